@@ -1,0 +1,436 @@
+#include "engine/os.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+namespace engine::os {
+
+int DosCodeFromErrno(int err, bool writing) {
+  switch (err) {
+    case 0: return kOk;
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EWOULDBLOCK:
+    case EBUSY:
+    case ETXTBSY: return kAccessDenied;
+    case EBADF: return kInvalidHandle;
+    case ENOMEM: return kNoMemory;
+    case EROFS: return kWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskWrite;
+    case EIO: return writing ? kDiskWrite : kDiskRead;
+    default: return kGeneralFailure;
+  }
+}
+
+namespace {
+
+// DOS compatibility sharing, emulated: a process that opens a file takes an exclusive
+// flock on it, held by one descriptor per file for the whole process, so further opens
+// inside the same process succeed while another process is refused with code 5.
+struct HeldFile {
+  int lockFd = -1;
+  int users = 0;
+};
+std::map<std::pair<dev_t, ino_t>, HeldFile>& HeldFiles() {
+  static std::map<std::pair<dev_t, ino_t>, HeldFile> held;
+  static pid_t owner = getpid();
+  if (owner != getpid()) {
+    // A forked child is another process: the locks it inherited are its parent's.
+    for (auto& [key, h] : held) close(h.lockFd);
+    held.clear();
+    owner = getpid();
+  }
+  return held;
+}
+
+int TakeShare(int fd, std::pair<dev_t, ino_t>* key) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return DosCodeFromErrno(errno);
+  *key = {st.st_dev, st.st_ino};
+  auto& held = HeldFiles();
+  auto it = held.find(*key);
+  if (it != held.end()) {
+    ++it->second.users;
+    return kOk;
+  }
+  int lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (lockFd < 0) return DosCodeFromErrno(errno);
+  if (flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+    int e = errno;
+    close(lockFd);
+    return e == EWOULDBLOCK ? kAccessDenied : DosCodeFromErrno(e);
+  }
+  held[*key] = HeldFile{lockFd, 1};
+  return kOk;
+}
+
+void ReleaseShare(const std::pair<dev_t, ino_t>& key) {
+  auto& held = HeldFiles();
+  auto it = held.find(key);
+  if (it == held.end()) return;
+  if (--it->second.users == 0) {
+    close(it->second.lockFd);  // releases the flock
+    held.erase(it);
+  }
+}
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, std::string path, std::pair<dev_t, ino_t> key)
+      : fd_(fd), path_(std::move(path)), key_(key) {}
+  ~PosixFile() override { Close(); }
+
+  int ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    *got = 0;
+    if (fd_ < 0) return kInvalidHandle;
+    char* p = static_cast<char*>(buf);
+    while (*got < n) {
+      ssize_t r = pread(fd_, p + *got, n - *got, static_cast<off_t>(offset + *got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return DosCodeFromErrno(errno);
+      }
+      if (r == 0) break;
+      *got += static_cast<size_t>(r);
+    }
+    return kOk;
+  }
+  int WriteAt(uint64_t offset, const void* buf, size_t n) override {
+    if (fd_ < 0) return kInvalidHandle;
+    const char* p = static_cast<const char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+      ssize_t w = pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return DosCodeFromErrno(errno, true);
+      }
+      if (w == 0) return kDiskWrite;
+      done += static_cast<size_t>(w);
+    }
+    return kOk;
+  }
+  int Size(uint64_t* size) override {
+    if (fd_ < 0) return kInvalidHandle;
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return DosCodeFromErrno(errno);
+    *size = static_cast<uint64_t>(st.st_size);
+    return kOk;
+  }
+  int Truncate(uint64_t size) override {
+    if (fd_ < 0) return kInvalidHandle;
+    return ftruncate(fd_, static_cast<off_t>(size)) == 0 ? kOk : DosCodeFromErrno(errno, true);
+  }
+  int Sync() override {
+    if (fd_ < 0) return kInvalidHandle;
+    return fdatasync(fd_) == 0 ? kOk : DosCodeFromErrno(errno, true);
+  }
+  int Close() override {
+    if (fd_ < 0) return kOk;
+    int rc = close(fd_) == 0 ? kOk : DosCodeFromErrno(errno);
+    fd_ = -1;
+    ReleaseShare(key_);
+    return rc;
+  }
+  const std::string& Path() const override { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+  std::pair<dev_t, ino_t> key_;
+};
+
+class PosixEnvImpl : public Env {
+ public:
+  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) override {
+    std::string real = ResolveCase(path);
+    int flags = O_RDWR | O_CLOEXEC;
+    if (mode == OpenMode::kCreate) flags |= O_CREAT;
+    int fd = ::open(real.c_str(), flags, 0644);
+    if (fd < 0) return DosCodeFromErrno(errno);
+    std::pair<dev_t, ino_t> key;
+    int rc = TakeShare(fd, &key);
+    if (rc != kOk) {
+      close(fd);
+      return rc;
+    }
+    // Truncate only once the file is ours, so a refused create leaves the other's data.
+    if (mode == OpenMode::kCreate && ftruncate(fd, 0) != 0) {
+      rc = DosCodeFromErrno(errno, true);
+      close(fd);
+      ReleaseShare(key);
+      return rc;
+    }
+    *out = std::make_unique<PosixFile>(fd, real, key);
+    return kOk;
+  }
+  bool Exists(const std::string& path) override {
+    struct stat st;
+    return stat(ResolveCase(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+  int Delete(const std::string& path) override {
+    return unlink(ResolveCase(path).c_str()) == 0 ? kOk : DosCodeFromErrno(errno);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    return rename(ResolveCase(from).c_str(), ResolveCase(to).c_str()) == 0 ? kOk
+                                                                           : DosCodeFromErrno(errno);
+  }
+  int FreeSpace(const std::string& path, uint64_t* bytes) override {
+    std::string real = ResolveCase(path);
+    struct statvfs vfs;
+    if (statvfs(real.c_str(), &vfs) != 0 && statvfs(DirName(real).c_str(), &vfs) != 0)
+      return DosCodeFromErrno(errno);
+    *bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    return kOk;
+  }
+  int ListDir(const std::string& dir, std::vector<std::string>* names) override {
+    names->clear();
+    DIR* d = opendir(ResolveCase(dir.empty() ? "." : dir).c_str());
+    if (!d) return errno == ENOENT ? kPathNotFound : DosCodeFromErrno(errno);
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      struct stat st;
+      std::string p = (dir.empty() ? "." : dir) + "/" + n;
+      if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names->push_back(n);
+    }
+    closedir(d);
+    return kOk;
+  }
+};
+
+Env* g_env = nullptr;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+Env* PosixEnv() {
+  static PosixEnvImpl env;
+  return &env;
+}
+Env* CurrentEnv() { return g_env ? g_env : PosixEnv(); }
+void SetEnv(Env* env) { g_env = env; }
+
+std::string FullPath(const std::string& path) {
+  std::string p = path;
+  if (p.empty() || p[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) p = std::string(cwd) + "/" + p;
+  }
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= p.size()) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    std::string part = p.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (auto& s : parts) out += "/" + s;
+  return out.empty() ? "/" : out;
+}
+
+std::string ResolveCase(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) == 0) return path;
+  // Walk the components, replacing each missing one by a directory entry that differs
+  // only in letter case; stop at the first component that has no such entry.
+  std::string out = path[0] == '/' ? "" : ".";
+  size_t i = path[0] == '/' ? 1 : 0;
+  bool resolving = true;
+  std::string result;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    std::string part = path.substr(i, j - i);
+    std::string next = out + "/" + part;
+    if (resolving && !part.empty() && stat(next.c_str(), &st) != 0) {
+      bool found = false;
+      if (DIR* d = opendir(out.empty() ? "/" : out.c_str())) {
+        while (dirent* e = readdir(d)) {
+          if (EqualNoCase(e->d_name, part)) {
+            next = out + "/" + e->d_name;
+            found = true;
+            break;
+          }
+        }
+        closedir(d);
+      }
+      if (!found) resolving = false;
+    }
+    out = next;
+    i = j + 1;
+  }
+  if (path[0] != '/' && out.rfind("./", 0) == 0) out = out.substr(2);
+  return out;
+}
+
+bool SameFileName(const std::string& a, const std::string& b) {
+  return EqualNoCase(FullPath(a), FullPath(b));
+}
+
+std::string DirName(const std::string& path) {
+  size_t s = path.rfind('/');
+  if (s == std::string::npos) return ".";
+  if (s == 0) return "/";
+  return path.substr(0, s);
+}
+
+std::string BaseName(const std::string& path) {
+  size_t s = path.rfind('/');
+  return s == std::string::npos ? path : path.substr(s + 1);
+}
+
+std::string Extension(const std::string& path) {
+  std::string base = BaseName(path);
+  size_t d = base.rfind('.');
+  if (d == std::string::npos || d == 0) return "";
+  return base.substr(d + 1);
+}
+
+bool HasExtension(const std::string& path) {
+  std::string base = BaseName(path);
+  size_t d = base.rfind('.');
+  return d != std::string::npos && d != 0;
+}
+
+std::string WithExtension(const std::string& path, const std::string& ext) {
+  std::string base = BaseName(path);
+  size_t d = base.rfind('.');
+  std::string stem = (d == std::string::npos || d == 0) ? path : path.substr(0, path.size() - base.size() + d);
+  return ext.empty() ? stem : stem + "." + ext;
+}
+
+bool MatchWildcard(const std::string& pattern, const std::string& name) {
+  // Iterative glob with backtracking on the last '*'.
+  size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || Upper(pattern[p]) == Upper(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// ---- fault injection ----
+
+namespace {
+class FaultFile : public File {
+ public:
+  FaultFile(std::unique_ptr<File> base, FaultEnv* env) : base_(std::move(base)), env_(env) {}
+  int ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    *got = 0;
+    if (int rc = env_->BeforeRead()) return rc;
+    return base_->ReadAt(offset, buf, n, got);
+  }
+  int WriteAt(uint64_t offset, const void* buf, size_t n) override {
+    if (int rc = env_->BeforeWrite()) return rc;
+    return base_->WriteAt(offset, buf, n);
+  }
+  int Size(uint64_t* size) override { return base_->Size(size); }
+  int Truncate(uint64_t size) override {
+    if (int rc = env_->BeforeWrite()) return rc;
+    return base_->Truncate(size);
+  }
+  int Sync() override {
+    if (int rc = env_->BeforeWrite()) return rc;
+    return base_->Sync();
+  }
+  int Close() override { return base_->Close(); }
+  const std::string& Path() const override { return base_->Path(); }
+
+ private:
+  std::unique_ptr<File> base_;
+  FaultEnv* env_;
+};
+}  // namespace
+
+void FaultEnv::FailWriteAfter(int n, bool failAll, int code) {
+  writes_ = 0;
+  failWriteAt_ = n;
+  failAllWrites_ = failAll;
+  writeCode_ = code;
+}
+
+void FaultEnv::FailReadAfter(int n, bool failAll, int code) {
+  reads_ = 0;
+  failReadAt_ = n;
+  failAllReads_ = failAll;
+  readCode_ = code;
+}
+
+int FaultEnv::BeforeWrite() {
+  ++writes_;
+  if (failWriteAt_ > 0 && (writes_ == failWriteAt_ || (failAllWrites_ && writes_ > failWriteAt_)))
+    return writeCode_;
+  return kOk;
+}
+
+int FaultEnv::BeforeRead() {
+  ++reads_;
+  if (failReadAt_ > 0 && (reads_ == failReadAt_ || (failAllReads_ && reads_ > failReadAt_)))
+    return readCode_;
+  return kOk;
+}
+
+int FaultEnv::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) {
+  if (mode == OpenMode::kCreate) {
+    if (int rc = BeforeWrite()) return rc;
+  }
+  std::unique_ptr<File> f;
+  int rc = base_->Open(path, mode, &f);
+  if (rc != kOk) return rc;
+  *out = std::make_unique<FaultFile>(std::move(f), this);
+  return kOk;
+}
+
+int FaultEnv::FreeSpace(const std::string& path, uint64_t* bytes) {
+  if (fakeFree_ >= 0) {
+    *bytes = static_cast<uint64_t>(fakeFree_);
+    return kOk;
+  }
+  return base_->FreeSpace(path, bytes);
+}
+
+}  // namespace engine::os

@@ -1,0 +1,115 @@
+// The engine's only door to the operating system: files, directories, free space.
+// Every result is a DOS error code (0 = success) so that the engine's messages can
+// name the same codes the card files have always reported.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine::os {
+
+// DOS codes the file layer produces.
+enum DosCode : int {
+  kOk = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyFiles = 4,
+  kAccessDenied = 5,     // also: another process holds the file (sharing rule)
+  kInvalidHandle = 6,
+  kNoMemory = 8,
+  kWriteProtected = 19,
+  kGeneralFailure = 31,
+  kDiskRead = 100,
+  kDiskWrite = 101,      // also a short write (disk full)
+  kFileNotOpen = 103,
+};
+
+int DosCodeFromErrno(int err, bool writing = false);
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at offset; *got receives how many arrived (fewer at end of file).
+  virtual int ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) = 0;
+  // Writes n bytes at offset; a short write is reported as kDiskWrite.
+  virtual int WriteAt(uint64_t offset, const void* buf, size_t n) = 0;
+  virtual int Size(uint64_t* size) = 0;
+  virtual int Truncate(uint64_t size) = 0;
+  virtual int Sync() = 0;
+  virtual int Close() = 0;  // idempotent
+  virtual const std::string& Path() const = 0;
+};
+
+enum class OpenMode {
+  kReadWrite,  // existing file, read and write
+  kCreate,     // create or truncate, read and write
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+  virtual int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) = 0;
+  virtual bool Exists(const std::string& path) = 0;
+  virtual int Delete(const std::string& path) = 0;
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Bytes free on the file system that holds path (or its directory).
+  virtual int FreeSpace(const std::string& path, uint64_t* bytes) = 0;
+  // Names (not paths) of the regular files in dir.
+  virtual int ListDir(const std::string& dir, std::vector<std::string>* names) = 0;
+};
+
+// The Env in force; tests swap in a fault-injecting one.
+Env* CurrentEnv();
+void SetEnv(Env* env);  // nullptr restores the POSIX one
+Env* PosixEnv();
+
+// Path helpers (pure; they touch the file system only to resolve letter case).
+std::string FullPath(const std::string& path);  // absolute, "." and ".." removed
+// An existing path found without regard to letter case; for a path that does not exist,
+// the longest existing prefix is resolved and the rest kept as written.
+std::string ResolveCase(const std::string& path);
+bool SameFileName(const std::string& a, const std::string& b);  // case-insensitive on full paths
+std::string DirName(const std::string& path);
+std::string BaseName(const std::string& path);  // last component
+std::string Extension(const std::string& path);  // without the dot, "" if none
+bool HasExtension(const std::string& path);
+std::string WithExtension(const std::string& path, const std::string& ext);  // replaces or adds
+bool MatchWildcard(const std::string& pattern, const std::string& name);  // DOS ? and *, no case
+
+// A file system wrapper that fails the Nth operation from a given point on; tests use it
+// to show that an I/O error in the middle of a write leaves readable files behind.
+class FaultEnv : public Env {
+ public:
+  explicit FaultEnv(Env* base) : base_(base) {}
+  // Fail the nth (1-based) write-like call (WriteAt/Truncate/Sync/Open(kCreate)) from now on;
+  // 0 disables. failAll keeps failing after the first fault.
+  void FailWriteAfter(int n, bool failAll = true, int code = kDiskWrite);
+  void FailReadAfter(int n, bool failAll = true, int code = kDiskRead);
+  void FakeFreeSpace(int64_t bytes) { fakeFree_ = bytes; }  // -1 = real
+  int writeCalls() const { return writes_; }
+
+  int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) override;
+  bool Exists(const std::string& path) override { return base_->Exists(path); }
+  int Delete(const std::string& path) override { return base_->Delete(path); }
+  int Rename(const std::string& from, const std::string& to) override { return base_->Rename(from, to); }
+  int FreeSpace(const std::string& path, uint64_t* bytes) override;
+  int ListDir(const std::string& dir, std::vector<std::string>* names) override {
+    return base_->ListDir(dir, names);
+  }
+
+  // Called by the wrapped files.
+  int BeforeWrite();
+  int BeforeRead();
+
+ private:
+  Env* base_;
+  int writes_ = 0, failWriteAt_ = 0, writeCode_ = kDiskWrite;
+  bool failAllWrites_ = true;
+  int reads_ = 0, failReadAt_ = 0, readCode_ = kDiskRead;
+  bool failAllReads_ = true;
+  int64_t fakeFree_ = -1;
+};
+
+}  // namespace engine::os

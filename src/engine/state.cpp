@@ -1,0 +1,14 @@
+#include "engine/state.h"
+
+#include "engine/errors.h"
+#include "engine/os.h"
+
+namespace engine {
+
+void ResetEngine() {
+  // Each layer adds its own reset here, the upper layers first.
+  os::SetEnv(nullptr);
+  ResetErrorState();
+}
+
+}  // namespace engine

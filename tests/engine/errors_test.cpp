@@ -1,0 +1,83 @@
+#include "engine/errors.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/charset.h"
+#include "temp_dir.h"
+
+using namespace engine;
+
+class ErrorsTest : public EngineTest {};
+
+TEST_F(ErrorsTest, CodeTextsIncludingSharedRangesAndTrailingBlanks) {
+  struct Case { int code; const char* text; } cases[] = {
+      {2, "Datei nicht gefunden"},
+      {18, "Zu viele Dateien geöffnet"},
+      {151, "Ungültiges Peripheriegerät"},
+      {12, "Unzulässiger Dateizugriff "},
+      {227, "Speichermediumplatz unzureichend "},
+      {1004, "Speichermedium voll          "},
+      {1103, "Unzulässige Ausführung "},
+      {7, "Unbekannter Fehler"},
+      {1006, "Unbekannter Fehler"},
+      {1250, "Netzwerkfehler"},
+      {1203, "Netzwerkfehler"},
+      {1299, "Netzwerkfehler"},
+      {1300, "File format not supported"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DbErrorCodeTextUtf8(c.code), c.text) << c.code;
+    EXPECT_EQ(Cp850ToUtf8(DbErrorCodeText(c.code)), c.text) << c.code;
+  }
+  // The stored form is code page 850: ö is 0x94.
+  EXPECT_EQ(DbErrorCodeText(4), "Zu viele Dateien ge\x94" "ffnet");
+}
+
+TEST_F(ErrorsTest, AbortOffOnlyRecordsAndTextIsReadOnce) {
+  AbortOff();
+  ReportDbError(2, "Fehler beim Öffnen von X.DBF [OpenDbf]");
+  EXPECT_EQ(DbErrorCode, 2);
+  EXPECT_EQ(Cp850ToUtf8(TakeDbErrorText()), "Fehler beim Öffnen von X.DBF [OpenDbf]");
+  EXPECT_EQ(TakeDbErrorText(), "");
+  EXPECT_EQ(DbErrorCode, 2);
+}
+
+TEST_F(ErrorsTest, HookIsCalledOnceAndControlReturns) {
+  int calls = 0;
+  InstallErrorHook([&] { ++calls; });
+  ReportDbError(5, "x");
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(DbErrorCode, 5);
+}
+
+TEST_F(ErrorsTest, QuietErrorNeverTakesFatalPath) {
+  int calls = 0;
+  InstallErrorHook([&] { ++calls; });
+  SetDbError(220, "Record not locked. [UnlockRec(5)]");
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(DbErrorCode, 220);
+}
+
+TEST_F(ErrorsTest, FatalPathShowsBoxRunsExitProceduresAndExitsWithCode) {
+  EXPECT_EXIT(
+      {
+        AddExitProcedure([] { std::fputs("closed\n", stderr); });
+        ReportDbError(2, "Fehler beim Öffnen von /tmp/X.DBF [OpenDbf]");
+      },
+      ::testing::ExitedWithCode(2),
+      "Programmhalt\\.\nDatei nicht gefunden \\(Fehler Nr\\. 2\\) Fehler beim Öffnen von /tmp/X\\.DBF "
+      "\\[OpenDbf\\]\nclosed");
+}
+
+TEST(Charset, RoundTripsAndUnknowns) {
+  EXPECT_EQ(Utf8ToCp850("äöüÄÖÜß"), "\x84\x94\x81\x8E\x99\x9A\xE1");
+  EXPECT_EQ(Utf8ToCp1252("äöüÄÖÜß€"), "\xE4\xF6\xFC\xC4\xD6\xDC\xDF\x80");
+  EXPECT_EQ(Cp1252ToCp850("\xE4\xDF"), "\x84\xE1");
+  EXPECT_EQ(Cp850ToCp1252("\x84\xE1"), "\xE4\xDF");
+  EXPECT_EQ(Utf8ToCp850("€"), "?");
+  for (int b = 0; b < 256; ++b) {
+    std::string s(1, static_cast<char>(b));
+    EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(s)), s) << b;
+    EXPECT_EQ(Utf8ToCp850(Cp850ToUtf8(s)), s) << b;
+  }
+}
