@@ -1,0 +1,75 @@
+// Index files: a binary search tree of fixed-size nodes, one node per record.
+//
+// Record 0 (header, 21 bytes used):
+//   OFFSET SIZE MEANING
+//   0      2    version mark 0x5431 ("1T")
+//   2      4    node number of the first key in key order (0 = none)
+//   6      4    node number of the last key
+//   10     1    key length L (<= 100)
+//   11     2    zero
+//   13     4    table record count at the last update
+//   17     4    zero
+// Node n at n * (L + 21):
+//   0 record number (0 = no record), 4 own number, 8 right child (keys >= this),
+//   12 left child (keys < this), 16 parent, 20 key length byte, 21 key bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace engine {
+
+using KeyFunction = std::function<std::string()>;
+
+constexpr int kIndexSlots = 16;
+
+// ---- public index operations (on the current work area) ----
+void Set_Index_To(int order, const std::string& nameWithOptions, KeyFunction key);
+void CloseIndexes();  // slots 1-16 of the current work area
+void SET_ORDER_TO(int order);
+int CurrentOrder();
+void FIND(const std::string& text);
+void SeekNear(const std::string& text);
+bool Found();
+void SetExactSeek(bool on);
+bool ExactSeekOn();
+void Index_On(const std::string& nameWithOptions, KeyFunction key);
+void MakeIndex(const std::string& nameWithOptions, KeyFunction key);
+void REINDEX(int order);
+std::string Soundex(const std::string& text);
+std::string IndexFileName(int order);  // full name of the index in that slot, "" if empty
+
+// Memory budget of the key sort in bytes; above it, pages spill to "843~~567.$$$".
+void SetIndexSortBudget(size_t bytes);
+size_t IndexSortBudget();
+
+// ---- what the work-area layer calls ----
+bool HasPrimaryIndex(int area);
+// Primary-index movement for navigation: each returns the record number of the key reached,
+// or 0 when there is none (the index's end or beginning flag is then set).
+int32_t IndexFirstRecord(int area);
+int32_t IndexLastRecord(int area);
+int32_t IndexNextRecord(int area);
+int32_t IndexPrevRecord(int area);
+void IndexSyncWithRecord(int area);  // after GO, SET_ORDER_TO, a walk that ended at EOF
+void IndexSaveKeys(int area);        // whenever a record became current
+void IndexInsertKeys(int area);      // after Append
+void IndexReplaceKeys(int area);     // after Replace
+void CloseAreaIndexes(int area);     // when the work area closes
+bool IndexFileInUse(const std::string& fullName);
+
+// Hooks the work-area layer installs: the index layer never reads the table itself.
+struct IndexTableHooks {
+  std::function<bool(int area, int32_t record)> goRecord;  // read record into the image
+  std::function<int32_t(int area)> recordCount;
+  std::function<std::string(int area)> tableName;
+  std::function<bool(int area)> visible;  // the current record passes the deleted-record filter
+  std::function<bool(int area)> tableOpen;
+  std::function<void(int area)> gotoEof;  // record count + 1, EOF set, image cleared
+};
+void InstallIndexTableHooks(IndexTableHooks hooks);
+
+void ResetIndexState();
+
+}  // namespace engine

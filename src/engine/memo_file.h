@@ -1,0 +1,49 @@
+// dBase III memo files (512-byte blocks).
+//
+//   OFFSET SIZE MEANING
+//   0      4    next free block = blocks the file occupies (a partial last block counts); 1 when new
+//   4      28   zero
+//   32     4    replaced-block total: each write adds the block count of the latest read
+//   36     476  zero
+//   512    ...  texts: text n starts at n*512, lines end in 0D 0A (hard) or 8D 0A (soft wrap),
+//               the text ends at the first 1A. A new file is 513 bytes (…, 1A at 512).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/os.h"
+
+namespace engine {
+
+struct MemoFile {
+  std::unique_ptr<os::File> file;
+  std::string name;
+};
+
+// The memo file belonging to a table: the last character of the extension becomes 'T'
+// (DBF -> DBT, ORD -> ORT, AZF -> AZT, dbf -> dbT).
+std::string MemoFileName(const std::string& tableName);
+
+void CreateMemoFile(const std::string& name);
+
+// Work-area memo operations; they act on the current work area's memo file.
+bool ReadMemo(int32_t block, char* buffer, uint16_t bufferSize, uint16_t wrapWidth);
+int32_t WriteMemo(const char* text, uint8_t wrapWidth);
+int32_t CopyMemoFrom(uint8_t sourceArea, int32_t block);
+void PackMemoFile();
+
+// Lower-level forms on an explicit memo file, used by the work-area forms above and by tools.
+bool ReadMemoFrom(MemoFile& memo, int32_t block, char* buffer, uint16_t bufferSize, uint16_t wrapWidth,
+                  int32_t currentRecord);
+int32_t WriteMemoTo(MemoFile& memo, const char* text, uint8_t wrapWidth);
+// Opens an existing memo file (code and message "<name> [USE or PACK]" on failure).
+std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName);
+void CloseMemo(std::unique_ptr<MemoFile>& memo);
+
+// The block count of the most recent read (engine-wide).
+uint32_t LastMemoReadBlocks();
+void ResetMemoState();
+
+}  // namespace engine

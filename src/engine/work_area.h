@@ -1,0 +1,109 @@
+// Numbered work areas: the interface through which the rest of the system uses tables.
+// Every operation works on the current work area (Select).
+//
+// Record image layout (the caller's struct mirrors it byte for byte):
+//   deletion flag                 1   1 = deleted
+//   C field of length L           L+1 length byte, then the text
+//   D field                       11  length byte, then the 8-character display date
+//   N/F with decimals             6   Real48
+//   N/F without decimals          4   int32
+//   M field                       4   int32 memo block number
+//   L field                       1   1 = true
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/dbf_table.h"
+#include "engine/memo_file.h"
+
+namespace engine {
+
+constexpr int kWorkAreas = 35;       // 1..35; callers use 1..33
+constexpr int kCallerWorkAreas = 33;
+constexpr int kCopyToArea = 35;
+
+struct WorkArea {
+  DbfTable table;
+  uint8_t* image = nullptr;  // caller-owned unless imageOwned
+  uint16_t imageSize = 0;
+  std::vector<uint8_t> ownedImage;
+  bool imageOwned = false;
+  std::string alias;
+  std::unique_ptr<MemoFile> memo;
+  // record locks (bookkeeping only)
+  int lockState = 0;  // 3 while the list holds entries
+  uint16_t lockCount = 0;
+  std::list<int32_t> lockList;  // newest first
+};
+
+// ---- areas ----
+void Select(int area);
+int CurrentArea();
+WorkArea* CurrentWorkArea();   // nullptr when the current area is empty
+WorkArea* GetWorkArea(int area);
+void Use(const std::string& command, void* image, uint16_t imageSize);
+void CloseDatabases();
+void Set_Alias_To(const std::string& alias);
+std::string Alias();
+std::string TableName();
+
+// ---- navigation ----
+void GoTop();
+void GoBottom();
+void SKIP(int32_t n);
+void GO(int32_t n);
+int32_t RecNo();
+int32_t RecCount();
+bool dEOF();
+bool dBOF();
+
+// ---- records ----
+void Append();
+void Replace();
+void ClearRecord();
+void FlushDbf();
+void SetHideDeleted(bool on);
+bool HideDeletedOn();
+
+// ---- fields ----
+int FieldCount();
+std::string Field(int n);
+char FieldType(int n);
+int FieldLen(int n);
+int FieldDec(int n);
+uint8_t* FieldAddress(int n);
+
+// ---- files ----
+void CopyTo(const std::string& target);
+void EraseFiles(const std::string& pattern);
+bool FileExists(const std::string& pattern);
+
+// ---- locks and direct field access ----
+bool ALock();
+bool RLock();
+bool UnlockRec(int32_t n);
+void Unlock();
+std::string Peek(int field, int32_t record);
+void Poke(const std::string& text, int field, int32_t record);
+
+// ---- text search ----
+// field: in = restriction (0 = any), out = field of the hit or 0.
+bool Search(const std::string& text, uint8_t& field, bool fromTop);
+
+// Size of the record image for a table's fields.
+uint16_t ImageSizeFor(const DbfTable& table);
+// Scatter / gather between the raw record and an image (also used by export and import).
+void ScatterRecord(const DbfTable& table, uint8_t* image);
+void GatherRecord(const DbfTable& table, const uint8_t* image, uint8_t* record);
+
+// Real48 (6-byte Turbo Pascal real) conversions.
+void DoubleToReal48(double v, uint8_t out[6]);
+double Real48ToDouble(const uint8_t in[6]);
+
+void ResetWorkAreas();
+
+}  // namespace engine
