@@ -92,6 +92,11 @@ void CloseArea(int n) {
 
 void InstallHooks() {
   IndexTableHooks hooks;
+  hooks.currentArea = [] { return CurrentArea(); };
+  hooks.recordNumber = [](int area) {
+    WorkArea* wa = GetWorkArea(area);
+    return wa ? wa->table.currentRecord : 0;
+  };
   hooks.goRecord = [](int area, int32_t record) {
     WorkArea* wa = GetWorkArea(area);
     if (!wa || record < 1 || record > wa->table.recordCount) return false;
