@@ -1,5 +1,6 @@
 #include "engine/state.h"
 
+#include "engine/dates.h"
 #include "engine/errors.h"
 #include "engine/os.h"
 
@@ -7,6 +8,7 @@ namespace engine {
 
 void ResetEngine() {
   // Each layer adds its own reset here, the upper layers first.
+  ResetDates();
   os::SetEnv(nullptr);
   ResetErrorState();
 }
