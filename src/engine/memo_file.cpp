@@ -341,6 +341,93 @@ int32_t WriteMemoTo(MemoFile& memo, const char* text, uint8_t wrapWidth) {
   return static_cast<int32_t>(start / kBlock);
 }
 
+int32_t CopyMemoBetween(MemoFile& source, int32_t block, MemoFile& target) {
+  const std::string message = source.name + " [AppendFrom/CopyTo]";
+  if (!source.file || !target.file) {
+    ReportDbError(os::kFileNotOpen, message);
+    return 0;
+  }
+  uint64_t size = 0;
+  int rc = source.file->Size(&size);
+  if (rc == os::kOk && (block < 0 || static_cast<uint64_t>(block) >= kBlockLimit ||
+                        static_cast<uint64_t>(block) * kBlock > size))
+    rc = 1003;
+  uint64_t start = 0;
+  if (rc == os::kOk) rc = AppendPosition(target, &start);
+  if (rc == os::kOk && start / kBlock >= kBlockLimit) rc = 1004;
+  if (rc != os::kOk) {
+    ReportDbError(rc, message);
+    return 0;
+  }
+  char data[kBlock];
+  uint64_t from = static_cast<uint64_t>(block) * kBlock, to = start;
+  for (;;) {
+    size_t got = 0;
+    rc = source.file->ReadAt(from, data, kBlock, &got);
+    if (rc != os::kOk || got == 0) break;
+    rc = target.file->WriteAt(to, data, got);
+    if (rc != os::kOk) break;
+    from += got;
+    to += got;
+    if (std::memchr(data, kEnd, got) != nullptr || got < kBlock) break;
+  }
+  if (rc == os::kOk) rc = UpdateHeader(target);
+  if (rc != os::kOk) {
+    ReportDbError(rc, message);
+    return 0;
+  }
+  return static_cast<int32_t>(start / kBlock);
+}
+
+int32_t CopyMemoForPack(MemoFile& source, int32_t block, os::File& target, int32_t record) {
+  if (!source.file) {
+    ReportDbError(os::kFileNotOpen, source.name);
+    return 0;
+  }
+  uint64_t size = 0, sourceSize = 0;
+  int rc = target.Size(&size);
+  if (rc == os::kOk) rc = source.file->Size(&sourceSize);
+  if (rc != os::kOk) {
+    ReportDbError(rc, source.name);
+    return 0;
+  }
+  // Every write that does not take all its bytes is the short write of the pack.
+  const uint64_t start = (size + kBlock - 1) / kBlock * kBlock;
+  if (start > size) {
+    std::vector<uint8_t> zeros(start - size, 0);
+    if (target.WriteAt(size, zeros.data(), zeros.size()) != os::kOk) {
+      ReportDbError(1005, source.name);
+      return 0;
+    }
+  }
+  if (block < 0 || static_cast<uint64_t>(block) >= kBlockLimit || static_cast<uint64_t>(block) * kBlock > sourceSize ||
+      start / kBlock >= kBlockLimit) {
+    ReportDbError(1003, source.name + " Record # " + std::to_string(record));
+    return 0;
+  }
+  char data[kBlock];
+  uint64_t from = static_cast<uint64_t>(block) * kBlock, to = start;
+  for (;;) {
+    size_t got = 0;
+    rc = source.file->ReadAt(from, data, kBlock, &got);
+    if (rc != os::kOk) {
+      ReportDbError(rc, source.name);
+      return 0;
+    }
+    if (got == 0) break;
+    const char* end = static_cast<const char*>(std::memchr(data, kEnd, got));
+    size_t n = end ? static_cast<size_t>(end - data) + 1 : got;
+    if (target.WriteAt(to, data, n) != os::kOk) {
+      ReportDbError(1005, source.name);
+      return 0;
+    }
+    from += got;
+    to += n;
+    if (end || got < kBlock) break;
+  }
+  return static_cast<int32_t>(start / kBlock);
+}
+
 uint32_t LastMemoReadBlocks() { return gLastReadBlocks; }
 void ResetMemoState() { gLastReadBlocks = 0; }
 

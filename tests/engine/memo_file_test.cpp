@@ -249,4 +249,62 @@ TEST_F(MemoFileTest, ErrorsNameTheMemoFile) {
   EXPECT_EQ(Utf8Error(), "neu.DBT [CreateMemoFile]");
 }
 
+TEST_F(MemoFileTest, CopiesBetweenMemoFiles) {
+  const std::string text(1200, 'k');
+  ASSERT_EQ(WriteMemoTo(*memo_, "abc", 80), 1);
+  ASSERT_EQ(WriteMemoTo(*memo_, text.c_str(), 0), 2);
+  CreateMemoFile("z.DBT");
+  auto target = OpenMemo("z.DBT");
+  ASSERT_TRUE(target);
+
+  // Whole blocks as read: the first copy takes the three blocks of the long text.
+  EXPECT_EQ(CopyMemoBetween(*memo_, 2, *target), 1);
+  EXPECT_EQ(Read(*target, 1), text + "\r\n");
+  EXPECT_EQ(CopyMemoBetween(*memo_, 1, *target), 4);
+  EXPECT_EQ(Read(*target, 4), "abc\r\n");
+  std::string bytes = ReadFileBytes("z.DBT");
+  EXPECT_EQ(bytes.size(), 4u * 512 + 512);
+  EXPECT_EQ(LE32At(bytes, 0), 5u);
+
+  EXPECT_EQ(CopyMemoBetween(*memo_, 9, *target), 0);
+  EXPECT_EQ(DbErrorCode, 1003);
+  EXPECT_EQ(Utf8Error(), "t.DBT [AppendFrom/CopyTo]");
+  EXPECT_EQ(ReadFileBytes("z.DBT"), bytes);
+  CloseMemo(target);
+}
+
+TEST_F(MemoFileTest, PackCopyTakesTextsUpToTheirEndMark) {
+  const std::string text(1200, 'p');
+  ASSERT_EQ(WriteMemoTo(*memo_, "abc", 80), 1);
+  ASSERT_EQ(WriteMemoTo(*memo_, text.c_str(), 0), 2);
+  os::FaultEnv fault(os::PosixEnv());
+  os::SetEnv(&fault);
+  std::unique_ptr<os::File> tmp;
+  ASSERT_EQ(os::CurrentEnv()->Open("t.$$$", os::OpenMode::kCreate, &tmp), os::kOk);
+  const std::string header(512, '\0');
+  ASSERT_EQ(tmp->WriteAt(0, header.data(), header.size()), os::kOk);
+
+  EXPECT_EQ(CopyMemoForPack(*memo_, 2, *tmp, 1), 1);
+  EXPECT_EQ(CopyMemoForPack(*memo_, 1, *tmp, 2), 4);
+  std::string bytes = ReadFileBytes("t.$$$");
+  ASSERT_EQ(bytes.size(), 2048u + 6);
+  EXPECT_EQ(bytes.substr(512, 1203), text + "\r\n\x1A");
+  EXPECT_EQ(bytes.substr(1715, 2048 - 1715), std::string(2048 - 1715, '\0'));
+  EXPECT_EQ(bytes.substr(2048), "abc\r\n\x1A");
+
+  EXPECT_EQ(CopyMemoForPack(*memo_, 7, *tmp, 9), 0);
+  EXPECT_EQ(DbErrorCode, 1003);
+  EXPECT_EQ(Utf8Error(), "t.DBT Record # 9");
+
+  // The padding write (1) and a block write (2) that fail are the pack's short write.
+  for (int failAt : {1, 2}) {
+    DbErrorCode = 0;
+    fault.FailWriteAfter(failAt, false);
+    EXPECT_EQ(CopyMemoForPack(*memo_, 2, *tmp, 1), 0) << failAt;
+    EXPECT_EQ(DbErrorCode, 1005) << failAt;
+    EXPECT_EQ(Utf8Error(), "t.DBT") << failAt;
+  }
+  tmp->Close();
+}
+
 }  // namespace
