@@ -38,16 +38,6 @@ void PackMemoFile();
 bool ReadMemoFrom(MemoFile& memo, int32_t block, char* buffer, uint16_t bufferSize, uint16_t wrapWidth,
                   int32_t currentRecord);
 int32_t WriteMemoTo(MemoFile& memo, const char* text, uint8_t wrapWidth);
-// Copies the text at block of source to the end of target: whole blocks as read, until a block
-// holding the end mark has been copied; then the header update. Returns the new block number,
-// or 0 with the code and "<name> [AppendFrom/CopyTo]" (1003 for a block beyond the source).
-// The body of CopyMemoFrom.
-int32_t CopyMemoBetween(MemoFile& source, int32_t block, MemoFile& target);
-// One memo into a packed file under construction (no header update): pads target to a block
-// boundary, copies blocks each only up to and including its first end mark. Returns the new
-// block number, or 0 with 1003 ("<source> Record # <record>") or 1005 (short write, "<source>").
-// The copy step of PackMemoFile.
-int32_t CopyMemoForPack(MemoFile& source, int32_t block, os::File& target, int32_t record);
 // Opens an existing memo file (code and message "<name> [USE or PACK]" on failure).
 std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName);
 void CloseMemo(std::unique_ptr<MemoFile>& memo);
