@@ -202,6 +202,8 @@ TEST_F(DbfTableTest, DamagedHeadersAreRefusedWithTheirCode) {
        "bad.dbf ist keine dBASE Datei."},
       {"fields longer than the record", good.substr(0, 10) + "\x05\x00"s + good.substr(12), 210,
        "bad.dbf ist keine dBASE Datei."},
+      {"header length inside the descriptors", good.substr(0, 8) + "\x41\x00"s + good.substr(10), 210,
+       "bad.dbf ist keine dBASE Datei."},
       {"record length 0", good.substr(0, 10) + std::string(2, '\0') + good.substr(12), 210,
        "bad.dbf ist keine dBASE Datei."},
       {"count beyond 32 bits signed", good.substr(0, 4) + "\x00\x00\x00\x80"s + good.substr(8), 210,
@@ -568,6 +570,28 @@ TEST_F(DbfTableTest, CreateFailuresAreReported) {
     EXPECT_EQ(DbErrorCode, os::kDiskWrite) << c.failAt;
     EXPECT_EQ(Utf8Error(), c.message) << c.failAt;
     EXPECT_FALSE(t.file) << c.failAt;
+  }
+}
+
+// Inputs the fuzzer found: each is refused with its code and left as it was.
+TEST_F(DbfTableTest, FuzzFindingsAreRefusedAndLeftUnchanged) {
+  struct Case {
+    const char* file;
+    int code;
+  } cases[] = {
+      {"header_length_zero.dbf", 210},  // records would have been written over the descriptors
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = ReadFileBytes(std::string(KORVEN_TEST_DATA) + "/dbf/" + c.file);
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    WriteFileBytes("f.dbf", bytes);
+    DbErrorCode = 0;
+    DbfTable t;
+    t.fileName = "f.dbf";
+    OpenDbf(t);
+    EXPECT_EQ(DbErrorCode, c.code) << c.file;
+    EXPECT_FALSE(t.file) << c.file;
+    EXPECT_EQ(ReadFileBytes("f.dbf"), bytes) << c.file;
   }
 }
 
