@@ -195,7 +195,7 @@ class IndexFixture : public EngineTest {
 
   void UseTable(const std::string& file, int area = 1) {
     engine::Select(area);
-    engine::Use(file, &img_, sizeof(Image));
+    engine::Use(area == 1 ? file : file + " ALIAS A" + std::to_string(area), &img_, sizeof(Image));
     ASSERT_EQ(engine::DbErrorCode, 0) << engine::DbErrorText;
   }
 
