@@ -420,6 +420,21 @@ TEST_F(IndexTest, PrimaryIndexServesItsFirstNodesFromTheCache) {
   os::SetEnv(nullptr);
 }
 
+TEST_F(IndexTest, FlushFileReportsAFailedCommit) {
+  os::FaultEnv faults(os::PosixEnv());
+  os::SetEnv(&faults);
+  std::unique_ptr<os::File> f;
+  ASSERT_EQ(faults.Open(dir_.file("x.ind"), os::OpenMode::kCreate, &f), 0);
+  Index4::FlushFile(*f);
+  EXPECT_EQ(DbErrorCode, 0);
+  faults.FailWriteAfter(1);
+  Index4::FlushFile(*f);
+  EXPECT_EQ(DbErrorCode, os::kDiskWrite);
+  EXPECT_EQ(Text(), "Ausschreibung(flush) unmöglich für die Datei  [Index4.FlushFile]");
+  f->Close();
+  os::SetEnv(nullptr);
+}
+
 TEST_F(IndexTest, HeaderReachesTheDiskWhenClosed) {
   MakeTable({"A"});
   Index_On("t.ind", NameKey());
