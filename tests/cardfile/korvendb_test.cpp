@@ -11,7 +11,9 @@
 #include "engine/charset.h"
 #include "engine/dbf_table.h"
 #include "engine/errors.h"
+#include "engine/dates.h"
 #include "engine/memo_file.h"
+#include "engine/work_area.h"
 #include "temp_dir.h"
 
 using namespace cardfile;
@@ -245,4 +247,96 @@ TEST(SampleDataTest, DeterministicAndGerman) {
   EXPECT_GT(firms, 30);
   EXPECT_GT(birthdays, 100);
   EXPECT_GT(memos, 20);
+}
+
+namespace {
+
+// A small card file made through the work areas: three cards, memos on the first two.
+void MakeSmallCardFile(const std::string& path) {
+  engine::AbortOff();
+  engine::SetDateFormatCode(5);
+  ASSERT_TRUE(CreateCardTable(path));
+  ASSERT_TRUE(CreateFolderTable(BasePath(path) + ".ORD"));
+  engine::Select(1);
+  engine::Use(path, &CardImage, sizeof CardImage);
+  struct Card { const char* firm; const char* name; const char* town; const char* memo; } cards[] = {
+      {"Bäckerei Groß", "Müller", "München", "Brötchen\r\njeden Morgen"},
+      {"", "Hans Meier", "Köln", "Hans"},
+      {"Meier & Co", "Schulz", "Hamburg", ""},
+  };
+  for (const auto& c : cards) {
+    engine::ClearRecord();
+    CardImage.Feld1 = engine::Utf8ToCp1252(c.firm);
+    CardImage.Feld10 = engine::Utf8ToCp1252(c.name);
+    CardImage.Feld6 = engine::Utf8ToCp1252(c.town);
+    CardImage.DATUM = "24.12.05";
+    CardImage.Memo = engine::WriteMemo(engine::Utf8ToCp1252(c.memo).c_str(), 80);
+    engine::Append();
+  }
+  engine::Use("", nullptr, 0);
+  ASSERT_EQ(engine::DbErrorCode, 0) << engine::Cp850ToUtf8(engine::DbErrorText);
+}
+
+}  // namespace
+
+TEST_F(KorvendbTest, SearchListsRecordAndField) {
+  MakeSmallCardFile("s.dbf");
+  Result r = Korvendb({"search", "s.dbf", "meier"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "2\t10\n3\t1\n");
+  r = Korvendb({"search", "s.dbf", "Meier", "--field", "10"});
+  EXPECT_EQ(r.out, "2\t10\n");
+  r = Korvendb({"search", "s.dbf", "München"});  // Windows-1252 bytes compared as stored
+  EXPECT_EQ(r.out, "1\t6\n");
+  r = Korvendb({"search", "s.dbf", "Berlin"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(KorvendbTest, PackDropsAbandonedMemoBlocks) {
+  MakeSmallCardFile("p.dbf");
+  // Rewrite the first memo: its old blocks stay in the file until packed.
+  engine::Select(1);
+  engine::Use("p.dbf", &CardImage, sizeof CardImage);
+  engine::GO(1);
+  std::string longText(1500, 'x');
+  CardImage.Memo = engine::WriteMemo(longText.c_str(), 80);
+  engine::Replace();
+  CardImage.Memo = engine::WriteMemo("Neu", 80);
+  engine::Replace();
+  engine::Use("", nullptr, 0);
+  ASSERT_EQ(engine::DbErrorCode, 0);
+  const size_t before = ReadFileBytes("p.DBT").size();
+  const std::string dumpBefore = Korvendb({"dump", "p.dbf"}).out;
+
+  Result r = Korvendb({"pack", "p.dbf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_LT(ReadFileBytes("p.DBT").size(), before);
+  // Header block, "Neu" CR LF 1A padded to a block, "Hans" CR LF 1A, the closing 1A.
+  EXPECT_EQ(ReadFileBytes("p.DBT").size(), 2u * 512 + 7 + 1);
+  // Only the block numbers changed, and the dump shows texts, not numbers.
+  EXPECT_EQ(Korvendb({"dump", "p.dbf"}).out, dumpBefore);
+  EXPECT_NE(dumpBefore.find("\tNeu\n"), std::string::npos) << dumpBefore;
+  EXPECT_FALSE(std::filesystem::exists("p.$$$"));
+}
+
+TEST_F(KorvendbTest, CopyMakesAnEqualTableWithMemos) {
+  MakeSmallCardFile("c.dbf");
+  Result r = Korvendb({"copy", "c.dbf", "kopie.dbf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(IsCardFile("kopie.dbf"));
+  EXPECT_EQ(Korvendb({"dump", "kopie.dbf"}).out, Korvendb({"dump", "c.dbf"}).out);
+  r = Korvendb({"copy", "c.dbf", "kopie.dbf"});
+  EXPECT_NE(r.exitCode, 0);  // an existing target is not overwritten
+}
+
+TEST_F(KorvendbTest, CheckReportsOkOrTheFirstDisagreement) {
+  MakeSmallCardFile("k.dbf");
+  Result r = Korvendb({"check", "k.dbf"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 2), "OK");
+  WriteFileBytes("k.i3", std::string(64, 'x'));
+  r = Korvendb({"check", "k.dbf"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("k.i3: falsche Versionskennung"), std::string::npos) << r.err;
 }

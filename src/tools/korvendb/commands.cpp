@@ -8,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "cardfile/core/index_check.h"
+#include "cardfile/core/keys.h"
 #include "cardfile/core/sample_data.h"
 #include "cardfile/core/schema.h"
 #include "engine/charset.h"
@@ -16,6 +18,7 @@
 #include "engine/errors.h"
 #include "engine/memo_file.h"
 #include "engine/os.h"
+#include "engine/work_area.h"
 
 namespace korvendb {
 
@@ -198,11 +201,109 @@ int CmdDemo(const Args& a) {
   return 0;
 }
 
+// The work-area commands name their file in a USE command, which ends the name at the
+// first blank.
+bool UsablePath(const std::string& path, std::string* why) {
+  if (path.find(' ') == std::string::npos) return true;
+  *why = "Dateinamen mit Leerzeichen werden nicht unterstützt: " + path;
+  return false;
+}
+
+// Opens a table in work area 1 with an engine-owned image (or the given one).
+bool UseTable(const std::string& path, void* image = nullptr, uint16_t size = 0) {
+  engine::Select(1);
+  engine::Use(path, image, size);
+  return engine::DbErrorCode == 0;
+}
+
+int CmdCheck(const Args& a) {
+  std::string why;
+  if (!UsablePath(a[0], &why)) return Fail(why);
+  std::vector<std::string> checked;
+  std::string err = cardfile::CheckCardFileIndexes(a[0], &checked);
+  if (!err.empty()) return Fail(err);
+  if (engine::DbErrorCode != 0) return EngineFailure();
+  Out("OK (" + std::to_string(checked.size()) + " Indexdateien geprüft)\n");
+  return 0;
+}
+
+int CmdSearch(const Args& a) {
+  std::string why;
+  if (!UsablePath(a[0], &why)) return Fail(why);
+  int restriction = 0;
+  std::string text;
+  for (size_t i = 1; i < a.size(); ++i) {
+    if (a[i] == "--field" && i + 1 < a.size()) {
+      char* end = nullptr;
+      long v = std::strtol(a[i + 1].c_str(), &end, 10);
+      if (a[i + 1].empty() || *end || v < 1 || v > 255) return Fail("Ungültige Feldnummer: " + a[i + 1]);
+      restriction = static_cast<int>(v);
+      ++i;
+    } else if (text.empty()) {
+      text = a[i];
+    } else {
+      return Fail("Zu viele Angaben: " + a[i]);
+    }
+  }
+  if (text.empty()) return Fail("Kein Suchtext angegeben");
+  if (!UseTable(a[0])) return EngineFailure();
+  const std::string wanted = engine::Utf8ToCp1252(text);
+  bool fromTop = true;
+  int hits = 0;
+  for (;;) {
+    uint8_t field = static_cast<uint8_t>(restriction);
+    bool found = engine::Search(wanted, field, fromTop);
+    if (engine::DbErrorCode != 0) return EngineFailure();
+    if (!found) break;
+    Out(std::to_string(engine::RecNo()) + "\t" + std::to_string(field) + "\n");
+    ++hits;
+    fromTop = false;
+  }
+  engine::Use("", nullptr, 0);
+  return hits > 0 ? 0 : 1;
+}
+
+int CmdPack(const Args& a) {
+  std::string why;
+  if (!UsablePath(a[0], &why)) return Fail(why);
+  const std::string base = cardfile::BasePath(a[0]);
+  auto* env = engine::os::CurrentEnv();
+  std::vector<std::string> tables = {a[0]};
+  if (env->Exists(base + cardfile::kFolderTableSuffix)) tables.push_back(base + cardfile::kFolderTableSuffix);
+  for (const auto& table : tables) {
+    if (!UseTable(table)) return EngineFailure();
+    engine::PackMemoFile();
+    if (engine::DbErrorCode != 0) return EngineFailure();
+    engine::Use("", nullptr, 0);
+    if (engine::DbErrorCode != 0) return EngineFailure();
+    Out("Memodatei gepackt für " + table + "\n");
+  }
+  return 0;
+}
+
+int CmdCopy(const Args& a) {
+  std::string why;
+  if (!UsablePath(a[0], &why) || !UsablePath(a[1], &why)) return Fail(why);
+  auto* env = engine::os::CurrentEnv();
+  if (env->Exists(a[1])) return Fail("Datei existiert bereits: " + a[1]);
+  if (!UseTable(a[0])) return EngineFailure();
+  engine::CopyTo(a[1]);
+  if (engine::DbErrorCode != 0) return EngineFailure();
+  int32_t count = engine::RecCount();
+  engine::Use("", nullptr, 0);
+  Out("Kopiert: " + std::to_string(count) + " Datensätze nach " + a[1] + "\n");
+  return 0;
+}
+
 const Command kCommands[] = {
     {"create", "create DATEI.dbf      neue, leere Kartei anlegen", 1, 1, CmdCreate},
     {"info", "info DATEI            Kopf und Felder einer Tabelle zeigen", 1, 1, CmdInfo},
     {"dump", "dump DATEI            alle Datensätze zeigen (TAB-getrennt)", 1, 1, CmdDump},
     {"demo", "demo VERZ [ANZAHL]    Beispielkartei adressen.dbf anlegen (300 Karten)", 1, 2, CmdDemo},
+    {"search", "search DATEI TEXT [--field N]  Text in den Datensätzen suchen", 2, 4, CmdSearch},
+    {"check", "check DATEI           Indexdateien gegen die Tabelle prüfen", 1, 1, CmdCheck},
+    {"pack", "pack DATEI            Memodateien von Kartei und Ordnertabelle packen", 1, 1, CmdPack},
+    {"copy", "copy DATEI ZIEL       Tabelle mit Memodatei kopieren", 2, 2, CmdCopy},
 };
 
 void Usage() {
