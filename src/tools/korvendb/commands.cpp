@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "cardfile/core/card_indexes.h"
 #include "cardfile/core/index_check.h"
 #include "cardfile/core/keys.h"
 #include "cardfile/core/sample_data.h"
@@ -16,6 +17,7 @@
 #include "engine/dates.h"
 #include "engine/dbf_table.h"
 #include "engine/errors.h"
+#include "engine/index_file.h"
 #include "engine/memo_file.h"
 #include "engine/os.h"
 #include "engine/work_area.h"
@@ -116,6 +118,9 @@ int CmdCreate(const Args& a) {
     if (env->Exists(f)) return Fail("Datei existiert bereits: " + f);
   if (!cardfile::CreateCardTable(path)) return EngineFailure();
   if (!cardfile::CreateFolderTable(base + cardfile::kFolderTableSuffix)) return EngineFailure();
+  // The indexes a new card file always has: .idl, .i1 (the default switch), .ode and .orx.
+  if (path.find(' ') == std::string::npos && !cardfile::BuildCardFileIndexes(path, {1, 2}, true))
+    return EngineFailure();
   Out("Kartei angelegt: " + path + "\n");
   return 0;
 }
@@ -138,38 +143,203 @@ int CmdInfo(const Args& a) {
   return 0;
 }
 
+// The work-area commands name their file in a USE command, which ends the name at the
+// first blank.
+bool UsablePath(const std::string& path, std::string* why) {
+  if (path.find(' ') == std::string::npos) return true;
+  *why = "Dateinamen mit Leerzeichen werden nicht unterstützt: " + path;
+  return false;
+}
+
+// Opens a table in work area 1 with an engine-owned image (or the given one).
+bool UseTable(const std::string& path, void* image = nullptr, uint16_t size = 0) {
+  engine::Select(1);
+  engine::Use(path, image, size);
+  return engine::DbErrorCode == 0;
+}
+
+// One dump line: record number, deletion flag, then every field's stored text without
+// trailing blanks, a memo field replaced by its text.
+bool RecordLine(const engine::DbfTable& table, const std::function<engine::MemoFile*()>& memoOf, int32_t n,
+                std::string* line) {
+  static std::string memoBuffer(65535, '\0');
+  const auto& rec = table.record;
+  *line = std::to_string(n) + "\t" + (rec[0] == '*' ? "*" : " ");
+  for (const auto& f : table.fields) {
+    std::string text(reinterpret_cast<const char*>(rec.data()) + f.offset, f.length);
+    if (f.type == 'M' && table.hasMemo) {
+      long block = std::strtol(text.c_str(), nullptr, 10);
+      text.clear();
+      if (block > 0) {
+        engine::MemoFile* memo = memoOf();
+        if (!memo) return false;
+        engine::ReadMemoFrom(*memo, static_cast<int32_t>(block), memoBuffer.data(),
+                             static_cast<uint16_t>(memoBuffer.size()), 0, n);
+        if (engine::DbErrorCode != 0) return false;
+        text = memoBuffer.c_str();
+        // Every stored line ends in CR LF; the last one is the format's, not the user's.
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+      }
+    } else {
+      text = TrimRight(text);
+    }
+    *line += "\t" + Printable(text);
+  }
+  *line += "\n";
+  return true;
+}
+
+bool ParseOrder(const std::string& text, int* order, std::string* why) {
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || v < 1 || v > cardfile::kCardSlots) {
+    *why = "Ungültige Ordnung: " + text + " (1 = .idl, N + 1 = .iN, bis " + std::to_string(cardfile::kCardSlots) + ")";
+    return false;
+  }
+  *order = static_cast<int>(v);
+  return true;
+}
+
+// Opens a card table in work area 1 with the card image and attaches the index file of one
+// order slot as its primary index.
+bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
+  if (!cardfile::IsCardFile(path)) {
+    if (!engine::os::CurrentEnv()->Exists(path)) *why = "Datei nicht gefunden: " + path;
+    else *why = "Keine Kartei: " + path;
+    return false;
+  }
+  std::string index = cardfile::CardIndexFile(cardfile::BasePath(path), order);
+  if (!engine::os::CurrentEnv()->Exists(index)) {
+    *why = "Indexdatei fehlt: " + index;
+    return false;
+  }
+  if (!UseTable(path, &cardfile::CardImage, sizeof cardfile::CardImage)) return false;
+  engine::SetHideDeleted(false);
+  engine::SetExactSeek(false);
+  engine::Set_Index_To(1, index, cardfile::CardKeyRoutine(order));
+  return engine::DbErrorCode == 0;
+}
+
+engine::MemoFile* AreaMemo() {
+  engine::WorkArea* wa = engine::CurrentWorkArea();
+  return wa ? wa->memo.get() : nullptr;
+}
+
+int CmdDumpInOrder(const std::string& path, int order) {
+  std::string why;
+  if (!UsablePath(path, &why)) return Fail(why);
+  if (!UseCardTableInOrder(path, order, &why)) return why.empty() ? EngineFailure() : Fail(why);
+  engine::WorkArea* wa = engine::CurrentWorkArea();
+  std::string line;
+  for (engine::GoTop(); engine::DbErrorCode == 0 && !engine::dEOF(); engine::SKIP(1)) {
+    if (!RecordLine(wa->table, AreaMemo, engine::RecNo(), &line)) return EngineFailure();
+    Out(line);
+  }
+  if (engine::DbErrorCode != 0) return EngineFailure();
+  engine::Use("", nullptr, 0);
+  return 0;
+}
+
 int CmdDump(const Args& a) {
-  OpenTable t(a[0]);
+  std::string path;
+  int order = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    std::string why;
+    if (a[i] == "--order" && i + 1 < a.size()) {
+      if (!ParseOrder(a[++i], &order, &why)) return Fail(why);
+    } else if (path.empty()) {
+      path = a[i];
+    } else {
+      return Fail("Zu viele Angaben: " + a[i]);
+    }
+  }
+  if (path.empty()) return Fail("Keine Datei angegeben");
+  if (order) return CmdDumpInOrder(path, order);
+
+  OpenTable t(path);
   if (!t.ok()) return EngineFailure();
   engine::DbfTable& table = t.table();
-  std::string memoBuffer(65535, '\0');
+  std::string line;
   for (int32_t n = 1; n <= table.recordCount; ++n) {
     engine::GetDbfRecord(table, n);
     if (engine::DbErrorCode != 0) return EngineFailure();
-    const auto& rec = table.record;
-    std::string line = std::to_string(n) + "\t" + (rec[0] == '*' ? "*" : " ");
-    for (const auto& f : table.fields) {
-      std::string text(reinterpret_cast<const char*>(rec.data()) + f.offset, f.length);
-      if (f.type == 'M' && table.hasMemo) {
-        long block = std::strtol(text.c_str(), nullptr, 10);
-        text.clear();
-        if (block > 0) {
-          engine::MemoFile* memo = t.memo();
-          if (!memo) return EngineFailure();
-          engine::ReadMemoFrom(*memo, static_cast<int32_t>(block), memoBuffer.data(),
-                               static_cast<uint16_t>(memoBuffer.size()), 0, n);
-          if (engine::DbErrorCode != 0) return EngineFailure();
-          text = memoBuffer.c_str();
-          // Every stored line ends in CR LF; the last one is the format's, not the user's.
-          if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
-        }
-      } else {
-        text = TrimRight(text);
-      }
-      line += "\t" + Printable(text);
-    }
-    Out(line + "\n");
+    if (!RecordLine(table, [&] { return t.memo(); }, n, &line)) return EngineFailure();
+    Out(line);
   }
+  return 0;
+}
+
+int CmdFind(const Args& a) {
+  std::string path, text;
+  int order = 0;
+  bool haveText = false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    std::string why;
+    if (a[i] == "--order" && i + 1 < a.size()) {
+      if (!ParseOrder(a[++i], &order, &why)) return Fail(why);
+    } else if (path.empty()) {
+      path = a[i];
+    } else if (!haveText) {
+      text = a[i];
+      haveText = true;
+    } else {
+      return Fail("Zu viele Angaben: " + a[i]);
+    }
+  }
+  if (!order || !haveText) return Fail("Aufruf: korvendb find DATEI --order N TEXT");
+  std::string why;
+  if (!UsablePath(path, &why)) return Fail(why);
+  if (!UseCardTableInOrder(path, order, &why)) return why.empty() ? EngineFailure() : Fail(why);
+  // As the quick search does it: folded text, the first key not less than it, then every
+  // live record while its folded index text begins with it.
+  const std::string folded = cardfile::Fold(engine::Utf8ToCp1252(text));
+  engine::WorkArea* wa = engine::CurrentWorkArea();
+  std::string line;
+  int hits = 0;
+  engine::SeekNear(folded);
+  for (; engine::DbErrorCode == 0 && !engine::dEOF(); engine::SKIP(1)) {
+    std::string key = cardfile::CardKeyOf(order, cardfile::CardImage, engine::RecNo());
+    if (key.compare(0, folded.size(), folded) != 0) break;
+    if (cardfile::CardImage.deleted) continue;
+    if (!RecordLine(wa->table, AreaMemo, engine::RecNo(), &line)) return EngineFailure();
+    Out(line);
+    ++hits;
+  }
+  if (engine::DbErrorCode != 0) return EngineFailure();
+  engine::Use("", nullptr, 0);
+  return hits > 0 ? 0 : 1;
+}
+
+int CmdReindex(const Args& a) {
+  std::string path;
+  bool all = false;
+  for (const auto& arg : a) {
+    if (arg == "--all") all = true;
+    else if (path.empty()) path = arg;
+    else return Fail("Zu viele Angaben: " + arg);
+  }
+  if (path.empty()) return Fail("Keine Datei angegeben");
+  std::string why;
+  if (!UsablePath(path, &why)) return Fail(why);
+  if (!cardfile::IsCardFile(path)) {
+    if (!engine::os::CurrentEnv()->Exists(path)) return Fail("Datei nicht gefunden: " + path);
+    return Fail("Keine Kartei: " + path);
+  }
+  std::vector<int> slots;
+  if (all) {
+    for (int slot = 1; slot <= cardfile::kCardSlots; ++slot) slots.push_back(slot);
+  } else {
+    slots = cardfile::ExistingCardIndexSlots(path);
+    if (slots.empty() || slots[0] != 1) slots.insert(slots.begin(), 1);  // .idl always
+  }
+  if (!cardfile::BuildCardFileIndexes(path, slots, true)) return EngineFailure();
+  const std::string base = cardfile::BasePath(path);
+  std::string built;
+  for (int slot : slots) built += " " + engine::os::BaseName(cardfile::CardIndexFile(base, slot));
+  if (engine::os::CurrentEnv()->Exists(base + cardfile::kFolderTableSuffix))
+    built += " " + engine::os::BaseName(cardfile::FolderIndexFile(base, 1)) + " " +
+             engine::os::BaseName(cardfile::FolderIndexFile(base, 2));
+  Out("Neu erstellt:" + built + "\n");
   return 0;
 }
 
@@ -197,23 +367,10 @@ int CmdDemo(const Args& a) {
     if (tty && count >= 10000 && done == count) std::fputc('\n', stderr);
   };
   if (!cardfile::WriteSampleCardFile(path, count, cardfile::kDemoSeed, progress)) return EngineFailure();
+  if (path.find(' ') == std::string::npos && !cardfile::BuildCardFileIndexes(path, {1, 2}, true))
+    return EngineFailure();
   Out("Beispielkartei angelegt: " + path + " (" + std::to_string(count) + " Karten)\n");
   return 0;
-}
-
-// The work-area commands name their file in a USE command, which ends the name at the
-// first blank.
-bool UsablePath(const std::string& path, std::string* why) {
-  if (path.find(' ') == std::string::npos) return true;
-  *why = "Dateinamen mit Leerzeichen werden nicht unterstützt: " + path;
-  return false;
-}
-
-// Opens a table in work area 1 with an engine-owned image (or the given one).
-bool UseTable(const std::string& path, void* image = nullptr, uint16_t size = 0) {
-  engine::Select(1);
-  engine::Use(path, image, size);
-  return engine::DbErrorCode == 0;
 }
 
 int CmdCheck(const Args& a) {
@@ -298,7 +455,10 @@ int CmdCopy(const Args& a) {
 const Command kCommands[] = {
     {"create", "create DATEI.dbf      neue, leere Kartei anlegen", 1, 1, CmdCreate},
     {"info", "info DATEI            Kopf und Felder einer Tabelle zeigen", 1, 1, CmdInfo},
-    {"dump", "dump DATEI            alle Datensätze zeigen (TAB-getrennt)", 1, 1, CmdDump},
+    {"dump", "dump DATEI [--order N]  alle Datensätze zeigen (TAB-getrennt), wahlweise in\n"
+             "                        Indexfolge N (1 = .idl, N + 1 = .iN)", 1, 3, CmdDump},
+    {"find", "find DATEI --order N TEXT  Datensätze, deren Indextext mit TEXT beginnt", 4, 4, CmdFind},
+    {"reindex", "reindex DATEI [--all]  Indexdateien neu erstellen (--all: alle dreizehn)", 1, 2, CmdReindex},
     {"demo", "demo VERZ [ANZAHL]    Beispielkartei adressen.dbf anlegen (300 Karten)", 1, 2, CmdDemo},
     {"search", "search DATEI TEXT [--field N]  Text in den Datensätzen suchen", 2, 4, CmdSearch},
     {"check", "check DATEI           Indexdateien gegen die Tabelle prüfen", 1, 1, CmdCheck},
