@@ -106,12 +106,29 @@ class OpenTable {
   bool ok_ = false;
 };
 
+// The work-area commands name their file in a USE command, which ends the name at the
+// first blank.
+bool UsablePath(const std::string& path, std::string* why) {
+  if (path.find(' ') == std::string::npos) return true;
+  *why = "Dateinamen mit Leerzeichen werden nicht unterstützt: " + path;
+  return false;
+}
+
+// Opens a table in work area 1 with an engine-owned image (or the given one).
+bool UseTable(const std::string& path, void* image = nullptr, uint16_t size = 0) {
+  engine::Select(1);
+  engine::Use(path, image, size);
+  return engine::DbErrorCode == 0;
+}
+
 std::string WithDefaultExtension(const std::string& path) {
   return engine::os::HasExtension(path) ? path : path + ".dbf";
 }
 
 int CmdCreate(const Args& a) {
   std::string path = WithDefaultExtension(a[0]);
+  std::string why;
+  if (!UsablePath(path, &why)) return Fail(why);
   std::string base = cardfile::BasePath(path);
   auto* env = engine::os::CurrentEnv();
   for (const std::string& f : {path, base + cardfile::kFolderTableSuffix})
@@ -119,8 +136,7 @@ int CmdCreate(const Args& a) {
   if (!cardfile::CreateCardTable(path)) return EngineFailure();
   if (!cardfile::CreateFolderTable(base + cardfile::kFolderTableSuffix)) return EngineFailure();
   // The indexes a new card file always has: .idl, .i1 (the default switch), .ode and .orx.
-  if (path.find(' ') == std::string::npos && !cardfile::BuildCardFileIndexes(path, {1, 2}, true))
-    return EngineFailure();
+  if (!cardfile::BuildCardFileIndexes(path, {1, 2}, true)) return EngineFailure();
   Out("Kartei angelegt: " + path + "\n");
   return 0;
 }
@@ -141,21 +157,6 @@ int CmdInfo(const Args& a) {
     Out(f.name + "\t" + std::string(1, f.type) + "\t" + std::to_string(f.length) + "\t" +
         std::to_string(f.decimals) + "\n");
   return 0;
-}
-
-// The work-area commands name their file in a USE command, which ends the name at the
-// first blank.
-bool UsablePath(const std::string& path, std::string* why) {
-  if (path.find(' ') == std::string::npos) return true;
-  *why = "Dateinamen mit Leerzeichen werden nicht unterstützt: " + path;
-  return false;
-}
-
-// Opens a table in work area 1 with an engine-owned image (or the given one).
-bool UseTable(const std::string& path, void* image = nullptr, uint16_t size = 0) {
-  engine::Select(1);
-  engine::Use(path, image, size);
-  return engine::DbErrorCode == 0;
 }
 
 // One dump line: record number, deletion flag, then every field's stored text without
@@ -356,6 +357,8 @@ int CmdDemo(const Args& a) {
   std::filesystem::create_directories(a[0], ec);
   if (ec) return Fail("Verzeichnis kann nicht angelegt werden: " + a[0] + " (" + ec.message() + ")");
   std::string path = a[0] + "/adressen.dbf";
+  std::string why;
+  if (!UsablePath(path, &why)) return Fail(why);
   std::string base = cardfile::BasePath(path);
   auto* env = engine::os::CurrentEnv();
   for (const std::string& f : {path, base + cardfile::kFolderTableSuffix})
@@ -367,8 +370,7 @@ int CmdDemo(const Args& a) {
     if (tty && count >= 10000 && done == count) std::fputc('\n', stderr);
   };
   if (!cardfile::WriteSampleCardFile(path, count, cardfile::kDemoSeed, progress)) return EngineFailure();
-  if (path.find(' ') == std::string::npos && !cardfile::BuildCardFileIndexes(path, {1, 2}, true))
-    return EngineFailure();
+  if (!cardfile::BuildCardFileIndexes(path, {1, 2}, true)) return EngineFailure();
   Out("Beispielkartei angelegt: " + path + " (" + std::to_string(count) + " Karten)\n");
   return 0;
 }
