@@ -183,13 +183,15 @@ void ScatterRecord(const DbfTable& table, uint8_t* image) {
   uint8_t* p = image + 1;
   for (const auto& f : table.fields) {
     int size = ImageFieldSize(f);
+    if (f.type == 'C') {  // the common case, copied without a detour
+      p[0] = f.length;
+      std::memcpy(p + 1, rec + f.offset, f.length);
+      p += size;
+      continue;
+    }
     std::string text(reinterpret_cast<const char*>(rec + f.offset), f.length);
     std::memset(p, 0, size);
     switch (f.type) {
-      case 'C':
-        p[0] = f.length;
-        std::memcpy(p + 1, text.data(), f.length);
-        break;
       case 'D': {
         std::string shown =
             text.find_first_not_of(' ') == std::string::npos ? BlankDisplayDate() : StoredToDisplay(text);
@@ -252,8 +254,12 @@ void GatherRecord(const DbfTable& table, const uint8_t* image, uint8_t* record) 
       case 'F': {
         std::string text;
         if (f.decimals > 0) {
+          // Halves round away from zero (0.25 with one decimal is 0.3), as in the stored
+          // texts users know; printf alone would round the binary value to even.
+          double scale = std::pow(10.0, f.decimals);
+          double v = std::round(Real48ToDouble(p) * scale) / scale;
           char buf[400];
-          std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(f.decimals), Real48ToDouble(p));
+          std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(f.decimals), v);
           text = buf;
         } else {
           text = std::to_string(GetInt32(p));
