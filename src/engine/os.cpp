@@ -10,7 +10,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <list>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 namespace engine::os {
@@ -42,12 +46,170 @@ int DosCodeFromErrno(int err, bool writing) {
 
 namespace {
 
+// A read cache below the engine, one per file and shared by every handle of that file in
+// this process. Writes go straight to the file and update the cached pages, so the disk is
+// always current; another process cannot write a file we hold (sharing rule), so the cache
+// never goes stale. Pages are evicted least recently used first under a process-wide budget.
+constexpr size_t kPageSize = 16 * 1024;
+constexpr size_t kBypassRead = 64 * 1024;  // big sequential reads go around the cache
+
+class PageCache;
+struct LruEntry {
+  PageCache* cache;
+  uint64_t page;
+};
+
+struct CacheBudget {
+  size_t limit = 256u * 1024 * 1024;
+  size_t used = 0;
+  std::list<LruEntry> lru;  // most recent at the front
+};
+CacheBudget& Budget() {
+  static CacheBudget b;
+  return b;
+}
+
+class PageCache {
+ public:
+  explicit PageCache(uint64_t size) : size_(size) {}
+  ~PageCache() {
+    for (auto& [n, p] : pages_) Forget(p);
+  }
+
+  uint64_t size() const { return size_; }
+
+  int Read(int fd, uint64_t offset, char* buf, size_t n, size_t* got) {
+    *got = 0;
+    if (offset >= size_) return kOk;
+    if (offset + n > size_) n = static_cast<size_t>(size_ - offset);
+    if (n >= kBypassRead || Budget().limit == 0) return RawRead(fd, offset, buf, n, got);
+    while (*got < n) {
+      uint64_t pos = offset + *got;
+      uint64_t pageNo = pos / kPageSize;
+      Page* p = nullptr;
+      if (int rc = Load(fd, pageNo, &p)) return rc;
+      size_t inPage = static_cast<size_t>(pos - pageNo * kPageSize);
+      if (inPage >= p->valid) break;  // the file ends inside this page
+      size_t take = std::min(n - *got, p->valid - inPage);
+      std::memcpy(buf + *got, p->data.get() + inPage, take);
+      *got += take;
+    }
+    return kOk;
+  }
+
+  // After a successful write: bring cached pages up to date.
+  void Wrote(uint64_t offset, const char* buf, size_t n) {
+    uint64_t end = offset + n;
+    for (uint64_t pageNo = offset / kPageSize; pageNo * kPageSize < end; ++pageNo) {
+      auto it = pages_.find(pageNo);
+      if (it == pages_.end()) continue;
+      Page& p = it->second;
+      uint64_t pageStart = pageNo * kPageSize;
+      size_t from = static_cast<size_t>(std::max(offset, pageStart) - pageStart);
+      size_t to = static_cast<size_t>(std::min(end, pageStart + kPageSize) - pageStart);
+      if (from > p.valid) {  // a gap the cache never saw: read the page again when needed
+        Drop(it);
+        continue;
+      }
+      std::memcpy(p.data.get() + from, buf + (pageStart + from - offset), to - from);
+      p.valid = std::max(p.valid, to);
+    }
+    size_ = std::max(size_, end);
+  }
+
+  void Truncated(uint64_t size) {
+    for (auto it = pages_.begin(); it != pages_.end();) {
+      uint64_t pageStart = it->first * kPageSize;
+      if (pageStart >= size) {
+        it = Drop(it);
+      } else {
+        it->second.valid = std::min<size_t>(it->second.valid, static_cast<size_t>(size - pageStart));
+        ++it;
+      }
+    }
+    size_ = size;
+  }
+
+  // After a failed write the file may hold anything in that range.
+  void Unknown(int fd) {
+    while (!pages_.empty()) Drop(pages_.begin());
+    struct stat st;
+    if (fstat(fd, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
+  }
+
+  void Evict(uint64_t pageNo) {
+    auto it = pages_.find(pageNo);
+    if (it != pages_.end()) Drop(it);
+  }
+
+ private:
+  struct Page {
+    std::unique_ptr<char[]> data;
+    size_t valid = 0;
+    std::list<LruEntry>::iterator lru;
+  };
+  using Map = std::unordered_map<uint64_t, Page>;
+
+  static int RawRead(int fd, uint64_t offset, char* buf, size_t n, size_t* got) {
+    while (*got < n) {
+      ssize_t r = pread(fd, buf + *got, n - *got, static_cast<off_t>(offset + *got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return DosCodeFromErrno(errno);
+      }
+      if (r == 0) break;
+      *got += static_cast<size_t>(r);
+    }
+    return kOk;
+  }
+
+  int Load(int fd, uint64_t pageNo, Page** out) {
+    auto& b = Budget();
+    auto it = pages_.find(pageNo);
+    if (it != pages_.end()) {
+      b.lru.splice(b.lru.begin(), b.lru, it->second.lru);
+      *out = &it->second;
+      return kOk;
+    }
+    Page p;
+    p.data.reset(new char[kPageSize]);
+    size_t got = 0;
+    if (int rc = RawRead(fd, pageNo * kPageSize, p.data.get(), kPageSize, &got)) return rc;
+    p.valid = got;
+    while (b.used + kPageSize > b.limit && !b.lru.empty()) {
+      LruEntry victim = b.lru.back();
+      victim.cache->Evict(victim.page);
+    }
+    b.lru.push_front(LruEntry{this, pageNo});
+    p.lru = b.lru.begin();
+    b.used += kPageSize;
+    auto [ins, ok] = pages_.emplace(pageNo, std::move(p));
+    *out = &ins->second;
+    return kOk;
+  }
+
+  void Forget(Page& p) {
+    auto& b = Budget();
+    b.lru.erase(p.lru);
+    b.used -= kPageSize;
+  }
+
+  Map::iterator Drop(Map::iterator it) {
+    Forget(it->second);
+    return pages_.erase(it);
+  }
+
+  uint64_t size_;
+  Map pages_;
+};
+
 // DOS compatibility sharing, emulated: a process that opens a file takes an exclusive
 // flock on it, held by one descriptor per file for the whole process, so further opens
 // inside the same process succeed while another process is refused with code 5.
 struct HeldFile {
   int lockFd = -1;
   int users = 0;
+  std::shared_ptr<PageCache> cache;
 };
 std::map<std::pair<dev_t, ino_t>, HeldFile>& HeldFiles() {
   static std::map<std::pair<dev_t, ino_t>, HeldFile> held;
@@ -61,7 +223,7 @@ std::map<std::pair<dev_t, ino_t>, HeldFile>& HeldFiles() {
   return held;
 }
 
-int TakeShare(int fd, std::pair<dev_t, ino_t>* key) {
+int TakeShare(int fd, std::pair<dev_t, ino_t>* key, std::shared_ptr<PageCache>* cache) {
   struct stat st;
   if (fstat(fd, &st) != 0) return DosCodeFromErrno(errno);
   *key = {st.st_dev, st.st_ino};
@@ -69,6 +231,7 @@ int TakeShare(int fd, std::pair<dev_t, ino_t>* key) {
   auto it = held.find(*key);
   if (it != held.end()) {
     ++it->second.users;
+    *cache = it->second.cache;
     return kOk;
   }
   int lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -78,7 +241,9 @@ int TakeShare(int fd, std::pair<dev_t, ino_t>* key) {
     close(lockFd);
     return e == EWOULDBLOCK ? kAccessDenied : DosCodeFromErrno(e);
   }
-  held[*key] = HeldFile{lockFd, 1};
+  auto c = std::make_shared<PageCache>(static_cast<uint64_t>(st.st_size));
+  held[*key] = HeldFile{lockFd, 1, c};
+  *cache = c;
   return kOk;
 }
 
@@ -94,24 +259,14 @@ void ReleaseShare(const std::pair<dev_t, ino_t>& key) {
 
 class PosixFile : public File {
  public:
-  PosixFile(int fd, std::string path, std::pair<dev_t, ino_t> key)
-      : fd_(fd), path_(std::move(path)), key_(key) {}
+  PosixFile(int fd, std::string path, std::pair<dev_t, ino_t> key, std::shared_ptr<PageCache> cache)
+      : fd_(fd), path_(std::move(path)), key_(key), cache_(std::move(cache)) {}
   ~PosixFile() override { Close(); }
 
   int ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
     *got = 0;
     if (fd_ < 0) return kInvalidHandle;
-    char* p = static_cast<char*>(buf);
-    while (*got < n) {
-      ssize_t r = pread(fd_, p + *got, n - *got, static_cast<off_t>(offset + *got));
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        return DosCodeFromErrno(errno);
-      }
-      if (r == 0) break;
-      *got += static_cast<size_t>(r);
-    }
-    return kOk;
+    return cache_->Read(fd_, offset, static_cast<char*>(buf), n, got);
   }
   int WriteAt(uint64_t offset, const void* buf, size_t n) override {
     if (fd_ < 0) return kInvalidHandle;
@@ -121,23 +276,33 @@ class PosixFile : public File {
       ssize_t w = pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
       if (w < 0) {
         if (errno == EINTR) continue;
-        return DosCodeFromErrno(errno, true);
+        int rc = DosCodeFromErrno(errno, true);
+        cache_->Unknown(fd_);
+        return rc;
       }
-      if (w == 0) return kDiskWrite;
+      if (w == 0) {
+        cache_->Unknown(fd_);
+        return kDiskWrite;
+      }
       done += static_cast<size_t>(w);
     }
+    cache_->Wrote(offset, p, n);
     return kOk;
   }
   int Size(uint64_t* size) override {
     if (fd_ < 0) return kInvalidHandle;
-    struct stat st;
-    if (fstat(fd_, &st) != 0) return DosCodeFromErrno(errno);
-    *size = static_cast<uint64_t>(st.st_size);
+    *size = cache_->size();
     return kOk;
   }
   int Truncate(uint64_t size) override {
     if (fd_ < 0) return kInvalidHandle;
-    return ftruncate(fd_, static_cast<off_t>(size)) == 0 ? kOk : DosCodeFromErrno(errno, true);
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      int rc = DosCodeFromErrno(errno, true);
+      cache_->Unknown(fd_);
+      return rc;
+    }
+    cache_->Truncated(size);
+    return kOk;
   }
   int Sync() override {
     if (fd_ < 0) return kInvalidHandle;
@@ -147,6 +312,7 @@ class PosixFile : public File {
     if (fd_ < 0) return kOk;
     int rc = close(fd_) == 0 ? kOk : DosCodeFromErrno(errno);
     fd_ = -1;
+    cache_.reset();
     ReleaseShare(key_);
     return rc;
   }
@@ -156,6 +322,7 @@ class PosixFile : public File {
   int fd_;
   std::string path_;
   std::pair<dev_t, ino_t> key_;
+  std::shared_ptr<PageCache> cache_;
 };
 
 class PosixEnvImpl : public Env {
@@ -167,19 +334,24 @@ class PosixEnvImpl : public Env {
     int fd = ::open(real.c_str(), flags, 0644);
     if (fd < 0) return DosCodeFromErrno(errno);
     std::pair<dev_t, ino_t> key;
-    int rc = TakeShare(fd, &key);
+    std::shared_ptr<PageCache> cache;
+    int rc = TakeShare(fd, &key, &cache);
     if (rc != kOk) {
       close(fd);
       return rc;
     }
     // Truncate only once the file is ours, so a refused create leaves the other's data.
-    if (mode == OpenMode::kCreate && ftruncate(fd, 0) != 0) {
-      rc = DosCodeFromErrno(errno, true);
-      close(fd);
-      ReleaseShare(key);
-      return rc;
+    if (mode == OpenMode::kCreate) {
+      if (ftruncate(fd, 0) != 0) {
+        rc = DosCodeFromErrno(errno, true);
+        close(fd);
+        cache.reset();
+        ReleaseShare(key);
+        return rc;
+      }
+      cache->Truncated(0);
     }
-    *out = std::make_unique<PosixFile>(fd, real, key);
+    *out = std::make_unique<PosixFile>(fd, real, key, std::move(cache));
     return kOk;
   }
   bool Exists(const std::string& path) override {
@@ -229,6 +401,12 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+void SetCacheBudget(size_t bytes) {
+  auto& b = Budget();
+  b.limit = bytes;
+  while (b.used > b.limit && !b.lru.empty()) b.lru.back().cache->Evict(b.lru.back().page);
+}
 
 Env* PosixEnv() {
   static PosixEnvImpl env;

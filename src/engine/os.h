@@ -64,6 +64,8 @@ class Env {
 Env* CurrentEnv();
 void SetEnv(Env* env);  // nullptr restores the POSIX one
 Env* PosixEnv();
+// Bytes the POSIX files may keep cached in memory for reading, across all files (0 = none).
+void SetCacheBudget(size_t bytes);
 
 // Path helpers (pure; they touch the file system only to resolve letter case).
 std::string FullPath(const std::string& path);  // absolute, "." and ".." removed

@@ -215,11 +215,18 @@ TEST_F(MemoFileTest, ForeignTextsEndAtTheirMark) {
   ASSERT_TRUE(memo);
   EXPECT_EQ(Read(*memo, 1), "alt\r\n");
   EXPECT_EQ(Read(*memo, 2), "zwei\r\n");
-  // A text without an end mark runs to the end of the file.
+  // A text without an end mark runs to the end of the file. (The file is rewritten from
+  // outside, so it is opened afresh: the file layer caches what it has read.)
+  CloseMemo(memo);
   WriteFileBytes("f.DBT", bytes.substr(0, 512) + "offen");
+  memo = OpenMemo("f.DBT");
+  ASSERT_TRUE(memo);
   EXPECT_EQ(Read(*memo, 1), "offen");
   // A file cut short of its header block still takes texts in block 1 and up.
+  CloseMemo(memo);
   WriteFileBytes("f.DBT", "\x01\x00"s);
+  memo = OpenMemo("f.DBT");
+  ASSERT_TRUE(memo);
   EXPECT_EQ(WriteMemoTo(*memo, "neu", 80), 1);
   EXPECT_EQ(Read(*memo, 1), "neu\r\n");
   CloseMemo(memo);

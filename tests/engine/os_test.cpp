@@ -84,3 +84,53 @@ TEST(PathHelpers, NamesExtensionsAndWildcards) {
   EXPECT_TRUE(MatchWildcard("ZA?.azf", "ZA1.AZF"));
   EXPECT_FALSE(MatchWildcard("ZA?.azf", "ZA12.AZF"));
 }
+
+TEST_F(OsTest, CachedReadsSeeEveryWriteOfEveryHandle) {
+  // Two handles of one file share what they cache; writes, growth and truncation show at once.
+  std::unique_ptr<File> a, b;
+  ASSERT_EQ(CurrentEnv()->Open(dir_.file("c.dat"), OpenMode::kCreate, &a), kOk);
+  std::string big(40000, 'x');
+  ASSERT_EQ(a->WriteAt(0, big.data(), big.size()), kOk);
+  ASSERT_EQ(CurrentEnv()->Open(dir_.file("c.dat"), OpenMode::kReadWrite, &b), kOk);
+  char buf[8] = {};
+  size_t got = 0;
+  ASSERT_EQ(b->ReadAt(16380, buf, 8, &got), kOk);  // across a page boundary, now cached
+  EXPECT_EQ(std::string(buf, got), "xxxxxxxx");
+  ASSERT_EQ(a->WriteAt(16382, "ABCD", 4), kOk);
+  ASSERT_EQ(b->ReadAt(16380, buf, 8, &got), kOk);
+  EXPECT_EQ(std::string(buf, got), "xxABCDxx");
+  ASSERT_EQ(a->WriteAt(40000, "END", 3), kOk);  // growth inside a cached last page
+  ASSERT_EQ(b->ReadAt(39998, buf, 8, &got), kOk);
+  EXPECT_EQ(std::string(buf, got), "xxEND");
+  ASSERT_EQ(a->Truncate(16384), kOk);
+  uint64_t size = 0;
+  EXPECT_EQ(b->Size(&size), kOk);
+  EXPECT_EQ(size, 16384u);
+  ASSERT_EQ(b->ReadAt(16380, buf, 8, &got), kOk);
+  EXPECT_EQ(std::string(buf, got), "xxAB");
+  // A write beyond a gap the cache never held reads back from the file, zeros included.
+  ASSERT_EQ(a->WriteAt(20000, "Z", 1), kOk);
+  std::string tail(3617, '?');
+  ASSERT_EQ(b->ReadAt(16384, tail.data(), tail.size(), &got), kOk);
+  EXPECT_EQ(got, 3617u);
+  EXPECT_EQ(tail, std::string(3616, '\0') + "Z");
+  a->Close();
+  b->Close();
+  EXPECT_EQ(ReadFileBytes(dir_.file("c.dat")).size(), 20001u);
+}
+
+TEST_F(OsTest, TinyCacheBudgetStillReadsRight) {
+  SetCacheBudget(16 * 1024);  // one page: every other read evicts
+  std::unique_ptr<File> f;
+  ASSERT_EQ(CurrentEnv()->Open(dir_.file("t.dat"), OpenMode::kCreate, &f), kOk);
+  std::string data;
+  for (int i = 0; i < 50000; ++i) data += static_cast<char>('a' + i % 26);
+  ASSERT_EQ(f->WriteAt(0, data.data(), data.size()), kOk);
+  for (uint64_t off : {0ull, 30000ull, 100ull, 49990ull, 16383ull}) {
+    char buf[10];
+    size_t got = 0;
+    ASSERT_EQ(f->ReadAt(off, buf, 10, &got), kOk);
+    EXPECT_EQ(std::string(buf, got), data.substr(off, 10)) << off;
+  }
+  SetCacheBudget(256u * 1024 * 1024);
+}
