@@ -280,7 +280,7 @@ void SQLite_SearchRareWord(benchmark::State& state) {
 }
 
 void Grep_SearchRareWord(benchmark::State& state) {
-  std::string cmd = std::string("grep -c -i ") + kRareWord + " '" + g_fx->table + "' > /dev/null";
+  std::string cmd = std::string("LC_ALL=C grep -c -i ") + kRareWord + " '" + g_fx->table + "' > /dev/null";
   for (auto _ : state) {
     if (std::system(cmd.c_str()) == -1) state.SkipWithError("grep");
   }
@@ -336,7 +336,7 @@ void SQLite_Append10kWith14Indexes(benchmark::State& state) {
     Exec(g_fx->db, "DROP TABLE IF EXISTS app; " + CreateTableSql("app") + "; INSERT INTO app SELECT * FROM karten;");
     Exec(g_fx->db, "CREATE INDEX app_del ON app(markieren)");
     for (int i = 0; i < 12; ++i) Exec(g_fx->db, std::string("CREATE INDEX app_") + kColumns[i] + " ON app(" + kColumns[i] + ")");
-    Exec(g_fx->db, "CREATE INDEX app_datum ON app(substr(datum,5,4), rowid)");
+    Exec(g_fx->db, "CREATE INDEX app_datum ON app(substr(datum,5,4))");
     SampleCardGenerator gen(4711);
     std::vector<SampleCard> cards;
     for (int i = 0; i < 10000; ++i) cards.push_back(gen.Next());

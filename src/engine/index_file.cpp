@@ -315,23 +315,30 @@ int ComparePrefix(const std::string& text, const std::string& key) {
 }
 
 // Descends from the root with the search text compared against each key cut to the text's
-// length. Returns true on an equal key (ix.cur = that node). Without a match, ix.cur is the
-// last visited node that carries a record (nearest) or none.
+// length. Returns true on an equal key, with ix.cur on the first equal key in key order: equal
+// keys go right, so below an equal key the descent goes on to the left, and the last equal key
+// met is the leftmost — one node per level instead of walking back key by key. Without a
+// match, ix.cur is the last visited node that carries a record (nearest) or none.
 bool Descend(IndexFile& ix, const std::string& text) {
   ResetWalk(ix);
   ix.bof = ix.eof = false;
   ix.cur = Node{};
   if (ix.first() == 0) return false;
   StepGuard g{ix};
+  bool match = false;
   int32_t n = 1;
   for (;;) {
     g.step();
     Node node = ReadNode(ix, n);
-    if (node.rec != 0) ix.cur = node;
     int c = ComparePrefix(text, node.key);
-    if (c == 0 && node.rec != 0) return true;
-    int32_t next = c < 0 ? node.left : node.right;
-    if (next == 0) return false;
+    if (c == 0 && node.rec != 0) {
+      ix.cur = node;
+      match = true;
+    } else if (node.rec != 0 && !match) {
+      ix.cur = node;
+    }
+    int32_t next = c <= 0 ? node.left : node.right;
+    if (next == 0) return match;
     n = next;
   }
 }
