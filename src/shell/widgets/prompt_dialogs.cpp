@@ -174,10 +174,10 @@ DeleteConfirmDialog::DeleteConfirmDialog(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(row);
-  show(7000);
+  showPicture(7000);
 }
 
-void DeleteConfirmDialog::show(int picture) {
+void DeleteConfirmDialog::showPicture(int picture) {
   picture_ = picture;
   pictureLabel_->setPixmap(NumberedPicture(picture, QSize(96, 72)));
 }
@@ -187,20 +187,23 @@ bool DeleteConfirmDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ok_ && armedOk_) {
       armedOk_ = false;
       armedCancel_ = true;
-      show(7004);
+      showPicture(7004);
     } else if (watched == cancel_ && armedCancel_) {
       armedCancel_ = false;
       armedOk_ = true;
-      show(7005);
+      showPicture(7005);
     }
   }
   return QDialog::eventFilter(watched, event);
 }
 
 void DeleteConfirmDialog::mouseMoveEvent(QMouseEvent* event) {
+  // Buttons pass their unused moves on to the dialog: those do not count as the dialog's own.
+  QWidget* under = childAt(event->position().toPoint());
+  if (under == ok_ || under == cancel_) return QDialog::mouseMoveEvent(event);
   if (!armedOk_ || !armedCancel_ || picture_ != 7000) {
     armedOk_ = armedCancel_ = true;
-    show(7000);
+    showPicture(7000);
   }
   QDialog::mouseMoveEvent(event);
 }

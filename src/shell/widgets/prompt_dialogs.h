@@ -74,7 +74,7 @@ class DeleteConfirmDialog : public QDialog {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  void show(int picture);
+  void showPicture(int picture);
   QLabel* pictureLabel_;
   QPushButton* ok_;
   QPushButton* cancel_;
