@@ -9,9 +9,24 @@
 
 #include "engine/charset.h"
 #include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/work_area.h"
 #include "shell/core/prompt_service.h"
 
 namespace shell {
+
+int EngineCurrentArea() { return engine::CurrentArea(); }
+
+int EngineCurrentOrder() {
+  if (!engine::CurrentWorkArea()) return 0;
+  engine::AbortOffScope quiet;
+  uint16_t code = engine::DbErrorCode;
+  std::string text = engine::DbErrorText;
+  int order = engine::CurrentOrder();
+  engine::DbErrorCode = code;
+  engine::DbErrorText = std::move(text);
+  return order;
+}
 
 ErrorTime LocalTimeNow() {
   std::time_t now = std::time(nullptr);

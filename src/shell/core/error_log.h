@@ -15,6 +15,11 @@
 
 namespace shell {
 
+// The engine's current work area, and the current order of that area (0 when the area is
+// empty); asking never disturbs the engine's error state.
+int EngineCurrentArea();
+int EngineCurrentOrder();
+
 struct ErrorTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
@@ -32,8 +37,8 @@ class FileErrorHook {
  public:
   struct Options {
     std::function<ErrorTime()> clock = LocalTimeNow;
-    std::function<int()> currentArea;   // the engine's current work area
-    std::function<int()> currentOrder;  // its current order
+    std::function<int()> currentArea = EngineCurrentArea;
+    std::function<int()> currentOrder = EngineCurrentOrder;
     // Cancel: end the program at once, without the closing questions.
     std::function<void()> endProgram;
     std::string logPath = kErrorLogName;

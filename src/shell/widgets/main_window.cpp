@@ -110,6 +110,9 @@ MainWindow::MainWindow(const std::string& startDirectory, QWidget* parent)
 
 MainWindow::~MainWindow() {
   if (memoryWindow_) Prompts().closeMessageWindow(memoryWindow_);
+  // Card-file windows first, then the clipboard tables (their files stay on disk).
+  for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
+  clipboard_.close();
   delete help_.data();
 }
 
@@ -287,6 +290,8 @@ QMdiSubWindow* MainWindow::addDocumentWindow(QWidget* window) {
 }
 
 void MainWindow::setUp() {
+  clipboard_.create();
+  if (endedAtOnce_) return;
   frame_.setUp();
   platform::RaiseFileLimit(255);
   std::vector<WindowRecord> records = frame_.readLayout(layoutPath());

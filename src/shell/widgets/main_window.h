@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/core/frame_controller.h"
+#include "shell/core/record_clipboard.h"
 
 class QLineEdit;
 class QMdiArea;
@@ -41,6 +42,7 @@ class MainWindow : public QMainWindow, public FrameView {
   QAction* action(int command) const;
   QMenu* popup(int position) const;
   const std::string& startDirectory() const { return startDirectory_; }
+  RecordClipboard& recordClipboard() { return clipboard_; }
   std::string layoutPath() const;
 
   // Opens a card file for a window record of the layout file: the card-file window, or
@@ -50,8 +52,9 @@ class MainWindow : public QMainWindow, public FrameView {
   // Adds a document window to the MDI client and shows it.
   QMdiSubWindow* addDocumentWindow(QWidget* window);
 
-  // After the window exists: disable what needs a card file, read the layout file and reopen
-  // its card files, read the sibling entries.
+  // After the window exists: create the record clipboard in the current directory, disable
+  // what needs a card file, read the layout file and reopen its card files, read the sibling
+  // entries.
   void setUp();
   // The records of the layout file for the document windows open now, top-most first.
   std::vector<WindowRecord> layoutRecords() const;
@@ -88,6 +91,7 @@ class MainWindow : public QMainWindow, public FrameView {
 
   std::string startDirectory_;
   FrameController frame_;
+  RecordClipboard clipboard_;
   CardFileOpener opener_;
   QWidget* client_ = nullptr;
   QLineEdit* search_ = nullptr;

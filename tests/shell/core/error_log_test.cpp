@@ -4,6 +4,8 @@
 
 #include "engine/charset.h"
 #include "engine/errors.h"
+#include "engine/work_area.h"
+#include "shell/core/record_clipboard.h"
 #include "shell/core/prompt_service.h"
 #include "temp_dir.h"
 
@@ -86,6 +88,28 @@ TEST_F(ErrorLogTest, CancelEndsTheProgramAndLaterErrorsAreOnlyLogged) {
   EXPECT_EQ(ended_, 1);
   EXPECT_EQ(prompts_.asked().size(), 1u);
   EXPECT_NE(ReadFileBytes(dir_.file("Error.txt")).find("[SKIP]"), std::string::npos);
+}
+
+TEST_F(ErrorLogTest, AreaAndOrderComeFromTheEngineWithoutDisturbingItsError) {
+  FileErrorHook::Options o;
+  o.clock = [this] { return now_; };
+  InstallFileErrorHook(o);
+  prompts_.queue(kIdOk);
+  engine::Select(4);  // empty: asking its order would itself be an error
+  engine::ReportDbError(215, "Keine Datenbank geöffnet [GoTop]");
+  EXPECT_NE(ReadFileBytes(dir_.file("Error.txt")).find("Bereich: 4\r\nOrder  : 0\r\n"), std::string::npos);
+  EXPECT_EQ(engine::DbErrorCode, 215);
+  EXPECT_EQ(engine::DbErrorText, engine::Utf8ToCp850("Keine Datenbank geöffnet [GoTop]"));
+  EXPECT_EQ(prompts_.asked().size(), 1u);
+
+  RecordClipboard clipboard;
+  ASSERT_TRUE(clipboard.create());
+  engine::Select(clipboard.folderArea());
+  prompts_.queue(kIdOk);
+  engine::ReportDbError(2, "Datei nicht gefunden [SKIP]");
+  EXPECT_NE(ReadFileBytes(dir_.file("Error.txt")).find("Bereich: " + std::to_string(clipboard.folderArea()) +
+                                                        "\r\nOrder  : 1\r\n"),
+            std::string::npos);
 }
 
 TEST_F(ErrorLogTest, AnUnwritableLogStillAsks) {

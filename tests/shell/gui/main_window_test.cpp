@@ -12,6 +12,9 @@
 #include <QTextBrowser>
 
 #include "engine/errors.h"
+#include "engine/work_area.h"
+
+#include <filesystem>
 #include "fake_card_widget.h"
 #include "shell/core/commands.h"
 #include "shell/core/error_log.h"
@@ -101,6 +104,17 @@ TEST_F(MainWindowTest, FrameHasItsTitleMenusAndBars) {
   auto x = w.statusLine()->areaPositions();
   EXPECT_EQ(x[0], 2);
   EXPECT_TRUE(x[0] < x[1] && x[1] < x[2] && x[2] < x[3]);
+}
+
+TEST_F(MainWindowTest, RecordClipboardLivesAsLongAsTheFrame) {
+  MainWindow& w = makeWindow();
+  ASSERT_TRUE(w.recordClipboard().isOpen());
+  int area = w.recordClipboard().cardArea();
+  EXPECT_NE(engine::GetWorkArea(area), nullptr);
+  window_.reset();
+  EXPECT_EQ(engine::GetWorkArea(area), nullptr);
+  for (const char* name : {"ZA1.AZF", "ZA1.AZT", "ZB1.AZF", "ZB1.AZT", "ZB1.orx"})
+    EXPECT_TRUE(std::filesystem::exists(dir_.file(name))) << name;
 }
 
 TEST_F(MainWindowTest, WithoutACardFileEditSettingsAndSearchAreGrayed) {
