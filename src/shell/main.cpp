@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "engine/charset.h"
+#include "engine/dates.h"
 #include "engine/errors.h"
 #include "platform/single_instance.h"
 #include "shell/core/error_log.h"
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
 
   std::error_code ec;
   const std::string startDirectory = std::filesystem::current_path(ec).string();
+
+  // The table engine starts with its error state and empty work areas; the date format
+  // follows the country.
+  engine::InitDates();
 
   shell::QtPromptService prompts;
   shell::SetPromptService(&prompts);
