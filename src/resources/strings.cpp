@@ -152,7 +152,7 @@ constexpr Entry kStrings[] = {
     // credits of the about box, shown one after the other
     {10000, "Sunmeadow´s Korven"},
     {10001, "Die Adressverwaltung"},
-    {10002, "für Windows und Linux"},
+    {10002, "für Büro und Zuhause"},
     {10003, ""},
     {10004, "Idee und Konzept"},
     {10005, "Sunmeadow Software"},
