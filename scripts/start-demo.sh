@@ -1,5 +1,5 @@
 #!/bin/sh
-# Creates the sample card file demo/adressen.dbf (once) and shows it.
+# Creates the sample card file demo/adressen.dbf (once) and starts Korven in demo/.
 set -eu
 cd "$(dirname "$0")/.."
 KORVENDB=build/src/korvendb
@@ -10,7 +10,5 @@ fi
 if [ ! -e demo/adressen.dbf ]; then
   "$KORVENDB" demo demo
 fi
-# Until the main window exists, show the card file on the terminal.
-"$KORVENDB" info demo/adressen.dbf
-echo
-"$KORVENDB" dump demo/adressen.dbf | head -n 10
+"$KORVENDB" info demo/adressen.dbf | head -n 5
+exec scripts/korven-at.sh demo build
