@@ -31,55 +31,6 @@ void PutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-uint32_t GetU32(const uint8_t* p) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-  return v;
-}
-
-// Where the next text goes: over the end marker of a new (513-byte) file, else at the next
-// block boundary after zero padding. A file shorter than its header block is padded to it,
-// so a text never lands on the header.
-int AppendPosition(os::File& f, uint64_t* offset) {
-  uint64_t size = 0;
-  int rc = f.Size(&size);
-  if (rc != os::kOk) return rc;
-  if (size == kBlock + 1) {
-    *offset = kBlock;
-    return os::kOk;
-  }
-  uint64_t target = size < kBlock ? kBlock : (size + kBlock - 1) / kBlock * kBlock;
-  if (target > size) {
-    std::vector<uint8_t> zeros(target - size, 0);
-    rc = f.WriteAt(size, zeros.data(), zeros.size());
-    if (rc != os::kOk) return rc;
-  }
-  *offset = target;
-  return os::kOk;
-}
-
-// Next free block from the file size, and the replaced-block total grown by the block count
-// of the most recent read.
-int UpdateHeader(os::File& f) {
-  uint64_t size = 0;
-  int rc = f.Size(&size);
-  if (rc != os::kOk) return rc;
-  uint8_t b[4];
-  PutU32(b, static_cast<uint32_t>(size / kBlock + (size % kBlock ? 1 : 0)));
-  rc = f.WriteAt(0, b, 4);
-  if (rc != os::kOk) return rc;
-  uint32_t lastRead = LastMemoReadBlocks();
-  if (lastRead > 0) {
-    size_t got = 0;
-    rc = f.ReadAt(32, b, 4, &got);
-    if (rc != os::kOk) return rc;
-    if (got < 4) std::memset(b + got, 0, 4 - got);
-    PutU32(b, GetU32(b) + lastRead);
-    rc = f.WriteAt(32, b, 4);
-  }
-  return rc;
-}
-
 int32_t MemoNumber(const std::string& text) {
   size_t b = text.find_first_not_of(' ');
   if (b == std::string::npos) return 0;
@@ -139,7 +90,7 @@ int32_t CopyMemoFrom(uint8_t sourceArea, int32_t block) {
     return 0;
   }
   uint64_t to = 0;
-  rc = AppendPosition(out, &to);
+  rc = MemoAppendPosition(*target, &to);
   if (rc != os::kOk) {
     ReportDbError(rc, target->name);
     return 0;
@@ -163,7 +114,7 @@ int32_t CopyMemoFrom(uint8_t sourceArea, int32_t block) {
     to += got;
     if (std::memchr(buf, 0x1A, got)) break;
   }
-  rc = UpdateHeader(out);
+  rc = UpdateMemoHeader(*target);
   if (rc != os::kOk) {
     ReportDbError(rc, where);
     return 0;

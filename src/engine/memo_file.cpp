@@ -47,47 +47,6 @@ int WriteNewMemoFile(const std::string& name, bool* created) {
   return rc != os::kOk ? rc : closeRc;
 }
 
-// Where the next text goes: over the end mark of a new file, else at the next block boundary,
-// the gap filled with zeros. A file shorter than its header block gets the header block filled
-// first, so that no text ever lands in block 0.
-int AppendPosition(MemoFile& memo, uint64_t* start) {
-  uint64_t size = 0;
-  int rc = memo.file->Size(&size);
-  if (rc != os::kOk) return rc;
-  if (size == kNewFileSize) {
-    *start = kBlock;
-    return os::kOk;
-  }
-  uint64_t at = size < kBlock ? kBlock : (size + kBlock - 1) / kBlock * kBlock;
-  if (at > size) {
-    std::vector<uint8_t> zeros(at - size, 0);
-    rc = memo.file->WriteAt(size, zeros.data(), zeros.size());
-    if (rc != os::kOk) return rc;
-  }
-  *start = at;
-  return os::kOk;
-}
-
-// Next free block at offset 0; the replaced-block total at 32 grows by the latest read.
-int UpdateHeader(MemoFile& memo) {
-  uint64_t size = 0;
-  int rc = memo.file->Size(&size);
-  if (rc != os::kOk) return rc;
-  uint8_t le[4];
-  PutLE32(le, static_cast<uint32_t>(size / kBlock + (size % kBlock != 0 ? 1 : 0)));
-  rc = memo.file->WriteAt(0, le, 4);
-  if (rc != os::kOk) return rc;
-  if (gLastReadBlocks > 0) {
-    size_t got = 0;
-    uint8_t total[4] = {};
-    rc = memo.file->ReadAt(32, total, 4, &got);
-    if (rc != os::kOk) return rc;
-    PutLE32(total, GetLE32(total) + gLastReadBlocks);
-    rc = memo.file->WriteAt(32, total, 4);
-  }
-  return rc;
-}
-
 // Fills the caller's buffer piece by piece; remembers when it is full.
 class MemoBuffer {
  public:
@@ -152,6 +111,47 @@ void CloseMemo(std::unique_ptr<MemoFile>& memo) {
   std::string name = memo->name;
   memo.reset();
   if (rc != os::kOk) ReportDbError(rc, name + " [USE, CloseDatabases]");
+}
+
+// Where the next text goes: over the end mark of a new file, else at the next block boundary,
+// the gap filled with zeros. A file shorter than its header block gets the header block filled
+// first, so that no text ever lands in block 0.
+int MemoAppendPosition(MemoFile& memo, uint64_t* start) {
+  uint64_t size = 0;
+  int rc = memo.file->Size(&size);
+  if (rc != os::kOk) return rc;
+  if (size == kNewFileSize) {
+    *start = kBlock;
+    return os::kOk;
+  }
+  uint64_t at = size < kBlock ? kBlock : (size + kBlock - 1) / kBlock * kBlock;
+  if (at > size) {
+    std::vector<uint8_t> zeros(at - size, 0);
+    rc = memo.file->WriteAt(size, zeros.data(), zeros.size());
+    if (rc != os::kOk) return rc;
+  }
+  *start = at;
+  return os::kOk;
+}
+
+// Next free block at offset 0; the replaced-block total at 32 grows by the latest read.
+int UpdateMemoHeader(MemoFile& memo) {
+  uint64_t size = 0;
+  int rc = memo.file->Size(&size);
+  if (rc != os::kOk) return rc;
+  uint8_t le[4];
+  PutLE32(le, static_cast<uint32_t>(size / kBlock + (size % kBlock != 0 ? 1 : 0)));
+  rc = memo.file->WriteAt(0, le, 4);
+  if (rc != os::kOk) return rc;
+  if (gLastReadBlocks > 0) {
+    size_t got = 0;
+    uint8_t total[4] = {};
+    rc = memo.file->ReadAt(32, total, 4, &got);
+    if (rc != os::kOk) return rc;
+    PutLE32(total, GetLE32(total) + gLastReadBlocks);
+    rc = memo.file->WriteAt(32, total, 4);
+  }
+  return rc;
 }
 
 bool ReadMemoFrom(MemoFile& memo, int32_t block, char* buffer, uint16_t bufferSize, uint16_t wrapWidth,
@@ -260,7 +260,7 @@ int32_t WriteMemoTo(MemoFile& memo, const char* text, uint8_t wrapWidth) {
     return 0;
   }
   uint64_t start = 0;
-  rc = AppendPosition(memo, &start);
+  rc = MemoAppendPosition(memo, &start);
   if (rc == os::kOk && start / kBlock >= kBlockLimit) rc = 1004;
   if (rc != os::kOk) {
     ReportDbError(rc, memo.name);
@@ -332,7 +332,7 @@ int32_t WriteMemoTo(MemoFile& memo, const char* text, uint8_t wrapWidth) {
   }
   put(&kEnd, 1);
   if (rc == os::kOk && used > 0) rc = memo.file->WriteAt(start + written, staging, used);
-  if (rc == os::kOk) rc = UpdateHeader(memo);
+  if (rc == os::kOk) rc = UpdateMemoHeader(memo);
   if (rc != os::kOk) {
     // The text may be partly written; its block number must not reach a record.
     ReportDbError(rc, memo.name);

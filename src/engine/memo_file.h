@@ -38,6 +38,13 @@ void PackMemoFile();
 bool ReadMemoFrom(MemoFile& memo, int32_t block, char* buffer, uint16_t bufferSize, uint16_t wrapWidth,
                   int32_t currentRecord);
 int32_t WriteMemoTo(MemoFile& memo, const char* text, uint8_t wrapWidth);
+// Where the next text goes (byte offset, a block boundary): over the end mark of a new file,
+// else after the last block, the gap filled with zeros; never in the header block. Returns
+// the I/O code.
+int MemoAppendPosition(MemoFile& memo, uint64_t* start);
+// After a text was appended: the next free block from the file size, and the replaced-block
+// total grown by the block count of the most recent read. Returns the I/O code.
+int UpdateMemoHeader(MemoFile& memo);
 // Opens an existing memo file (code and message "<name> [USE or PACK]" on failure).
 std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName);
 void CloseMemo(std::unique_ptr<MemoFile>& memo);

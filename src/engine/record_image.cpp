@@ -93,6 +93,17 @@ void PutRightAligned(uint8_t* dst, int w, const std::string& text) {
   std::memcpy(dst + pad, text.data(), text.size());
 }
 
+// The display date has a two-digit year, so turning it back into a stored date guesses the
+// century. When the image still shows the date the record holds (the caller left it alone),
+// the stored date is kept: a birthday in 1964 must not become 2064 because another field of
+// the card was changed. A year written with four digits is taken as written anyway.
+bool ShowsStoredDate(const std::string& shown, const std::string& stored) {
+  if (Trim(stored).empty()) return false;
+  std::string text = shown;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text == StoredToDisplay(stored);
+}
+
 }  // namespace
 
 int ImageFieldSize(const FieldDesc& f) {
@@ -244,6 +255,7 @@ void GatherRecord(const DbfTable& table, const uint8_t* image, uint8_t* record) 
       case 'D': {
         int n = p[0] < 10 ? p[0] : 10;
         std::string shown(reinterpret_cast<const char*>(p + 1), n);
+        if (ShowsStoredDate(shown, std::string(reinterpret_cast<const char*>(dst), f.length))) break;
         std::string stored = Trim(shown).empty() || shown == BlankDisplayDate() ? std::string() : DisplayToStored(shown);
         if (Trim(stored).empty()) stored.clear();
         stored.resize(f.length, ' ');

@@ -236,11 +236,13 @@ bool ReadRecord(int area, int32_t n) {
   if (!wa) return false;
   if (!Step([&] { GetDbfRecord(wa->table, n); })) return false;
   ScatterRecord(wa->table, wa->image);
+  wa->imageFromRecord = true;
   return true;
 }
 
 void GotoEof(WorkArea& wa) {
   ClearImage(wa.table, wa.image);
+  wa.imageFromRecord = false;
   wa.table.currentRecord = wa.table.recordCount + 1;
   wa.table.eof = true;
 }
@@ -400,9 +402,10 @@ void SKIP(int32_t n) {
   DbfTable& t = wa->table;
   int32_t count = t.recordCount;
   if (n == 0) {
-    if (t.eof || count == 0 || t.currentRecord < 1 || t.currentRecord > count)
+    if (t.eof || count == 0 || t.currentRecord < 1 || t.currentRecord > count) {
       ClearImage(t, wa->image);
-    else if (ReadRecord(a, t.currentRecord))
+      wa->imageFromRecord = false;
+    } else if (ReadRecord(a, t.currentRecord))
       IndexSaveKeys(a);
     return;
   }
@@ -463,6 +466,7 @@ void GO(int32_t n) {
   if (t.recordCount == 0) {
     t.eof = t.bof = true;
     ClearImage(t, wa->image);
+    wa->imageFromRecord = false;
     invalid();
     return;
   }
@@ -507,12 +511,16 @@ void Append() {
   if (!wa) return;
   int a = Areas().current;
   DbfTable& t = wa->table;
+  // A new image starts from an empty record, so every date in it is read the way it is
+  // shown; an image read from a record keeps that record's stored dates where unchanged.
+  if (!wa->imageFromRecord) std::fill(t.record.begin(), t.record.end(), ' ');
   GatherRecord(t, wa->image, t.record.data());
   if (!Step([&] { PutDbfRecord(t, t.recordCount + 1); })) {
     FatalIfAborting();
     return;
   }
   ScatterRecord(t, wa->image);
+  wa->imageFromRecord = true;
   t.eof = t.bof = false;
   if (!Step([&] { IndexInsertKeys(a); })) {
     FatalIfAborting();
@@ -540,6 +548,7 @@ void Replace() {
     return;
   }
   ScatterRecord(t, wa->image);
+  wa->imageFromRecord = true;
   if (!Step([&] { IndexReplaceKeys(a); })) {
     FatalIfAborting();
     return;
@@ -549,7 +558,9 @@ void Replace() {
 
 void ClearRecord() {
   WorkArea* wa = RequireArea("ClearRecord");
-  if (wa) ClearImage(wa->table, wa->image);
+  if (!wa) return;
+  ClearImage(wa->table, wa->image);
+  wa->imageFromRecord = false;
 }
 
 void FlushDbf() {
@@ -646,6 +657,11 @@ void CopyTo(const std::string& target) {
   GoTop();
   while (!src->table.eof && src->table.recordCount > 0) {
     std::memcpy(dst->image, src->image, dst->imageSize);
+    // Both tables have the same fields: the target's record buffer gets the source record,
+    // so gather writes its stored dates unchanged instead of guessing their century.
+    std::copy_n(src->table.record.begin(), std::min(src->table.record.size(), dst->table.record.size()),
+                dst->table.record.begin());
+    dst->imageFromRecord = true;
     Areas().current = kCopyToArea;
     bool ok = true;
     for (int off : memoOffsets) {

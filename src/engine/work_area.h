@@ -33,6 +33,9 @@ struct WorkArea {
   std::vector<uint8_t> ownedImage;
   bool imageOwned = false;
   std::string alias;
+  // The image was read from the record buffer (and not cleared since): an Append of it is a
+  // copy of that record, whose stored dates it keeps.
+  bool imageFromRecord = false;
   std::unique_ptr<MemoFile> memo;
   // record locks (bookkeeping only)
   int lockState = 0;  // 3 while the list holds entries
@@ -102,6 +105,8 @@ int ImageFieldOffset(const DbfTable& table, int n);
 // Fills an image with empty values (blank texts, the blank display date, zeros, false).
 void ClearImage(const DbfTable& table, uint8_t* image);
 // Scatter / gather between the raw record and an image (also used by export and import).
+// Gather keeps a stored date of the record that the image still shows unchanged, so the
+// century of a two-digit display year is only guessed for a date that was changed.
 void ScatterRecord(const DbfTable& table, uint8_t* image);
 void GatherRecord(const DbfTable& table, const uint8_t* image, uint8_t* record);
 

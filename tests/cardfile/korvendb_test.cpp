@@ -335,13 +335,58 @@ TEST_F(KorvendbTest, PackDropsAbandonedMemoBlocks) {
 
 TEST_F(KorvendbTest, CopyMakesAnEqualTableWithMemos) {
   MakeSmallCardFile("c.dbf");
+  // A birthday of the last century, stored straight into the second card.
+  engine::Use("c.dbf", &CardImage, sizeof CardImage);
+  engine::Poke("19640206", 18, 2);
+  engine::Use("", nullptr, 0);
+  ASSERT_EQ(engine::DbErrorCode, 0) << engine::Cp850ToUtf8(engine::DbErrorText);
+
   Result r = Korvendb({"copy", "c.dbf", "kopie.dbf"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(IsCardFile("kopie.dbf"));
-  EXPECT_EQ(Korvendb({"dump", "kopie.dbf"}).out, Korvendb({"dump", "c.dbf"}).out);
+  std::string dump = Korvendb({"dump", "kopie.dbf"}).out;
+  EXPECT_EQ(dump, Korvendb({"dump", "c.dbf"}).out);
+  auto lines = Lines(dump);
+  ASSERT_EQ(lines.size(), 4u) << dump;
+  EXPECT_EQ(Split(lines[1])[2 + 17], "19640206");
+  EXPECT_EQ(Split(lines[0])[2 + 17], "20051224");
   EXPECT_EQ(Korvendb({"check", "kopie.dbf"}).exitCode, 0);
   r = Korvendb({"copy", "c.dbf", "kopie.dbf"});
   EXPECT_NE(r.exitCode, 0);  // an existing target is not overwritten
+}
+
+// Writing the cards of the demo file back through the work area, with another field
+// changed, must leave every birthday as stored, those of the 1900s included.
+TEST_F(KorvendbTest, DemoBirthdaysSurviveAReplace) {
+  engine::AbortOff();
+  ASSERT_TRUE(WriteSampleCardFile("adressen.dbf", 300));
+  const auto before = Lines(Korvendb({"dump", "adressen.dbf"}).out);
+  ASSERT_EQ(before.size(), 300u);
+  int oldBirthdays = 0;
+  for (const auto& line : before)
+    if (Split(line)[2 + 17].rfind("19", 0) == 0) ++oldBirthdays;
+  EXPECT_GT(oldBirthdays, 100);
+
+  engine::SetDateFormatCode(5);
+  engine::SetCenturyBase(2000);
+  engine::Use("adressen.dbf", &CardImage, sizeof CardImage);
+  for (int32_t r = 1; r <= 300; ++r) {
+    engine::GO(r);
+    CardImage.Feld11 = engine::Utf8ToCp1252("geprüft");
+    engine::Replace();
+  }
+  engine::Use("", nullptr, 0);
+  ASSERT_EQ(engine::DbErrorCode, 0) << engine::Cp850ToUtf8(engine::DbErrorText);
+
+  const auto after = Lines(Korvendb({"dump", "adressen.dbf"}).out);
+  ASSERT_EQ(after.size(), 300u);
+  for (size_t i = 0; i < after.size(); ++i) {
+    auto was = Split(before[i]), is = Split(after[i]);
+    ASSERT_EQ(is.size(), was.size());
+    EXPECT_EQ(is[2 + 10], "geprüft");
+    is[2 + 10] = was[2 + 10];
+    EXPECT_EQ(is, was) << "Karte " << i + 1;
+  }
 }
 
 TEST_F(KorvendbTest, CheckReportsOkOrTheFirstDisagreement) {

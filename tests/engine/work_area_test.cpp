@@ -387,6 +387,71 @@ TEST_F(WorkAreaTest, FieldInformation) {
 
 // ---- files ----
 
+// The image shows dates with a two-digit year; gather must not move a stored date into
+// the current century just because the record was written back.
+TEST_F(WorkAreaTest, UnchangedDatesKeepTheirCentury) {
+  Create("d.dbf", {F("NAME", 'C', 10), F("GEB", 'D')});
+  Use("d", nullptr, 0);
+  ClearRecord();
+  SetC(1, "eins");
+  SetC(2, "06.02.64");
+  Append();  // in the 1900s
+  ASSERT_EQ(Peek(2, 1), "19640206");
+  SetCenturyBase(2000);
+
+  struct Case {
+    const char* what;
+    const char* typed;   // nullptr: the date is left as read
+    const char* stored;  // GEB of record 1 afterwards
+  };
+  const Case cases[] = {
+      {"another field changed", nullptr, "19640206"},
+      {"same date typed again", "06.02.64", "19640206"},
+      {"blanks after the year", "06.02.64  ", "19640206"},
+      {"four-digit year as typed", "06.02.2064", "20640206"},
+      {"changed date takes the century rule", "17.03.95", "20950317"},
+      {"back to the old text: still a change", "06.02.64", "20640206"},
+      {"four-digit year restores it", "06.02.1964", "19640206"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string(c.what).substr(0, 10);
+    GO(1);
+    SetC(1, name);
+    if (c.typed) SetC(2, c.typed);
+    Replace();
+    ASSERT_EQ(DbErrorCode, 0) << Msg();
+    EXPECT_EQ(Peek(1, 1), name);
+    EXPECT_EQ(Peek(2, 1), c.stored);
+  }
+
+  // Append of a new image reads every date the way it is shown, even one that looks like
+  // the date of the record read last; an image read from a record copies its dates.
+  GO(1);
+  ClearRecord();
+  SetC(1, "neu");
+  SetC(2, "06.02.64");
+  Append();
+  EXPECT_EQ(Peek(2, 2), "20640206");
+  GO(1);
+  SetC(1, "kopie");
+  Append();
+  EXPECT_EQ(Peek(2, 3), "19640206");
+  GO(1);
+  SKIP(5);  // end of file: the image is cleared, the record buffer still holds record 1
+  SetC(2, "06.02.64");
+  Append();
+  EXPECT_EQ(Peek(2, 4), "20640206");
+
+  CopyTo("kopie.dbf");
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  Select(2);
+  Use("kopie", nullptr, 0);
+  ASSERT_EQ(RecCount(), 4);
+  const char* copied[] = {"19640206", "20640206", "19640206", "20640206"};
+  for (int r = 1; r <= 4; ++r) EXPECT_EQ(Peek(2, r), copied[r - 1]) << r;
+}
+
 TEST_F(WorkAreaTest, CopyToCopiesVisibleRecordsWithTheirMemos) {
   Create("quelle.dbf", {F("NAME", 'C', 10), F("NOTIZ", 'M')});
   Use("quelle", nullptr, 0);
