@@ -5,21 +5,12 @@
 #include <cstring>
 #include <memory>
 
+#include "cardfile/core/host.h"
+#include "engine/charset.h"
 #include "engine/os.h"
 
 namespace cardfile {
 namespace {
-
-std::function<std::string(int)>& StringSource() {
-  static std::function<std::string(int)> source;
-  return source;
-}
-
-// Windows-1252 bytes.
-const char* const kBuiltinLabels[kDisplayFields] = {
-    "Firma 1", "Firma 2", "Abteilung", "Stra\xDF" "e Nr.", "PLZ",   "Ort",
-    "Anrede",  "Titel",   "Vorname",   "Name",             "Info",  "Knd. Nr.",
-    "Telefon 1", "Fax 1", "Autotelefon", "Telefon 2",      "Fax 2", "Geb. Datum"};
 
 template <size_t N>
 std::string FromBuffer(const std::array<char, N>& buf, size_t used = N) {
@@ -95,15 +86,7 @@ void CardFileSettings::SetFolderExtension(int f, const std::string& t) { ToBuffe
 std::string CardFileSettings::FolderDirectory(int f) const { return FromBuffer(folderDirectories[f - 1]); }
 void CardFileSettings::SetFolderDirectory(int f, const std::string& t) { ToBuffer(folderDirectories[f - 1], t); }
 
-void SetStringSource(std::function<std::string(int)> source) { StringSource() = std::move(source); }
-
-std::string DefaultLabel(int field) {
-  if (StringSource()) {
-    std::string text = StringSource()(1100 + field);
-    if (!text.empty()) return text;
-  }
-  return kBuiltinLabels[field - 1];
-}
+std::string DefaultLabel(int field) { return engine::Utf8ToCp1252(Text(1100 + field)); }
 
 CardFileSettings MakeDefaultSettings(int screenWidth) {
   CardFileSettings s;
@@ -115,7 +98,7 @@ CardFileSettings MakeDefaultSettings(int screenWidth) {
     s.columnWidth[i] = static_cast<int16_t>(share);
     s.columnFields[i] = static_cast<int16_t>(i + 1);
   }
-  for (int f = 1; f <= kDisplayFields; ++f) s.SetLabel(f, DefaultLabel(f));
+  for (int f = 1; f <= kLabelCount; ++f) s.SetLabel(f, DefaultLabel(f));
   char buf[32];
   for (int f = 1; f <= kFolderCount; ++f) {
     std::snprintf(buf, sizeof buf, "Ordner %d", f);
@@ -154,7 +137,7 @@ std::array<uint8_t, kSettingsRecordSize> EncodeSettings(const CardFileSettings& 
   w.Bytes(s.columnNumbers.data(), kColumns);
   for (int16_t v : s.columnX) w.I16(v);
   for (int16_t v : s.columnWidth) w.I16(v);
-  for (int i = 0; i < kDisplayFields; ++i) w.Bytes(s.labels[i].data(), kLabelSizes[i]);
+  for (int i = 0; i < kLabelCount; ++i) w.Bytes(s.labels[i].data(), kLabelSizes[i]);
   for (auto& b : s.folderNames) w.Bytes(b.data(), b.size());
   for (auto& b : s.folderCommandLines) w.Bytes(b.data(), b.size());
   for (auto& b : s.folderExtensions) w.Bytes(b.data(), b.size());
@@ -187,7 +170,7 @@ bool DecodeSettings(const uint8_t* bytes, size_t size, CardFileSettings& out) {
   r.Bytes(s.columnNumbers.data(), kColumns);
   for (int16_t& v : s.columnX) v = r.I16();
   for (int16_t& v : s.columnWidth) v = r.I16();
-  for (int i = 0; i < kDisplayFields; ++i) r.Bytes(s.labels[i].data(), kLabelSizes[i]);
+  for (int i = 0; i < kLabelCount; ++i) r.Bytes(s.labels[i].data(), kLabelSizes[i]);
   for (auto& b : s.folderNames) r.Bytes(b.data(), b.size());
   for (auto& b : s.folderCommandLines) r.Bytes(b.data(), b.size());
   for (auto& b : s.folderExtensions) r.Bytes(b.data(), b.size());
@@ -202,9 +185,9 @@ bool DecodeSettings(const uint8_t* bytes, size_t size, CardFileSettings& out) {
   // with such a value out of range is damaged and is not taken.
   if (s.columnCount < 1 || s.columnCount > kColumns) return false;
   if (s.currentIndex < 1 || s.currentIndex > kIndexCount) return false;
-  if (s.secondRank < 1 || s.secondRank > kDisplayFields) return false;
+  if (s.secondRank < 1 || s.secondRank > kLabelCount) return false;
   for (int16_t v : s.columnFields)
-    if (v < 1 || v > kDisplayFields) return false;
+    if (v < 1 || v > kLabelCount) return false;
 
   s.columnsInUse = s.columnCount;
   out = s;

@@ -40,13 +40,13 @@ namespace cardfile {
 constexpr uint16_t kSettingsStreamType = 102;
 constexpr size_t kSettingsRecordSize = 1164;  // after the type word
 constexpr int kColumns = 18;
-constexpr int kDisplayFields = 18;
+constexpr int kLabelCount = 18;
 constexpr int kIndexCount = 13;
 constexpr int kGroupCount = 10;
 constexpr int kFolderCount = 4;
 
 // Buffer size of each display field's label (the label holds one character less).
-constexpr std::array<int, kDisplayFields> kLabelSizes = {16, 16, 16, 16, 16, 6, 16, 6, 16,
+constexpr std::array<int, kLabelCount> kLabelSizes = {16, 16, 16, 16, 16, 6, 16, 6, 16,
                                                          16, 16, 9,  16, 16, 16, 16, 16, 16};
 
 struct LogFont {
@@ -78,7 +78,7 @@ struct CardFileSettings {
   std::array<uint8_t, kColumns> columnNumbers{};
   std::array<int16_t, kColumns> columnX{};
   std::array<int16_t, kColumns> columnWidth{};
-  std::array<std::array<char, 16>, kDisplayFields> labels{};  // only kLabelSizes[i] bytes count
+  std::array<std::array<char, 16>, kLabelCount> labels{};  // only kLabelSizes[i] bytes count
   std::array<std::array<char, 11>, kFolderCount> folderNames{};
   std::array<std::array<char, 61>, kFolderCount> folderCommandLines{};
   std::array<std::array<char, 21>, kFolderCount> folderExtensions{};
@@ -107,10 +107,10 @@ struct CardFileSettings {
   static int FieldOfIndex(int n) { return n == 13 ? 18 : n; }
 };
 
-// The default labels of display fields 1..18 (string table 1101..1118), Windows-1252.
-// The desktop program may install its string table as the source; the built-in texts are
-// the same words.
+// The desktop program installs its string table here (UTF-8 texts by number); without it the
+// built-in texts, the same words, are used.
 void SetStringSource(std::function<std::string(int id)> source);
+// The default label of display field 1..18 (string table 1101..1118), Windows-1252.
 std::string DefaultLabel(int field);
 
 // Defaults, the columns spread over the given screen width.
