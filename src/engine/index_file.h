@@ -23,6 +23,7 @@ namespace engine {
 using KeyFunction = std::function<std::string()>;
 
 constexpr int kIndexSlots = 16;
+constexpr int kWorkAreasForIndex = 35;  // work areas 1..35 each have kIndexSlots slots
 
 // ---- public index operations (on the current work area) ----
 void Set_Index_To(int order, const std::string& nameWithOptions, KeyFunction key);
@@ -60,8 +61,11 @@ void CloseAreaIndexes(int area);     // when the work area closes
 bool IndexFileInUse(const std::string& fullName);
 
 // Hooks the work-area layer installs: the index layer never reads the table itself.
+// Every public index operation works on the area that currentArea names.
 struct IndexTableHooks {
-  std::function<bool(int area, int32_t record)> goRecord;  // read record into the image
+  std::function<int()> currentArea;
+  std::function<bool(int area, int32_t record)> goRecord;  // read record into the image, make it current
+  std::function<int32_t(int area)> recordNumber;           // the current record number
   std::function<int32_t(int area)> recordCount;
   std::function<std::string(int area)> tableName;
   std::function<bool(int area)> visible;  // the current record passes the deleted-record filter

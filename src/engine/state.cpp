@@ -1,12 +1,18 @@
 #include "engine/state.h"
 
 #include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/memo_file.h"
 #include "engine/os.h"
+#include "engine/work_area.h"
 
 namespace engine {
 
 void ResetEngine() {
   // Each layer adds its own reset here, the upper layers first.
+  ResetWorkAreas();
+  ResetIndexState();
+  ResetMemoState();
   os::SetEnv(nullptr);
   ResetErrorState();
 }

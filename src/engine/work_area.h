@@ -94,8 +94,13 @@ void Poke(const std::string& text, int field, int32_t record);
 // field: in = restriction (0 = any), out = field of the hit or 0.
 bool Search(const std::string& text, uint8_t& field, bool fromTop);
 
-// Size of the record image for a table's fields.
+// Size of the record image for a table's fields; the image size and offset of one field
+// (n counted from 1).
 uint16_t ImageSizeFor(const DbfTable& table);
+int ImageFieldSize(const FieldDesc& field);
+int ImageFieldOffset(const DbfTable& table, int n);
+// Fills an image with empty values (blank texts, the blank display date, zeros, false).
+void ClearImage(const DbfTable& table, uint8_t* image);
 // Scatter / gather between the raw record and an image (also used by export and import).
 void ScatterRecord(const DbfTable& table, uint8_t* image);
 void GatherRecord(const DbfTable& table, const uint8_t* image, uint8_t* record);

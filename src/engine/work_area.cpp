@@ -1,0 +1,712 @@
+// Numbered work areas and navigation.
+//
+// Movement is split in two: the raw step (next record number, or next key of the primary
+// index) and the filter above it (deleted records while HideDeleted is on). Every record
+// that becomes current is read from the table into the caller's image (scatter); Append and
+// Replace write the image back (gather).
+//
+// Compatibility decisions:
+// - One table file may be open in several work areas of this process (the card-file code
+//   opens a card table a second time for its own walks), so Use makes no "already in use"
+//   check. Another process is kept out by the file layer's sharing rule (code 5).
+// - CopyTo refuses a target that is open in any work area (code 214), compared on whole
+//   file names: creating the target truncates it, which would destroy an open table (the
+//   source itself included).
+// - File names keep their letter case: the command is upper-cased to find its keywords and
+//   the alias, but the table is opened under the name as written (an existing file is found
+//   without regard to case).
+#include "engine/work_area.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/os.h"
+#include "engine/work_area_internal.h"
+
+namespace engine {
+
+namespace {
+
+struct AreaTable {
+  std::array<std::unique_ptr<WorkArea>, kWorkAreas + 1> slots;  // index 0 unused
+  int current = 1;
+  bool hideDeleted = false;
+};
+
+AreaTable& Areas() {
+  static AreaTable t;
+  return t;
+}
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s) c = UpperAscii(c);
+  return s;
+}
+
+std::string TrimBlanks(const std::string& s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+// Leading and trailing blanks removed, one blank appended, runs of blanks collapsed.
+std::string CollapseBlanks(const std::string& s) {
+  std::string t = TrimBlanks(s) + " ";
+  std::string out;
+  for (char c : t)
+    if (!(c == ' ' && !out.empty() && out.back() == ' ')) out += c;
+  return out;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// Runs one inner step with the error code cleared; true when it reported nothing, and then
+// the code from before the step is back in place.
+template <typename F>
+bool Step(F&& f) {
+  uint16_t saved = DbErrorCode;
+  DbErrorCode = 0;
+  f();
+  if (DbErrorCode != 0) return false;
+  DbErrorCode = saved;
+  return true;
+}
+
+void CloseArea(int n) {
+  auto& slot = Areas().slots[n];
+  if (!slot) return;
+  // Take the area out of its slot first, so a failure while closing cannot close it twice.
+  std::unique_ptr<WorkArea> wa = std::move(slot);
+  CloseAreaIndexes(n);
+  if (wa->memo) CloseMemo(wa->memo);
+  CloseDbf(wa->table);
+}
+
+void InstallHooks() {
+  IndexTableHooks hooks;
+  hooks.currentArea = [] { return CurrentArea(); };
+  hooks.recordNumber = [](int area) {
+    WorkArea* wa = GetWorkArea(area);
+    return wa ? wa->table.currentRecord : 0;
+  };
+  hooks.goRecord = [](int area, int32_t record) {
+    WorkArea* wa = GetWorkArea(area);
+    if (!wa || record < 1 || record > wa->table.recordCount) return false;
+    return detail::ReadRecord(area, record);
+  };
+  hooks.recordCount = [](int area) {
+    WorkArea* wa = GetWorkArea(area);
+    return wa ? wa->table.recordCount : 0;
+  };
+  hooks.tableName = [](int area) {
+    WorkArea* wa = GetWorkArea(area);
+    return wa ? wa->table.fileName : std::string();
+  };
+  hooks.visible = [](int area) {
+    WorkArea* wa = GetWorkArea(area);
+    return wa != nullptr && detail::Visible(*wa);
+  };
+  hooks.tableOpen = [](int area) { return GetWorkArea(area) != nullptr; };
+  hooks.gotoEof = [](int area) {
+    if (WorkArea* wa = GetWorkArea(area)) detail::GotoEof(*wa);
+  };
+  InstallIndexTableHooks(std::move(hooks));
+}
+
+void RegisterExitProcedure() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  AddExitProcedure([] {
+    AbortOffScope quiet;  // on the way out every area is closed, whatever fails
+    CloseDatabases();
+  });
+}
+
+bool AliasTaken(const std::string& alias, int except) {
+  for (int i = 1; i <= kWorkAreas; ++i) {
+    if (i == except) continue;
+    const auto& wa = Areas().slots[i];
+    if (wa && wa->alias == alias) return true;
+  }
+  return false;
+}
+
+// Opens fileName (full path with extension) in area n with the given alias and image.
+// The caller has closed the area. Returns false and leaves the area empty on failure.
+bool OpenArea(int n, const std::string& fileName, const std::string& alias, void* image, uint16_t imageSize,
+              const std::string& command) {
+  RegisterExitProcedure();
+  InstallHooks();
+  std::unique_ptr<WorkArea> wa;
+  try {
+    wa = std::make_unique<WorkArea>();
+  } catch (const std::bad_alloc&) {
+    ReportDbError(217, "[USE(" + command + ",<@Buffer>,<size>)]");
+    return false;
+  }
+  wa->table.fileName = fileName;
+  if (!Step([&] { OpenDbf(wa->table); }) || wa->table.state == DbfState::Closed) return false;
+
+  auto fail = [&] { CloseDbf(wa->table); };
+  wa->alias = alias;
+  uint16_t computed = ImageSizeFor(wa->table);
+  if (image == nullptr) {
+    try {
+      wa->ownedImage.assign(computed, 0);
+    } catch (const std::bad_alloc&) {
+      fail();
+      ReportDbError(217, "[USE(" + command + ",Nil,0)]");
+      return false;
+    }
+    wa->image = wa->ownedImage.data();
+    wa->imageSize = computed;
+    wa->imageOwned = true;
+  } else {
+    if (imageSize != computed) {
+      std::string name = wa->table.fileName;
+      fail();
+      ReportDbError(216, "Ungleiche Puffer- und Datensatzgröße der Datenbank: " + name + " [USE]\n\rRecord Size=" +
+                             std::to_string(computed) + ", Buffer Size=" + std::to_string(imageSize));
+      return false;
+    }
+    wa->image = static_cast<uint8_t*>(image);
+    wa->imageSize = imageSize;
+  }
+  if (AliasTaken(wa->alias, n)) {
+    fail();
+    ReportDbError(220, "Alias Name " + Quoted(alias) + " bereits benützt. [USE]");
+    return false;
+  }
+
+  Areas().slots[n] = std::move(wa);
+  WorkArea& area = *Areas().slots[n];
+  int saved = Areas().current;
+  Areas().current = n;
+  if (area.table.recordCount > 0) {
+    GoTop();
+  } else {
+    std::memset(area.image, 0, area.imageSize);
+    ClearImage(area.table, area.image);
+    area.table.currentRecord = 0;
+    area.table.eof = area.table.bof = true;
+  }
+  Areas().current = saved;
+  if (area.table.hasMemo) {
+    std::unique_ptr<MemoFile> memo;
+    bool ok = Step([&] { memo = OpenMemo(MemoFileName(area.table.fileName)); });
+    if (!ok || !memo) {
+      CloseArea(n);
+      return false;
+    }
+    area.memo = std::move(memo);
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace detail {
+
+WorkArea* RequireArea(const char* operation) {
+  WorkArea* wa = CurrentWorkArea();
+  if (!wa)
+    ReportDbError(215, std::string("Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. [") + operation +
+                           "]  WorkArea = " + std::to_string(Areas().current));
+  return wa;
+}
+
+void SetCurrentArea(int area) {
+  if (area >= 1 && area <= kWorkAreas) Areas().current = area;
+}
+
+bool ReadRecord(int area, int32_t n) {
+  WorkArea* wa = GetWorkArea(area);
+  if (!wa) return false;
+  if (!Step([&] { GetDbfRecord(wa->table, n); })) return false;
+  ScatterRecord(wa->table, wa->image);
+  return true;
+}
+
+void GotoEof(WorkArea& wa) {
+  ClearImage(wa.table, wa.image);
+  wa.table.currentRecord = wa.table.recordCount + 1;
+  wa.table.eof = true;
+}
+
+bool Visible(const WorkArea& wa) {
+  return !(Areas().hideDeleted && !wa.table.record.empty() && wa.table.record[0] == '*');
+}
+
+}  // namespace detail
+
+using detail::GotoEof;
+using detail::ReadRecord;
+using detail::RequireArea;
+using detail::Visible;
+
+// ---- areas ----
+
+void Select(int area) {
+  if (area >= 1 && area <= kCallerWorkAreas) {
+    Areas().current = area;
+    return;
+  }
+  if (area == 0) {
+    for (int i = 1; i <= kCallerWorkAreas; ++i) {
+      if (!Areas().slots[i]) {
+        Areas().current = i;
+        return;
+      }
+    }
+    ReportDbError(220, "Kein Arbeitsbereich frei [Select(0)]");
+    return;
+  }
+  ReportDbError(220, "Ungültiger Arbeitsbereich = [Select(" + std::to_string(area) + ")]");
+}
+
+int CurrentArea() { return Areas().current; }
+
+WorkArea* CurrentWorkArea() { return GetWorkArea(Areas().current); }
+
+WorkArea* GetWorkArea(int area) {
+  if (area < 1 || area > kWorkAreas) return nullptr;
+  return Areas().slots[area].get();
+}
+
+void Use(const std::string& command, void* image, uint16_t imageSize) {
+  int n = Areas().current;
+  CloseArea(n);
+  DbErrorCode = 0;
+  if (TrimBlanks(command).empty()) return;
+
+  // The upper-cased form finds keywords and the alias; the file name keeps its case.
+  std::string asWritten = CollapseBlanks(command);
+  std::string cmd = UpperAscii(asWritten);
+  if ((image == nullptr) != (imageSize == 0)) {
+    ReportDbError(220, "Puffer ist NIL oder Größe ist Null beim Öffnen von " + cmd + " [USE]");
+    return;
+  }
+  std::string fileName = os::FullPath(asWritten.substr(0, asWritten.find(' ')));
+  if (!os::HasExtension(fileName)) fileName += ".DBF";
+  fileName = os::ResolveCase(fileName);
+
+  std::string alias;
+  size_t at = cmd.find(" ALIAS ");
+  if (at != std::string::npos) {
+    alias = cmd.substr(at + 7, 10);
+    alias = alias.substr(0, alias.find(' '));
+  }
+  if (alias.empty()) {
+    std::string base = os::BaseName(fileName);
+    base = base.substr(0, base.rfind('.'));
+    alias = UpperAscii(base).substr(0, 10);
+  }
+  OpenArea(n, fileName, alias, image, imageSize, cmd);
+}
+
+void CloseDatabases() {
+  CloseArea(34);
+  CloseArea(35);
+  for (int i = 1; i <= kCallerWorkAreas; ++i) CloseArea(i);
+  Areas().current = 1;
+}
+
+void Set_Alias_To(const std::string& alias) {
+  WorkArea* wa = RequireArea("Set_Alias_To");
+  if (!wa) return;
+  std::string a = alias.substr(0, 10);
+  a = UpperAscii(a.substr(0, a.find_last_not_of(' ') + 1));
+  if (AliasTaken(a, Areas().current)) {
+    ReportDbError(220, "Alias Name " + Quoted(a) + " bereits benützt. [Set_Alias_To]");
+    return;
+  }
+  wa->alias = a;
+}
+
+std::string Alias() {
+  WorkArea* wa = CurrentWorkArea();
+  return wa ? wa->alias : std::string();
+}
+
+std::string TableName() {
+  WorkArea* wa = CurrentWorkArea();
+  return wa ? wa->table.fileName : std::string();
+}
+
+// ---- navigation ----
+
+void GoTop() {
+  WorkArea* wa = RequireArea("GoTop");
+  if (!wa) return;
+  int a = Areas().current;
+  int32_t count = wa->table.recordCount;
+  if (count == 0) return;
+  bool indexed = HasPrimaryIndex(a);
+  int32_t r = indexed ? IndexFirstRecord(a) : 1;
+  bool atEof = false;
+  for (;;) {
+    if (r < 1 || r > count) {
+      GotoEof(*wa);
+      atEof = true;
+      break;
+    }
+    if (!ReadRecord(a, r)) return;
+    if (Visible(*wa)) break;
+    r = indexed ? IndexNextRecord(a) : r + 1;
+  }
+  if (indexed && atEof) IndexSyncWithRecord(a);
+  IndexSaveKeys(a);
+}
+
+void GoBottom() {
+  WorkArea* wa = RequireArea("GoBottom");
+  if (!wa) return;
+  int a = Areas().current;
+  int32_t count = wa->table.recordCount;
+  if (count == 0) return;
+  bool indexed = HasPrimaryIndex(a);
+  int32_t r = indexed ? IndexLastRecord(a) : count;
+  bool atEof = false;
+  for (;;) {
+    if (r < 1 || r > count) {
+      GotoEof(*wa);
+      atEof = true;
+      break;
+    }
+    if (!ReadRecord(a, r)) return;
+    if (Visible(*wa)) break;
+    r = indexed ? IndexPrevRecord(a) : r - 1;
+  }
+  if (indexed && atEof) IndexSyncWithRecord(a);
+  IndexSaveKeys(a);
+}
+
+void SKIP(int32_t n) {
+  WorkArea* wa = RequireArea("SKIP()");
+  if (!wa) return;
+  int a = Areas().current;
+  DbfTable& t = wa->table;
+  int32_t count = t.recordCount;
+  if (n == 0) {
+    if (t.eof || count == 0 || t.currentRecord < 1 || t.currentRecord > count)
+      ClearImage(t, wa->image);
+    else if (ReadRecord(a, t.currentRecord))
+      IndexSaveKeys(a);
+    return;
+  }
+  if (count == 0) {
+    t.eof = t.bof = true;
+    ReportDbError(212, "Datenbank " + Quoted(t.fileName) + " ist leer. [SKIP]");
+    return;
+  }
+  if (t.eof && n > 0) {
+    ReportDbError(212, "Datenbank " + Quoted(t.fileName) + " ist jenseits vom EOF. [SKIP]");
+    return;
+  }
+  if (t.bof && n < 0) return;
+
+  t.eof = t.bof = false;
+  bool indexed = HasPrimaryIndex(a);
+  // From the end-of-file position the first step back reaches the last key, not the one
+  // before it (the index stays on its last key while the work area is at end of file).
+  bool fromEof = t.currentRecord > count;
+  int64_t left = n > 0 ? static_cast<int64_t>(n) : -static_cast<int64_t>(n);
+  int32_t r = t.currentRecord;
+  while (left > 0) {
+    int32_t next;
+    if (n > 0) {
+      next = indexed ? IndexNextRecord(a) : (r < count ? r + 1 : 0);
+    } else if (indexed) {
+      next = fromEof ? IndexLastRecord(a) : IndexPrevRecord(a);
+    } else {
+      next = r > 1 ? std::min(r - 1, count) : 0;
+    }
+    fromEof = false;
+    if (next < 1 || next > count) {
+      if (n > 0) {
+        GotoEof(*wa);
+        if (indexed) IndexSyncWithRecord(a);
+        IndexSaveKeys(a);
+      } else {
+        GoTop();
+        wa->table.bof = true;
+      }
+      return;
+    }
+    if (!ReadRecord(a, next)) return;
+    r = next;
+    if (Visible(*wa)) --left;
+  }
+  IndexSaveKeys(a);
+}
+
+void GO(int32_t n) {
+  WorkArea* wa = RequireArea("GO()");
+  if (!wa) return;
+  int a = Areas().current;
+  DbfTable& t = wa->table;
+  auto invalid = [&] {
+    ReportDbError(212, "Ungültige Datensatznr. = " + std::to_string(n) + " Datenbank " + Quoted(t.fileName) + " [GO]");
+  };
+  if (t.recordCount == 0) {
+    t.eof = t.bof = true;
+    ClearImage(t, wa->image);
+    invalid();
+    return;
+  }
+  if (n >= 1 && n <= t.recordCount) {
+    t.eof = t.bof = false;
+    if (!ReadRecord(a, n) || !Step([&] { IndexSyncWithRecord(a); })) {
+      FatalIfAborting();
+      return;
+    }
+    IndexSaveKeys(a);
+    return;
+  }
+  GotoEof(*wa);
+  IndexSyncWithRecord(a);
+  invalid();
+}
+
+int32_t RecNo() {
+  WorkArea* wa = RequireArea("RecNo");
+  return wa ? wa->table.currentRecord : 0;
+}
+
+int32_t RecCount() {
+  WorkArea* wa = RequireArea("RecCount");
+  return wa ? wa->table.recordCount : 0;
+}
+
+bool dEOF() {
+  WorkArea* wa = RequireArea("dEOF");
+  return wa ? wa->table.eof : false;
+}
+
+bool dBOF() {
+  WorkArea* wa = RequireArea("dBOF");
+  return wa ? wa->table.bof : false;
+}
+
+// ---- records ----
+
+void Append() {
+  WorkArea* wa = RequireArea("Append");
+  if (!wa) return;
+  int a = Areas().current;
+  DbfTable& t = wa->table;
+  GatherRecord(t, wa->image, t.record.data());
+  if (!Step([&] { PutDbfRecord(t, t.recordCount + 1); })) {
+    FatalIfAborting();
+    return;
+  }
+  ScatterRecord(t, wa->image);
+  t.eof = t.bof = false;
+  if (!Step([&] { IndexInsertKeys(a); })) {
+    FatalIfAborting();
+    return;
+  }
+  IndexSaveKeys(a);
+}
+
+void Replace() {
+  WorkArea* wa = RequireArea("Replace");
+  if (!wa) return;
+  int a = Areas().current;
+  DbfTable& t = wa->table;
+  if (t.currentRecord < 1) {
+    ReportDbError(212, "Datenbank " + Quoted(t.fileName) + " ist leer. [REPLACE]");
+    return;
+  }
+  if (t.currentRecord > t.recordCount) {
+    ReportDbError(212, "Datenbank " + Quoted(t.fileName) + " beim EOF angelangt. [REPLACE]");
+    return;
+  }
+  GatherRecord(t, wa->image, t.record.data());
+  if (!Step([&] { PutDbfRecord(t, t.currentRecord); })) {
+    FatalIfAborting();
+    return;
+  }
+  ScatterRecord(t, wa->image);
+  if (!Step([&] { IndexReplaceKeys(a); })) {
+    FatalIfAborting();
+    return;
+  }
+  IndexSaveKeys(a);
+}
+
+void ClearRecord() {
+  WorkArea* wa = RequireArea("ClearRecord");
+  if (wa) ClearImage(wa->table, wa->image);
+}
+
+void FlushDbf() {
+  WorkArea* wa = RequireArea("FlushDbf");
+  if (wa) FlushDbf(wa->table);
+}
+
+void SetHideDeleted(bool on) { Areas().hideDeleted = on; }
+bool HideDeletedOn() { return Areas().hideDeleted; }
+
+// ---- fields ----
+
+namespace {
+
+// The field descriptor n (1-based), or nullptr after reporting the invalid number.
+const FieldDesc* FieldAt(int n, const char* op) {
+  std::string name = op;
+  WorkArea* wa = RequireArea((name + "()").c_str());
+  if (!wa) return nullptr;
+  if (n < 1 || n > static_cast<int>(wa->table.fields.size())) {
+    ReportDbError(220, "Ungültige Feldnr. [" + name + "(" + std::to_string(n) + ")]");
+    return nullptr;
+  }
+  return &wa->table.fields[n - 1];
+}
+
+}  // namespace
+
+int FieldCount() {
+  WorkArea* wa = RequireArea("FieldCount()");
+  return wa ? static_cast<int>(wa->table.fields.size()) : 0;
+}
+
+std::string Field(int n) {
+  const FieldDesc* f = FieldAt(n, "Field");
+  return f ? f->name : std::string();
+}
+
+char FieldType(int n) {
+  const FieldDesc* f = FieldAt(n, "FieldType");
+  return f ? f->type : ' ';
+}
+
+int FieldLen(int n) {
+  const FieldDesc* f = FieldAt(n, "FieldLen");
+  if (!f) return 0;
+  return f->type == 'D' ? 8 : f->length;
+}
+
+int FieldDec(int n) {
+  const FieldDesc* f = FieldAt(n, "FieldDec");
+  return f ? f->decimals : 0;
+}
+
+uint8_t* FieldAddress(int n) {
+  WorkArea* wa = RequireArea("FieldAddress()");
+  if (!wa) return nullptr;
+  if (n == 0) return wa->image;
+  if (n < 0 || n > static_cast<int>(wa->table.fields.size())) {
+    ReportDbError(220, "Ungültige Feldnr. [FieldAddress(" + std::to_string(n) + ")]");
+    return nullptr;
+  }
+  return wa->image + ImageFieldOffset(wa->table, n);
+}
+
+// ---- files ----
+
+void CopyTo(const std::string& target) {
+  WorkArea* src = RequireArea("CopyTo");
+  if (!src) return;
+  int s = Areas().current;
+  std::string name = TrimBlanks(target);
+  name = os::FullPath(name.substr(0, name.find(' ')));
+  if (!os::HasExtension(name)) name += ".DBF";
+  for (int i = 1; i <= kWorkAreas; ++i) {
+    const auto& wa = Areas().slots[i];
+    if (wa && os::SameFileName(wa->table.fileName, name)) {
+      ReportDbError(214, "Datei: " + name + " bereits benützt. [CopyTo]");
+      return;
+    }
+  }
+  DbfTable created;
+  std::vector<FieldDesc> fields = src->table.fields;
+  if (!Step([&] { CreateDbf(created, name, static_cast<int>(fields.size()), fields); })) return;
+
+  CloseArea(kCopyToArea);
+  if (!OpenArea(kCopyToArea, os::ResolveCase(name), "?COPYTO?", nullptr, 0, name)) return;
+  WorkArea* dst = Areas().slots[kCopyToArea].get();
+
+  std::vector<int> memoOffsets;
+  for (int i = 1; i <= static_cast<int>(src->table.fields.size()); ++i)
+    if (src->table.fields[i - 1].type == 'M') memoOffsets.push_back(ImageFieldOffset(src->table, i));
+
+  GoTop();
+  while (!src->table.eof && src->table.recordCount > 0) {
+    std::memcpy(dst->image, src->image, dst->imageSize);
+    Areas().current = kCopyToArea;
+    bool ok = true;
+    for (int off : memoOffsets) {
+      int32_t block;
+      std::memcpy(&block, src->image + off, 4);
+      if (block <= 0) continue;
+      int32_t copy = 0;
+      ok = Step([&] { copy = CopyMemoFrom(static_cast<uint8_t>(s), block); });
+      if (!ok) break;
+      std::memcpy(dst->image + off, &copy, 4);
+    }
+    if (ok) ok = Step([] { Append(); });
+    Areas().current = s;
+    if (!ok || !Step([] { SKIP(1); })) break;
+  }
+  uint16_t code = DbErrorCode;
+  CloseArea(kCopyToArea);
+  if (DbErrorCode == 0) DbErrorCode = code;
+  Areas().current = s;
+}
+
+namespace {
+
+bool HasWildcards(const std::string& s) { return s.find_first_of("?*") != std::string::npos; }
+
+// Names of the files in the pattern's directory that match its last component.
+std::vector<std::string> Matches(const std::string& fullPattern) {
+  std::vector<std::string> names, out;
+  std::string dir = os::DirName(fullPattern);
+  std::string mask = os::BaseName(fullPattern);
+  if (os::CurrentEnv()->ListDir(dir, &names) != os::kOk) return out;
+  std::sort(names.begin(), names.end());
+  for (const auto& n : names)
+    if (os::MatchWildcard(mask, n)) out.push_back(dir + "/" + n);
+  return out;
+}
+
+}  // namespace
+
+void EraseFiles(const std::string& pattern) {
+  if (!HasWildcards(pattern)) {
+    int rc = os::CurrentEnv()->Delete(pattern);
+    if (rc != os::kOk) ReportDbError(rc, "Fehler beim Löschen von " + pattern);
+    return;
+  }
+  std::string full = os::FullPath(pattern);
+  int left = 0;
+  for (const auto& path : Matches(full))
+    if (os::CurrentEnv()->Delete(path) != os::kOk) ++left;
+  if (left > 0) ReportDbError(5, std::to_string(left) + " Datei(en) mit Namen wie " + full);
+}
+
+bool FileExists(const std::string& pattern) {
+  if (!HasWildcards(pattern)) return os::CurrentEnv()->Exists(pattern);
+  return !Matches(os::FullPath(pattern)).empty();
+}
+
+void ResetWorkAreas() {
+  {
+    AbortOffScope quiet;
+    CloseDatabases();
+  }
+  Areas().current = 1;
+  Areas().hideDeleted = false;
+}
+
+}  // namespace engine
