@@ -25,4 +25,7 @@ std::string DisplayToStored(const std::string& display);
 bool IsValidDate(const std::string& text);
 bool IsLeapYear(int year);
 
+// Back to the start state: InitDates again (tests).
+void ResetDates();
+
 }  // namespace engine

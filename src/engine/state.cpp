@@ -1,5 +1,6 @@
 #include "engine/state.h"
 
+#include "engine/dates.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
@@ -12,6 +13,7 @@ void ResetEngine() {
   // Each layer adds its own reset here, the upper layers first.
   ResetWorkAreas();
   ResetIndexState();
+  ResetDates();
   ResetMemoState();
   os::SetEnv(nullptr);
   ResetErrorState();

@@ -1,0 +1,47 @@
+// Creating and recognising card-file tables on disk.
+#include "cardfile/core/schema.h"
+#include "engine/errors.h"
+#include "engine/memo_file.h"
+#include "engine/os.h"
+
+namespace cardfile {
+
+namespace {
+
+// The memo file goes first under its own name: the table engine then finds it (names are
+// matched without regard to case) instead of adding a second one named after the table's
+// extension.
+bool CreateTableWithMemo(const std::string& path, const std::string& memoPath,
+                         std::vector<engine::FieldDesc> fields) {
+  engine::DbErrorCode = 0;
+  engine::CreateMemoFile(memoPath);
+  if (engine::DbErrorCode != 0) return false;
+  engine::DbfTable table;
+  engine::CreateDbf(table, path, static_cast<int>(fields.size()), fields);
+  return engine::DbErrorCode == 0;
+}
+
+}  // namespace
+
+bool CreateCardTable(const std::string& path) {
+  return CreateTableWithMemo(path, BasePath(path) + kCardMemoSuffix, CardFieldDescs());
+}
+
+bool CreateFolderTable(const std::string& path) {
+  return CreateTableWithMemo(path, BasePath(path) + kFolderMemoSuffix, FolderFieldDescs());
+}
+
+bool IsCardFile(const std::string& path) {
+  if (!engine::os::CurrentEnv()->Exists(path)) return false;
+  engine::AbortOffScope quiet;
+  engine::DbErrorCode = 0;
+  engine::DbfTable table;
+  table.fileName = path;
+  engine::OpenDbf(table);
+  bool ok = engine::DbErrorCode == 0 && table.state != engine::DbfState::Closed &&
+            HasCardSignature(table);
+  if (table.state != engine::DbfState::Closed) engine::CloseDbf(table);
+  return ok;
+}
+
+}  // namespace cardfile
