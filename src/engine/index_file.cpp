@@ -1,57 +1,1053 @@
+// Index files: opening and closing, the primary order, search, walks in key order and key
+// maintenance. The on-disk format is documented in index_file.h.
 #include "engine/index_file.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/charset.h"
 #include "engine/errors.h"
+#include "engine/index_internal.h"
+#include "engine/os.h"
 
 namespace engine {
 
-// First cut: the slot table and the calls of the work-area layer, correct for areas
-// without indexes. The tree itself follows.
+using namespace index_detail;
 
 namespace {
+
+struct Node {
+  int32_t rec = 0, own = 0, right = 0, left = 0, parent = 0;
+  std::string key;
+};
+
+struct IndexFile {
+  std::string name;  // full path
+  std::unique_ptr<os::File> file;
+  int keyLength = 0;
+  bool descending = false, soundex = false, nocache = false;
+  KeyFunction key;
+  int nodeSize = 0;
+  uint8_t header[kHeaderSize] = {};
+  bool headerChanged = false;
+  std::vector<uint8_t> cache;  // 256 node slots while this is a primary index with cache
+  Node cur;                    // the current node (own == 0: none)
+  bool bof = false, eof = false;
+  std::string savedKey;
+  int64_t fileNodes = 0;  // records in the file, record 0 included
+  int32_t reusable = 0;   // node number freed by the last deletion, taken by the next insertion
+  int area = 0, order = 0;
+  // Steps of the current walk in one direction; a sound walk never passes more nodes than the
+  // file holds, so more steps mean the links run in a circle.
+  int walkDir = 0;
+  int64_t walkSteps = 0;
+
+  int32_t first() const { return GetLe32(header + 2); }
+  int32_t last() const { return GetLe32(header + 6); }
+  int32_t count() const { return GetLe32(header + 13); }
+  void setFirst(int32_t n) { PutLe32(header + 2, n); headerChanged = true; }
+  void setLast(int32_t n) { PutLe32(header + 6, n); headerChanged = true; }
+  void setCount(int32_t n) { PutLe32(header + 13, n); headerChanged = true; }
+};
+
+struct AreaIndexes {
+  std::unique_ptr<IndexFile> slot[kIndexSlots + 1];
+  int primary = 1;  // the order whose index leads navigation
+};
+
 IndexTableHooks g_hooks;
+AreaIndexes g_areas[kWorkAreasForIndex + 1];
 bool g_found = false;
 bool g_exactSeek = false;
-size_t g_sortBudget = size_t(256) << 20;
-int g_currentOrder[kWorkAreasForIndex + 1] = {};
+constexpr size_t kDefaultSortBudget = size_t(256) << 20;
+size_t g_sortBudget = kDefaultSortBudget;
+
+AreaIndexes& Area(int area) {
+  if (area < 0 || area > kWorkAreasForIndex) area = 0;  // slot 0 is never used by callers
+  return g_areas[area];
+}
+
+IndexFile* Primary(int area) {
+  AreaIndexes& a = Area(area);
+  return a.slot[a.primary].get();
+}
+
+// ---- messages ----
+
+std::string DamagedText(const IndexFile& ix, const std::string& what) {
+  return "Beschädigte Indexdatei. " + ix.name + " (" + what + ").";
+}
+
+[[noreturn]] void FailIo(int code, const std::string& text) { Fail(code, text); }
+
+std::string KeyLengthText(const IndexFile& ix, const std::string& key, const char* op) {
+  return "Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge.\r\nErwartete "
+         "Schlüssellänge= " +
+         std::to_string(ix.keyLength) + "\r\nSchlüssel= [" + KeyForMessage(key) + "] " + ix.name + " " + op;
+}
+
+std::string CurrentKey(IndexFile& ix) {
+  std::string text = ix.key ? ix.key() : std::string();
+  return StoredKey(text, ix.soundex, ix.descending);
+}
+
+std::string CheckedKey(IndexFile& ix, const char* op) {
+  std::string k = CurrentKey(ix);
+  if (static_cast<int>(k.size()) != ix.keyLength) Fail(216, KeyLengthText(ix, k, op));
+  return k;
+}
+
+// ---- nodes ----
+
+void DecodeNode(const IndexFile& ix, const uint8_t* p, Node& n) {
+  n.rec = GetLe32(p);
+  n.own = GetLe32(p + 4);
+  n.right = GetLe32(p + 8);
+  n.left = GetLe32(p + 12);
+  n.parent = GetLe32(p + 16);
+  n.key.assign(reinterpret_cast<const char*>(p + kNodeFixed), ix.keyLength);
+}
+
+void EncodeNode(const IndexFile& ix, const Node& n, uint8_t* p) {
+  PutLe32(p, n.rec);
+  PutLe32(p + 4, n.own);
+  PutLe32(p + 8, n.right);
+  PutLe32(p + 12, n.left);
+  PutLe32(p + 16, n.parent);
+  p[20] = static_cast<uint8_t>(ix.keyLength);
+  std::memset(p + kNodeFixed, 0, ix.keyLength);
+  std::memcpy(p + kNodeFixed, n.key.data(), std::min<size_t>(n.key.size(), ix.keyLength));
+}
+
+Node ReadNode(IndexFile& ix, int32_t n) {
+  if (n == 0)
+    Fail(254, "Ungültige Knotennummer (0) im DBF Arbeitsbereich " + std::to_string(ix.area) + ", Order " +
+                  std::to_string(ix.order) + " " + ix.name);
+  if (n < 0 || n >= ix.fileNodes)
+    Fail(222, DamagedText(ix, "Knoten " + std::to_string(n) + " außerhalb der Datei"));
+  uint8_t buf[kNodeFixed + kMaxKeyLength];
+  uint8_t* slot = nullptr;
+  if (!ix.cache.empty() && n <= kCacheNodes) {
+    slot = ix.cache.data() + size_t(n - 1) * ix.nodeSize;
+    if (GetLe32(slot + 4) != 0) {
+      Node node;
+      DecodeNode(ix, slot, node);
+      return node;
+    }
+  }
+  size_t got = 0;
+  int rc = ix.file->ReadAt(uint64_t(n) * ix.nodeSize, buf, ix.nodeSize, &got);
+  if (rc != os::kOk) FailIo(rc, "Fehler beim Lesen der Indexdatei: " + ix.name);
+  if (got != size_t(ix.nodeSize))
+    Fail(222, DamagedText(ix, "Knoten " + std::to_string(n) + " außerhalb der Datei"));
+  Node node;
+  DecodeNode(ix, buf, node);
+  if (node.own != n || buf[20] != ix.keyLength)
+    Fail(222, DamagedText(ix, "Knoten " + std::to_string(n) + " ungültig"));
+  if (slot) std::memcpy(slot, buf, ix.nodeSize);
+  return node;
+}
+
+void WriteNode(IndexFile& ix, const Node& node) {
+  uint8_t buf[kNodeFixed + kMaxKeyLength];
+  EncodeNode(ix, node, buf);
+  int rc = ix.file->WriteAt(uint64_t(node.own) * ix.nodeSize, buf, ix.nodeSize);
+  if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
+  if (!ix.cache.empty() && node.own >= 1 && node.own <= kCacheNodes)
+    std::memcpy(ix.cache.data() + size_t(node.own - 1) * ix.nodeSize, buf, ix.nodeSize);
+  ix.fileNodes = std::max<int64_t>(ix.fileNodes, int64_t(node.own) + 1);
+}
+
+[[noreturn]] void FailCycle(const IndexFile& ix) { Fail(222, DamagedText(ix, "Zyklus in den Knotenverweisen")); }
+
+// A guard for one walk: more steps than nodes in the file means a circle.
+struct StepGuard {
+  const IndexFile& ix;
+  int64_t steps = 0;
+  void step() {
+    if (++steps > ix.fileNodes) FailCycle(ix);
+  }
+};
+
+// In-order successor by the links alone; own == 0 when there is none.
+Node Successor(IndexFile& ix, const Node& from) {
+  StepGuard g{ix};
+  if (from.right != 0) {
+    Node n = ReadNode(ix, from.right);
+    while (n.left != 0) {
+      g.step();
+      n = ReadNode(ix, n.left);
+    }
+    return n;
+  }
+  Node child = from;
+  for (;;) {
+    g.step();
+    if (child.parent == 0) return Node{};
+    Node p = ReadNode(ix, child.parent);
+    if (p.left == child.own) return p;
+    if (p.right != child.own) Fail(222, DamagedText(ix, "Knoten " + std::to_string(child.own) + " ohne Elternverweis"));
+    child = p;
+  }
+}
+
+Node Predecessor(IndexFile& ix, const Node& from) {
+  StepGuard g{ix};
+  if (from.left != 0) {
+    Node n = ReadNode(ix, from.left);
+    while (n.right != 0) {
+      g.step();
+      n = ReadNode(ix, n.right);
+    }
+    return n;
+  }
+  Node child = from;
+  for (;;) {
+    g.step();
+    if (child.parent == 0) return Node{};
+    Node p = ReadNode(ix, child.parent);
+    if (p.right == child.own) return p;
+    if (p.left != child.own) Fail(222, DamagedText(ix, "Knoten " + std::to_string(child.own) + " ohne Elternverweis"));
+    child = p;
+  }
+}
+
+void CountWalk(IndexFile& ix, int dir) {
+  if (ix.walkDir != dir) {
+    ix.walkDir = dir;
+    ix.walkSteps = 0;
+  }
+  if (++ix.walkSteps > ix.fileNodes) FailCycle(ix);
+}
+
+void ResetWalk(IndexFile& ix) {
+  ix.walkDir = 0;
+  ix.walkSteps = 0;
+}
+
+// NextKey: the current node moves to its successor; false (end flag set) at the last key.
+bool NextKey(IndexFile& ix) {
+  StepGuard g{ix};
+  for (;;) {
+    if (ix.cur.own == 0 || ix.cur.own == ix.last()) {
+      ix.eof = true;
+      return false;
+    }
+    CountWalk(ix, 1);
+    Node n = Successor(ix, ix.cur);
+    if (n.own == 0) Fail(254, "Ungültige Knotennummer (0) im DBF Arbeitsbereich " + std::to_string(ix.area) +
+                                  ", Order " + std::to_string(ix.order) + " " + ix.name);
+    if (n.own == ix.cur.own) FailCycle(ix);
+    ix.cur = n;
+    if (n.rec != 0) return true;
+    g.step();
+  }
+}
+
+bool PrevKey(IndexFile& ix) {
+  StepGuard g{ix};
+  for (;;) {
+    if (ix.cur.own == 0 || ix.cur.own == ix.first()) {
+      ix.bof = true;
+      return false;
+    }
+    CountWalk(ix, -1);
+    Node n = Predecessor(ix, ix.cur);
+    if (n.own == 0) Fail(254, "Ungültige Knotennummer (0) im DBF Arbeitsbereich " + std::to_string(ix.area) +
+                                  ", Order " + std::to_string(ix.order) + " " + ix.name);
+    if (n.own == ix.cur.own) FailCycle(ix);
+    ix.cur = n;
+    if (n.rec != 0) return true;
+    g.step();
+  }
+}
+
+bool PositionFirst(IndexFile& ix) {
+  ResetWalk(ix);
+  ix.bof = ix.eof = false;
+  if (ix.first() == 0) {
+    ix.cur = Node{};
+    ix.bof = ix.eof = true;
+    return false;
+  }
+  ix.cur = ReadNode(ix, ix.first());
+  if (ix.cur.rec == 0 && !NextKey(ix)) {
+    ix.bof = ix.eof = true;
+    return false;
+  }
+  return true;
+}
+
+bool PositionLast(IndexFile& ix) {
+  ResetWalk(ix);
+  ix.bof = ix.eof = false;
+  if (ix.last() == 0) {
+    ix.cur = Node{};
+    ix.bof = ix.eof = true;
+    return false;
+  }
+  ix.cur = ReadNode(ix, ix.last());
+  if (ix.cur.rec == 0 && !PrevKey(ix)) {
+    ix.bof = ix.eof = true;
+    return false;
+  }
+  return true;
+}
+
+// The index stands behind its last key (the work area is at end of file).
+void PositionEnd(IndexFile& ix) {
+  if (ix.last() != 0) {
+    ResetWalk(ix);
+    ix.cur = ReadNode(ix, ix.last());
+  } else {
+    ix.cur = Node{};
+    ix.bof = true;
+  }
+  ix.eof = true;
+}
+
+int ComparePrefix(const std::string& text, const std::string& key) {
+  size_t n = std::min(text.size(), key.size());
+  int c = std::memcmp(text.data(), key.data(), n);
+  if (c != 0) return c;
+  return text.size() > key.size() ? 1 : 0;
+}
+
+// Descends from the root with the search text compared against each key cut to the text's
+// length. Returns true on an equal key (ix.cur = that node). Without a match, ix.cur is the
+// last visited node that carries a record (nearest) or none.
+bool Descend(IndexFile& ix, const std::string& text) {
+  ResetWalk(ix);
+  ix.bof = ix.eof = false;
+  ix.cur = Node{};
+  if (ix.first() == 0) return false;
+  StepGuard g{ix};
+  int32_t n = 1;
+  for (;;) {
+    g.step();
+    Node node = ReadNode(ix, n);
+    if (node.rec != 0) ix.cur = node;
+    int c = ComparePrefix(text, node.key);
+    if (c == 0 && node.rec != 0) return true;
+    int32_t next = c < 0 ? node.left : node.right;
+    if (next == 0) return false;
+    n = next;
+  }
+}
+
+// After a match: back to the first key in key order that still matches.
+void BackToFirstMatch(IndexFile& ix, const std::string& text) {
+  StepGuard g{ix};
+  while (ix.cur.own != ix.first()) {
+    g.step();
+    Node here = ix.cur;
+    if (!PrevKey(ix)) break;
+    if (ComparePrefix(text, ix.cur.key) != 0) {
+      ix.cur = here;
+      break;
+    }
+  }
+  ix.bof = ix.eof = false;
+  ResetWalk(ix);
+}
+
+bool GoRecord(int area, int32_t rec) { return g_hooks.goRecord ? g_hooks.goRecord(area, rec) : false; }
+bool Visible(int area) { return g_hooks.visible ? g_hooks.visible(area) : true; }
+int32_t RecordCount(int area) { return g_hooks.recordCount ? g_hooks.recordCount(area) : 0; }
+int32_t RecordNumber(int area) { return g_hooks.recordNumber ? g_hooks.recordNumber(area) : 0; }
+void GotoEof(int area) {
+  if (g_hooks.gotoEof) g_hooks.gotoEof(area);
+}
+
+void SaveKeysOf(int area) {
+  AreaIndexes& a = Area(area);
+  for (int k = 1; k <= kIndexSlots; ++k)
+    if (a.slot[k]) a.slot[k]->savedKey = CurrentKey(*a.slot[k]);
+}
+
+// The search text in stored form for FIND: blank-padded to the key length with ExactSeek on
+// (before the complement of DESCENDING, so that it meets the stored blanks), cut to it.
+std::string SearchKey(const IndexFile& ix, std::string text) {
+  if (text.size() > size_t(kMaxKeyLength)) text.resize(kMaxKeyLength);
+  if (g_exactSeek && !ix.soundex && text.size() < size_t(ix.keyLength)) text.resize(ix.keyLength, ' ');
+  std::string s = StoredKey(text, ix.soundex, ix.descending);
+  if (s.size() > size_t(ix.keyLength)) s.resize(ix.keyLength);
+  return s;
+}
+
+// FIND on the primary index; nearest mode leaves the index on the nearest node instead of
+// sending the work area to end of file when nothing matches.
+void FindCore(int area, const std::string& text, bool nearest) {
+  IndexFile* ix = Primary(area);
+  if (!ix)
+    Fail(221, "Indexdatei nicht geöffnet. beim Suchen von \"" + KeyForMessage(text) + "\" in " +
+                  AreaTableName(area) + " [FIND]");
+  std::string s = SearchKey(*ix, text);
+  g_found = false;
+  bool match = Descend(*ix, s);
+  if (match) {
+    BackToFirstMatch(*ix, s);
+    StepGuard g{*ix};
+    for (;;) {
+      GoRecord(area, ix->cur.rec);
+      if (Visible(area)) {
+        g_found = true;
+        break;
+      }
+      g.step();
+      if (!NextKey(*ix) || ComparePrefix(s, ix->cur.key) != 0) break;
+    }
+  }
+  if (!g_found && !nearest) {
+    GotoEof(area);
+    PositionEnd(*ix);
+  }
+  SaveKeysOf(area);
+}
+
+// Finds the node of a stored key and record: the first equal key, then forward through the
+// equal keys. Returns false when the key is missing (*keyMissing) or no equal key has the record.
+bool LocateRecord(IndexFile& ix, const std::string& key, int32_t rec, bool* keyMissing) {
+  *keyMissing = false;
+  if (!Descend(ix, key)) {
+    *keyMissing = true;
+    return false;
+  }
+  BackToFirstMatch(ix, key);
+  StepGuard g{ix};
+  for (;;) {
+    if (ix.cur.rec == rec) return true;
+    g.step();
+    if (!NextKey(ix) || ix.cur.key != key) return false;
+  }
+}
+
+void SyncPrimary(int area) {
+  IndexFile* ix = Primary(area);
+  if (!ix) return;
+  int32_t rec = RecordNumber(area);
+  if (rec < 1 || rec > RecordCount(area)) {
+    PositionEnd(*ix);
+    return;
+  }
+  std::string key = CheckedKey(*ix, "[GO]");
+  bool keyMissing = false;
+  if (!LocateRecord(*ix, key, rec, &keyMissing)) {
+    if (keyMissing)
+      Fail(212, "Schlüssel: \"" + KeyForMessage(key) + "\" nicht in Indexdatei: " + ix->name + ". [GO]");
+    Fail(212, "Datensatz mit Schlüssel: \"" + KeyForMessage(key) + "\" nicht in Indexdatei: " + ix->name + ". [GO]");
+  }
+  ix->bof = ix->eof = false;
+  ResetWalk(*ix);
+}
+
+// ---- insertion and deletion ----
+
+void InsertKey(IndexFile& ix, int32_t rec, const std::string& key) {
+  ResetWalk(ix);
+  if (ix.first() == 0) {
+    // The empty index's node 1 takes the first key.
+    Node n{rec, 1, 0, 0, 0, key};
+    WriteNode(ix, n);
+    ix.setFirst(1);
+    ix.setLast(1);
+    ix.reusable = 0;
+    ix.cur = n;
+    ix.bof = ix.eof = false;
+    return;
+  }
+  StepGuard g{ix};
+  Node leaf = ReadNode(ix, 1);
+  bool left = false;
+  for (;;) {
+    g.step();
+    left = std::memcmp(key.data(), leaf.key.data(), ix.keyLength) < 0;
+    int32_t next = left ? leaf.left : leaf.right;
+    if (next == 0) break;
+    leaf = ReadNode(ix, next);
+  }
+  int32_t number = ix.reusable != 0 ? ix.reusable : static_cast<int32_t>(ix.fileNodes);
+  ix.reusable = 0;
+  if (left)
+    leaf.left = number;
+  else
+    leaf.right = number;
+  WriteNode(ix, leaf);
+  Node n{rec, number, 0, 0, leaf.own, key};
+  WriteNode(ix, n);
+  if (left && leaf.own == ix.first()) ix.setFirst(number);
+  if (!left && leaf.own == ix.last()) ix.setLast(number);
+  ix.cur = n;
+  ix.bof = ix.eof = false;
+}
+
+[[noreturn]] void FailDelete(int check) { Fail(254, "Fehler beim Knotenlöschen:  L:" + std::to_string(check) + " "); }
+
+// Takes a node with at most one child and a parent out of the tree.
+void Unlink(IndexFile& ix, const Node& n, int check) {
+  if (n.left != 0 && n.right != 0) FailDelete(check);
+  int32_t child = n.left != 0 ? n.left : n.right;
+  Node p = ReadNode(ix, n.parent);
+  if (p.left == n.own)
+    p.left = child;
+  else if (p.right == n.own)
+    p.right = child;
+  else
+    FailDelete(check + 1);
+  WriteNode(ix, p);
+  if (child != 0) {
+    Node c = ReadNode(ix, child);
+    c.parent = p.own;
+    WriteNode(ix, c);
+  }
+}
+
+// Removes node z. Node 1 stays the root: when the root goes, the node that takes its place
+// hands its contents to node 1 and its own number becomes free.
+void DeleteNode(IndexFile& ix, int32_t z) {
+  Node Z = ReadNode(ix, z);
+  ix.headerChanged = true;
+  if (Z.left != 0 && Z.right != 0) {
+    // Two children: the in-order successor's record and key move into z.
+    StepGuard g{ix};
+    Node y = ReadNode(ix, Z.right);
+    while (y.left != 0) {
+      g.step();
+      y = ReadNode(ix, y.left);
+    }
+    bool yWasLast = y.own == ix.last();
+    Z.rec = y.rec;
+    Z.key = y.key;
+    WriteNode(ix, Z);
+    y = ReadNode(ix, y.own);
+    Unlink(ix, y, 1);
+    if (yWasLast) ix.setLast(z);
+    ix.reusable = y.own;
+    return;
+  }
+  Node succ, pred;
+  if (z == ix.first()) succ = Successor(ix, Z);
+  if (z == ix.last()) pred = Predecessor(ix, Z);
+  if (Z.parent != 0) {
+    Unlink(ix, Z, 3);
+    ix.reusable = z;
+    if (z == ix.first()) ix.setFirst(succ.own);
+    if (z == ix.last()) ix.setLast(pred.own);
+    return;
+  }
+  if (z != 1) FailDelete(5);
+  int32_t c = Z.left != 0 ? Z.left : Z.right;
+  if (c == 0) {
+    // The only key: node 1 becomes the empty index's node again.
+    WriteNode(ix, Node{0, 1, 0, 0, 0, std::string(ix.keyLength, '\0')});
+    ix.setFirst(0);
+    ix.setLast(0);
+    ix.reusable = 0;
+    return;
+  }
+  Node C = ReadNode(ix, c);
+  if (C.parent != 1) FailDelete(6);
+  WriteNode(ix, Node{C.rec, 1, C.right, C.left, 0, C.key});
+  for (int32_t gc : {C.left, C.right}) {
+    if (gc == 0) continue;
+    Node n = ReadNode(ix, gc);
+    if (n.parent != c) FailDelete(7);
+    n.parent = 1;
+    WriteNode(ix, n);
+  }
+  ix.reusable = c;
+  int32_t first = z == ix.first() ? succ.own : ix.first();
+  int32_t last = z == ix.last() ? pred.own : ix.last();
+  ix.setFirst(first == c ? 1 : first);
+  ix.setLast(last == c ? 1 : last);
+}
+
+// ---- opening and closing ----
+
+void SetupCache(IndexFile& ix) {
+  if (!ix.cache.empty()) Fail(254, "Interner Fehler: Cache bereits zugewiesen  (L1275).");
+  if (ix.nocache) return;
+  try {
+    ix.cache.assign(size_t(kCacheNodes) * ix.nodeSize, 0);
+  } catch (const std::bad_alloc&) {
+    ix.cache.clear();  // short of memory: run without cache
+  }
+}
+
+void ReleaseCache(IndexFile& ix) { std::vector<uint8_t>().swap(ix.cache); }
+
+void MakePrimary(int area, int order) {
+  AreaIndexes& a = Area(area);
+  if (a.primary == order) {
+    if (a.slot[order] && a.slot[order]->cache.empty()) SetupCache(*a.slot[order]);
+    return;
+  }
+  if (a.slot[a.primary]) ReleaseCache(*a.slot[a.primary]);
+  a.primary = order;
+  if (a.slot[order]) SetupCache(*a.slot[order]);
+}
+
+// Writes the header back if it changed and closes the file; the slot is already empty.
+void CloseIndexFile(std::unique_ptr<IndexFile> ix) {
+  if (!ix || !ix->file) return;
+  std::unique_ptr<os::File> file = std::move(ix->file);
+  if (ix->headerChanged) {
+    int rc = file->WriteAt(0, ix->header, kHeaderSize);
+    if (rc != os::kOk) {
+      file->Close();
+      FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix->name);
+    }
+  }
+  int rc = file->Close();
+  if (rc != os::kOk) FailIo(rc, "Fehler beim Schließen der Indexdatei: " + ix->name);
+}
+
+void CloseSlot(int area, int order) {
+  AreaIndexes& a = Area(area);
+  std::unique_ptr<IndexFile> ix = std::move(a.slot[order]);
+  CloseIndexFile(std::move(ix));
+}
+
+std::string SetIndexToTail(const std::string& name, int order) {
+  return " [SET_INDEX_TO(<>," + name + "," + std::to_string(order) + ")]";
+}
+
+// Moves the work area to the first visible record in key order of its primary index.
+void GoFirstVisible(int area, IndexFile& ix) {
+  if (!PositionFirst(ix)) return;
+  StepGuard g{ix};
+  for (;;) {
+    GoRecord(area, ix.cur.rec);
+    if (Visible(area)) return;
+    g.step();
+    if (!NextKey(ix)) {
+      GotoEof(area);
+      PositionEnd(ix);
+      return;
+    }
+  }
+}
+
+void OpenSlot(int area, int order, const IndexName& nm, KeyFunction key) {
+  AreaIndexes& a = Area(area);
+  const std::string& name = nm.path;
+  for (int other = 1; other <= kWorkAreasForIndex; ++other)
+    for (int k = 1; k <= kIndexSlots; ++k) {
+      const auto& s = g_areas[other].slot[k];
+      if (s && os::SameFileName(s->name, name))
+        Fail(220, "Indexdatei bereits geöffnet: " + name + " für " + AreaTableName(other) +
+                      "\n\rVersuch Indexdatei gleichen Namens zu öffnen für " + AreaTableName(area) + ". [Index_On]");
+    }
+  if (!AreaHasTable(area))
+    Fail(215, "Versuch die Indexdatei " + name + " ohne offene DBF Datei zu öffnen." + SetIndexToTail(name, order));
+  if (!key) Fail(220, "Versuch die Indexdatei mit NIL-Zeiger zu öffnen." + SetIndexToTail(name, order));
+  if (a.slot[order]) Fail(254, "Interner Fehler: IND-Zeiger bereits zugewiesen L:1145.");
+
+  std::unique_ptr<IndexFile> ix;
+  try {
+    ix = std::make_unique<IndexFile>();
+  } catch (const std::bad_alloc&) {
+    Fail(217, "Zu wenig Speicher zum Öffnen der Indexdatei: " + name);
+  }
+  ix->name = name;
+  ix->key = std::move(key);
+  ix->nocache = nm.nocache;
+  ix->soundex = nm.soundex;
+  ix->descending = nm.descending;
+  ix->area = area;
+  ix->order = order;
+
+  const std::string badSize = "Beschädigte Indexdatei. " + name + " (Invalid node size).";
+  // An I/O error while the header is read: reported, and if an error hook let the operation go
+  // on, the file counts as damaged.
+  auto ioThenDamaged = [&](int rc, const std::string& text) {
+    ReportDbError(rc, text);
+    if (!AbortOnError) throw IndexAbort{};
+    Fail(222, badSize);
+  };
+  int rc = os::CurrentEnv()->Open(name, os::OpenMode::kReadWrite, &ix->file);
+  if (rc != os::kOk) ioThenDamaged(rc, "Unfähig die Indexdatei: " + name + " zu öffnen");
+  size_t got = 0;
+  rc = ix->file->ReadAt(0, ix->header, kHeaderSize, &got);
+  if (rc != os::kOk) ioThenDamaged(rc, "Fehler beim Lesen der Indexdatei: " + name);
+  if (got != size_t(kHeaderSize)) Fail(222, badSize);
+  ix->keyLength = ix->header[10];
+  if (ix->keyLength > kMaxKeyLength) Fail(222, badSize);
+  ix->nodeSize = ix->keyLength + kNodeFixed;
+  uint64_t size = 0;
+  rc = ix->file->Size(&size);
+  if (rc != os::kOk) FailIo(rc, "Fehler beim Lesen der Indexdatei: " + name);
+  ix->fileNodes = static_cast<int64_t>(size / ix->nodeSize);
+
+  if ((ix->header[0] | ix->header[1] << 8) != kVersionMark) Fail(223, "Inkorrekte Indexversion: " + name);
+  if (ix->count() != RecordCount(area))
+    Fail(222, "Beschädigte Indexdatei. \r\nUnstimmigkeit beim Datensatz-Zählen zwischen " + name + " und " +
+                  AreaTableName(area));
+  if (ix->first() < 0 || ix->first() >= ix->fileNodes || ix->last() < 0 || ix->last() >= ix->fileNodes ||
+      (ix->first() == 0) != (ix->last() == 0))
+    Fail(222, DamagedText(*ix, "Kopf verweist außerhalb der Datei"));
+  ix->savedKey = CheckedKey(*ix, "[Set_Index_To]");
+
+  IndexFile& ref = *ix;
+  a.slot[order] = std::move(ix);
+  try {
+    if (order == 1 || order == a.primary) {
+      MakePrimary(area, order);
+      GoFirstVisible(area, ref);
+      SaveKeysOf(area);
+    } else {
+      PositionFirst(ref);
+    }
+  } catch (const IndexAbort&) {
+    std::unique_ptr<IndexFile> gone = std::move(a.slot[order]);
+    if (gone && gone->file) gone->file->Close();
+    throw;
+  }
+}
+
 }  // namespace
 
-void Set_Index_To(int, const std::string&, KeyFunction) {}
-void CloseIndexes() {}
-void SET_ORDER_TO(int) {}
-int CurrentOrder() { return 0; }
-void FIND(const std::string&) { g_found = false; }
-void SeekNear(const std::string&) { g_found = false; }
+// ---- shared with the build ----
+
+namespace index_detail {
+
+const char* const kSortTempName = "843~~567.$$$";
+
+void Fail(int code, const std::string& utf8Text) {
+  ReportDbError(code, utf8Text);
+  throw IndexAbort{};
+}
+
+IndexName ParseIndexName(const std::string& nameWithOptions) {
+  IndexName r;
+  std::string name = nameWithOptions;
+  struct Option {
+    const char* word;
+    bool* flag;
+  } options[] = {{" NOCACHE", &r.nocache}, {" SOUNDEX", &r.soundex}, {" DESCENDING", &r.descending}};
+  for (const Option& o : options) {
+    const size_t len = std::strlen(o.word);
+    for (;;) {
+      std::string upper = name;
+      for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      size_t pos = upper.find(o.word);
+      // the word must end there (end of text or a blank follows)
+      while (pos != std::string::npos && pos + len < upper.size() && upper[pos + len] != ' ')
+        pos = upper.find(o.word, pos + 1);
+      if (pos == std::string::npos) break;
+      *o.flag = true;
+      name.erase(pos, len);
+    }
+  }
+  size_t b = name.find_first_not_of(' ');
+  size_t e = name.find_last_not_of(' ');
+  name = b == std::string::npos ? std::string() : name.substr(b, e - b + 1);
+  if (name.empty()) return r;
+  std::string full = os::FullPath(name);
+  if (!os::HasExtension(full)) full += ".IND";
+  r.path = full;
+  return r;
+}
+
+std::string StoredKey(const std::string& text, bool soundex, bool descending) {
+  if (soundex) return Soundex(text);
+  if (!descending) return text;
+  std::string s = text;
+  for (char& c : s) c = static_cast<char>(~static_cast<unsigned char>(c));
+  return s;
+}
+
+std::string KeyForMessage(const std::string& key) { return Cp1252ToUtf8(key); }
+
+const IndexTableHooks& Hooks() { return g_hooks; }
+
+int ActiveArea() { return g_hooks.currentArea ? g_hooks.currentArea() : 1; }
+
+bool AreaHasTable(int area) { return g_hooks.tableOpen ? g_hooks.tableOpen(area) : false; }
+
+std::string AreaTableName(int area) { return g_hooks.tableName ? g_hooks.tableName(area) : std::string(); }
+
+void CloseAllIndexesOf(int area) {
+  AbortOffScope quiet;
+  AreaIndexes& a = Area(area);
+  for (int k = 1; k <= kIndexSlots; ++k)
+    Guarded([&] { CloseSlot(area, k); });
+  a.primary = 1;
+}
+
+void SetIndexToImpl(int area, int order, const IndexName& nm, KeyFunction key) {
+  if (order < 1 || order > kIndexSlots)
+    Fail(220, "Indexdatei-Anordnungsparameter außer Reichweite [Set_Index_To(<>," + nm.path + "," +
+                  std::to_string(order) + ")]");
+  CloseSlot(area, order);
+  if (nm.path.empty()) return;
+  OpenSlot(area, order, nm, std::move(key));
+}
+
+// Each index keeps the order number it was opened under; the order chosen here leads
+// navigation, and choosing order 1 again brings back the index opened as order 1.
+void SetOrderToImpl(int area, int order) {
+  std::string tail = " [SET_ORDER_TO(" + std::to_string(order) + ")]";
+  if (!AreaHasTable(area)) Fail(215, "Keine Datei im aktuellen Arbeitsbereich geöffnet" + tail);
+  AreaIndexes& a = Area(area);
+  std::string dbf = "(DBF=" + AreaTableName(area) + ")";
+  if (!a.slot[a.primary]) Fail(221, "Primärer Index nicht geöffnet. " + dbf + tail);
+  if (order < 1 || order > kIndexSlots) Fail(220, "Unzulässige Indexdatei-Folge: SET_ORDER_TO. " + dbf + tail);
+  if (!a.slot[order]) Fail(221, "Indexdatei nicht geöffnet.. " + dbf + tail);
+  if (order == a.primary) return;
+  MakePrimary(area, order);
+  SyncPrimary(area);
+  SaveKeysOf(area);
+}
+
+void MakePrimaryOrder(int area, int order) { MakePrimary(area, order); }
+
+int PrimaryOrder(int area) { return Area(area).primary; }
+
+bool DescribeSlot(int area, int order, IndexName* nm, KeyFunction* key) {
+  if (order < 1 || order > kIndexSlots) return false;
+  const IndexFile* ix = Area(area).slot[order].get();
+  if (!ix) return false;
+  nm->path = ix->name;
+  nm->nocache = ix->nocache || (order == Area(area).primary && ix->cache.empty());
+  nm->soundex = ix->soundex;
+  nm->descending = ix->descending;
+  *key = ix->key;
+  return true;
+}
+
+}  // namespace index_detail
+
+// ---- public operations ----
+
+void Set_Index_To(int order, const std::string& nameWithOptions, KeyFunction key) {
+  Guarded([&] { SetIndexToImpl(ActiveArea(), order, ParseIndexName(nameWithOptions), std::move(key)); });
+}
+
+void CloseIndexes() { CloseAllIndexesOf(ActiveArea()); }
+
+void SET_ORDER_TO(int order) {
+  Guarded([&] { SetOrderToImpl(ActiveArea(), order); });
+}
+
+int CurrentOrder() {
+  int result = 0;
+  Guarded([&] {
+    int area = ActiveArea();
+    if (!AreaHasTable(area)) Fail(215, "Keine Datei im aktuellen Arbeitsbereich geöffnet [CurrentOrder]");
+    AreaIndexes& a = Area(area);
+    for (int k = 1; k <= kIndexSlots; ++k)
+      if (a.slot[k]) result = a.primary;
+  });
+  return result;
+}
+
+void FIND(const std::string& text) {
+  Guarded([&] { FindCore(ActiveArea(), text, false); });
+}
+
+void SeekNear(const std::string& text) {
+  g_found = false;
+  Guarded([&] {
+    int area = ActiveArea();
+    std::string t = text;
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    FindCore(area, t, true);
+    if (g_found) return;
+    IndexFile& ix = *Primary(area);
+    std::string s = StoredKey(t.size() > size_t(kMaxKeyLength) ? t.substr(0, kMaxKeyLength) : t, ix.soundex,
+                              ix.descending);
+    bool none = ix.cur.own == 0;
+    if (!none) {
+      StepGuard g{ix};
+      while (ComparePrefix(s, ix.cur.key) > 0) {  // current key < text
+        g.step();
+        if (!NextKey(ix)) {
+          none = true;
+          break;
+        }
+      }
+      while (!none && ix.cur.own != ix.first()) {
+        g.step();
+        Node here = ix.cur;
+        if (!PrevKey(ix)) break;
+        if (ComparePrefix(s, ix.cur.key) > 0) {  // previous key < text: stay on here
+          ix.cur = here;
+          break;
+        }
+      }
+    }
+    if (none) {
+      GotoEof(area);
+      PositionEnd(ix);
+    } else {
+      ix.bof = ix.eof = false;
+      ResetWalk(ix);
+      GoRecord(area, ix.cur.rec);
+    }
+    SaveKeysOf(area);
+  });
+}
+
 bool Found() { return g_found; }
 void SetExactSeek(bool on) { g_exactSeek = on; }
 bool ExactSeekOn() { return g_exactSeek; }
-void Index_On(const std::string&, KeyFunction) {}
-void MakeIndex(const std::string&, KeyFunction) {}
-void REINDEX(int) {}
-std::string Soundex(const std::string&) { return "0000"; }
-std::string IndexFileName(int) { return ""; }
+
+std::string Soundex(const std::string& text) {
+  // A E H I O U W Y -> 0, B F P V -> 1, C G J K Q S X Z -> 2, D T -> 3, L -> 4, M N -> 5, R -> 6
+  static const char kDigits[] = "01230120022455012623010202";
+  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+  auto digit = [&](char c) { return (c >= 'A' && c <= 'Z') ? kDigits[c - 'A'] : '0'; };
+  std::string code;
+  if (!text.empty()) {
+    char first = upper(text[0]);
+    code += first;
+    char prev = digit(first);
+    for (size_t i = 1; i < text.size() && code.size() < 4; ++i) {
+      char c = upper(text[i]);
+      if (c < 'A' || c > 'Z') continue;  // ignored, does not reset
+      char d = digit(c);
+      if (d == '0') {
+        prev = '0';
+        continue;
+      }
+      if (d == prev) continue;
+      code += d;
+      prev = d;
+    }
+  }
+  code.resize(4, '0');
+  return code;
+}
+
+std::string IndexFileName(int order) {
+  if (order < 1 || order > kIndexSlots) return "";
+  const auto& s = Area(ActiveArea()).slot[order];
+  return s ? s->name : "";
+}
+
 void SetIndexSortBudget(size_t bytes) { g_sortBudget = bytes; }
 size_t IndexSortBudget() { return g_sortBudget; }
 
-bool HasPrimaryIndex(int) { return false; }
-int32_t IndexFirstRecord(int) { return 0; }
-int32_t IndexLastRecord(int) { return 0; }
-int32_t IndexNextRecord(int) { return 0; }
-int32_t IndexPrevRecord(int) { return 0; }
-void IndexSyncWithRecord(int) {}
-void IndexSaveKeys(int) {}
-void IndexInsertKeys(int) {}
-void IndexReplaceKeys(int) {}
-void CloseAreaIndexes(int area) {
-  if (area >= 0 && area <= kWorkAreasForIndex) g_currentOrder[area] = 0;
+// ---- what the work-area layer calls ----
+
+bool HasPrimaryIndex(int area) { return Primary(area) != nullptr; }
+
+int32_t IndexFirstRecord(int area) {
+  int32_t rec = 0;
+  Guarded([&] {
+    IndexFile* ix = Primary(area);
+    if (!ix) Fail(221, "Indexdatei nicht geöffnet. [GoTop/FindFirstRec]");
+    if (PositionFirst(*ix)) rec = ix->cur.rec;
+  });
+  return rec;
 }
-bool IndexFileInUse(const std::string&) { return false; }
+
+int32_t IndexLastRecord(int area) {
+  int32_t rec = 0;
+  Guarded([&] {
+    IndexFile* ix = Primary(area);
+    if (!ix) Fail(221, "Indexdatei nicht geöffnet. [GoBottom/FindLastRec]");
+    if (PositionLast(*ix)) rec = ix->cur.rec;
+  });
+  return rec;
+}
+
+int32_t IndexNextRecord(int area) {
+  int32_t rec = 0;
+  Guarded([&] {
+    IndexFile* ix = Primary(area);
+    if (!ix || ix->cur.own == 0) return;
+    if (ix->eof) return;  // behind the last key: stays there
+    ix->bof = false;
+    if (NextKey(*ix)) rec = ix->cur.rec;
+  });
+  return rec;
+}
+
+int32_t IndexPrevRecord(int area) {
+  int32_t rec = 0;
+  Guarded([&] {
+    IndexFile* ix = Primary(area);
+    if (!ix || ix->cur.own == 0) return;
+    if (ix->eof) {
+      // Behind the last key: the step back reaches the last key itself.
+      ix->eof = false;
+      rec = ix->cur.rec;
+      return;
+    }
+    if (PrevKey(*ix)) rec = ix->cur.rec;
+  });
+  return rec;
+}
+
+void IndexSyncWithRecord(int area) {
+  Guarded([&] { SyncPrimary(area); });
+}
+
+void IndexSaveKeys(int area) {
+  Guarded([&] { SaveKeysOf(area); });
+}
+
+void IndexInsertKeys(int area) {
+  Guarded([&] {
+    AreaIndexes& a = Area(area);
+    int32_t rec = RecordNumber(area);
+    for (int k = 1; k <= kIndexSlots; ++k) {
+      IndexFile* ix = a.slot[k].get();
+      if (!ix) continue;
+      std::string key = CheckedKey(*ix, "[REPLACE/APPEND]");
+      ix->setCount(ix->count() + 1);
+      InsertKey(*ix, rec, key);
+    }
+  });
+}
+
+void IndexReplaceKeys(int area) {
+  Guarded([&] {
+    AreaIndexes& a = Area(area);
+    int32_t rec = RecordNumber(area);
+    for (int k = 1; k <= kIndexSlots; ++k) {
+      IndexFile* ix = a.slot[k].get();
+      if (!ix) continue;
+      std::string key = CheckedKey(*ix, "[REPLACE]");
+      if (key == ix->savedKey) continue;
+      bool keyMissing = false;
+      if (static_cast<int>(ix->savedKey.size()) != ix->keyLength || !LocateRecord(*ix, ix->savedKey, rec, &keyMissing))
+        Fail(254, "Gespeicherter Schlüssel " + KeyForMessage(ix->savedKey) + " nicht gefunden. " + ix->name +
+                      " [REPLACE]");
+      DeleteNode(*ix, ix->cur.own);
+      InsertKey(*ix, rec, key);
+      ix->savedKey = key;
+    }
+  });
+}
+
+void CloseAreaIndexes(int area) { CloseAllIndexesOf(area); }
+
+bool IndexFileInUse(const std::string& fullName) {
+  for (int area = 1; area <= kWorkAreasForIndex; ++area)
+    for (int k = 1; k <= kIndexSlots; ++k)
+      if (g_areas[area].slot[k] && os::SameFileName(g_areas[area].slot[k]->name, fullName)) return true;
+  return false;
+}
+
 void InstallIndexTableHooks(IndexTableHooks hooks) { g_hooks = std::move(hooks); }
 
+namespace Index4 {
+void FlushFile(os::File& file) {
+  int rc = file.Sync();
+  if (rc != os::kOk) ReportDbError(rc, "Ausschreibung(flush) unmöglich für die Datei  [Index4.FlushFile]");
+}
+}  // namespace Index4
+
 void ResetIndexState() {
+  for (int area = 0; area <= kWorkAreasForIndex; ++area) CloseAllIndexesOf(area);
   g_found = false;
   g_exactSeek = false;
-  g_sortBudget = size_t(256) << 20;
-  for (int& o : g_currentOrder) o = 0;
+  g_sortBudget = kDefaultSortBudget;
 }
 
 }  // namespace engine

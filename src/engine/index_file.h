@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/os.h"
+
 namespace engine {
 
 using KeyFunction = std::function<std::string()>;
@@ -72,7 +74,14 @@ struct IndexTableHooks {
   std::function<bool(int area)> tableOpen;
   std::function<void(int area)> gotoEof;  // record count + 1, EOF set, image cleared
 };
+// goRecord must only read the record and make it current; it must not call back into the
+// index layer (the index layer positions itself).
 void InstallIndexTableHooks(IndexTableHooks hooks);
+
+// Flushes an index file's handle to disk.
+namespace Index4 {
+void FlushFile(os::File& file);
+}
 
 void ResetIndexState();
 

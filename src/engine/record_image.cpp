@@ -21,8 +21,6 @@ namespace engine {
 
 namespace {
 
-bool IsNumber(const FieldDesc& f) { return f.type == 'N' || f.type == 'F'; }
-
 void PutInt32(uint8_t* p, int32_t v) {
   uint32_t u = static_cast<uint32_t>(v);
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));

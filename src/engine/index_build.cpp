@@ -1,0 +1,424 @@
+// Building index files from a whole table: every record's key is computed, the keys are
+// sorted in page storage that spills to a temporary file when its memory budget is full, and
+// the sorted keys are written as a balanced tree.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/index_internal.h"
+#include "engine/os.h"
+
+namespace engine {
+
+using namespace index_detail;
+
+namespace {
+
+constexpr const char* kBuildTail = " [Index_On/MakeIndex]";
+
+// Sort storage. An item is
+//   OFFSET SIZE MEANING
+//   0      4    record number
+//   4      1    key length
+//   5      L    key bytes
+//   5+L    2    zero
+// Items are numbered 1..n and live in fixed-size pages. The pages in memory are limited by the
+// sort budget; beyond it the least recently used page goes to the temporary file
+// "843~~567.$$$" (128-byte records, page p at p * page size), written back only when changed.
+class SortPages {
+ public:
+  SortPages(int keyLength, size_t budget, const std::string& indexName) : keyLength_(keyLength) {
+    itemSize_ = keyLength + 7;
+    int64_t usable = static_cast<int64_t>(budget) - 2 * itemSize_ - 2000;
+    if (usable < 0) usable = 0;
+    int64_t pageCount = std::max<int64_t>(usable / 65536 + 1, 3);
+    int64_t units = usable / 128 / pageCount;
+    if (units > 20) units -= units % 4;
+    while (units * 128 > 65520) units -= 4;
+    pageBytes_ = static_cast<size_t>(std::max<int64_t>(units, 0) * 128);
+    itemsPerPage_ = pageBytes_ / itemSize_;
+    if (itemsPerPage_ == 0)
+      Fail(217, "Zu wenig Speicher zum Sortieren des Schlüssels: " + indexName + kBuildTail);
+    frameLimit_ = static_cast<size_t>(pageCount);
+  }
+
+  ~SortPages() {
+    if (temp_) {
+      temp_->Close();
+      temp_.reset();
+      os::CurrentEnv()->Delete(tempPath_);
+    }
+  }
+
+  bool spilled() const { return temp_ != nullptr; }
+  int64_t count() const { return count_; }
+
+  void Append(int32_t rec, const std::string& key) {
+    ++count_;
+    uint8_t* p = Item(count_, true);
+    PutLe32(p, rec);
+    p[4] = static_cast<uint8_t>(key.size());
+    std::memcpy(p + 5, key.data(), key.size());
+    p[5 + keyLength_] = p[6 + keyLength_] = 0;
+  }
+
+  // The item with sequence number seq; the pointer stays valid until the next call.
+  uint8_t* Item(int64_t seq, bool write = false) {
+    if (seq < 1) Fail(254, "Folgenummer kleiner als 0 [MakeIndex/IndexOn]");
+    if (seq > count_) Fail(254, "Folgenummer größer als Maximum [MakeIndex/IndexOn]");
+    size_t page = static_cast<size_t>((seq - 1) / static_cast<int64_t>(itemsPerPage_));
+    size_t offset = static_cast<size_t>((seq - 1) % static_cast<int64_t>(itemsPerPage_)) * itemSize_;
+    Frame& f = frames_[FrameFor(page)];
+    f.lastUse = ++clock_;
+    if (write) f.dirty = true;
+    return f.bytes.data() + offset;
+  }
+
+  void Swap(int64_t a, int64_t b) {
+    uint8_t tmp[kMaxKeyLength + 7];
+    std::memcpy(tmp, Item(a), itemSize_);
+    uint8_t* pb = Item(b, true);
+    uint8_t other[kMaxKeyLength + 7];
+    std::memcpy(other, pb, itemSize_);
+    std::memcpy(pb, tmp, itemSize_);
+    std::memcpy(Item(a, true), other, itemSize_);
+  }
+
+  int itemSize() const { return itemSize_; }
+
+ private:
+  struct Frame {
+    std::vector<uint8_t> bytes;
+    size_t page = 0;
+    bool dirty = false;
+    uint64_t lastUse = 0;
+  };
+
+  size_t FrameFor(size_t page) {
+    if (page < pageFrame_.size() && pageFrame_[page] >= 0) return static_cast<size_t>(pageFrame_[page]);
+    if (page >= pageFrame_.size()) {
+      pageFrame_.resize(page + 1, -1);
+      pageInFile_.resize(page + 1, false);
+    }
+    size_t fi;
+    if (frames_.size() < frameLimit_) {
+      frames_.push_back(Frame{std::vector<uint8_t>(pageBytes_, 0), page, false, 0});
+      fi = frames_.size() - 1;
+    } else {
+      fi = 0;
+      for (size_t i = 1; i < frames_.size(); ++i)
+        if (frames_[i].lastUse < frames_[fi].lastUse) fi = i;
+      Evict(fi);
+      Frame& f = frames_[fi];
+      f.page = page;
+      if (pageInFile_[page]) {
+        size_t got = 0;
+        int rc = temp_->ReadAt(uint64_t(page) * pageBytes_, f.bytes.data(), pageBytes_, &got);
+        if (rc == os::kOk && got != pageBytes_) rc = os::kDiskRead;
+        if (rc != os::kOk) Fail(rc, std::string("Fehler beim Lesen der Sortier-Seite. ") + kBuildTail);
+      } else {
+        std::fill(f.bytes.begin(), f.bytes.end(), 0);
+      }
+    }
+    pageFrame_[page] = static_cast<int64_t>(fi);
+    return fi;
+  }
+
+  void Evict(size_t fi) {
+    Frame& f = frames_[fi];
+    if (f.dirty) {
+      if (!temp_) {
+        tempPath_ = os::FullPath(kSortTempName);
+        int rc = os::CurrentEnv()->Open(tempPath_, os::OpenMode::kCreate, &temp_);
+        if (rc != os::kOk) {
+          temp_.reset();
+          Fail(rc, std::string("Schlüssel-Sortierfehler. ") + kBuildTail);
+        }
+      }
+      int rc = temp_->WriteAt(uint64_t(f.page) * pageBytes_, f.bytes.data(), pageBytes_);
+      if (rc != os::kOk) Fail(rc, std::string("Schreibfehler - Speichermedium voll. ") + kBuildTail);
+      pageInFile_[f.page] = true;
+      f.dirty = false;
+    }
+    pageFrame_[f.page] = -1;
+  }
+
+  int keyLength_;
+  int itemSize_;
+  size_t pageBytes_ = 0, itemsPerPage_ = 0, frameLimit_ = 0;
+  int64_t count_ = 0;
+  uint64_t clock_ = 0;
+  std::vector<Frame> frames_;
+  std::vector<int64_t> pageFrame_;
+  std::vector<bool> pageInFile_;
+  std::unique_ptr<os::File> temp_;
+  std::string tempPath_;
+};
+
+// Items in ascending key order; equal keys in record-number order.
+int CompareItems(const uint8_t* a, const uint8_t* b, int keyLength) {
+  int c = std::memcmp(a + 5, b + 5, keyLength);
+  if (c != 0) return c;
+  int32_t ra = GetLe32(a), rb = GetLe32(b);
+  return ra < rb ? -1 : (ra > rb ? 1 : 0);
+}
+
+// Quicksort over the page storage with its pending ranges on an explicit stack; the smaller
+// part is sorted first, so the stack stays short.
+void SortItems(SortPages& pages, int keyLength) {
+  const int size = pages.itemSize();
+  std::vector<std::pair<int64_t, int64_t>> stack;
+  stack.emplace_back(1, pages.count());
+  uint8_t pivot[kMaxKeyLength + 7];
+  uint8_t tmp[kMaxKeyLength + 7];
+  auto less = [&](int64_t i, const uint8_t* v) { return CompareItems(pages.Item(i), v, keyLength) < 0; };
+  auto greater = [&](int64_t i, const uint8_t* v) { return CompareItems(pages.Item(i), v, keyLength) > 0; };
+  while (!stack.empty()) {
+    auto [lo, hi] = stack.back();
+    stack.pop_back();
+    while (hi > lo) {
+      if (hi - lo < 12) {  // short ranges: insertion sort
+        for (int64_t i = lo + 1; i <= hi; ++i) {
+          std::memcpy(tmp, pages.Item(i), size);
+          int64_t j = i - 1;
+          while (j >= lo && greater(j, tmp)) {
+            std::memcpy(pivot, pages.Item(j), size);
+            std::memcpy(pages.Item(j + 1, true), pivot, size);
+            --j;
+          }
+          std::memcpy(pages.Item(j + 1, true), tmp, size);
+        }
+        break;
+      }
+      int64_t mid = lo + (hi - lo) / 2;
+      // median of three into the middle
+      std::memcpy(tmp, pages.Item(lo), size);
+      if (less(mid, tmp)) pages.Swap(lo, mid);
+      std::memcpy(tmp, pages.Item(mid), size);
+      if (less(hi, tmp)) pages.Swap(mid, hi);
+      std::memcpy(tmp, pages.Item(lo), size);
+      if (less(mid, tmp)) pages.Swap(lo, mid);
+      std::memcpy(pivot, pages.Item(mid), size);
+      int64_t i = lo - 1, j = hi + 1;
+      for (;;) {
+        do ++i;
+        while (less(i, pivot));
+        do --j;
+        while (greater(j, pivot));
+        if (i >= j) break;
+        pages.Swap(i, j);
+      }
+      // [lo, j] and [j + 1, hi]
+      if (j - lo < hi - j) {
+        stack.emplace_back(j + 1, hi);
+        hi = j;
+      } else {
+        stack.emplace_back(lo, j);
+        lo = j + 1;
+      }
+    }
+  }
+}
+
+// The node records of the new file: kept in memory and written in large blocks when they fit
+// the budget, else written one by one.
+class NodeWriter {
+ public:
+  NodeWriter(os::File& file, int nodeSize, int64_t nodes, size_t budget, const std::string& name)
+      : file_(file), nodeSize_(nodeSize), name_(name) {
+    uint64_t bytes = uint64_t(nodes) * nodeSize;
+    if (bytes <= budget) {
+      buffer_.assign(bytes, 0);
+      buffered_ = true;
+    }
+  }
+  void Write(int32_t number, const uint8_t* node) {
+    if (buffered_) {
+      std::memcpy(buffer_.data() + size_t(number - 1) * nodeSize_, node, nodeSize_);
+      return;
+    }
+    Put(uint64_t(number) * nodeSize_, node, nodeSize_);
+  }
+  void Finish() {
+    if (!buffered_) return;
+    const size_t block = size_t(1) << 20;
+    for (size_t off = 0; off < buffer_.size(); off += block)
+      Put(nodeSize_ + off, buffer_.data() + off, std::min(block, buffer_.size() - off));
+  }
+
+ private:
+  void Put(uint64_t offset, const uint8_t* p, size_t n) {
+    int rc = file_.WriteAt(offset, p, n);
+    if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name_ + "." + kBuildTail);
+  }
+  os::File& file_;
+  int nodeSize_;
+  std::string name_;
+  bool buffered_ = false;
+  std::vector<uint8_t> buffer_;
+};
+
+void BuildTree(SortPages& pages, int keyLength, NodeWriter& out, int32_t* first, int32_t* last,
+               const std::string& name) {
+  const int64_t n = pages.count();
+  // runStart[i]: the first sequence number of the run of equal keys that holds item i, so
+  // moving the middle before its equal keys costs nothing per node.
+  std::vector<int32_t> runStart(static_cast<size_t>(n) + 1, 0);
+  std::vector<uint8_t> prev(keyLength), cur(keyLength);
+  for (int64_t i = 1; i <= n; ++i) {
+    const uint8_t* item = pages.Item(i);
+    if (item[4] != keyLength)
+      Fail(216, "Beim Sortiern entdeckte unzulässige Schlüssellänge " + std::string(kBuildTail));
+    std::memcpy(cur.data(), item + 5, keyLength);
+    runStart[i] = (i > 1 && cur == prev) ? runStart[i - 1] : static_cast<int32_t>(i);
+    prev.swap(cur);
+  }
+  struct Task {
+    int64_t lo, hi;
+    int32_t node, parent;
+  };
+  std::vector<Task> stack{{1, n, 1, 0}};
+  int32_t counter = 1;
+  uint8_t buf[kNodeFixed + kMaxKeyLength];
+  while (!stack.empty()) {
+    Task t = stack.back();
+    stack.pop_back();
+    if (t.hi < t.lo) continue;
+    int64_t mid = (t.lo + t.hi) / 2;
+    mid = std::max<int64_t>(t.lo, runStart[mid]);  // equal keys all lie to the right
+    int32_t left = mid - 1 >= t.lo ? ++counter : 0;
+    int32_t right = mid + 1 <= t.hi ? ++counter : 0;
+    const uint8_t* item = pages.Item(mid);
+    PutLe32(buf, GetLe32(item));
+    PutLe32(buf + 4, t.node);
+    PutLe32(buf + 8, right);
+    PutLe32(buf + 12, left);
+    PutLe32(buf + 16, t.parent);
+    buf[20] = static_cast<uint8_t>(keyLength);
+    std::memcpy(buf + kNodeFixed, item + 5, keyLength);
+    out.Write(t.node, buf);
+    if (mid == 1) *first = t.node;
+    if (mid == n) *last = t.node;
+    // left subtree first: its nodes take the next numbers
+    stack.push_back({mid + 1, t.hi, right, t.node});
+    stack.push_back({t.lo, mid - 1, left, t.node});
+  }
+  out.Finish();
+  (void)name;
+}
+
+void MakeIndexImpl(int area, const std::string& nameWithOptions, const KeyFunction& key) {
+  IndexName nm = ParseIndexName(nameWithOptions);
+  if (nm.path.empty()) Fail(220, "Kein Indexdatei_Name." + std::string(kBuildTail));
+  const std::string& name = nm.path;
+  if (!AreaHasTable(area)) Fail(215, "Datei nicht geöffnet beim Indexversuch von " + name + "." + kBuildTail);
+  if (IndexFileInUse(name)) Fail(214, name + "  [MakeIndex/INDEX_ON]");
+  if (!key) Fail(220, "Versuch die Indexdatei mit NIL-Zeiger zu öffnen." + std::string(kBuildTail));
+  const IndexTableHooks& hooks = Hooks();
+
+  std::string first = StoredKey(key(), nm.soundex, nm.descending);
+  const int keyLength = static_cast<int>(first.size());
+  if (keyLength > kMaxKeyLength)
+    Fail(216, "Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge." + std::string(kBuildTail) +
+                  "\r\nHöchste Schlüssellänge= " + std::to_string(kMaxKeyLength) +
+                  ", Schlüssellänge= " + std::to_string(keyLength));
+  const int nodeSize = keyLength + kNodeFixed;
+  const int32_t count = hooks.recordCount ? hooks.recordCount(area) : 0;
+
+  std::unique_ptr<os::File> file;
+  int rc = os::CurrentEnv()->Open(name, os::OpenMode::kCreate, &file);
+  if (rc != os::kOk) Fail(rc, "Fehler beim Erstellen der Indexdatei: " + name);
+
+  // Record 0: the header, the rest of the record zero.
+  std::vector<uint8_t> header(nodeSize, 0);
+  header[0] = kVersionMark & 0xFF;
+  header[1] = kVersionMark >> 8;
+  header[10] = static_cast<uint8_t>(keyLength);
+  PutLe32(header.data() + 13, count);
+  rc = file->WriteAt(0, header.data(), header.size());
+  if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
+
+  if (count <= 0) {
+    // The empty index: node 1 without a record.
+    std::vector<uint8_t> node(nodeSize, 0);
+    PutLe32(node.data() + 4, 1);
+    node[20] = static_cast<uint8_t>(keyLength);
+    rc = file->WriteAt(nodeSize, node.data(), node.size());
+    if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
+  } else {
+    int32_t firstNode = 0, lastNode = 0;
+    try {
+      SortPages pages(keyLength, IndexSortBudget(), name);
+      for (int32_t rec = 1; rec <= count; ++rec) {
+        if (hooks.goRecord) hooks.goRecord(area, rec);
+        std::string k = StoredKey(key(), nm.soundex, nm.descending);
+        if (static_cast<int>(k.size()) != keyLength)
+          Fail(216, "Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge." + std::string(kBuildTail) +
+                        "\r\nErwartete Schlüssellänge= " + std::to_string(keyLength) +
+                        ", Schlüssellänge= " + std::to_string(k.size()) + " (Datensatz " + std::to_string(rec) + ")");
+        pages.Append(rec, k);
+      }
+      SortItems(pages, keyLength);
+      NodeWriter out(*file, nodeSize, count, IndexSortBudget(), name);
+      BuildTree(pages, keyLength, out, &firstNode, &lastNode, name);
+    } catch (const std::bad_alloc&) {
+      Fail(254, "Versagen beim Schlüssel-Sortieren für " + name + "." + kBuildTail);
+    }
+    PutLe32(header.data() + 2, firstNode);
+    PutLe32(header.data() + 6, lastNode);
+    rc = file->WriteAt(0, header.data(), kHeaderSize);
+    if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
+  }
+  rc = file->Close();
+  if (rc != os::kOk) Fail(rc, "Fehler beim Schließen der Indexdatei: " + name);
+}
+
+std::string WithOptions(const IndexName& nm) {
+  std::string s = nm.path;
+  if (nm.soundex) s += " SOUNDEX";
+  if (nm.descending) s += " DESCENDING";
+  return s;
+}
+
+}  // namespace
+
+void MakeIndex(const std::string& nameWithOptions, KeyFunction key) {
+  Guarded([&] { MakeIndexImpl(ActiveArea(), nameWithOptions, key); });
+}
+
+void Index_On(const std::string& nameWithOptions, KeyFunction key) {
+  Guarded([&] {
+    int area = ActiveArea();
+    CloseAllIndexesOf(area);
+    if (!IndexFileName(1).empty()) Fail(254, "Interner Fehler: IND-Zeiger bereits zugewiesen (L1705).");
+    MakeIndexImpl(area, nameWithOptions, key);
+    SetIndexToImpl(area, 1, ParseIndexName(nameWithOptions), std::move(key));
+  });
+}
+
+void REINDEX(int order) {
+  Guarded([&] {
+    int area = ActiveArea();
+    if (!AreaHasTable(area)) Fail(215, "Keine Datei im aktuellen Arbeitsbereich geöffnet [REINDEX]");
+    IndexName nm;
+    KeyFunction key;
+    if (!DescribeSlot(area, order, &nm, &key))
+      Fail(221, "Keine Indexdatei geöfnnet mit " + std::to_string(order) + " [REINDEX]");
+    const int previous = PrimaryOrder(area);
+    // The rebuilt index is not placed on the current record first: it may be the damaged one.
+    MakePrimaryOrder(area, order);
+    SetIndexToImpl(area, order, IndexName{}, nullptr);  // closes the slot
+    MakeIndexImpl(area, WithOptions(nm), key);
+    SetIndexToImpl(area, order, nm, key);
+    if (previous != order) {
+      IndexName other;
+      KeyFunction otherKey;
+      if (DescribeSlot(area, previous, &other, &otherKey)) SetOrderToImpl(area, previous);
+    }
+  });
+}
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+// Internals shared by the index file layer (index_file.cpp) and the index build
+// (index_build.cpp). Not for other layers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/index_file.h"
+#include "engine/os.h"
+
+namespace engine::index_detail {
+
+constexpr uint16_t kVersionMark = 0x5431;  // bytes '1', 'T'
+constexpr int kHeaderSize = 21;
+constexpr int kNodeFixed = 21;   // node bytes before the key
+constexpr int kMaxKeyLength = 100;
+constexpr int kCacheNodes = 256;
+extern const char* const kSortTempName;  // "843~~567.$$$"
+
+// Thrown after an error was reported inside the index layer; caught at the public boundary,
+// so an error abandons the whole public operation and never leaves the layer as an exception.
+struct IndexAbort {};
+
+[[noreturn]] void Fail(int code, const std::string& utf8Text);
+
+// The recovery point of every public index operation: false when the operation was abandoned.
+template <class F>
+bool Guarded(F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const IndexAbort&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    try {
+      Fail(217, "Zu wenig Speicher");
+    } catch (const IndexAbort&) {
+    }
+    return false;
+  }
+}
+
+// A name with option words, taken apart.
+struct IndexName {
+  std::string path;  // full path with extension, "" when the name was empty
+  bool nocache = false;
+  bool soundex = false;
+  bool descending = false;
+};
+IndexName ParseIndexName(const std::string& nameWithOptions);
+
+// The stored form of a key text: Soundex code, complemented bytes or the text itself.
+std::string StoredKey(const std::string& text, bool soundex, bool descending);
+
+// Key bytes shown in messages: card data is Windows-1252, messages are written in UTF-8.
+std::string KeyForMessage(const std::string& key);
+
+const IndexTableHooks& Hooks();
+int ActiveArea();
+bool AreaHasTable(int area);
+std::string AreaTableName(int area);
+
+// Closes every index of an area, one failing file not stopping the others.
+void CloseAllIndexesOf(int area);
+
+// The public operations without their recovery point (they throw IndexAbort).
+void SetIndexToImpl(int area, int order, const IndexName& name, KeyFunction key);
+void SetOrderToImpl(int area, int order);
+// Makes an order primary without placing it on the current record (for a rebuild).
+void MakePrimaryOrder(int area, int order);
+int PrimaryOrder(int area);
+// Name, options and key function of an open slot; false when the slot is empty.
+bool DescribeSlot(int area, int order, IndexName* name, KeyFunction* key);
+
+inline void PutLe32(uint8_t* p, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  p[0] = u & 0xFF; p[1] = (u >> 8) & 0xFF; p[2] = (u >> 16) & 0xFF; p[3] = (u >> 24) & 0xFF;
+}
+inline int32_t GetLe32(const uint8_t* p) {
+  return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                              uint32_t(p[3]) << 24);
+}
+
+}  // namespace engine::index_detail
