@@ -78,6 +78,7 @@ void CardFileController::ShowAll() {
   SetTitle("Alle Datensätze");
   deletedView_ = false;
   list_.Clear();
+  UpdateSortFields();
   session_.Card().Select();
   engine::GoTop();
   list_.BeginFill();
@@ -98,6 +99,7 @@ void CardFileController::ShowDeleted() {
   int order = engine::CurrentOrder();
   engine::SET_ORDER_TO(1);
   list_.Clear();
+  UpdateSortFields();
   deletedView_ = true;
   engine::GoTop();
   list_.BeginFill();
@@ -119,6 +121,7 @@ void CardFileController::IndexSearch(const std::string& utf8Text) {
   SetTitle("Indexsuche");
   deletedView_ = false;
   list_.Clear();
+  UpdateSortFields();
   if (key.empty() || !session_.IsOpen()) {
     ShowStatus();
     return;
