@@ -125,6 +125,9 @@ HeaderError ReadDescriptors(DbfTable& t, const uint8_t* buf, size_t got, size_t 
     fields.push_back(std::move(f));
     slot += step;
   }
+  // Records begin at the header length; one that starts inside the descriptors would be
+  // written over them, and the table would not open again.
+  if (t.headerLength < slot + 1) return {210, notDbase};
   // The fields must fit into the record the header announces; otherwise every field access
   // would reach past the record buffer.
   if (offset > t.recordLength) return {210, notDbase};

@@ -252,8 +252,12 @@ void GatherRecord(const DbfTable& table, const uint8_t* image, uint8_t* record) 
       case 'F': {
         std::string text;
         if (f.decimals > 0) {
+          // Halves round away from zero (0.25 with one decimal is 0.3), as in the stored
+          // texts users know; printf alone would round the binary value to even.
+          double scale = std::pow(10.0, f.decimals);
+          double v = std::round(Real48ToDouble(p) * scale) / scale;
           char buf[400];
-          std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(f.decimals), Real48ToDouble(p));
+          std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(f.decimals), v);
           text = buf;
         } else {
           text = std::to_string(GetInt32(p));

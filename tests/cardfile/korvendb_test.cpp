@@ -1,0 +1,248 @@
+// The korvendb tool, run as a program on card files in a temporary directory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "cardfile/core/sample_data.h"
+#include "cardfile/core/schema.h"
+#include "engine/charset.h"
+#include "engine/dbf_table.h"
+#include "engine/errors.h"
+#include "engine/memo_file.h"
+#include "temp_dir.h"
+
+using namespace cardfile;
+
+namespace {
+
+struct Result {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Result Korvendb(const std::vector<std::string>& args) {
+  std::string cmd = Quote(KORVENDB_PATH);
+  for (const auto& a : args) cmd += " " + Quote(a);
+  cmd += " 2>korvendb.err";
+  Result r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = ReadFileBytes("korvendb.err");
+  return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> cols;
+  size_t start = 0;
+  for (;;) {
+    size_t tab = line.find('\t', start);
+    cols.push_back(line.substr(start, tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  return cols;
+}
+
+// Appends one card straight through the table layer: texts given in UTF-8.
+void AppendCard(engine::DbfTable& t, engine::MemoFile& memo, const std::vector<std::string>& texts,
+                const std::string& memoText, bool deleted) {
+  t.record.assign(t.recordLength, ' ');
+  t.record[0] = deleted ? '*' : ' ';
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::string s = engine::Utf8ToCp1252(texts[i]);
+    std::copy(s.begin(), s.end(), t.record.begin() + t.fields[i].offset);
+  }
+  for (int n = 18; n <= 30; ++n) t.record[t.fields[n].offset] = 'F';
+  auto putRight = [&](int field, const std::string& v) {
+    std::copy(v.begin(), v.end(), t.record.begin() + t.fields[field].offset + 10 - v.size());
+  };
+  putRight(31, "0");
+  int32_t block = memoText.empty() ? 0 : engine::WriteMemoTo(memo, engine::Utf8ToCp1252(memoText).c_str(), 80);
+  putRight(32, std::to_string(block));
+  engine::AppendDbfRecord(t);
+}
+
+}  // namespace
+
+class KorvendbTest : public EngineTest {};
+
+TEST_F(KorvendbTest, CreateMakesTheFileSetAndInfoShowsTheSchema) {
+  Result r = Korvendb({"create", "kartei.dbf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* f : {"kartei.dbf", "kartei.DBT", "kartei.ORD", "kartei.ORT"})
+    EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  EXPECT_FALSE(std::filesystem::exists("kartei.dbT"));  // one memo file, named .DBT
+  EXPECT_EQ(ReadFileBytes("kartei.DBT").size(), 513u);
+  EXPECT_TRUE(IsCardFile("kartei.dbf"));
+  EXPECT_FALSE(IsCardFile("kartei.ORD"));
+
+  r = Korvendb({"info", "kartei.dbf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 6u + 33u) << r.out;
+  EXPECT_EQ(lines[1], "Version: 0x83");
+  EXPECT_EQ(lines[2], "Datensätze: 0");
+  EXPECT_EQ(lines[3], "Kopflänge: 1089");
+  EXPECT_EQ(lines[4], "Satzlänge: 421");
+  EXPECT_EQ(lines[5], "Felder: 33");
+  EXPECT_EQ(lines[6], "FELD1\tC\t30\t0");
+  EXPECT_EQ(lines[6 + 17], "DATUM\tD\t8\t0");
+  EXPECT_EQ(lines[6 + 18], "ERINNERN\tL\t1\t0");
+  EXPECT_EQ(lines[6 + 31], "PRIVAT\tN\t10\t0");
+  EXPECT_EQ(lines[6 + 32], "MEMO\tM\t10\t0");
+
+  r = Korvendb({"info", "kartei.ORD"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Satzlänge: 103\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ORDNER\tC\t2\t0\n"), std::string::npos) << r.out;
+
+  // A second create must not overwrite the card file.
+  r = Korvendb({"create", "kartei.dbf"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("existiert bereits"), std::string::npos) << r.err;
+}
+
+TEST_F(KorvendbTest, DumpShowsStoredTextsAndMemos) {
+  ASSERT_TRUE(CreateCardTable("klein.dbf"));
+  engine::AbortOff();
+  engine::DbfTable t;
+  t.fileName = "klein.dbf";
+  engine::OpenDbf(t);
+  ASSERT_EQ(engine::DbErrorCode, 0);
+  auto memo = engine::OpenMemo("klein.DBT");
+  ASSERT_TRUE(memo);
+  AppendCard(t, *memo, {"Schäfer-Öztürk GmbH", "", "", "Hauptstraße 1"}, "Erste Zeile\r\nZweite\tZeile", false);
+  AppendCard(t, *memo, {"Weg"}, "", true);
+  engine::CloseMemo(memo);
+  engine::CloseDbf(t);
+  ASSERT_EQ(engine::DbErrorCode, 0);
+
+  Result r = Korvendb({"dump", "klein.dbf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  auto cols = Split(lines[0]);
+  ASSERT_EQ(cols.size(), 2u + 33u);
+  EXPECT_EQ(cols[0], "1");
+  EXPECT_EQ(cols[1], " ");
+  EXPECT_EQ(cols[2], "Schäfer-Öztürk GmbH");
+  EXPECT_EQ(cols[3], "");
+  EXPECT_EQ(cols[5], "Hauptstraße 1");
+  EXPECT_EQ(cols[2 + 17], "");         // blank date
+  EXPECT_EQ(cols[2 + 18], "F");
+  EXPECT_EQ(cols[2 + 31], "         0");  // leading blanks of a number stay
+  EXPECT_EQ(cols[2 + 32], "Erste Zeile\\nZweite\\tZeile");
+  auto second = Split(lines[1]);
+  EXPECT_EQ(second[0], "2");
+  EXPECT_EQ(second[1], "*");
+  EXPECT_EQ(second[2], "Weg");
+  EXPECT_EQ(second[2 + 32], "");
+}
+
+TEST_F(KorvendbTest, ErrorsPrintTheEngineMessageAndFail) {
+  Result r = Korvendb({"info", "fehlt.dbf"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("Fehler beim Öffnen von fehlt.dbf [OpenDbf]"), std::string::npos) << r.err;
+
+  WriteFileBytes("kaputt.dbf", std::string(100, '0'));
+  r = Korvendb({"dump", "kaputt.dbf"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("kaputt.dbf ist keine dBASE Datei."), std::string::npos) << r.err;
+
+  r = Korvendb({"gibtsnicht"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("Aufruf: korvendb"), std::string::npos);
+}
+
+TEST_F(KorvendbTest, DemoFileReadsBackInAForeignReader) {
+  Result r = Korvendb({"demo", "demo"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(IsCardFile("demo/adressen.dbf"));
+  for (const char* f : {"demo/adressen.DBT", "demo/adressen.ORD", "demo/adressen.ORT"})
+    EXPECT_TRUE(std::filesystem::exists(f)) << f;
+
+  // The generator gives the same cards again: find the first with a memo and an umlaut name.
+  SampleCardGenerator gen(kDemoSeed);
+  int memoRecord = 0;
+  std::string memoText, name;
+  for (int i = 1; i <= 300 && !memoRecord; ++i) {
+    SampleCard c = gen.Next();
+    if (!c.memo.empty() && c.memo.find("\r\n") != std::string::npos) {
+      memoRecord = i;
+      memoText = engine::Cp1252ToUtf8(c.memo);
+      name = engine::Cp1252ToUtf8(c.fields[9]);
+    }
+  }
+  ASSERT_GT(memoRecord, 0);
+
+  WriteFileBytes("read.py",
+                 "import dbfread, sys\n"
+                 "t = dbfread.DBF('demo/adressen.dbf', encoding='cp1252', char_decode_errors='strict')\n"
+                 "rows = list(t)\n"
+                 "r = rows[int(sys.argv[1]) - 1]\n"
+                 "sys.stdout.buffer.write(('%d\\n%s\\n' % (len(rows), r['FELD10'])).encode('utf-8'))\n"
+                 "sys.stdout.buffer.write(r['MEMO'].encode('utf-8'))\n");
+  std::string cmd = "/usr/bin/python3 read.py " + std::to_string(memoRecord) + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_TRUE(p);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ASSERT_EQ(pclose(p), 0) << out;
+  EXPECT_EQ(out, "300\n" + name + "\n" + memoText + "\r\n");
+
+  // The tool's own dump agrees on the count.
+  r = Korvendb({"dump", "demo/adressen.dbf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).size(), 300u);
+  // A second demo into the same directory leaves the file alone.
+  r = Korvendb({"demo", "demo", "5"});
+  EXPECT_NE(r.exitCode, 0);
+}
+
+TEST(SampleDataTest, DeterministicAndGerman) {
+  SampleCardGenerator a(7), b(7), c(8);
+  int umlauts = 0, firms = 0, birthdays = 0, memos = 0;
+  bool differs = false;
+  for (int i = 0; i < 300; ++i) {
+    SampleCard x = a.Next(), y = b.Next(), z = c.Next();
+    for (int f = 0; f < 17; ++f) {
+      EXPECT_EQ(x.fields[f], y.fields[f]);
+      EXPECT_LE(x.fields[f].size(), static_cast<size_t>(kCardFields[f].length)) << f << " " << x.fields[f];
+    }
+    EXPECT_EQ(x.memo, y.memo);
+    if (x.fields[9] != z.fields[9]) differs = true;
+    if (x.fields[9].find_first_of("\xE4\xF6\xFC\xC4\xD6\xDC\xDF") != std::string::npos) ++umlauts;
+    if (x.geschaeft) ++firms;
+    if (x.birthday != "        ") ++birthdays;
+    if (!x.memo.empty()) ++memos;
+  }
+  EXPECT_TRUE(differs);
+  EXPECT_GT(umlauts, 20);
+  EXPECT_GT(firms, 30);
+  EXPECT_GT(birthdays, 100);
+  EXPECT_GT(memos, 20);
+}

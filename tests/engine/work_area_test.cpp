@@ -1,0 +1,449 @@
+#include "engine/work_area.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/charset.h"
+#include "engine/memo_file.h"
+#include "work_area_fixture.h"
+
+using namespace engine;
+
+namespace {
+std::string Msg() { return Cp850ToUtf8(DbErrorText); }
+}  // namespace
+
+// ---- opening ----
+
+TEST_F(WorkAreaTest, ImageSizeFollowsTheFieldsAndAMismatchIsRefused) {
+  Create("mix.dbf", {F("C", 'C', 10), F("D", 'D'), F("L", 'L'), F("M", 'M'), F("N", 'N', 5), F("R", 'N', 8, 2)});
+  std::vector<uint8_t> image(38);
+  Use("mix", image.data(), 38);
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  EXPECT_EQ(CurrentWorkArea()->imageSize, 38);
+  EXPECT_EQ(FieldAddress(0), image.data());
+  // Offsets inside the image: C at 1 (11 bytes), D at 12, L at 23, M at 24, N at 28, R at 32.
+  EXPECT_EQ(FieldAddress(2) - image.data(), 12);
+  EXPECT_EQ(FieldAddress(6) - image.data(), 32);
+
+  Use("mix", image.data(), 37);
+  EXPECT_EQ(DbErrorCode, 216);
+  EXPECT_EQ(Msg(), "Ungleiche Puffer- und Datensatzgröße der Datenbank: " + dir_.file("mix.dbf") +
+                       " [USE]\n\rRecord Size=38, Buffer Size=37");
+  EXPECT_EQ(CurrentWorkArea(), nullptr);  // the area stays empty
+
+  Use("mix", nullptr, 38);
+  EXPECT_EQ(DbErrorCode, 220);
+  EXPECT_EQ(Msg(), "Puffer ist NIL oder Größe ist Null beim Öffnen von MIX  [USE]");
+}
+
+TEST_F(WorkAreaTest, CommandIsNormalisedAliasesAreUnique) {
+  Create("Adressen.dbf", {F("NAME", 'C', 10)});
+  Use("   adressen   exclusive ", nullptr, 0);
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  EXPECT_EQ(Alias(), "ADRESSEN");
+  EXPECT_EQ(TableName(), dir_.file("Adressen.dbf"));  // the name on disk, case kept
+
+  // A second area may hold the same table, under another alias.
+  Select(2);
+  Use("adressen.DBF", nullptr, 0);
+  EXPECT_EQ(DbErrorCode, 220);
+  EXPECT_EQ(Msg(), "Alias Name \"ADRESSEN\" bereits benützt. [USE]");
+  Use("adressen  alias  zweitekopieXYZ", nullptr, 0);
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  EXPECT_EQ(Alias(), "ZWEITEKOPI");
+
+  Set_Alias_To("adressen  ");
+  EXPECT_EQ(DbErrorCode, 220);
+  EXPECT_EQ(Msg(), "Alias Name \"ADRESSEN\" bereits benützt. [Set_Alias_To]");
+  Set_Alias_To("kopie");
+  EXPECT_EQ(Alias(), "KOPIE");
+
+  Use("", nullptr, 0);  // an empty command only closes
+  EXPECT_EQ(CurrentWorkArea(), nullptr);
+  Select(1);
+  EXPECT_EQ(Alias(), "ADRESSEN");
+}
+
+TEST_F(WorkAreaTest, SelectRulesAndTheNoTableMessage) {
+  Names("t.dbf", {});
+  for (int i = 2; i <= 33; ++i) {
+    Select(i);
+    Use("t ALIAS A" + std::to_string(i), nullptr, 0);
+    ASSERT_EQ(DbErrorCode, 0) << Msg();
+  }
+  Select(0);
+  EXPECT_EQ(DbErrorCode, 220);
+  EXPECT_EQ(Msg(), "Kein Arbeitsbereich frei [Select(0)]");
+  Select(34);
+  EXPECT_EQ(Msg(), "Ungültiger Arbeitsbereich = [Select(34)]");
+
+  Select(7);
+  Use("", nullptr, 0);
+  Select(0);
+  EXPECT_EQ(CurrentArea(), 7);
+  DbErrorCode = 0;
+  GoTop();
+  EXPECT_EQ(DbErrorCode, 215);
+  EXPECT_EQ(Msg(), "Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. [GoTop]  WorkArea = 7");
+  EXPECT_TRUE(RLock());
+  EXPECT_EQ(Msg(), "Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. [RLock]  WorkArea = 7");
+  EXPECT_EQ(RecNo(), 0);
+  EXPECT_EQ(Msg(), "Keine Datenbank (bzw.kein Arbeitsbereich) geöffnet. [RecNo]  WorkArea = 7");
+
+  CloseDatabases();
+  EXPECT_EQ(CurrentArea(), 1);
+  for (int i = 1; i <= kWorkAreas; ++i) EXPECT_EQ(GetWorkArea(i), nullptr) << i;
+}
+
+TEST_F(WorkAreaTest, MissingTableLeavesTheAreaEmpty) {
+  Use("fehlt", nullptr, 0);
+  EXPECT_EQ(DbErrorCode, 2);
+  EXPECT_EQ(Msg(), "Fehler beim Öffnen von " + dir_.file("fehlt.DBF") + " [OpenDbf]");
+  EXPECT_EQ(CurrentWorkArea(), nullptr);
+}
+
+TEST_F(WorkAreaTest, TableOpenInAnotherProcessGivesCode5) {
+  Names("geteilt.dbf", {"a"});
+  ASSERT_NE(CurrentWorkArea(), nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    ResetEngine();
+    AbortOff();
+    Use("geteilt", nullptr, 0);
+    _exit(DbErrorCode == 5 && CurrentWorkArea() == nullptr ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// ---- navigation ----
+
+TEST_F(WorkAreaTest, EmptyTableFlags) {
+  Names("leer.dbf", {});
+  EXPECT_EQ(RecNo(), 0);
+  EXPECT_TRUE(dEOF());
+  EXPECT_TRUE(dBOF());
+  EXPECT_EQ(GetC(1), "");
+  EXPECT_EQ(FieldAddress(1)[0], 10);  // cleared: full length of blanks
+  SKIP(1);
+  EXPECT_EQ(DbErrorCode, 212);
+  EXPECT_EQ(Msg(), "Datenbank \"" + dir_.file("leer.dbf") + "\" ist leer. [SKIP]");
+  GO(1);
+  EXPECT_EQ(DbErrorCode, 212);
+  EXPECT_EQ(Msg(), "Ungültige Datensatznr. = 1 Datenbank \"" + dir_.file("leer.dbf") + "\" [GO]");
+  DbErrorCode = 0;
+  GoTop();  // nothing happens
+  EXPECT_EQ(DbErrorCode, 0);
+  EXPECT_EQ(RecNo(), 0);
+}
+
+TEST_F(WorkAreaTest, SkipAtBothEnds) {
+  Names("t.dbf", {"eins", "zwei", "drei"});
+  GoBottom();
+  EXPECT_EQ(RecNo(), 3);
+  SKIP(1);
+  EXPECT_EQ(RecNo(), 4);
+  EXPECT_TRUE(dEOF());
+  EXPECT_EQ(GetC(1), "");
+  SKIP(1);
+  EXPECT_EQ(DbErrorCode, 212);
+  EXPECT_EQ(Msg(), "Datenbank \"" + dir_.file("t.dbf") + "\" ist jenseits vom EOF. [SKIP]");
+  SKIP(-1);  // from end of file back onto the last record
+  EXPECT_EQ(RecNo(), 3);
+  EXPECT_EQ(GetC(1), "drei");
+  EXPECT_FALSE(dEOF());
+
+  GoTop();
+  SKIP(-1);
+  EXPECT_EQ(RecNo(), 1);
+  EXPECT_TRUE(dBOF());
+  EXPECT_EQ(GetC(1), "eins");
+  SKIP(-1);  // at the beginning nothing happens
+  EXPECT_EQ(RecNo(), 1);
+
+  SKIP(2);
+  EXPECT_EQ(GetC(1), "drei");
+  SKIP(-5);
+  EXPECT_EQ(RecNo(), 1);
+  EXPECT_TRUE(dBOF());
+  SKIP(5);
+  EXPECT_TRUE(dEOF());
+
+  GO(2);
+  SetC(1, "geändert");
+  SKIP(0);  // re-reads the record: the image change is gone
+  EXPECT_EQ(GetC(1), "zwei");
+  GO(9);
+  EXPECT_EQ(DbErrorCode, 212);
+  EXPECT_EQ(Msg(), "Ungültige Datensatznr. = 9 Datenbank \"" + dir_.file("t.dbf") + "\" [GO]");
+  EXPECT_EQ(RecNo(), 4);
+  EXPECT_TRUE(dEOF());
+}
+
+TEST_F(WorkAreaTest, HideDeletedFiltersNavigationButNotGo) {
+  Names("t.dbf", {"*a", "*b", "c", "*d", "e", "*f"});
+  SetHideDeleted(true);
+  GoTop();
+  EXPECT_EQ(RecNo(), 3);
+  SKIP(1);
+  EXPECT_EQ(RecNo(), 5);
+  SKIP(1);
+  EXPECT_TRUE(dEOF());
+  EXPECT_EQ(RecNo(), 7);
+  GoBottom();
+  EXPECT_EQ(RecNo(), 5);
+  SKIP(-1);
+  EXPECT_EQ(RecNo(), 3);
+  SKIP(-1);  // nothing visible before record 3: the first visible record stays
+  EXPECT_EQ(RecNo(), 3);
+  EXPECT_TRUE(dBOF());
+  GO(1);
+  EXPECT_EQ(RecNo(), 1);
+  EXPECT_EQ(*FieldAddress(0), 1);
+  SetHideDeleted(false);
+  GoTop();
+  EXPECT_EQ(RecNo(), 1);
+
+  Use("", nullptr, 0);
+  Names("alle.dbf", {"*a", "*b"});
+  SetHideDeleted(true);
+  GoTop();
+  EXPECT_TRUE(dEOF());
+  EXPECT_EQ(RecNo(), 3);
+  GoBottom();
+  EXPECT_TRUE(dEOF());
+}
+
+// ---- writing ----
+
+TEST_F(WorkAreaTest, AppendAndReplaceWriteTheImage) {
+  Names("t.dbf", {"eins", "zwei"});
+  EXPECT_EQ(RecNo(), 2);
+  EXPECT_EQ(RecCount(), 2);
+  GO(1);
+  SetC(1, "EINS!");
+  Replace();
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  FlushDbf();
+  std::string bytes = ReadFileBytes(dir_.file("t.dbf"));
+  EXPECT_EQ(bytes.substr(bytes.size() - 23), " EINS!      zwei      \x1A");
+
+  SKIP(5);
+  ASSERT_TRUE(dEOF());
+  Replace();
+  EXPECT_EQ(DbErrorCode, 212);
+  EXPECT_EQ(Msg(), "Datenbank \"" + dir_.file("t.dbf") + "\" beim EOF angelangt. [REPLACE]");
+  FlushDbf();
+  EXPECT_EQ(ReadFileBytes(dir_.file("t.dbf")), bytes);  // nothing written
+
+  Use("", nullptr, 0);
+  Names("leer.dbf", {});
+  Replace();
+  EXPECT_EQ(Msg(), "Datenbank \"" + dir_.file("leer.dbf") + "\" ist leer. [REPLACE]");
+}
+
+struct GatherCase {
+  const char* what;
+  char type;
+  int len, dec;
+  double value;  // for numbers and memo numbers
+  const char* stored;
+};
+
+TEST_F(WorkAreaTest, GatherFormatsNumbersAndMemoNumbers) {
+  const GatherCase cases[] = {
+      {"N(3,0) too wide", 'N', 3, 0, 12345, "***"},
+      {"N(5,0)", 'N', 5, 0, -42, "  -42"},
+      {"N(8,2)", 'N', 8, 2, 3.14159, "    3.14"},
+      {"N(8,2) negative", 'N', 8, 2, -1234.5, "-1234.50"},
+      {"N(5,2) too wide", 'N', 5, 2, 1234.5, "*****"},
+      {"F(6,1)", 'F', 6, 1, 0.25, "   0.3"},
+      {"memo 0", 'M', 10, 0, 0, "         0"},
+      {"memo 17", 'M', 10, 0, 17, "        17"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Use("", nullptr, 0);
+    EraseFiles("g.*");
+    Create("g.dbf", {F("X", c.type, c.len, c.dec)});
+    Use("g", nullptr, 0);
+    ASSERT_EQ(DbErrorCode, 0) << Msg();
+    if (c.dec > 0)
+      DoubleToReal48(c.value, FieldAddress(1));
+    else
+      SetI(1, static_cast<int32_t>(c.value));
+    Append();
+    EXPECT_EQ(Peek(1, 1), c.stored);
+  }
+}
+
+TEST_F(WorkAreaTest, ScatterAndGatherOfEveryType) {
+  Create("t.dbf", {F("NAME", 'C', 6), F("GEB", 'D'), F("OK", 'L'), F("ANZ", 'N', 4), F("BETRAG", 'N', 7, 2),
+                   F("KURZ", 'C', 4)});
+  // Raw records with odd contents, written straight into the file.
+  Use("t", nullptr, 0);
+  ClearRecord();
+  Append();
+  Append();
+  FlushDbf();
+  const char* raw[] = {" Meier 19991224y  12  -3.5 ", "*x     19991224nabc 1,5    "};  // fields 1-5
+  for (int r = 0; r < 2; ++r) {
+    Poke(std::string(raw[r], 1), 0, r + 1);
+    for (int f = 1; f <= 5; ++f) {
+      int offset = 1 + (f > 1 ? 6 : 0) + (f > 2 ? 8 : 0) + (f > 3 ? 1 : 0) + (f > 4 ? 4 : 0);
+      Poke(std::string(raw[r] + offset, FieldLen(f)), f, r + 1);
+    }
+  }
+  GO(1);
+  EXPECT_EQ(*FieldAddress(0), 0);
+  EXPECT_EQ(FieldAddress(1)[0], 6);
+  EXPECT_EQ(GetC(1), "Meier");
+  EXPECT_EQ(GetC(2), "24.12.99");
+  EXPECT_EQ(*FieldAddress(3), 1);
+  EXPECT_EQ(GetI(4), 12);
+  EXPECT_DOUBLE_EQ(Real48ToDouble(FieldAddress(5)), -3.5);
+  GO(2);
+  EXPECT_EQ(*FieldAddress(0), 1);
+  EXPECT_EQ(*FieldAddress(3), 0);
+  EXPECT_EQ(GetI(4), 0);  // "abc" does not convert
+  EXPECT_EQ(Real48ToDouble(FieldAddress(5)), 0);  // nor does "1,5"
+
+  GO(1);
+  SetC(2, "01.02.03");
+  *FieldAddress(3) = 0;
+  SetC(1, Utf8ToCp1252("Müller"));
+  Replace();
+  EXPECT_EQ(Peek(1, 1), Utf8ToCp1252("Müller"));
+  EXPECT_EQ(Peek(2, 1), "19030201");
+  EXPECT_EQ(Peek(3, 1), "F");
+  EXPECT_EQ(Peek(4, 1), "  12");
+  EXPECT_EQ(Peek(5, 1), "  -3.50");
+
+  SetC(6, "ab");  // a shorter text is padded with blanks
+  Replace();
+  EXPECT_EQ(Peek(6, 1), "ab  ");
+
+  ClearRecord();
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(FieldAddress(2)) + 1, 8), "  .  .  ");
+  Replace();
+  EXPECT_EQ(Peek(2, 1), "        ");
+  EXPECT_EQ(Peek(0, 1), " ");
+}
+
+TEST_F(WorkAreaTest, Real48Conversions) {
+  struct {
+    double v;
+    uint8_t bytes[6];
+  } cases[] = {
+      {0, {0, 0, 0, 0, 0, 0}},
+      {1, {0x81, 0, 0, 0, 0, 0}},
+      {-1, {0x81, 0, 0, 0, 0, 0x80}},
+      {0.5, {0x80, 0, 0, 0, 0, 0}},
+      {10, {0x84, 0, 0, 0, 0, 0x20}},
+      {-2.5, {0x82, 0, 0, 0, 0, 0xA0}},
+  };
+  for (const auto& c : cases) {
+    uint8_t out[6];
+    DoubleToReal48(c.v, out);
+    EXPECT_EQ(std::memcmp(out, c.bytes, 6), 0) << c.v;
+    EXPECT_EQ(Real48ToDouble(c.bytes), c.v);
+  }
+  for (double v : {12345.67, -0.001, 1e30, 3.14159265358979}) {
+    uint8_t out[6];
+    DoubleToReal48(v, out);
+    EXPECT_NEAR(Real48ToDouble(out), v, std::fabs(v) * 1e-11) << v;
+  }
+}
+
+TEST_F(WorkAreaTest, FieldInformation) {
+  Create("t.dbf", {F("NAME", 'C', 20), F("GEB", 'D'), F("BETRAG", 'N', 9, 2)});
+  Use("t", nullptr, 0);
+  EXPECT_EQ(FieldCount(), 3);
+  EXPECT_EQ(Field(2), "GEB");
+  EXPECT_EQ(FieldType(3), 'N');
+  EXPECT_EQ(FieldLen(2), 8);
+  EXPECT_EQ(FieldDec(3), 2);
+  EXPECT_EQ(FieldType(4), ' ');
+  EXPECT_EQ(DbErrorCode, 220);
+  EXPECT_EQ(Msg(), "Ungültige Feldnr. [FieldType(4)]");
+  Field(0);
+  EXPECT_EQ(Msg(), "Ungültige Feldnr. [Field(0)]");
+  FieldLen(9);
+  EXPECT_EQ(Msg(), "Ungültige Feldnr. [FieldLen(9)]");
+  FieldDec(4);
+  EXPECT_EQ(Msg(), "Ungültige Feldnr. [FieldDec(4)]");
+  EXPECT_EQ(FieldAddress(4), nullptr);
+  EXPECT_EQ(Msg(), "Ungültige Feldnr. [FieldAddress(4)]");
+  EXPECT_EQ(FieldAddress(3) - FieldAddress(0), 1 + 21 + 11);
+}
+
+// ---- files ----
+
+TEST_F(WorkAreaTest, CopyToCopiesVisibleRecordsWithTheirMemos) {
+  Create("quelle.dbf", {F("NAME", 'C', 10), F("NOTIZ", 'M')});
+  Use("quelle", nullptr, 0);
+  const char* names[] = {"eins", "zwei", "drei"};
+  for (int i = 0; i < 3; ++i) {
+    ClearRecord();
+    SetC(1, names[i]);
+    SetI(2, WriteMemo((std::string("Notiz ") + names[i]).c_str(), 80));
+    *FieldAddress(0) = i == 1;  // "zwei" is deleted
+    Append();
+  }
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+
+  auto check = [&](const std::string& target, std::vector<std::string> expected) {
+    CopyTo(target);
+    ASSERT_EQ(DbErrorCode, 0) << Msg();
+    EXPECT_EQ(CurrentArea(), 1);
+    EXPECT_EQ(GetWorkArea(kCopyToArea), nullptr);
+    Select(2);
+    Use(target, nullptr, 0);
+    ASSERT_EQ(DbErrorCode, 0) << Msg();
+    EXPECT_EQ(RecCount(), static_cast<int32_t>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+      GO(static_cast<int32_t>(i + 1));
+      EXPECT_EQ(GetC(1), expected[i]);
+      char buf[100];
+      ASSERT_TRUE(ReadMemo(GetI(2), buf, sizeof buf, 0));
+      EXPECT_EQ(std::string(buf), "Notiz " + expected[i] + "\r\n");
+    }
+    Use("", nullptr, 0);
+    Select(1);
+  };
+  check("alle.dbf", {"eins", "zwei", "drei"});
+  SetHideDeleted(true);
+  check("sichtbar.dbf", {"eins", "drei"});
+  // The copy's memo file holds the copied texts only, block after block.
+  EXPECT_EQ(ReadFileBytes(dir_.file("sichtbar.dbT")).size(), 1024u + 13);
+
+  // A table that is open cannot be the target: creating it would truncate it.
+  CopyTo("quelle");
+  EXPECT_EQ(DbErrorCode, 214);
+  EXPECT_EQ(Msg(), "Datei: " + dir_.file("quelle.DBF") + " bereits benützt. [CopyTo]");
+  EXPECT_EQ(RecCount(), 3);
+}
+
+TEST_F(WorkAreaTest, EraseFilesAndFileExists) {
+  for (const char* n : {"a1.tmp", "a2.tmp", "b1.tmp", "a1.dat"}) WriteFileBytes(dir_.file(n), "x");
+  EXPECT_TRUE(FileExists("a?.TMP"));
+  EXPECT_TRUE(FileExists("b1.tmp"));
+  EXPECT_FALSE(FileExists("c*.*"));
+  EraseFiles("a*.tmp");
+  EXPECT_EQ(DbErrorCode, 0);
+  EXPECT_FALSE(FileExists("a*.tmp"));
+  EXPECT_TRUE(FileExists("b1.tmp"));
+  EXPECT_TRUE(FileExists("a1.dat"));
+  EraseFiles("B1.TMP");
+  EXPECT_FALSE(FileExists("b1.tmp"));
+  EraseFiles("fehlt.tmp");
+  EXPECT_EQ(DbErrorCode, 2);
+  EXPECT_EQ(Msg(), "Fehler beim Löschen von fehlt.tmp");
+}
