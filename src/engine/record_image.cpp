@@ -183,13 +183,15 @@ void ScatterRecord(const DbfTable& table, uint8_t* image) {
   uint8_t* p = image + 1;
   for (const auto& f : table.fields) {
     int size = ImageFieldSize(f);
+    if (f.type == 'C') {  // the common case, copied without a detour
+      p[0] = f.length;
+      std::memcpy(p + 1, rec + f.offset, f.length);
+      p += size;
+      continue;
+    }
     std::string text(reinterpret_cast<const char*>(rec + f.offset), f.length);
     std::memset(p, 0, size);
     switch (f.type) {
-      case 'C':
-        p[0] = f.length;
-        std::memcpy(p + 1, text.data(), f.length);
-        break;
       case 'D': {
         std::string shown =
             text.find_first_not_of(' ') == std::string::npos ? BlankDisplayDate() : StoredToDisplay(text);

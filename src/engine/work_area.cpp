@@ -38,9 +38,12 @@ struct AreaTable {
   bool hideDeleted = false;
 };
 
+// Never destroyed: an area still open when the process ends must not be torn down after the
+// file layer's own statics are gone. Open areas are closed by CloseDatabases (program end and
+// the exit procedure of the fatal path).
 AreaTable& Areas() {
-  static AreaTable t;
-  return t;
+  static AreaTable* t = new AreaTable;
+  return *t;
 }
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }

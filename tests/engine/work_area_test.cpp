@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/charset.h"
+#include "engine/index_file.h"
 #include "engine/memo_file.h"
 #include "work_area_fixture.h"
 
@@ -446,4 +447,79 @@ TEST_F(WorkAreaTest, EraseFilesAndFileExists) {
   EraseFiles("fehlt.tmp");
   EXPECT_EQ(DbErrorCode, 2);
   EXPECT_EQ(Msg(), "Fehler beim Löschen von fehlt.tmp");
+}
+
+// ---- with a primary index ----
+
+TEST_F(WorkAreaTest, NavigationFollowsThePrimaryIndex) {
+  Names("t.dbf", {"Meier", "*Albers", "Zander", "Becker"});
+  auto key = [] {
+    std::string k(reinterpret_cast<const char*>(FieldAddress(1)) + 1, 10);
+    return k;
+  };
+  Index_On("t.ind", key);
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  ASSERT_TRUE(HasPrimaryIndex(1));
+  auto walk = [] {
+    std::string order;
+    for (GoTop(); !dEOF(); SKIP(1)) order += std::to_string(RecNo());
+    return order;
+  };
+  EXPECT_EQ(walk(), "2413");
+  EXPECT_EQ(RecNo(), 5);
+  SKIP(-1);  // from end of file back onto the last key
+  EXPECT_EQ(GetC(1), "Zander");
+  GoBottom();
+  EXPECT_EQ(RecNo(), 3);
+  GO(1);  // the index follows GO
+  SKIP(1);
+  EXPECT_EQ(GetC(1), "Zander");
+  SKIP(-2);
+  EXPECT_EQ(GetC(1), "Becker");
+
+  SetHideDeleted(true);
+  EXPECT_EQ(walk(), "413");
+  GoTop();
+  SKIP(-1);
+  EXPECT_EQ(RecNo(), 4);
+  EXPECT_TRUE(dBOF());
+
+  // Append inserts the key, Replace moves it.
+  ClearRecord();
+  SetC(1, "Adam");
+  Append();
+  EXPECT_EQ(walk(), "5413");
+  GO(4);
+  SetC(1, "Zorn");
+  Replace();
+  EXPECT_EQ(walk(), "5134");
+  GoBottom();
+  EXPECT_EQ(GetC(1), "Zorn");
+
+  std::string indexName = IndexFileName(1);
+  ASSERT_FALSE(indexName.empty());
+  Use("", nullptr, 0);  // closing the area closes its indexes
+  EXPECT_FALSE(IndexFileInUse(indexName));
+}
+
+TEST_F(WorkAreaTest, FatalPathClosesEveryArea) {
+  Create("f.dbf", {F("NAME", 'C', 10)});
+  pid_t pid = fork();
+  if (pid == 0) {
+    SetFatalBoxHandler([](const std::string&, const std::string&) {});
+    Use("f", nullptr, 0);
+    for (int i = 0; i < 3; ++i) Append();  // the header count is written on close only
+    AbortOn();
+    Select(2);
+    GoTop();  // no table here: code 215 ends the program
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 215);
+  std::string bytes = ReadFileBytes(dir_.file("f.dbf"));
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_EQ(bytes[4], 3);  // the count reached the header
+  EXPECT_EQ(bytes.back(), '\x1A');
 }
