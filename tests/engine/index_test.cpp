@@ -391,6 +391,50 @@ TEST_F(IndexTest, WithoutPrimaryIndexFindReports221) {
   EXPECT_EQ(Text(), "Indexdatei nicht geöffnet. beim Suchen von \"A\" in " + dir_.file("t.dbf") + " [FIND]");
 }
 
+TEST_F(IndexTest, PrimaryIndexServesItsFirstNodesFromTheCache) {
+  MakeTable({"A", "B", "C", "D", "E"});
+  CountingEnv env;
+  os::SetEnv(&env);
+  for (const char* options : {"", " NOCACHE"}) {
+    Index_On(std::string("t.ind") + options, NameKey());
+    FIND("E");
+    int reads = env.bySuffix["ind"].reads;
+    FIND("E");
+    FIND("D");
+    EXPECT_TRUE(Found());
+    if (*options)
+      EXPECT_EQ(env.bySuffix["ind"].reads, reads + 7) << "without cache: E = C D E + look back at D; D = C D + look back at C";
+    else
+      EXPECT_EQ(env.bySuffix["ind"].reads, reads) << "nodes once read come from the cache";
+    CloseIndexes();
+  }
+  // a second index made primary gets the cache; the one it replaced loses it
+  Index_On("t.ind", NameKey());
+  MakeIndex("u.ind", NameKey());
+  Set_Index_To(2, "u.ind", NameKey());
+  SET_ORDER_TO(2);
+  FIND("E");
+  int reads = env.bySuffix["ind"].reads;
+  FIND("E");
+  EXPECT_EQ(env.bySuffix["ind"].reads, reads);
+  os::SetEnv(nullptr);
+}
+
+TEST_F(IndexTest, FlushFileReportsAFailedCommit) {
+  os::FaultEnv faults(os::PosixEnv());
+  os::SetEnv(&faults);
+  std::unique_ptr<os::File> f;
+  ASSERT_EQ(faults.Open(dir_.file("x.ind"), os::OpenMode::kCreate, &f), 0);
+  Index4::FlushFile(*f);
+  EXPECT_EQ(DbErrorCode, 0);
+  faults.FailWriteAfter(1);
+  Index4::FlushFile(*f);
+  EXPECT_EQ(DbErrorCode, os::kDiskWrite);
+  EXPECT_EQ(Text(), "Ausschreibung(flush) unmöglich für die Datei  [Index4.FlushFile]");
+  f->Close();
+  os::SetEnv(nullptr);
+}
+
 TEST_F(IndexTest, HeaderReachesTheDiskWhenClosed) {
   MakeTable({"A"});
   Index_On("t.ind", NameKey());
