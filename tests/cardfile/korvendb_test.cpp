@@ -11,7 +11,9 @@
 #include "engine/charset.h"
 #include "engine/dbf_table.h"
 #include "engine/errors.h"
+#include "engine/dates.h"
 #include "engine/memo_file.h"
+#include "engine/work_area.h"
 #include "temp_dir.h"
 
 using namespace cardfile;
@@ -31,7 +33,8 @@ std::string Quote(const std::string& s) {
 }
 
 Result Korvendb(const std::vector<std::string>& args) {
-  std::string cmd = Quote(KORVENDB_PATH);
+  // Keys follow the date format (birthday order, the German 0xE1): the card files here are German.
+  std::string cmd = "COUNTRY=049 " + Quote(KORVENDB_PATH);
   for (const auto& a : args) cmd += " " + Quote(a);
   cmd += " 2>korvendb.err";
   Result r;
@@ -91,8 +94,11 @@ class KorvendbTest : public EngineTest {};
 TEST_F(KorvendbTest, CreateMakesTheFileSetAndInfoShowsTheSchema) {
   Result r = Korvendb({"create", "kartei.dbf"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  for (const char* f : {"kartei.dbf", "kartei.DBT", "kartei.ORD", "kartei.ORT"})
+  for (const char* f : {"kartei.dbf", "kartei.DBT", "kartei.ORD", "kartei.ORT", "kartei.idl", "kartei.i1",
+                        "kartei.ode", "kartei.orx"})
     EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  EXPECT_FALSE(std::filesystem::exists("kartei.i2"));
+  EXPECT_EQ(Korvendb({"check", "kartei.dbf"}).out, "OK (4 Indexdateien geprüft)\n");
   EXPECT_FALSE(std::filesystem::exists("kartei.dbT"));  // one memo file, named .DBT
   EXPECT_EQ(ReadFileBytes("kartei.DBT").size(), 513u);
   EXPECT_TRUE(IsCardFile("kartei.dbf"));
@@ -139,6 +145,7 @@ TEST_F(KorvendbTest, DumpShowsStoredTextsAndMemos) {
   engine::CloseDbf(t);
   ASSERT_EQ(engine::DbErrorCode, 0);
 
+  EXPECT_EQ(Korvendb({"check", "klein.dbf"}).exitCode, 0);
   Result r = Korvendb({"dump", "klein.dbf"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   auto lines = Lines(r.out);
@@ -180,8 +187,11 @@ TEST_F(KorvendbTest, DemoFileReadsBackInAForeignReader) {
   Result r = Korvendb({"demo", "demo"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(IsCardFile("demo/adressen.dbf"));
-  for (const char* f : {"demo/adressen.DBT", "demo/adressen.ORD", "demo/adressen.ORT"})
+  for (const char* f : {"demo/adressen.DBT", "demo/adressen.ORD", "demo/adressen.ORT", "demo/adressen.idl",
+                        "demo/adressen.i1", "demo/adressen.ode", "demo/adressen.orx"})
     EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  r = Korvendb({"check", "demo/adressen.dbf"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
 
   // The generator gives the same cards again: find the first with a memo and an umlaut name.
   SampleCardGenerator gen(kDemoSeed);
@@ -245,4 +255,171 @@ TEST(SampleDataTest, DeterministicAndGerman) {
   EXPECT_GT(firms, 30);
   EXPECT_GT(birthdays, 100);
   EXPECT_GT(memos, 20);
+}
+
+namespace {
+
+// A small card file made through the work areas: three cards, memos on the first two.
+void MakeSmallCardFile(const std::string& path) {
+  engine::AbortOff();
+  engine::SetDateFormatCode(5);
+  ASSERT_TRUE(CreateCardTable(path));
+  ASSERT_TRUE(CreateFolderTable(BasePath(path) + ".ORD"));
+  engine::Select(1);
+  engine::Use(path, &CardImage, sizeof CardImage);
+  struct Card { const char* firm; const char* name; const char* town; const char* memo; } cards[] = {
+      {"Bäckerei Groß", "Müller", "München", "Brötchen\r\njeden Morgen"},
+      {"", "Hans Meier", "Köln", "Hans"},
+      {"Meier & Co", "Schulz", "Hamburg", ""},
+      {"", "Mei-er", "Berlin", ""},  // deleted
+  };
+  for (const auto& c : cards) {
+    engine::ClearRecord();
+    CardImage.deleted = std::string(c.name) == "Mei-er";
+    CardImage.Feld1 = engine::Utf8ToCp1252(c.firm);
+    CardImage.Feld10 = engine::Utf8ToCp1252(c.name);
+    CardImage.Feld6 = engine::Utf8ToCp1252(c.town);
+    CardImage.DATUM = "24.12.05";
+    CardImage.Memo = engine::WriteMemo(engine::Utf8ToCp1252(c.memo).c_str(), 80);
+    engine::Append();
+  }
+  engine::Use("", nullptr, 0);
+  ASSERT_EQ(engine::DbErrorCode, 0) << engine::Cp850ToUtf8(engine::DbErrorText);
+}
+
+}  // namespace
+
+TEST_F(KorvendbTest, SearchListsRecordAndField) {
+  MakeSmallCardFile("s.dbf");
+  EXPECT_EQ(Korvendb({"check", "s.dbf"}).exitCode, 0);
+  Result r = Korvendb({"search", "s.dbf", "meier"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "2\t10\n3\t1\n");
+  r = Korvendb({"search", "s.dbf", "Meier", "--field", "10"});
+  EXPECT_EQ(r.out, "2\t10\n");
+  r = Korvendb({"search", "s.dbf", "München"});  // Windows-1252 bytes compared as stored
+  EXPECT_EQ(r.out, "1\t6\n");
+  r = Korvendb({"search", "s.dbf", "Bremen"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(KorvendbTest, PackDropsAbandonedMemoBlocks) {
+  MakeSmallCardFile("p.dbf");
+  // Rewrite the first memo: its old blocks stay in the file until packed.
+  engine::Select(1);
+  engine::Use("p.dbf", &CardImage, sizeof CardImage);
+  engine::GO(1);
+  std::string longText(1500, 'x');
+  CardImage.Memo = engine::WriteMemo(longText.c_str(), 80);
+  engine::Replace();
+  CardImage.Memo = engine::WriteMemo("Neu", 80);
+  engine::Replace();
+  engine::Use("", nullptr, 0);
+  ASSERT_EQ(engine::DbErrorCode, 0);
+  const size_t before = ReadFileBytes("p.DBT").size();
+  const std::string dumpBefore = Korvendb({"dump", "p.dbf"}).out;
+
+  ASSERT_EQ(Korvendb({"reindex", "p.dbf", "--all"}).exitCode, 0);
+  Result r = Korvendb({"pack", "p.dbf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Korvendb({"check", "p.dbf"}).out, "OK (16 Indexdateien geprüft)\n");
+  EXPECT_LT(ReadFileBytes("p.DBT").size(), before);
+  // Header block, "Neu" CR LF 1A padded to a block, "Hans" CR LF 1A, the closing 1A.
+  EXPECT_EQ(ReadFileBytes("p.DBT").size(), 2u * 512 + 7 + 1);
+  // Only the block numbers changed, and the dump shows texts, not numbers.
+  EXPECT_EQ(Korvendb({"dump", "p.dbf"}).out, dumpBefore);
+  EXPECT_NE(dumpBefore.find("\tNeu\n"), std::string::npos) << dumpBefore;
+  EXPECT_FALSE(std::filesystem::exists("p.$$$"));
+}
+
+TEST_F(KorvendbTest, CopyMakesAnEqualTableWithMemos) {
+  MakeSmallCardFile("c.dbf");
+  Result r = Korvendb({"copy", "c.dbf", "kopie.dbf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(IsCardFile("kopie.dbf"));
+  EXPECT_EQ(Korvendb({"dump", "kopie.dbf"}).out, Korvendb({"dump", "c.dbf"}).out);
+  EXPECT_EQ(Korvendb({"check", "kopie.dbf"}).exitCode, 0);
+  r = Korvendb({"copy", "c.dbf", "kopie.dbf"});
+  EXPECT_NE(r.exitCode, 0);  // an existing target is not overwritten
+}
+
+TEST_F(KorvendbTest, CheckReportsOkOrTheFirstDisagreement) {
+  MakeSmallCardFile("k.dbf");
+  Result r = Korvendb({"check", "k.dbf"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 2), "OK");
+  WriteFileBytes("k.i3", std::string(64, 'x'));
+  r = Korvendb({"check", "k.dbf"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("k.i3: falsche Versionskennung"), std::string::npos) << r.err;
+}
+
+namespace {
+// Record numbers and the name column of a dump.
+std::vector<std::string> NumbersAndNames(const std::string& dump) {
+  std::vector<std::string> out;
+  for (const auto& line : Lines(dump)) {
+    auto cols = Split(line);
+    out.push_back(cols[0] + cols[1] + cols[2 + 9]);
+  }
+  return out;
+}
+}  // namespace
+
+TEST_F(KorvendbTest, ReindexDumpInOrderAndFind) {
+  MakeSmallCardFile("o.dbf");
+  Result r = Korvendb({"dump", "o.dbf", "--order", "11"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("Indexdatei fehlt: o.i10"), std::string::npos) << r.err;
+
+  // Without --all: .idl (always) and the folder indexes; no .iN exists yet.
+  r = Korvendb({"reindex", "o.dbf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Neu erstellt: o.idl o.ode o.orx\n");
+  r = Korvendb({"reindex", "o.dbf", "--all"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (int n = 1; n <= 13; ++n) EXPECT_TRUE(std::filesystem::exists("o.i" + std::to_string(n))) << n;
+  EXPECT_EQ(Korvendb({"check", "o.dbf"}).out, "OK (16 Indexdateien geprüft)\n");
+
+  // Order 11 is .i10, the name: deleted records are listed too, equal keys by record number.
+  r = Korvendb({"dump", "o.dbf", "--order", "11"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(NumbersAndNames(r.out), (std::vector<std::string>{"2 Hans Meier", "4*Mei-er", "1 Müller", "3 Schulz"}));
+  // Order 1 is .idl: deleted first.
+  r = Korvendb({"dump", "o.dbf", "--order", "1"});
+  EXPECT_EQ(NumbersAndNames(r.out), (std::vector<std::string>{"4*Mei-er", "1 Müller", "2 Hans Meier", "3 Schulz"}));
+
+  // find folds the text and leaves deleted records out.
+  r = Korvendb({"find", "o.dbf", "--order", "11", "mei-"});
+  EXPECT_EQ(r.exitCode, 1);  // "Hans Meier" folds to HANSMEIER, the deleted Mei-er is left out
+  r = Korvendb({"find", "o.dbf", "--order", "11", "MÜ"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(NumbersAndNames(r.out), (std::vector<std::string>{"1 Müller"}));
+  r = Korvendb({"find", "o.dbf", "--order", "2", "Bäckerei g"});
+  EXPECT_EQ(NumbersAndNames(r.out), (std::vector<std::string>{"1 Müller"}));
+  r = Korvendb({"find", "o.dbf", "--order", "14", "1224"});  // birthday order: month, day
+  EXPECT_EQ(NumbersAndNames(r.out), (std::vector<std::string>{"1 Müller", "2 Hans Meier", "3 Schulz"}));
+
+  // A damaged index is rebuilt; a missing .i3 stays missing without --all.
+  WriteFileBytes("o.idl", "kaputt");
+  std::filesystem::remove("o.i3");
+  r = Korvendb({"check", "o.dbf"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("o.idl: kürzer als der Dateikopf"), std::string::npos) << r.err;
+  r = Korvendb({"reindex", "o.dbf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists("o.i3"));
+  EXPECT_EQ(Korvendb({"check", "o.dbf"}).exitCode, 0);
+
+  // A card table without folder table is accepted; its folder indexes are left out.
+  for (const char* f : {"o.ORD", "o.ORT", "o.ode", "o.orx"}) std::filesystem::remove(f);
+  r = Korvendb({"reindex", "o.dbf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find(".orx"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists("o.orx"));
+  EXPECT_EQ(Korvendb({"check", "o.dbf"}).exitCode, 0);
+
+  r = Korvendb({"reindex", "o.DBT"});
+  EXPECT_NE(r.exitCode, 0);
 }

@@ -8,14 +8,19 @@
 #include <string>
 #include <unistd.h>
 
+#include "cardfile/core/card_indexes.h"
+#include "cardfile/core/index_check.h"
+#include "cardfile/core/keys.h"
 #include "cardfile/core/sample_data.h"
 #include "cardfile/core/schema.h"
 #include "engine/charset.h"
 #include "engine/dates.h"
 #include "engine/dbf_table.h"
 #include "engine/errors.h"
+#include "engine/index_file.h"
 #include "engine/memo_file.h"
 #include "engine/os.h"
+#include "engine/work_area.h"
 
 namespace korvendb {
 
@@ -101,18 +106,37 @@ class OpenTable {
   bool ok_ = false;
 };
 
+// The work-area commands name their file in a USE command, which ends the name at the
+// first blank.
+bool UsablePath(const std::string& path, std::string* why) {
+  if (path.find(' ') == std::string::npos) return true;
+  *why = "Dateinamen mit Leerzeichen werden nicht unterstützt: " + path;
+  return false;
+}
+
+// Opens a table in work area 1 with an engine-owned image (or the given one).
+bool UseTable(const std::string& path, void* image = nullptr, uint16_t size = 0) {
+  engine::Select(1);
+  engine::Use(path, image, size);
+  return engine::DbErrorCode == 0;
+}
+
 std::string WithDefaultExtension(const std::string& path) {
   return engine::os::HasExtension(path) ? path : path + ".dbf";
 }
 
 int CmdCreate(const Args& a) {
   std::string path = WithDefaultExtension(a[0]);
+  std::string why;
+  if (!UsablePath(path, &why)) return Fail(why);
   std::string base = cardfile::BasePath(path);
   auto* env = engine::os::CurrentEnv();
   for (const std::string& f : {path, base + cardfile::kFolderTableSuffix})
     if (env->Exists(f)) return Fail("Datei existiert bereits: " + f);
   if (!cardfile::CreateCardTable(path)) return EngineFailure();
   if (!cardfile::CreateFolderTable(base + cardfile::kFolderTableSuffix)) return EngineFailure();
+  // The indexes a new card file always has: .idl, .i1 (the default switch), .ode and .orx.
+  if (!cardfile::BuildCardFileIndexes(path, {1, 2}, true)) return EngineFailure();
   Out("Kartei angelegt: " + path + "\n");
   return 0;
 }
@@ -135,38 +159,188 @@ int CmdInfo(const Args& a) {
   return 0;
 }
 
+// One dump line: record number, deletion flag, then every field's stored text without
+// trailing blanks, a memo field replaced by its text.
+bool RecordLine(const engine::DbfTable& table, const std::function<engine::MemoFile*()>& memoOf, int32_t n,
+                std::string* line) {
+  static std::string memoBuffer(65535, '\0');
+  const auto& rec = table.record;
+  *line = std::to_string(n) + "\t" + (rec[0] == '*' ? "*" : " ");
+  for (const auto& f : table.fields) {
+    std::string text(reinterpret_cast<const char*>(rec.data()) + f.offset, f.length);
+    if (f.type == 'M' && table.hasMemo) {
+      long block = std::strtol(text.c_str(), nullptr, 10);
+      text.clear();
+      if (block > 0) {
+        engine::MemoFile* memo = memoOf();
+        if (!memo) return false;
+        engine::ReadMemoFrom(*memo, static_cast<int32_t>(block), memoBuffer.data(),
+                             static_cast<uint16_t>(memoBuffer.size()), 0, n);
+        if (engine::DbErrorCode != 0) return false;
+        text = memoBuffer.c_str();
+        // Every stored line ends in CR LF; the last one is the format's, not the user's.
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+      }
+    } else {
+      text = TrimRight(text);
+    }
+    *line += "\t" + Printable(text);
+  }
+  *line += "\n";
+  return true;
+}
+
+bool ParseOrder(const std::string& text, int* order, std::string* why) {
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || v < 1 || v > cardfile::kCardSlots) {
+    *why = "Ungültige Ordnung: " + text + " (1 = .idl, N + 1 = .iN, bis " + std::to_string(cardfile::kCardSlots) + ")";
+    return false;
+  }
+  *order = static_cast<int>(v);
+  return true;
+}
+
+// Opens a card table in work area 1 with the card image and attaches the index file of one
+// order slot as its primary index.
+bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
+  if (!cardfile::IsCardFile(path)) {
+    if (!engine::os::CurrentEnv()->Exists(path)) *why = "Datei nicht gefunden: " + path;
+    else *why = "Keine Kartei: " + path;
+    return false;
+  }
+  std::string index = cardfile::CardIndexFile(cardfile::BasePath(path), order);
+  if (!engine::os::CurrentEnv()->Exists(index)) {
+    *why = "Indexdatei fehlt: " + index;
+    return false;
+  }
+  if (!UseTable(path, &cardfile::CardImage, sizeof cardfile::CardImage)) return false;
+  engine::SetHideDeleted(false);
+  engine::SetExactSeek(false);
+  engine::Set_Index_To(1, index, cardfile::CardKeyRoutine(order));
+  return engine::DbErrorCode == 0;
+}
+
+engine::MemoFile* AreaMemo() {
+  engine::WorkArea* wa = engine::CurrentWorkArea();
+  return wa ? wa->memo.get() : nullptr;
+}
+
+int CmdDumpInOrder(const std::string& path, int order) {
+  std::string why;
+  if (!UsablePath(path, &why)) return Fail(why);
+  if (!UseCardTableInOrder(path, order, &why)) return why.empty() ? EngineFailure() : Fail(why);
+  engine::WorkArea* wa = engine::CurrentWorkArea();
+  std::string line;
+  for (engine::GoTop(); engine::DbErrorCode == 0 && !engine::dEOF(); engine::SKIP(1)) {
+    if (!RecordLine(wa->table, AreaMemo, engine::RecNo(), &line)) return EngineFailure();
+    Out(line);
+  }
+  if (engine::DbErrorCode != 0) return EngineFailure();
+  engine::Use("", nullptr, 0);
+  return 0;
+}
+
 int CmdDump(const Args& a) {
-  OpenTable t(a[0]);
+  std::string path;
+  int order = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    std::string why;
+    if (a[i] == "--order" && i + 1 < a.size()) {
+      if (!ParseOrder(a[++i], &order, &why)) return Fail(why);
+    } else if (path.empty()) {
+      path = a[i];
+    } else {
+      return Fail("Zu viele Angaben: " + a[i]);
+    }
+  }
+  if (path.empty()) return Fail("Keine Datei angegeben");
+  if (order) return CmdDumpInOrder(path, order);
+
+  OpenTable t(path);
   if (!t.ok()) return EngineFailure();
   engine::DbfTable& table = t.table();
-  std::string memoBuffer(65535, '\0');
+  std::string line;
   for (int32_t n = 1; n <= table.recordCount; ++n) {
     engine::GetDbfRecord(table, n);
     if (engine::DbErrorCode != 0) return EngineFailure();
-    const auto& rec = table.record;
-    std::string line = std::to_string(n) + "\t" + (rec[0] == '*' ? "*" : " ");
-    for (const auto& f : table.fields) {
-      std::string text(reinterpret_cast<const char*>(rec.data()) + f.offset, f.length);
-      if (f.type == 'M' && table.hasMemo) {
-        long block = std::strtol(text.c_str(), nullptr, 10);
-        text.clear();
-        if (block > 0) {
-          engine::MemoFile* memo = t.memo();
-          if (!memo) return EngineFailure();
-          engine::ReadMemoFrom(*memo, static_cast<int32_t>(block), memoBuffer.data(),
-                               static_cast<uint16_t>(memoBuffer.size()), 0, n);
-          if (engine::DbErrorCode != 0) return EngineFailure();
-          text = memoBuffer.c_str();
-          // Every stored line ends in CR LF; the last one is the format's, not the user's.
-          if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
-        }
-      } else {
-        text = TrimRight(text);
-      }
-      line += "\t" + Printable(text);
-    }
-    Out(line + "\n");
+    if (!RecordLine(table, [&] { return t.memo(); }, n, &line)) return EngineFailure();
+    Out(line);
   }
+  return 0;
+}
+
+int CmdFind(const Args& a) {
+  std::string path, text;
+  int order = 0;
+  bool haveText = false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    std::string why;
+    if (a[i] == "--order" && i + 1 < a.size()) {
+      if (!ParseOrder(a[++i], &order, &why)) return Fail(why);
+    } else if (path.empty()) {
+      path = a[i];
+    } else if (!haveText) {
+      text = a[i];
+      haveText = true;
+    } else {
+      return Fail("Zu viele Angaben: " + a[i]);
+    }
+  }
+  if (!order || !haveText) return Fail("Aufruf: korvendb find DATEI --order N TEXT");
+  std::string why;
+  if (!UsablePath(path, &why)) return Fail(why);
+  if (!UseCardTableInOrder(path, order, &why)) return why.empty() ? EngineFailure() : Fail(why);
+  // As the quick search does it: folded text, the first key not less than it, then every
+  // live record while its folded index text begins with it.
+  const std::string folded = cardfile::Fold(engine::Utf8ToCp1252(text));
+  engine::WorkArea* wa = engine::CurrentWorkArea();
+  std::string line;
+  int hits = 0;
+  engine::SeekNear(folded);
+  for (; engine::DbErrorCode == 0 && !engine::dEOF(); engine::SKIP(1)) {
+    std::string key = cardfile::CardKeyOf(order, cardfile::CardImage, engine::RecNo());
+    if (key.compare(0, folded.size(), folded) != 0) break;
+    if (cardfile::CardImage.deleted) continue;
+    if (!RecordLine(wa->table, AreaMemo, engine::RecNo(), &line)) return EngineFailure();
+    Out(line);
+    ++hits;
+  }
+  if (engine::DbErrorCode != 0) return EngineFailure();
+  engine::Use("", nullptr, 0);
+  return hits > 0 ? 0 : 1;
+}
+
+int CmdReindex(const Args& a) {
+  std::string path;
+  bool all = false;
+  for (const auto& arg : a) {
+    if (arg == "--all") all = true;
+    else if (path.empty()) path = arg;
+    else return Fail("Zu viele Angaben: " + arg);
+  }
+  if (path.empty()) return Fail("Keine Datei angegeben");
+  std::string why;
+  if (!UsablePath(path, &why)) return Fail(why);
+  if (!cardfile::IsCardFile(path)) {
+    if (!engine::os::CurrentEnv()->Exists(path)) return Fail("Datei nicht gefunden: " + path);
+    return Fail("Keine Kartei: " + path);
+  }
+  std::vector<int> slots;
+  if (all) {
+    for (int slot = 1; slot <= cardfile::kCardSlots; ++slot) slots.push_back(slot);
+  } else {
+    slots = cardfile::ExistingCardIndexSlots(path);
+    if (slots.empty() || slots[0] != 1) slots.insert(slots.begin(), 1);  // .idl always
+  }
+  if (!cardfile::BuildCardFileIndexes(path, slots, true)) return EngineFailure();
+  const std::string base = cardfile::BasePath(path);
+  std::string built;
+  for (int slot : slots) built += " " + engine::os::BaseName(cardfile::CardIndexFile(base, slot));
+  if (engine::os::CurrentEnv()->Exists(base + cardfile::kFolderTableSuffix))
+    built += " " + engine::os::BaseName(cardfile::FolderIndexFile(base, 1)) + " " +
+             engine::os::BaseName(cardfile::FolderIndexFile(base, 2));
+  Out("Neu erstellt:" + built + "\n");
   return 0;
 }
 
@@ -183,6 +357,8 @@ int CmdDemo(const Args& a) {
   std::filesystem::create_directories(a[0], ec);
   if (ec) return Fail("Verzeichnis kann nicht angelegt werden: " + a[0] + " (" + ec.message() + ")");
   std::string path = a[0] + "/adressen.dbf";
+  std::string why;
+  if (!UsablePath(path, &why)) return Fail(why);
   std::string base = cardfile::BasePath(path);
   auto* env = engine::os::CurrentEnv();
   for (const std::string& f : {path, base + cardfile::kFolderTableSuffix})
@@ -194,15 +370,102 @@ int CmdDemo(const Args& a) {
     if (tty && count >= 10000 && done == count) std::fputc('\n', stderr);
   };
   if (!cardfile::WriteSampleCardFile(path, count, cardfile::kDemoSeed, progress)) return EngineFailure();
+  if (!cardfile::BuildCardFileIndexes(path, {1, 2}, true)) return EngineFailure();
   Out("Beispielkartei angelegt: " + path + " (" + std::to_string(count) + " Karten)\n");
+  return 0;
+}
+
+int CmdCheck(const Args& a) {
+  std::string why;
+  if (!UsablePath(a[0], &why)) return Fail(why);
+  std::vector<std::string> checked;
+  std::string err = cardfile::CheckCardFileIndexes(a[0], &checked);
+  if (!err.empty()) return Fail(err);
+  if (engine::DbErrorCode != 0) return EngineFailure();
+  Out("OK (" + std::to_string(checked.size()) + " Indexdateien geprüft)\n");
+  return 0;
+}
+
+int CmdSearch(const Args& a) {
+  std::string why;
+  if (!UsablePath(a[0], &why)) return Fail(why);
+  int restriction = 0;
+  std::string text;
+  for (size_t i = 1; i < a.size(); ++i) {
+    if (a[i] == "--field" && i + 1 < a.size()) {
+      char* end = nullptr;
+      long v = std::strtol(a[i + 1].c_str(), &end, 10);
+      if (a[i + 1].empty() || *end || v < 1 || v > 255) return Fail("Ungültige Feldnummer: " + a[i + 1]);
+      restriction = static_cast<int>(v);
+      ++i;
+    } else if (text.empty()) {
+      text = a[i];
+    } else {
+      return Fail("Zu viele Angaben: " + a[i]);
+    }
+  }
+  if (text.empty()) return Fail("Kein Suchtext angegeben");
+  if (!UseTable(a[0])) return EngineFailure();
+  const std::string wanted = engine::Utf8ToCp1252(text);
+  bool fromTop = true;
+  int hits = 0;
+  for (;;) {
+    uint8_t field = static_cast<uint8_t>(restriction);
+    bool found = engine::Search(wanted, field, fromTop);
+    if (engine::DbErrorCode != 0) return EngineFailure();
+    if (!found) break;
+    Out(std::to_string(engine::RecNo()) + "\t" + std::to_string(field) + "\n");
+    ++hits;
+    fromTop = false;
+  }
+  engine::Use("", nullptr, 0);
+  return hits > 0 ? 0 : 1;
+}
+
+int CmdPack(const Args& a) {
+  std::string why;
+  if (!UsablePath(a[0], &why)) return Fail(why);
+  const std::string base = cardfile::BasePath(a[0]);
+  auto* env = engine::os::CurrentEnv();
+  std::vector<std::string> tables = {a[0]};
+  if (env->Exists(base + cardfile::kFolderTableSuffix)) tables.push_back(base + cardfile::kFolderTableSuffix);
+  for (const auto& table : tables) {
+    if (!UseTable(table)) return EngineFailure();
+    engine::PackMemoFile();
+    if (engine::DbErrorCode != 0) return EngineFailure();
+    engine::Use("", nullptr, 0);
+    if (engine::DbErrorCode != 0) return EngineFailure();
+    Out("Memodatei gepackt für " + table + "\n");
+  }
+  return 0;
+}
+
+int CmdCopy(const Args& a) {
+  std::string why;
+  if (!UsablePath(a[0], &why) || !UsablePath(a[1], &why)) return Fail(why);
+  auto* env = engine::os::CurrentEnv();
+  if (env->Exists(a[1])) return Fail("Datei existiert bereits: " + a[1]);
+  if (!UseTable(a[0])) return EngineFailure();
+  engine::CopyTo(a[1]);
+  if (engine::DbErrorCode != 0) return EngineFailure();
+  int32_t count = engine::RecCount();
+  engine::Use("", nullptr, 0);
+  Out("Kopiert: " + std::to_string(count) + " Datensätze nach " + a[1] + "\n");
   return 0;
 }
 
 const Command kCommands[] = {
     {"create", "create DATEI.dbf      neue, leere Kartei anlegen", 1, 1, CmdCreate},
     {"info", "info DATEI            Kopf und Felder einer Tabelle zeigen", 1, 1, CmdInfo},
-    {"dump", "dump DATEI            alle Datensätze zeigen (TAB-getrennt)", 1, 1, CmdDump},
+    {"dump", "dump DATEI [--order N]  alle Datensätze zeigen (TAB-getrennt), wahlweise in\n"
+             "                        Indexfolge N (1 = .idl, N + 1 = .iN)", 1, 3, CmdDump},
+    {"find", "find DATEI --order N TEXT  Datensätze, deren Indextext mit TEXT beginnt", 4, 4, CmdFind},
+    {"reindex", "reindex DATEI [--all]  Indexdateien neu erstellen (--all: alle dreizehn)", 1, 2, CmdReindex},
     {"demo", "demo VERZ [ANZAHL]    Beispielkartei adressen.dbf anlegen (300 Karten)", 1, 2, CmdDemo},
+    {"search", "search DATEI TEXT [--field N]  Text in den Datensätzen suchen", 2, 4, CmdSearch},
+    {"check", "check DATEI           Indexdateien gegen die Tabelle prüfen", 1, 1, CmdCheck},
+    {"pack", "pack DATEI            Memodateien von Kartei und Ordnertabelle packen", 1, 1, CmdPack},
+    {"copy", "copy DATEI ZIEL       Tabelle mit Memodatei kopieren", 2, 2, CmdCopy},
 };
 
 void Usage() {

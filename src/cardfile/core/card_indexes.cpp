@@ -1,0 +1,61 @@
+#include "cardfile/core/card_indexes.h"
+
+#include "cardfile/core/keys.h"
+#include "cardfile/core/schema.h"
+#include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/os.h"
+#include "engine/work_area.h"
+
+namespace cardfile {
+
+namespace {
+
+bool BuildInFreeArea(const std::string& table, void* image, uint16_t size, const std::vector<std::string>& files,
+                     const std::vector<engine::KeyFunction>& keys) {
+  const int saved = engine::CurrentArea();
+  engine::DbErrorCode = 0;
+  engine::Select(0);
+  if (engine::DbErrorCode != 0) return false;
+  const int area = engine::CurrentArea();
+  engine::Use(table, image, size);
+  bool ok = engine::DbErrorCode == 0;
+  for (size_t i = 0; ok && i < files.size(); ++i) {
+    engine::Index_On(files[i], keys[i]);
+    ok = engine::DbErrorCode == 0;
+  }
+  engine::Select(area);
+  uint16_t code = engine::DbErrorCode;
+  engine::Use("", nullptr, 0);  // also closes the indexes
+  if (code != 0) engine::DbErrorCode = code;
+  engine::Select(saved);
+  return ok && engine::DbErrorCode == 0;
+}
+
+}  // namespace
+
+bool BuildCardFileIndexes(const std::string& cardTablePath, const std::vector<int>& cardSlots, bool withFolder) {
+  const std::string base = BasePath(cardTablePath);
+  std::vector<std::string> files;
+  std::vector<engine::KeyFunction> keys;
+  for (int slot : cardSlots) {
+    files.push_back(CardIndexFile(base, slot));
+    keys.push_back(CardKeyRoutine(slot));
+  }
+  if (!files.empty() && !BuildInFreeArea(cardTablePath, &CardImage, sizeof CardImage, files, keys)) return false;
+  const std::string folder = base + kFolderTableSuffix;
+  if (!withFolder || !engine::os::CurrentEnv()->Exists(folder)) return true;
+  return BuildInFreeArea(folder, &FolderImage, sizeof FolderImage,
+                         {FolderIndexFile(base, 1), FolderIndexFile(base, 2)},
+                         {FolderKeyRoutine(1), FolderKeyRoutine(2)});
+}
+
+std::vector<int> ExistingCardIndexSlots(const std::string& cardTablePath) {
+  const std::string base = BasePath(cardTablePath);
+  std::vector<int> slots;
+  for (int slot = 1; slot <= kCardSlots; ++slot)
+    if (engine::os::CurrentEnv()->Exists(CardIndexFile(base, slot))) slots.push_back(slot);
+  return slots;
+}
+
+}  // namespace cardfile
