@@ -1,0 +1,80 @@
+// korven: the address manager. One instance per desktop session; it works in the directory
+// it was started in (KV.CFG, Error.txt and the record clipboard live there).
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QScreen>
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/charset.h"
+#include "engine/dates.h"
+#include "engine/errors.h"
+#include "platform/single_instance.h"
+#include "shell/core/error_log.h"
+#include "shell/core/prompt_service.h"
+#include "shell/widgets/main_window.h"
+#include "shell/widgets/pictures.h"
+#include "shell/widgets/prompt_dialogs.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromUtf8("Sunmeadow´s Korven"));
+  QApplication::setOrganizationName(QStringLiteral("Sunmeadow"));
+  QApplication::setWindowIcon(shell::ProgramIcon());
+
+  platform::SingleInstance instance;
+  switch (instance.claim()) {
+    case platform::SingleInstance::Result::kOther:
+      return 0;  // the running instance comes forward
+    case platform::SingleInstance::Result::kNoBus:
+      std::fprintf(stderr,
+                   "korven: keine D-Bus-Sitzung erreichbar (%s); das Programm läuft ohne Schutz vor einem "
+                   "zweiten Start.\n",
+                   instance.error().toLocal8Bit().constData());
+      break;
+    case platform::SingleInstance::Result::kFirst:
+      break;
+  }
+
+  std::error_code ec;
+  const std::string startDirectory = std::filesystem::current_path(ec).string();
+
+  // The table engine starts with its error state and empty work areas; the date format
+  // follows the country.
+  engine::InitDates();
+
+  shell::QtPromptService prompts;
+  shell::SetPromptService(&prompts);
+  engine::SetFatalBoxHandler([](const std::string& caption, const std::string& textCp850) {
+    shell::Prompts().messageBox(engine::Cp850ToUtf8(textCp850), caption, shell::BoxButtons::kOk,
+                                shell::BoxIcon::kStop);
+  });
+
+  QPointer<shell::MainWindow> window = new shell::MainWindow(startDirectory);
+  shell::FileErrorHook::Options hook;
+  hook.endProgram = [window] {
+    if (window) window->endAtOnce();
+  };
+  shell::InstallFileErrorHook(hook);
+  QObject::connect(&instance, &platform::SingleInstance::activateRequested, window.data(),
+                   &shell::MainWindow::bringForward);
+
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // The full screen first, so that the frame fills it even where no window manager maximises.
+  if (QScreen* screen = QApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
+  window->showMaximized();
+  window->setUp();
+  QApplication::restoreOverrideCursor();
+
+  int rc = window->endedAtOnce() ? 1 : app.exec();
+
+  delete window.data();
+  engine::InstallErrorHook(nullptr);
+  shell::SetPromptService(nullptr);
+  if (!startDirectory.empty() && chdir(startDirectory.c_str()) != 0) {
+    std::perror("korven");
+  }
+  return rc;
+}

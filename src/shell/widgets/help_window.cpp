@@ -1,0 +1,48 @@
+#include "shell/widgets/help_window.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "shell/widgets/pictures.h"
+
+namespace shell {
+
+const char* HelpWindow::kHelpFile = "qrc:/help/korven.html";
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  EnsureResources();
+  setObjectName(QStringLiteral("HelpWindow"));
+  setWindowTitle(QStringLiteral("Korven - Hilfe"));
+  setWindowIcon(ProgramIcon());
+  browser_ = new QTextBrowser(this);
+  browser_->setOpenLinks(true);
+  browser_->setOpenExternalLinks(false);
+  browser_->setSource(QUrl(QString::fromLatin1(kHelpFile)));
+  auto* contents = new QPushButton(QStringLiteral("&Inhalt"), this);
+  auto* back = new QPushButton(QStringLiteral("&Zurück"), this);
+  auto* close = new QPushButton(QStringLiteral("&Schließen"), this);
+  connect(contents, &QPushButton::clicked, this, [this] { showContext(100); });
+  connect(back, &QPushButton::clicked, browser_, &QTextBrowser::backward);
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  auto* row = new QHBoxLayout;
+  row->addWidget(contents);
+  row->addWidget(back);
+  row->addStretch();
+  row->addWidget(close);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(row);
+  layout->addWidget(browser_);
+  resize(640, 560);
+}
+
+void HelpWindow::showContext(int context) {
+  browser_->setSource(QUrl(QString::fromLatin1(kHelpFile) + QLatin1Char('#') + QString::number(context)));
+  browser_->scrollToAnchor(QString::number(context));
+  show();
+  raise();
+  activateWindow();
+}
+
+}  // namespace shell

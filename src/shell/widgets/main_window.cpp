@@ -1,0 +1,475 @@
+#include "shell/widgets/main_window.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "platform/sysinfo.h"
+#include "shell/core/commands.h"
+#include "shell/core/prompt_service.h"
+#include "shell/widgets/about_dialog.h"
+#include "shell/widgets/bars.h"
+#include "shell/widgets/help_window.h"
+#include "shell/widgets/pictures.h"
+
+namespace shell {
+namespace {
+
+const QColor kLightGray(192, 192, 192);
+const QColor kGray(128, 128, 128);
+
+constexpr int kGrayLineY = 55;
+constexpr int kClientTop = 56;
+constexpr int kLetterBarY = 30;
+
+// The frame's client area: it places the bars where they belong and draws the gray line.
+class FrameClient : public QWidget {
+ public:
+  FrameClient(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FrameClient"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kLightGray);
+    setPalette(pal);
+  }
+  QWidget* search = nullptr;
+  QWidget* tools = nullptr;
+  QWidget* letters = nullptr;
+  QWidget* mdi = nullptr;
+  QWidget* status = nullptr;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    int w = width(), h = height();
+    search->setGeometry(2, 2, 160, 25);
+    tools->move(170, 1);
+    letters->setGeometry(2, kLetterBarY, std::max(0, w - 4), LetterBar::kHeight);
+    status->setGeometry(0, h - StatusLineWidget::kHeight, w, StatusLineWidget::kHeight);
+    mdi->setGeometry(0, kClientTop, w, std::max(0, h - kClientTop - StatusLineWidget::kHeight));
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(QPen(kGray, 1));
+    p.drawLine(0, kGrayLineY, width(), kGrayLineY);
+  }
+};
+
+struct MenuItem {
+  int id;  // 0 = separator
+  const char* text;
+};
+
+}  // namespace
+
+MainWindow::MainWindow(const std::string& startDirectory, QWidget* parent)
+    : QMainWindow(parent), startDirectory_(startDirectory), frame_(this) {
+  setObjectName(QStringLiteral("Korvenmdiwindow"));
+  setWindowTitle(QStringLiteral("KORVEN"));
+  setWindowIcon(ProgramIcon());
+  frame_.setActiveWindowProvider([this] { return activeCardFile(); });
+
+  auto* client = new FrameClient(this);
+  client_ = client;
+  search_ = new QLineEdit(client);
+  search_->setObjectName(QStringLiteral("111"));
+  search_->setMaxLength(255);
+  search_->installEventFilter(this);
+  connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    Message m{WM_INDEX_SEARCH, 0, 0, text.toStdString()};
+    send(&frame_, m);
+  });
+  toolBar_ = new ToolBarWidget(&frame_, client);
+  letters_ = new LetterBar(&frame_, client);
+  mdi_ = new QMdiArea(client);
+  mdi_->setObjectName(QStringLiteral("MDIClient"));
+  mdi_->setBackground(kLightGray);
+  mdi_->viewport()->installEventFilter(this);
+  status_ = new StatusLineWidget(&frame_, client);
+  client->search = search_;
+  client->tools = toolBar_;
+  client->letters = letters_;
+  client->mdi = mdi_;
+  client->status = status_;
+  client->installEventFilter(this);
+  setCentralWidget(client);
+
+  buildMenu();
+  buildAccelerators();
+}
+
+MainWindow::~MainWindow() {
+  if (memoryWindow_) Prompts().closeMessageWindow(memoryWindow_);
+  // Card-file windows first, then the clipboard tables (their files stay on disk).
+  for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
+  clipboard_.close();
+  delete help_.data();
+}
+
+HelpWindow* MainWindow::helpWindow() const { return help_.data(); }
+
+std::string MainWindow::layoutPath() const { return KvCfgPath(startDirectory_); }
+
+QAction* MainWindow::action(int command) const {
+  auto it = actions_.find(command);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+QMenu* MainWindow::popup(int position) const {
+  return position >= 0 && position < static_cast<int>(popups_.size()) ? popups_[static_cast<size_t>(position)]
+                                                                        : nullptr;
+}
+
+void MainWindow::buildMenu() {
+  auto addItems = [this](QMenu* menu, std::initializer_list<MenuItem> items) {
+    for (const MenuItem& item : items) {
+      if (!item.id) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* a = menu->addAction(QString::fromUtf8(item.text));
+      a->setData(item.id);
+      a->setObjectName(QString::number(item.id));
+      int id = item.id;
+      connect(a, &QAction::triggered, this, [this, id] { frame_.command(id); });
+      connect(a, &QAction::hovered, this, [this, id] { frame_.setHint(MenuHint(id)); });
+      actions_[id] = a;
+    }
+  };
+  auto addPopup = [this](const char* title) {
+    QMenu* m = menuBar()->addMenu(QString::fromUtf8(title));
+    int position = static_cast<int>(popups_.size());
+    m->setObjectName(QStringLiteral("popup%1").arg(position));
+    popups_.push_back(m);
+    connect(m, &QMenu::aboutToShow, this, [this, position] { updatePopup(position); });
+    connect(m, &QMenu::aboutToHide, this, [this] { frame_.setHint(std::string()); });
+    return m;
+  };
+
+  QMenu* file = addPopup("&Datei");
+  addItems(file, {{CM_NEW, "&Neu"},
+                  {CM_OPEN, "&Öffnen..."},
+                  {CM_SAVE, "&Speichern"},
+                  {CM_SAVE_AS, "Speichern &als"},
+                  {0, nullptr},
+                  {CM_EXPORT, "&Export"},
+                  {CM_IMPORT, "&Import"},
+                  {CM_PACK_MEMOS, "&Memos packen"},
+                  {0, nullptr},
+                  {CM_PRINT, "&Drucken..."}});
+  QMenu* setup = file->addMenu(QStringLiteral("Se&tup"));
+  setup->setObjectName(QStringLiteral("setup"));
+  connect(setup->menuAction(), &QAction::hovered, this, [this] { frame_.setHint(std::string()); });
+  addItems(setup, {{CM_PRINTER_SETUP, "Drucker&installation..."}, {CM_MODEM_SETUP, "Modem"}});
+  addItems(file, {{0, nullptr}, {CM_EXIT, "&Beenden"}});
+
+  QMenu* edit = addPopup("&Bearbeiten");
+  addItems(edit, {{CM_CUT, "&Ausschneiden"},
+                  {CM_COPY, "&Kopieren"},
+                  {CM_PASTE, "&Einfügen"},
+                  {CM_DELETE, "&Löschen"},
+                  {0, nullptr},
+                  {CM_SELECT_ALL, "Alles &Markieren"},
+                  {CM_SELECT_NONE, "Markierungen ent&fernen"},
+                  {0, nullptr},
+                  {CM_MARK, "&Datensatz markieren"},
+                  {CM_UNMARK, "Date&nsatzmarkierung löschen"},
+                  {0, nullptr},
+                  {CM_UNDELETE, "Löschmarkierung entfernen"}});
+
+  QMenu* settings = addPopup("&Einstellungen");
+  addItems(settings, {{CM_FONT, "&Schriftart"},
+                      {CM_GROUP_NAMES, "&Gruppennamen"},
+                      {CM_FIELD_NAMES, "Feld&namen"},
+                      {CM_INDEX, "&Index"},
+                      {CM_COLUMN_COUNT, "Spalten&anzahl"},
+                      {CM_FOLDERS, "&Ordner"},
+                      {CM_SECOND_RANK, "&Listensortierung 2.Rang"}});
+
+  QMenu* search = addPopup("&Suche");
+  addItems(search, {{CM_SEARCH, "&Suche"},
+                    {CM_SEARCH_NEXT, "Suche &fortsetzen"},
+                    {0, nullptr},
+                    {CM_SHOW_ALL, "&Alle Datensätze zeigen"},
+                    {CM_SINGLE_VIEW, "&Datensätze einzeln zeigen"},
+                    {CM_SHOW_DELETED, "Ge&löschte Datensätze"}});
+
+  windowMenu_ = addPopup("&Fenster");
+  addItems(windowMenu_, {{CM_ARRANGE_ICONS, "Symbole anordnen"},
+                         {CM_TILE, "Nebeneinander"},
+                         {CM_CASCADE, "Überlappend"},
+                         {CM_CLOSE_ALL, "Alle schließen"}});
+
+  QMenu* help = addPopup("&Hilfe");
+  addItems(help, {{CM_HELP_INDEX, "Inde&x"},
+                  {CM_HELP_FUNCTIONS, "&Funktionen"},
+                  {CM_HELP_COMMANDS, "Menü - &Befehle"},
+                  {CM_HELP_KEYS, "&Tastenkombinationen"},
+                  {0, nullptr},
+                  {CM_ABOUT, "&Info über..."}});
+
+  // A top-level title under the mouse or the keyboard shows the hint of its position.
+  connect(menuBar(), &QMenuBar::hovered, this, [this](QAction* a) {
+    for (size_t i = 0; i < popups_.size(); ++i)
+      if (popups_[i]->menuAction() == a) frame_.setHint(PopupHint(static_cast<int>(i)));
+  });
+}
+
+void MainWindow::buildAccelerators() {
+  struct Key {
+    QKeySequence keys;
+    int command;
+  } keys[] = {
+      {QKeySequence(Qt::SHIFT | Qt::Key_Delete), CM_CUT},        {QKeySequence(Qt::Key_F1), CM_HELP_INDEX},
+      {QKeySequence(Qt::CTRL | Qt::Key_Insert), CM_COPY},        {QKeySequence(Qt::SHIFT | Qt::Key_Insert), CM_PASTE},
+      {QKeySequence(Qt::Key_Delete), CM_DELETE},                 {QKeySequence(Qt::SHIFT | Qt::Key_End), CM_SELECT_ALL},
+      {QKeySequence(Qt::SHIFT | Qt::Key_Home), CM_SELECT_NONE},  {QKeySequence(Qt::ALT | Qt::Key_M), CM_MARK},
+      {QKeySequence(Qt::ALT | Qt::Key_L), CM_UNMARK},            {QKeySequence(Qt::Key_Insert), CM_NEW_RECORD},
+  };
+  for (const Key& k : keys) {
+    auto* shortcut = new QShortcut(k.keys, this);
+    shortcut->setObjectName(QStringLiteral("accel%1").arg(k.command));
+    int command = k.command;
+    connect(shortcut, &QShortcut::activated, this, [this, command] { frame_.accelerator(command); });
+  }
+}
+
+CardFileWindow* MainWindow::activeCardFile() const {
+  QMdiSubWindow* sub = mdi_->currentSubWindow();
+  if (!sub) return nullptr;
+  auto* window = dynamic_cast<CardFileWindow*>(sub->widget());
+  if (!window || send(window, WM_GET_WINDOW_KIND) != kCardFileWindowKind) return nullptr;
+  return window;
+}
+
+void MainWindow::updatePopup(int position) {
+  ListState state = frame_.listState();
+  for (const auto& [id, enabled] : MenuEnabling(position, state))
+    if (QAction* a = action(id)) a->setEnabled(enabled);
+  if (popup(position) == windowMenu_) fillWindowMenu();
+}
+
+void MainWindow::fillWindowMenu() {
+  // The four commands stay; the list of windows after them is made anew.
+  const QList<QAction*> all = windowMenu_->actions();
+  for (int i = 4; i < all.size(); ++i) {
+    windowMenu_->removeAction(all[i]);
+    delete all[i];
+  }
+  const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+  if (windows.isEmpty()) return;
+  windowMenu_->addSeparator();
+  int n = 1;
+  for (QMdiSubWindow* sub : windows) {
+    QString text = n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(sub->windowTitle())
+                          : QStringLiteral("%1 %2").arg(n).arg(sub->windowTitle());
+    QAction* a = windowMenu_->addAction(text);
+    a->setCheckable(true);
+    a->setChecked(sub == mdi_->currentSubWindow());
+    connect(a, &QAction::triggered, this, [this, sub] { mdi_->setActiveSubWindow(sub); });
+    connect(a, &QAction::hovered, this, [this] { frame_.setHint(std::string()); });
+    ++n;
+  }
+}
+
+QMdiSubWindow* MainWindow::addDocumentWindow(QWidget* window) {
+  QMdiSubWindow* sub = mdi_->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  sub->show();
+  return sub;
+}
+
+void MainWindow::setUp() {
+  clipboard_.create();
+  if (endedAtOnce_) return;
+  frame_.setUp();
+  platform::RaiseFileLimit(255);
+  std::vector<WindowRecord> records = frame_.readLayout(layoutPath());
+  WindowPlacer placer;
+  bool minimized = false;
+  for (const WindowRecord& record : records) {
+    if (endedAtOnce_) return;
+    if (record.kind != kCardFileWindowKind || !opener_) continue;
+    QWidget* window = opener_(record.title);
+    if (!window) continue;
+    QMdiSubWindow* sub = addDocumentWindow(window);
+    switch (placer.place(record)) {
+      case WindowPlacer::Mode::kMinimized:
+        sub->showMinimized();
+        minimized = true;
+        break;
+      case WindowPlacer::Mode::kMaximized:
+        sub->showMaximized();
+        break;
+      case WindowPlacer::Mode::kNormal:
+        sub->showNormal();
+        sub->setGeometry(record.left, record.top, record.width, record.height);
+        break;
+    }
+  }
+  if (minimized) arrangeIcons();
+  setFocus();
+  frame_.readSiblings(SharedIniPath());
+}
+
+std::vector<WindowRecord> MainWindow::layoutRecords() const {
+  std::vector<WindowRecord> records;
+  QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::StackingOrder);
+  auto clamp = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    QMdiSubWindow* sub = *it;
+    auto* target = dynamic_cast<MessageTarget*>(sub->widget());
+    if (!target) continue;
+    WindowRecord r;
+    r.title = sub->windowTitle().toStdString();
+    r.minimized = sub->isMinimized();
+    r.maximized = sub->isMaximized();
+    QRect g = sub->geometry();
+    r.left = clamp(g.x());
+    r.top = clamp(g.y());
+    r.width = clamp(g.width());
+    r.height = clamp(g.height());
+    r.kind = static_cast<uint8_t>(send(target, WM_GET_WINDOW_KIND));
+    records.push_back(r);
+  }
+  return records;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (endedAtOnce_) {
+    event->accept();
+    return;
+  }
+  if (frame_.writeLayout(layoutPath(), layoutRecords()) != 0) {
+    Prompts().messageBox("Die Datei KV.CFG konnte nicht geschrieben werden.\rDie Fensteranordnung bleibt wie zuvor.",
+                         "Korven", BoxButtons::kOk, BoxIcon::kWarning);
+  }
+  mdi_->closeAllSubWindows();
+  if (!mdi_->subWindowList().isEmpty()) {
+    event->ignore();
+    return;
+  }
+  if (help_) help_->close();
+  event->accept();
+}
+
+void MainWindow::endAtOnce() {
+  if (endedAtOnce_) return;
+  endedAtOnce_ = true;
+  hide();
+  if (help_) help_->hide();
+  QCoreApplication::exit(1);
+}
+
+void MainWindow::bringForward() {
+  if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  show();
+  raise();
+  activateWindow();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == search_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab) {
+      send(&frame_, WM_FOCUS_LIST);
+      return true;
+    }
+  }
+  if ((watched == client_ || watched == mdi_->viewport()) &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::RightButton) {
+      showFreeMemory(event->type() == QEvent::MouseButtonPress);
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showFreeMemory(bool pressed) {
+  if (memoryWindow_) {
+    Prompts().closeMessageWindow(memoryWindow_);
+    memoryWindow_ = 0;
+  }
+  if (!pressed) return;
+  QString bytes = QLocale(QLocale::German).toString(static_cast<qulonglong>(platform::FreeMemoryBytes()));
+  memoryWindow_ = Prompts().openMessageWindow(("Freier Speicher:\r" + bytes + " Bytes").toStdString());
+}
+
+void MainWindow::setSearchText(const std::string& text) {
+  search_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  search_->setCursorPosition(static_cast<int>(search_->text().size()));
+  search_->setFocus();
+}
+
+void MainWindow::toolButtonChanged(int index) {
+  toolBar_->update(QRect(index * kToolCellWidth, 0, kToolCellWidth, ToolBarWidget::kCellHeight));
+}
+
+void MainWindow::statusChanged() { status_->update(); }
+
+void MainWindow::closeFrame() {
+  QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void MainWindow::showHelp(int context) {
+  if (!help_) help_ = new HelpWindow(nullptr);
+  help_->showContext(context);
+}
+
+void MainWindow::showAbout() {
+  AboutDialog about(this);
+  about.exec();
+}
+
+void MainWindow::printerSetup() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  QPrintDialog dialog(printer_.get(), this);
+  dialog.setWindowTitle(QStringLiteral("Druckerinstallation"));
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  // This dialog only chooses and sets up the printer: its accept button says so.
+  for (QPushButton* b : dialog.findChildren<QPushButton*>())
+    if (b->text().remove(QLatin1Char('&')).compare(QLatin1String("Print"), Qt::CaseInsensitive) == 0)
+      b->setText(QStringLiteral("OK"));
+  dialog.exec();
+}
+
+void MainWindow::windowCommand(int command) {
+  switch (command) {
+    case CM_ARRANGE_ICONS: arrangeIcons(); break;
+    case CM_TILE: mdi_->tileSubWindows(); break;
+    case CM_CASCADE: mdi_->cascadeSubWindows(); break;
+    case CM_CLOSE_ALL: mdi_->closeAllSubWindows(); break;
+    default: break;
+  }
+}
+
+void MainWindow::arrangeIcons() {
+  // Minimised windows in rows along the bottom of the client, left to right.
+  int x = 0, y = mdi_->viewport()->height();
+  for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+    if (!sub->isMinimized()) continue;
+    QSize size = sub->size();
+    if (x > 0 && x + size.width() > mdi_->viewport()->width()) {
+      x = 0;
+      y -= size.height();
+    }
+    if (x == 0 && y == mdi_->viewport()->height()) y -= size.height();
+    sub->move(x, y);
+    x += size.width();
+  }
+}
+
+}  // namespace shell

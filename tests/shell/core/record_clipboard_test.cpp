@@ -1,0 +1,54 @@
+#include "shell/core/record_clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cardfile/core/schema.h"
+#include "engine/index_file.h"
+#include "engine/work_area.h"
+#include "temp_dir.h"
+
+namespace {
+
+using shell::RecordClipboard;
+
+class RecordClipboardTest : public EngineTest {};
+
+TEST_F(RecordClipboardTest, CreatedEmptyInTheCurrentDirectoryAndOpen) {
+  WriteFileBytes(dir_.file("ZA1.AZF"), "old clipboard, not a table");
+  WriteFileBytes(dir_.file("ZB1.orx"), "old index");
+  engine::Select(5);
+  RecordClipboard clipboard;
+  ASSERT_TRUE(clipboard.create());
+  EXPECT_EQ(engine::CurrentArea(), 5);  // kept
+  EXPECT_EQ(clipboard.cardTable(), dir_.file("ZA1.AZF"));
+  for (const char* name : {"ZA1.AZF", "ZA1.AZT", "ZB1.AZF", "ZB1.AZT", "ZB1.orx"})
+    EXPECT_TRUE(std::filesystem::exists(dir_.file(name))) << name;
+
+  engine::Select(clipboard.cardArea());
+  ASSERT_NE(engine::CurrentWorkArea(), nullptr);
+  EXPECT_EQ(engine::RecCount(), 0);
+  EXPECT_EQ(engine::FieldCount(), 33);
+  EXPECT_TRUE(cardfile::HasCardSignature(engine::CurrentWorkArea()->table));
+  engine::Select(clipboard.folderArea());
+  EXPECT_EQ(engine::FieldCount(), 4);
+  EXPECT_EQ(engine::CurrentOrder(), 1);
+  EXPECT_EQ(engine::IndexFileName(1), dir_.file("ZB1.orx"));
+}
+
+TEST_F(RecordClipboardTest, ClosingKeepsTheFilesAndFreesTheAreas) {
+  RecordClipboard clipboard;
+  ASSERT_TRUE(clipboard.create());
+  int card = clipboard.cardArea(), folder = clipboard.folderArea();
+  clipboard.close();
+  EXPECT_FALSE(clipboard.isOpen());
+  EXPECT_EQ(engine::GetWorkArea(card), nullptr);
+  EXPECT_EQ(engine::GetWorkArea(folder), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(dir_.file("ZA1.AZF")));
+  // A second start recreates them empty.
+  ASSERT_TRUE(clipboard.create());
+  EXPECT_TRUE(clipboard.isOpen());
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+#include "shell/widgets/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <QTextBrowser>
+
+#include "engine/errors.h"
+#include "engine/work_area.h"
+
+#include <filesystem>
+#include "fake_card_widget.h"
+#include "shell/core/commands.h"
+#include "shell/core/error_log.h"
+#include "shell/core/prompt_service.h"
+#include "shell/widgets/about_dialog.h"
+#include "shell/widgets/bars.h"
+#include "shell/widgets/help_window.h"
+#include "temp_dir.h"
+
+namespace {
+
+using namespace shell;
+
+class MainWindowTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    setenv("KORVEN_WINDIR", dir_.path().c_str(), 1);
+    SetPromptService(&prompts_);
+  }
+  void TearDown() override {
+    window_.reset();
+    SetPromptService(nullptr);
+    unsetenv("KORVEN_WINDIR");
+    EngineTest::TearDown();
+  }
+  MainWindow& makeWindow() {
+    window_ = std::make_unique<MainWindow>(dir_.path());
+    window_->setCardFileOpener([this](const std::string& path) -> QWidget* {
+      opened_.push_back(path);
+      if (path.find("gone") != std::string::npos) return nullptr;  // fails the card-file checks
+      auto* w = new FakeCardWidget(path);
+      cards_.push_back(w);
+      return w;
+    });
+    window_->resize(1024, 768);
+    window_->show();
+    window_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    window_->setUp();
+    return *window_;
+  }
+  FakeCardWidget* openCard(const std::string& path) {
+    auto* w = new FakeCardWidget(path);
+    window_->addDocumentWindow(w);
+    cards_.push_back(w);
+    send(&window_->frame(), WM_CARDFILE_COUNT, 1);
+    return w;
+  }
+  std::vector<WindowRecord> threeRecords() {
+    return {{dir_.file("a.dbf"), false, false, 10, 10, 300, 200, "", 0},
+            {dir_.file("b.dbf"), false, true, 0, 0, 400, 300, "", 0},
+            {dir_.file("c.dbf"), false, false, 40, 40, 300, 200, "", 0}};
+  }
+
+  ScriptedPromptService prompts_;
+  std::unique_ptr<MainWindow> window_;
+  std::vector<std::string> opened_;
+  std::vector<FakeCardWidget*> cards_;
+};
+
+TEST_F(MainWindowTest, FrameHasItsTitleMenusAndBars) {
+  MainWindow& w = makeWindow();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("KORVEN"));
+  EXPECT_EQ(w.objectName(), QStringLiteral("Korvenmdiwindow"));
+  const char* titles[] = {"&Datei", "&Bearbeiten", "&Einstellungen", "&Suche", "&Fenster", "&Hilfe"};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(w.popup(i)->title(), QString::fromUtf8(titles[i]));
+  struct Item {
+    int id;
+    const char* text;
+  } items[] = {{101, "&Neu"}, {102, "&Öffnen..."}, {110, "Drucker&installation..."}, {180, "Modem"},
+               {111, "&Beenden"}, {203, "&Einfügen"}, {208, "Date&nsatzmarkierung löschen"},
+               {307, "&Listensortierung 2.Rang"}, {405, "Ge&löschte Datensätze"}, {24336, "Nebeneinander"},
+               {24337, "Überlappend"}, {903, "Menü - &Befehle"}, {999, "&Info über..."}};
+  for (const Item& item : items) {
+    ASSERT_NE(w.action(item.id), nullptr) << item.id;
+    EXPECT_EQ(w.action(item.id)->text(), QString::fromUtf8(item.text));
+  }
+  EXPECT_EQ(w.searchField()->objectName(), QStringLiteral("111"));
+  EXPECT_EQ(w.searchField()->geometry(), QRect(2, 2, 160, 25));
+  EXPECT_EQ(w.letterBar()->geometry().y(), 30);
+  QWidget* client = w.centralWidget();
+  EXPECT_EQ(w.mdiArea()->geometry().top(), 56);
+  EXPECT_EQ(w.statusLine()->geometry().bottom(), client->height() - 1);
+  EXPECT_EQ(w.statusLine()->height(), 22);
+  EXPECT_EQ(w.mdiArea()->geometry().bottom() + 1, w.statusLine()->geometry().top());
+  auto x = w.statusLine()->areaPositions();
+  EXPECT_EQ(x[0], 2);
+  EXPECT_TRUE(x[0] < x[1] && x[1] < x[2] && x[2] < x[3]);
+}
+
+TEST_F(MainWindowTest, RecordClipboardLivesAsLongAsTheFrame) {
+  MainWindow& w = makeWindow();
+  ASSERT_TRUE(w.recordClipboard().isOpen());
+  int area = w.recordClipboard().cardArea();
+  EXPECT_NE(engine::GetWorkArea(area), nullptr);
+  window_.reset();
+  EXPECT_EQ(engine::GetWorkArea(area), nullptr);
+  for (const char* name : {"ZA1.AZF", "ZA1.AZT", "ZB1.AZF", "ZB1.AZT", "ZB1.orx"})
+    EXPECT_TRUE(std::filesystem::exists(dir_.file(name))) << name;
+}
+
+TEST_F(MainWindowTest, WithoutACardFileEditSettingsAndSearchAreGrayed) {
+  MainWindow& w = makeWindow();
+  for (int position : {0, 1, 2, 3}) {
+    emit w.popup(position)->aboutToShow();
+  }
+  for (int id : {103, 104, 105, 106, 107, 108, 201, 202, 203, 204, 205, 206, 207, 208, 209, 301, 302, 303, 304,
+                 305, 306, 307, 401, 402, 403, 404, 405})
+    EXPECT_FALSE(w.action(id)->isEnabled()) << id;
+  for (int id : {101, 102, 110, 111, 180, 901, 999}) EXPECT_TRUE(w.action(id)->isEnabled()) << id;
+
+  FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
+  card->selected = 2;
+  card->count = 5;
+  for (int position : {0, 1, 2, 3}) emit w.popup(position)->aboutToShow();
+  for (int id : {103, 108, 201, 202, 204, 205, 206, 207, 208, 301, 307, 401, 405})
+    EXPECT_TRUE(w.action(id)->isEnabled()) << id;
+  EXPECT_FALSE(w.action(203)->isEnabled());  // the record clipboard is empty
+  EXPECT_FALSE(w.action(209)->isEnabled());
+}
+
+TEST_F(MainWindowTest, ToolBarFollowsTheCountOfOpenCardFiles) {
+  MainWindow& w = makeWindow();
+  const ToolBarModel& bar = w.frame().toolBar();
+  auto states = [&] {
+    std::vector<int> s;
+    for (int i = 0; i < 18; ++i) s.push_back(bar.button(i).state);
+    return s;
+  };
+  EXPECT_EQ(states(), (std::vector<int>{2, 3, 2, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2}));
+  FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
+  EXPECT_EQ(states(), (std::vector<int>{0, 3, 0, 0, 0, 0, 2, 2, 0, 0, 0, 2, 0, 0, 3, 2, 2, 2}));
+
+  // A click on "Neuen Datensatz erstellen" reaches the card-file window.
+  QTest::mouseClick(w.toolBarWidget(), Qt::LeftButton, {}, QPoint(2 * 26 + 13, 13));
+  EXPECT_EQ(card->ids(WM_NEW_RECORD).size(), 1u);
+  // A disabled button does nothing.
+  QTest::mouseClick(w.toolBarWidget(), Qt::LeftButton, {}, QPoint(7 * 26 + 13, 13));
+  EXPECT_TRUE(card->ids(WM_DELETE_SELECTED).empty());
+
+  send(&w.frame(), WM_CARDFILE_COUNT, 0);
+  EXPECT_EQ(states(), (std::vector<int>{2, 3, 2, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2}));
+}
+
+TEST_F(MainWindowTest, SiblingEntriesEnableTheirButtons) {
+  WriteFileBytes(dir_.file("sunmeadw.ini"), "[Programme]\r\nEtikettwerk=/opt/ew\r\nEilbrief=/opt/eb\r\n");
+  MainWindow& w = makeWindow();
+  EXPECT_EQ(w.frame().toolBar().button(15).state, kToolEnabled);
+  EXPECT_EQ(w.frame().toolBar().button(16).state, kToolDisabled);
+  EXPECT_EQ(w.frame().toolBar().button(17).state, kToolEnabled);
+}
+
+TEST_F(MainWindowTest, QuickSearchFieldSendsItsTextAndTakesTheWindowsText) {
+  MainWindow& w = makeWindow();
+  FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
+  w.searchField()->setFocus();
+  QTest::sendKeyEvent(QTest::Click, w.searchField(), Qt::Key_M, QStringLiteral("M"), Qt::ShiftModifier);
+  QTest::sendKeyEvent(QTest::Click, w.searchField(), Qt::Key_Udiaeresis, QString::fromUtf8("ü"), Qt::NoModifier);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(card->ids(WM_INDEX_SEARCH).size(), 2u);
+  EXPECT_EQ(card->last(WM_INDEX_SEARCH)->text, "Mü");
+
+  Message set{WM_SET_SEARCH_TEXT, 0, 0, "MUELLER"};
+  send(&w.frame(), set);
+  EXPECT_EQ(w.searchField()->text(), QStringLiteral("MUELLER"));
+  EXPECT_EQ(w.searchField()->cursorPosition(), 7);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(card->ids(WM_INDEX_SEARCH).size(), 2u);  // setting the text sends nothing back
+
+  QTest::keyClick(w.searchField(), Qt::Key_Tab);
+  EXPECT_EQ(card->ids(WM_FOCUS_LIST).size(), 1u);
+}
+
+TEST_F(MainWindowTest, LetterBarAndMenuCommandsReachTheActiveWindow) {
+  MainWindow& w = makeWindow();
+  FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
+  QTest::mouseClick(w.letterBar()->findChild<QWidget*>(QStringLiteral("letterK")), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_NE(card->last(WM_LETTER_SEARCH), nullptr);
+  EXPECT_EQ(card->last(WM_LETTER_SEARCH)->wParam, 'K');
+  w.action(CM_SEARCH_NEXT)->trigger();
+  ASSERT_NE(card->last(WM_SEARCH), nullptr);
+  EXPECT_EQ(card->last(WM_SEARCH)->wParam, 1);
+  EXPECT_EQ(card->last(WM_SEARCH)->lParam, 1);
+  EXPECT_EQ(TargetOf(send(&w.frame(), WM_GET_ACTIVE_CARDFILE)), static_cast<MessageTarget*>(card));
+}
+
+TEST_F(MainWindowTest, AcceleratorsFollowTheMenuState) {
+  makeWindow();
+  FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
+  card->setFocus();
+  QTest::keyClick(card, Qt::Key_Insert);
+  EXPECT_EQ(card->ids(WM_NEW_RECORD).size(), 1u);
+  QTest::keyClick(card, Qt::Key_Delete);
+  EXPECT_TRUE(card->ids(WM_DELETE_SELECTED).empty());  // nothing selected
+  card->selected = 1;
+  card->count = 1;
+  QTest::keyClick(card, Qt::Key_Delete);
+  EXPECT_EQ(card->ids(WM_DELETE_SELECTED).size(), 1u);
+  QTest::keyClick(card, Qt::Key_M, Qt::AltModifier);
+  EXPECT_EQ(card->ids(WM_MARK_SELECTED).size(), 1u);
+}
+
+TEST_F(MainWindowTest, MenuAndToolHintsShowInTheStatusLine) {
+  MainWindow& w = makeWindow();
+  EXPECT_EQ(w.frame().status().hint, "Menu active");
+  emit w.action(CM_MODEM_SETUP)->hovered();
+  EXPECT_EQ(w.frame().status().hint, "Setup für Modem");
+  emit w.popup(1)->aboutToHide();
+  EXPECT_EQ(w.frame().status().hint, "");
+  QTest::mouseMove(w.toolBarWidget(), QPoint(3 * 26 + 5, 10));
+  EXPECT_EQ(w.frame().status().hint, "Telefonnummer wählen");
+}
+
+TEST_F(MainWindowTest, RightButtonShowsFreeMemoryWhileHeld) {
+  MainWindow& w = makeWindow();
+  QTest::mousePress(w.mdiArea()->viewport(), Qt::RightButton, {}, QPoint(100, 100));
+  ASSERT_EQ(prompts_.openWindows().size(), 1u);
+  const auto& asked = prompts_.asked().back();
+  EXPECT_EQ(asked.text.rfind("Freier Speicher:\r", 0), 0u);
+  EXPECT_NE(asked.text.find(" Bytes"), std::string::npos);
+  QTest::mouseRelease(w.mdiArea()->viewport(), Qt::RightButton, {}, QPoint(100, 100));
+  EXPECT_TRUE(prompts_.openWindows().empty());
+}
+
+TEST_F(MainWindowTest, LayoutReopensThreeCardFilesMaximisingFromTheSecondOn) {
+  ASSERT_EQ(WriteKvCfg(dir_.file("KV.CFG"), ModemSettings{}, threeRecords()), 0);
+  MainWindow& w = makeWindow();
+  EXPECT_EQ(opened_, (std::vector<std::string>{dir_.file("a.dbf"), dir_.file("b.dbf"), dir_.file("c.dbf")}));
+  QList<QMdiSubWindow*> subs = w.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+  ASSERT_EQ(subs.size(), 3);
+  EXPECT_FALSE(subs[0]->isMaximized());
+  EXPECT_EQ(subs[0]->geometry(), QRect(10, 10, 300, 200));
+  // The third was stored as a normal window: it follows the maximised second one.
+  EXPECT_TRUE(subs[2]->isMaximized());
+  EXPECT_EQ(subs[2]->windowTitle(), QString::fromStdString(dir_.file("c.dbf")));
+}
+
+TEST_F(MainWindowTest, FailingRecordsAreSkippedAndForeignKindsIgnored) {
+  std::vector<WindowRecord> records = threeRecords();
+  records[0].title = dir_.file("gone.dbf");
+  records[2].kind = 1;  // a folder window: not reopened
+  ASSERT_EQ(WriteKvCfg(dir_.file("KV.CFG"), ModemSettings{}, records), 0);
+  MainWindow& w = makeWindow();
+  EXPECT_EQ(opened_, (std::vector<std::string>{dir_.file("gone.dbf"), dir_.file("b.dbf")}));
+  EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(MainWindowTest, ClosingWritesTheLayoutTopMostFirst) {
+  MainWindow& w = makeWindow();
+  w.frame().modem().Port = "COM2";
+  openCard(dir_.file("erste.dbf"));
+  FakeCardWidget* second = openCard(dir_.file("zweite.dbf"));
+  QMdiSubWindow* secondSub = w.mdiArea()->subWindowList(QMdiArea::CreationOrder)[1];
+  secondSub->setGeometry(20, 30, 320, 240);
+  w.mdiArea()->setActiveSubWindow(secondSub);
+  (void)second;
+  EXPECT_TRUE(w.close());
+  KvCfgContents read = ReadKvCfg(dir_.file("KV.CFG"));
+  ASSERT_TRUE(read.modemRead);
+  EXPECT_EQ(read.modem.Port, "COM2");
+  ASSERT_EQ(read.windows.size(), 2u);
+  EXPECT_EQ(read.windows[0].title, dir_.file("zweite.dbf"));
+  EXPECT_EQ(read.windows[0].left, 20);
+  EXPECT_EQ(read.windows[0].top, 30);
+  EXPECT_EQ(read.windows[0].width, 320);
+  EXPECT_EQ(read.windows[0].height, 240);
+  EXPECT_EQ(read.windows[1].title, dir_.file("erste.dbf"));
+  EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(MainWindowTest, CancelInTheFileErrorPromptEndsWithoutTouchingTheLayout) {
+  ASSERT_EQ(WriteKvCfg(dir_.file("KV.CFG"), ModemSettings{}, threeRecords()), 0);
+  std::string before = ReadFileBytes(dir_.file("KV.CFG"));
+  MainWindow& w = makeWindow();
+  FileErrorHook::Options options;
+  options.endProgram = [&w] { w.endAtOnce(); };
+  InstallFileErrorHook(options);
+  prompts_.queue(kIdCancel);
+  engine::ReportDbError(5, "Dateizugriff verweigert [Use]");
+  EXPECT_TRUE(w.endedAtOnce());
+  EXPECT_FALSE(w.isVisible());
+  w.close();
+  EXPECT_EQ(ReadFileBytes(dir_.file("KV.CFG")), before);
+  EXPECT_NE(ReadFileBytes(dir_.file("Error.txt")).find("[Use]"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, BringForwardRestoresAMinimisedFrame) {
+  MainWindow& w = makeWindow();
+  w.showMinimized();
+  ASSERT_TRUE(w.isMinimized());
+  w.bringForward();
+  EXPECT_FALSE(w.isMinimized());
+  EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, HelpOpensAtItsContext) {
+  MainWindow& w = makeWindow();
+  w.action(CM_HELP_KEYS)->trigger();
+  ASSERT_NE(w.helpWindow(), nullptr);
+  EXPECT_TRUE(w.helpWindow()->isVisible());
+  EXPECT_EQ(w.helpWindow()->browser()->source().fragment(), QStringLiteral("101"));
+  QString html = w.helpWindow()->browser()->toHtml();
+  for (const char* anchor : {"100", "101", "121", "127"})
+    EXPECT_TRUE(html.contains(QStringLiteral("name=\"%1\"").arg(anchor))) << anchor;
+  EXPECT_TRUE(w.helpWindow()->browser()->toPlainText().contains(QStringLiteral("Tastenkombinationen")));
+}
+
+TEST(AboutBox, ShowsNameVersionAndMovingCredits) {
+  AboutDialog about(nullptr);
+  EXPECT_EQ(about.objectName(), QStringLiteral("DLG_INFO"));
+  QString labels;
+  for (QLabel* l : about.findChildren<QLabel*>()) labels += l->text() + "|";
+  EXPECT_TRUE(labels.contains(QStringLiteral("Version 1.1")));
+  EXPECT_TRUE(labels.contains(QString::fromUtf8("Sunmeadow´s Korven")));
+  CreditsView* credits = about.findChild<CreditsView*>();
+  ASSERT_NE(credits, nullptr);
+  EXPECT_EQ(credits->lines().front(), QString::fromUtf8("Sunmeadow´s Korven"));
+  int before = credits->offset();
+  QTest::qWait(200);
+  EXPECT_GT(credits->offset(), before);
+}
+
+}  // namespace
