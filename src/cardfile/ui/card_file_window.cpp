@@ -80,6 +80,7 @@ CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& s
   view_->setWordWrap(false);
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->verticalHeader()->setMinimumSectionSize(1);
   view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   QPalette p = view_->palette();
@@ -110,6 +111,7 @@ CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& s
     controller_.Dispatch(WM_EDIT_RECORD);
   });
   view_->installEventFilter(this);
+  view_->viewport()->installEventFilter(this);
   if (frame_) shell::send(frame_, shell::WM_CARDFILE_COUNT, 1);
 }
 
@@ -164,8 +166,10 @@ void CardFileWidget::sectionResized(int logical, int oldSize, int newSize) {
   applyColumns();
 }
 
-void CardFileWidget::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
+void CardFileWidget::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+
+void CardFileWidget::viewportResized() {
+  // The last column reaches the right edge of the list.
   controller_.SetWindowWidth(view_->viewport()->width());
   if (opened_) {
     controller_.FitLastColumn();
@@ -192,6 +196,7 @@ void CardFileWidget::giveSelectionToView() {
 }
 
 bool CardFileWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_->viewport() && event->type() == QEvent::Resize) viewportResized();
   if (watched == view_ && event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

@@ -53,6 +53,7 @@ class CardFileWidget : public QWidget, public shell::CardFileWindow {
 
  private:
   void applyColumns();
+  void viewportResized();
   void applyFont();
   void takeSelectionFromView();
   void giveSelectionToView();

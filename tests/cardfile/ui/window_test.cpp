@@ -55,7 +55,7 @@ class CardFileWindowTest : public EngineTest {
 };
 
 TEST_F(CardFileWindowTest, ModelStaysConsistentThroughFillsAndRemovals) {
-  auto& w = Open({{"Meier", false}, {"Adler", true}, {"Zorn", false}, {"Müller", false}});
+  auto& w = Open({{"Meier", false}, {"Adler", true}, {"Zorn", false}, {"M\xFCller", false}});
   QAbstractItemModelTester tester(w.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   shell::send(&w, shell::WM_SHOW_ALL);
   ASSERT_EQ(w.model()->rowCount(), 4);
