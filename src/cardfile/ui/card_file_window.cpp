@@ -172,7 +172,7 @@ void CardFileWidget::viewportResized() {
   // The last column reaches the right edge of the list.
   controller_.SetWindowWidth(view_->viewport()->width());
   if (opened_) {
-    controller_.FitLastColumn();
+    controller_.FitLastColumn(true);
     applyColumns();
   }
 }
