@@ -17,6 +17,10 @@
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/pictures.h"
 #include "shell/widgets/prompt_dialogs.h"
+#if __has_include("cardfile/ui/install.h")
+#include "cardfile/ui/install.h"
+#define KORVEN_HAS_CARDFILE_WINDOWS 1
+#endif
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -65,6 +69,9 @@ int main(int argc, char** argv) {
   // The full screen first, so that the frame fills it even where no window manager maximises.
   if (QScreen* screen = QApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
   window->showMaximized();
+#ifdef KORVEN_HAS_CARDFILE_WINDOWS
+  cardfile::ui::InstallCardFileWindows(*window);
+#endif
   window->setUp();
   QApplication::restoreOverrideCursor();
 

@@ -1,0 +1,380 @@
+#include "cardfile/core/controller.h"
+
+#include <algorithm>
+
+#include "cardfile/core/keys.h"
+#include "cardfile/core/schema.h"
+#include "engine/charset.h"
+#include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/memo_file.h"
+#include "engine/work_area.h"
+
+namespace cardfile {
+namespace {
+
+constexpr size_t kQuickKeyMax = 255;
+constexpr size_t kFieldNameListSize = 402;
+
+}  // namespace
+
+CardFileController::CardFileController(Host& host) : host_(host), session_(host) {}
+
+CardFileController::~CardFileController() { session_.Close(); }
+
+bool CardFileController::Open(const std::string& path, bool newFlag) {
+  if (!session_.Open(path, newFlag)) return false;
+  UpdateSortFields();
+  return true;
+}
+
+bool CardFileController::CanClose() {
+  session_.WriteSettingsFile();
+  return true;
+}
+
+void CardFileController::Destroy() {
+  list_.Clear();
+  host_.ShowCounts(0, 0);
+  host_.ShowListTitle("");
+  host_.SetSearchText("");
+  session_.Close();
+}
+
+void CardFileController::UpdateSortFields() {
+  const CardFileSettings& s = session_.Settings();
+  list_.SetSortFields(s.ColumnField(1), s.secondRank);
+}
+
+ListEntry CardFileController::EntryFromImage() const {
+  const CardRecord& r = CardImage;
+  ListEntry e;
+  for (int f = 1; f <= 18; ++f) e.fields[f - 1] = r.DisplayField(f);
+  e.reminder = r.Erinnern;
+  for (int g = 1; g <= 10; ++g) e.groups[g - 1] = r.Group(g);
+  e.marked = r.Markieren;
+  e.business = r.Geschaeft;
+  e.privateValue = r.Privat;
+  e.record = engine::RecNo();
+  return e;
+}
+
+void CardFileController::SetTitle(const std::string& title) {
+  listTitle_ = title;
+  host_.ShowListTitle(title);
+}
+
+void CardFileController::ShowStatus() {
+  host_.ShowCounts(list_.SelectedCount(), list_.Count());
+  bool some = list_.SelectedCount() > 0;
+  host_.SetToolButton(5, some);
+  host_.SetToolButton(7, some);
+  hadSelection_ = some;
+}
+
+void CardFileController::ShowAll() {
+  if (!session_.IsOpen()) return;
+  WaitCursor wait(host_);
+  SetTitle("Alle Datensätze");
+  deletedView_ = false;
+  list_.Clear();
+  UpdateSortFields();
+  session_.Card().Select();
+  engine::GoTop();
+  list_.BeginFill();
+  while (!engine::dEOF()) {
+    if (host_.KeyPressWaiting()) break;
+    if (!CardImage.deleted) list_.Add(EntryFromImage());
+    engine::SKIP(1);
+  }
+  list_.EndFill();
+  ShowStatus();
+}
+
+void CardFileController::ShowDeleted() {
+  if (!session_.IsOpen()) return;
+  WaitCursor wait(host_);
+  SetTitle("Gelöschte Datensätze");
+  session_.Card().Select();
+  int order = engine::CurrentOrder();
+  engine::SET_ORDER_TO(1);
+  list_.Clear();
+  UpdateSortFields();
+  deletedView_ = true;
+  engine::GoTop();
+  list_.BeginFill();
+  while (!engine::dEOF() && CardImage.deleted) {
+    list_.Add(EntryFromImage());
+    engine::SKIP(1);
+  }
+  list_.EndFill();
+  session_.Card().Select();
+  engine::SET_ORDER_TO(order);
+  ShowStatus();
+}
+
+void CardFileController::IndexSearch(const std::string& utf8Text) {
+  host_.SetSearchText(utf8Text);
+  std::string key = Fold(engine::Utf8ToCp1252(utf8Text));
+  if (key.size() > kQuickKeyMax) key.resize(kQuickKeyMax);
+  quickKey_ = key;
+  SetTitle("Indexsuche");
+  deletedView_ = false;
+  list_.Clear();
+  UpdateSortFields();
+  if (key.empty() || !session_.IsOpen()) {
+    ShowStatus();
+    return;
+  }
+  WaitCursor wait(host_);
+  session_.Card().Select();
+  // Column 1 shows the field of the current index; its keys begin with that field's folded text.
+  int slot = engine::CurrentOrder();
+  if (slot < 2) slot = session_.Settings().currentIndex + 1;
+  {
+    engine::AbortOffScope quiet;
+    engine::SeekNear(key);
+  }
+  list_.BeginFill();
+  while (!engine::dEOF()) {
+    if (host_.KeyPressWaiting()) break;
+    std::string indexText = CardKeyOf(slot, CardImage, engine::RecNo());
+    if (indexText.compare(0, key.size(), key) != 0 || indexText.size() < key.size() + 6) break;
+    if (!CardImage.deleted) list_.Add(EntryFromImage());
+    engine::SKIP(1);
+  }
+  list_.EndFill();
+  ShowStatus();
+}
+
+void CardFileController::LetterSearch(int letter, bool removeLast) {
+  std::string key = quickKey_;
+  if (letter != 0) {
+    key.push_back(static_cast<char>(letter));
+  } else if (removeLast) {
+    for (char& c : key)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!key.empty()) key.pop_back();
+  }
+  std::string text = engine::Cp1252ToUtf8(key);
+  host_.SetSearchText(text);
+  IndexSearch(text);
+}
+
+void CardFileController::WriteCurrentRecord() {
+  engine::RLock();
+  engine::Replace();
+  engine::Unlock();
+}
+
+void CardFileController::SetFolderEntriesDeleted(int32_t owner, bool deleted) {
+  CardFileHandle& folder = session_.Folder();
+  if (folder.area == 0) return;
+  folder.Select();
+  std::string owned = std::to_string(owner);
+  owned = std::string(owned.size() < 10 ? 10 - owned.size() : 0, ' ') + owned;
+  for (int f = 1; f <= 4; ++f) {
+    std::string key = std::string(" ") + static_cast<char>('0' + f) + owned;
+    engine::AbortOffScope quiet;
+    engine::FIND(key);
+    while (engine::Found() && !engine::dEOF() && FolderImage.Besitzer == owner &&
+           FolderImage.Ordner.str() == key.substr(0, 2)) {
+      if (FolderImage.deleted != deleted) {
+        FolderImage.deleted = deleted;
+        WriteCurrentRecord();
+      }
+      engine::SKIP(1);
+    }
+  }
+}
+
+void CardFileController::DeleteSelected() {
+  if (list_.SelectedCount() == 0 || !session_.IsOpen()) return;
+  if (!host_.ConfirmDelete()) return;
+  WaitCursor wait(host_);
+  std::vector<int> rows = list_.SelectedRows();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    int32_t record = list_.At(*it).record;
+    session_.Card().Select();
+    engine::GO(record);
+    if (CardImage.Erinnern) {
+      CardImage.Erinnern = false;
+      if (onReminderRemoved) onReminderRemoved(CardImage);
+    }
+    // The memo number stays with the record, so an undelete brings the memo back.
+    CardImage.deleted = true;
+    session_.Card().Select();
+    WriteCurrentRecord();
+    SetFolderEntriesDeleted(record, true);
+    list_.Remove(*it);
+  }
+  ShowStatus();
+}
+
+void CardFileController::UndeleteSelected() {
+  if (!session_.IsOpen()) return;
+  WaitCursor wait(host_);
+  std::vector<int> rows = list_.SelectedRows();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    int32_t record = list_.At(*it).record;
+    session_.Card().Select();
+    engine::GO(record);
+    CardImage.deleted = false;
+    WriteCurrentRecord();
+    SetFolderEntriesDeleted(record, false);
+    list_.Remove(*it);
+  }
+  ShowStatus();
+}
+
+std::vector<int> CardFileController::AffectedRows() const {
+  std::vector<int> rows = list_.SelectedRows();
+  if (rows.empty() && list_.Count() > 0) rows.push_back(std::clamp(list_.Caret(), 0, list_.Count() - 1));
+  return rows;
+}
+
+void CardFileController::MarkSelected(bool on) {
+  if (!session_.IsOpen()) return;
+  for (int row : AffectedRows()) {
+    session_.Card().Select();
+    engine::GO(list_.At(row).record);
+    if (CardImage.Markieren != on) {
+      CardImage.Markieren = on;
+      WriteCurrentRecord();
+    }
+    list_.SetMarked(row, on);
+  }
+}
+
+void CardFileController::SelectAll(bool on) {
+  list_.SelectAll(on);
+  ShowStatus();
+}
+
+void CardFileController::SelectionChanged() {
+  bool some = list_.SelectedCount() > 0;
+  host_.ShowCounts(list_.SelectedCount(), list_.Count());
+  if (some != hadSelection_) {
+    host_.SetToolButton(5, some);
+    host_.SetToolButton(7, some);
+    hadSelection_ = some;
+  }
+}
+
+int CardFileController::ColumnMoved(int column, int delta) {
+  CardFileSettings& s = session_.Settings();
+  int count = s.columnCount;
+  if (column < 2 || column > count) return 0;
+  auto& x = s.columnX;
+  auto& w = s.columnWidth;
+  // The moved edge stays at least 6 pixels right of the previous column's left edge.
+  int minimum = x[column - 2] + 6;
+  if (x[column - 1] + delta < minimum) delta = minimum - x[column - 1];
+  w[column - 2] = static_cast<int16_t>(w[column - 2] + delta);
+  for (int i = column; i <= count; ++i) x[i - 1] = static_cast<int16_t>(x[i - 1] + delta);
+  FitLastColumn(true);
+  return delta;
+}
+
+void CardFileController::FitLastColumn(bool exactly) {
+  CardFileSettings& s = session_.Settings();
+  int last = s.columnCount - 1;
+  if (windowWidth_ <= 0) return;
+  int width = windowWidth_ - s.columnX[last];
+  if (exactly || width > s.columnWidth[last]) s.columnWidth[last] = static_cast<int16_t>(std::max(width, 0));
+}
+
+void CardFileController::PackMemos() {
+  if (!session_.IsOpen()) return;
+  WaitCursor wait(host_);
+  host_.OpenMessageWindow(Text(2030));
+  session_.Card().Select();
+  engine::PackMemoFile();
+  if (session_.Folder().area != 0) {
+    session_.Folder().Select();
+    engine::PackMemoFile();
+  }
+  host_.CloseMessageWindow();
+}
+
+void CardFileController::Refresh() {
+  UpdateSortFields();
+  IndexSearch(engine::Cp1252ToUtf8(quickKey_));
+}
+
+void CardFileController::Activate() {
+  host_.SetSearchText(engine::Cp1252ToUtf8(quickKey_));
+  host_.ShowListTitle(listTitle_);
+  ShowStatus();
+}
+
+FileNameParts CardFileController::FileName() const {
+  auto& s = const_cast<CardFileSession&>(session_);
+  return {s.Card().directory, s.Card().name, s.Card().extension};
+}
+
+std::vector<std::string> CardFileController::FieldLabels() const {
+  std::vector<std::string> out;
+  for (int f = 1; f <= 18; ++f) out.push_back(const_cast<CardFileSession&>(session_).Settings().Label(f));
+  return out;
+}
+
+std::string CardFileController::FieldNameList() const {
+  std::string out;
+  for (const std::string& l : FieldLabels()) {
+    if (!out.empty()) out += ';';
+    out += l;
+  }
+  if (out.size() > kFieldNameListSize - 1) out.resize(kFieldNameListSize - 1);
+  return out;
+}
+
+std::string CardFileController::ColumnTitle(int column) const {
+  auto& s = const_cast<CardFileSession&>(session_).Settings();
+  return s.Label(s.ColumnField(column));
+}
+
+bool CardFileController::GoToRow(int row) {
+  if (row < 0 || row >= list_.Count() || !session_.IsOpen()) return false;
+  session_.Card().Select();
+  engine::GO(list_.At(row).record);
+  return true;
+}
+
+int64_t CardFileController::Dispatch(int message, int64_t wParam, int64_t lParam, const std::string& text) {
+  switch (message) {
+    case WM_COLUMN_MOVED: return ColumnMoved(static_cast<int>(lParam), static_cast<int>(wParam));
+    case WM_LETTER_SEARCH:
+      if (wParam != 0) LetterSearch(static_cast<int>(wParam), false);
+      else if (lParam == 1) LetterSearch(0, true);
+      return 0;
+    case WM_INDEX_SEARCH: IndexSearch(text); return 0;
+    case WM_EDIT_RECORD:
+      if (list_.Count() > 0 && onEditRecord) onEditRecord(std::clamp(list_.Caret(), 0, list_.Count() - 1));
+      return 0;
+    case WM_DELETE_SELECTED: DeleteSelected(); return 0;
+    case WM_SELECT_ALL: SelectAll(true); return 0;
+    case WM_SELECT_NONE: SelectAll(false); return 0;
+    case WM_REFRESH: Refresh(); return 0;
+    case WM_SHOW_DELETED: ShowDeleted(); return 0;
+    case WM_GET_WORKAREA: return session_.Card().area;
+    case WM_SHOW_ALL: ShowAll(); return 0;
+    case WM_GET_DELETEDVIEW: {
+      bool was = deletedView_;
+      if (wParam == 1 && lParam == 1) deletedView_ = false;
+      return was ? 1 : 0;
+    }
+    case WM_UNDELETE_SELECTED: UndeleteSelected(); return 0;
+    case WM_MARK_SELECTED: MarkSelected(true); return 0;
+    case WM_UNMARK_SELECTED: MarkSelected(false); return 0;
+    case WM_PACK_MEMOS: PackMemos(); return 0;
+    case WM_GET_WINDOW_KIND: return 0;
+    case WM_PRINT_FETCH_RECORD:
+      if (!GoToRow(static_cast<int>(wParam))) return 1;
+      if (onFetchRecord) onFetchRecord();
+      return 0;
+    default: return 0;
+  }
+}
+
+}  // namespace cardfile

@@ -1,0 +1,64 @@
+// What the card-file logic needs from the desktop around it: questions and notices, the file
+// choosers, the wait cursor, the main window's quick-search field, status line and tool bar.
+// The desktop program implements it over the shell's prompt service and frame; tests use a
+// scripted one. All texts here are UTF-8 (message texts keep their "\r" line breaks).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace cardfile {
+
+enum class Icon { Information, Stop, Question, Warning };
+enum class FileDialogKind { New, Open, SaveAs };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The three-button prompt: 1, 2 or 3 for the button pressed; an empty caption hides its button.
+  virtual int Ask(const std::string& text, const std::string& button1, const std::string& button2,
+                  const std::string& button3) = 0;
+  // A message box with caption and icon and an OK button.
+  virtual void MessageBox(const std::string& text, const std::string& caption, Icon icon) = 0;
+  // The modeless message window shown during long work; one at a time.
+  virtual void OpenMessageWindow(const std::string& text) = 0;
+  virtual void CloseMessageWindow() = 0;
+  // DLG_DATENLOESCHEN: true for OK.
+  virtual bool ConfirmDelete() = 0;
+  // A file chooser; the full path chosen, or nothing when cancelled.
+  virtual std::optional<std::string> ChooseFile(FileDialogKind kind, const std::string& title,
+                                                const std::string& filter, const std::string& directory,
+                                                const std::string& initial) = 0;
+  // Nested: the wait cursor shows while at least one On is not yet matched by an Off.
+  virtual void SetWaitCursor(bool on) = 0;
+  virtual void Beep() = 0;
+  // A key press is waiting in the window's input queue (long fills stop early on it).
+  virtual bool KeyPressWaiting() = 0;
+  virtual int ScreenWidth() = 0;
+  virtual std::string StartDirectory() = 0;
+
+  // The main window around the card-file windows.
+  virtual void SetSearchText(const std::string& text) = 0;
+  virtual void ShowCounts(long selected, long total) = 0;
+  virtual void ShowListTitle(const std::string& title) = 0;
+  virtual void SetToolButton(int index, bool enabled) = 0;
+};
+
+// Wait cursor for the life of a scope.
+class WaitCursor {
+ public:
+  explicit WaitCursor(Host& host) : host_(host) { host_.SetWaitCursor(true); }
+  ~WaitCursor() { host_.SetWaitCursor(false); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  Host& host_;
+};
+
+// Message texts by string-table number (UTF-8). The desktop program may install its string
+// table; the built-in texts are the same.
+std::string Text(int id);
+
+}  // namespace cardfile

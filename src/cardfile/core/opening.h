@@ -1,0 +1,107 @@
+// Opening, creating, saving and closing a card file.
+//
+// A card file is open in two work areas: its card table (with the .idl index in slot 1 and the
+// switched-on .i1 … .i13 in slots 2 … 14) and its folder table (.ode in slot 1, .orx in slot 2,
+// order 2). Every table operation of the card-file code first makes the handle's area current.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "cardfile/core/host.h"
+#include "cardfile/core/settings.h"
+
+namespace cardfile {
+
+constexpr int kMaxCardFileWindows = 10;
+
+// One open table of a card file.
+struct CardFileHandle {
+  std::string directory;  // without the trailing "/"
+  std::string name;       // base name without extension
+  std::string extension;  // with the dot, "" when none
+  int area = 0;           // work area 1 … 33, 0 while closed
+  void* image = nullptr;
+  uint16_t imageSize = 0;
+
+  std::string Path() const { return directory + "/" + name + extension; }
+  void Select() const;
+};
+
+// The open card file of one card-file window.
+class CardFileSession {
+ public:
+  explicit CardFileSession(Host& host) : host_(host) {}
+  ~CardFileSession();
+  CardFileSession(const CardFileSession&) = delete;
+  CardFileSession& operator=(const CardFileSession&) = delete;
+
+  // The opening sequence: folder table, card table, settings, indexes, order. Returns false
+  // only when the card table could not be opened (the window is not created then).
+  bool Open(const std::string& path, bool newFlag);
+  // Detaches and reattaches the card table's indexes; builds missing ones with a notice and
+  // rebuilds all attached ones after an attaching error or when asked to.
+  void AttachIndexes(const std::array<uint8_t, 13>& switches, bool rebuild);
+  // Makes slot n the current order of the card table; message 2009 and the old order on failure.
+  bool SelectOrder(int slot);
+  // Opens the card table again in its own area; false when another process has it (code 5).
+  bool ReopenExclusively();
+  void ReopenShared();
+
+  void Save();                             // flush both tables
+  bool SaveAs(const std::string& target);  // copies with their memo files; false when not copied
+  // Closing: the settings are written; then both tables are closed.
+  bool WriteSettingsFile();
+  void Close();
+
+  const std::string& BasePath() const { return basePath_; }
+  std::string Path() const { return card_.Path(); }
+  CardFileHandle& Card() { return card_; }
+  CardFileHandle& Folder() { return folder_; }
+  CardFileSettings& Settings() { return settings_; }
+  bool NewFlag() const { return newFlag_; }
+  bool IsOpen() const { return card_.area != 0; }
+
+ private:
+  void OpenFolderTable();
+  bool OpenCardTable();
+  void BuildIndexWithNotice(const std::string& file, const std::function<std::string()>& key);
+
+  Host& host_;
+  std::string basePath_;
+  CardFileHandle card_;
+  CardFileHandle folder_;
+  CardFileSettings settings_;
+  bool newFlag_ = false;
+};
+
+// The program-wide commands New, Open, Save and Save as and the checks before a file is taken.
+class CardFileOpener {
+ public:
+  // openCount: how many card-file windows are open; openWindow: create one (path, new flag).
+  CardFileOpener(Host& host, std::function<int()> openCount,
+                 std::function<bool(const std::string&, bool)> openWindow)
+      : host_(host), openCount_(std::move(openCount)), openWindow_(std::move(openWindow)) {}
+
+  void New();   // command 101
+  void Open();  // command 102
+  static void Save(Host& host, CardFileSession& active);    // command 103
+  static void SaveAs(Host& host, CardFileSession& active);  // command 104
+
+  bool IsDBaseFile(const std::string& path, bool report);
+  bool IsCardFileChecked(const std::string& path);  // message 2018 when not
+  bool IsAlreadyOpen(const std::string& path);      // message 2019 when it is
+  // Both checks as the reopening of the last session's windows needs them.
+  bool MayOpen(const std::string& path) { return IsCardFileChecked(path) && !IsAlreadyOpen(path); }
+
+ private:
+  bool LimitReached();
+
+  Host& host_;
+  std::function<int()> openCount_;
+  std::function<bool(const std::string&, bool)> openWindow_;
+};
+
+}  // namespace cardfile

@@ -1,0 +1,230 @@
+#include "cardfile/core/settings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "cardfile/core/host.h"
+#include "engine/charset.h"
+#include "engine/os.h"
+
+namespace cardfile {
+namespace {
+
+template <size_t N>
+std::string FromBuffer(const std::array<char, N>& buf, size_t used = N) {
+  size_t n = 0;
+  while (n < used && buf[n] != '\0') ++n;
+  return std::string(buf.data(), n);
+}
+
+template <size_t N>
+void ToBuffer(std::array<char, N>& buf, const std::string& text, size_t used = N) {
+  std::fill(buf.begin(), buf.end(), '\0');
+  size_t n = std::min(text.size(), used - 1);
+  std::memcpy(buf.data(), text.data(), n);
+}
+
+class Writer {
+ public:
+  explicit Writer(uint8_t* p) : p_(p) {}
+  void U8(uint8_t v) { *p_++ = v; }
+  void I16(int16_t v) {
+    auto u = static_cast<uint16_t>(v);
+    *p_++ = static_cast<uint8_t>(u & 0xFF);
+    *p_++ = static_cast<uint8_t>(u >> 8);
+  }
+  void Bytes(const void* src, size_t n) {
+    std::memcpy(p_, src, n);
+    p_ += n;
+  }
+
+ private:
+  uint8_t* p_;
+};
+
+class Reader {
+ public:
+  explicit Reader(const uint8_t* p) : p_(p) {}
+  uint8_t U8() { return *p_++; }
+  int16_t I16() {
+    uint16_t u = static_cast<uint16_t>(p_[0] | (p_[1] << 8));
+    p_ += 2;
+    return static_cast<int16_t>(u);
+  }
+  void Bytes(void* dst, size_t n) {
+    std::memcpy(dst, p_, n);
+    p_ += n;
+  }
+
+ private:
+  const uint8_t* p_;
+};
+
+}  // namespace
+
+std::string LogFont::FaceName() const { return FromBuffer(faceName); }
+void LogFont::SetFaceName(const std::string& name) { ToBuffer(faceName, name); }
+
+std::string CardFileSettings::Label(int field) const {
+  return FromBuffer(labels[field - 1], kLabelSizes[field - 1]);
+}
+void CardFileSettings::SetLabel(int field, const std::string& text) {
+  ToBuffer(labels[field - 1], text, kLabelSizes[field - 1]);
+}
+std::string CardFileSettings::GroupName(int g) const { return FromBuffer(groupNames[g - 1]); }
+void CardFileSettings::SetGroupName(int g, const std::string& t) { ToBuffer(groupNames[g - 1], t); }
+std::string CardFileSettings::FolderName(int f) const { return FromBuffer(folderNames[f - 1]); }
+void CardFileSettings::SetFolderName(int f, const std::string& t) { ToBuffer(folderNames[f - 1], t); }
+std::string CardFileSettings::FolderCommandLine(int f) const { return FromBuffer(folderCommandLines[f - 1]); }
+void CardFileSettings::SetFolderCommandLine(int f, const std::string& t) {
+  ToBuffer(folderCommandLines[f - 1], t);
+}
+std::string CardFileSettings::FolderExtension(int f) const { return FromBuffer(folderExtensions[f - 1]); }
+void CardFileSettings::SetFolderExtension(int f, const std::string& t) { ToBuffer(folderExtensions[f - 1], t); }
+std::string CardFileSettings::FolderDirectory(int f) const { return FromBuffer(folderDirectories[f - 1]); }
+void CardFileSettings::SetFolderDirectory(int f, const std::string& t) { ToBuffer(folderDirectories[f - 1], t); }
+
+std::string DefaultLabel(int field) { return engine::Utf8ToCp1252(Text(1100 + field)); }
+
+CardFileSettings MakeDefaultSettings(int screenWidth) {
+  CardFileSettings s;
+  s.font.SetFaceName("System");
+  int share = screenWidth / kColumns;
+  for (int i = 0; i < kColumns; ++i) {
+    s.columnNumbers[i] = static_cast<uint8_t>(i + 1);
+    s.columnX[i] = static_cast<int16_t>(share * i);
+    s.columnWidth[i] = static_cast<int16_t>(share);
+    s.columnFields[i] = static_cast<int16_t>(i + 1);
+  }
+  for (int f = 1; f <= kLabelCount; ++f) s.SetLabel(f, DefaultLabel(f));
+  char buf[32];
+  for (int f = 1; f <= kFolderCount; ++f) {
+    std::snprintf(buf, sizeof buf, "Ordner %d", f);
+    s.SetFolderName(f, buf);
+    s.SetFolderExtension(f, "*.*");
+  }
+  for (int g = 1; g <= kGroupCount; ++g) {
+    std::snprintf(buf, sizeof buf, "Gruppe %d", g);
+    s.SetGroupName(g, buf);
+  }
+  s.indexSwitches.fill(0);
+  s.indexSwitches[0] = 1;
+  s.columnCount = kColumns;
+  s.columnsInUse = kColumns;
+  s.secondRank = 2;
+  s.currentIndex = 1;
+  return s;
+}
+
+std::array<uint8_t, kSettingsRecordSize> EncodeSettings(const CardFileSettings& s) {
+  std::array<uint8_t, kSettingsRecordSize> out{};
+  Writer w(out.data());
+  w.I16(s.columnsInUse);
+  const LogFont& f = s.font;
+  w.I16(f.height);
+  w.I16(f.width);
+  w.I16(f.escapement);
+  w.I16(f.orientation);
+  w.I16(f.weight);
+  for (uint8_t b : {f.italic, f.underline, f.strikeOut, f.charSet, f.outPrecision, f.clipPrecision,
+                    f.quality, f.pitchAndFamily})
+    w.U8(b);
+  w.Bytes(f.faceName.data(), 32);
+  w.I16(s.fontExtra);
+  w.I16(s.currentIndex);
+  w.Bytes(s.columnNumbers.data(), kColumns);
+  for (int16_t v : s.columnX) w.I16(v);
+  for (int16_t v : s.columnWidth) w.I16(v);
+  for (int i = 0; i < kLabelCount; ++i) w.Bytes(s.labels[i].data(), kLabelSizes[i]);
+  for (auto& b : s.folderNames) w.Bytes(b.data(), b.size());
+  for (auto& b : s.folderCommandLines) w.Bytes(b.data(), b.size());
+  for (auto& b : s.folderExtensions) w.Bytes(b.data(), b.size());
+  for (auto& b : s.folderDirectories) w.Bytes(b.data(), b.size());
+  for (auto& b : s.groupNames) w.Bytes(b.data(), b.size());
+  for (int16_t v : s.columnFields) w.I16(v);
+  w.Bytes(s.indexSwitches.data(), kIndexCount);
+  w.U8(s.columnCount);
+  w.U8(s.secondRank);
+  return out;
+}
+
+bool DecodeSettings(const uint8_t* bytes, size_t size, CardFileSettings& out) {
+  if (size < kSettingsRecordSize) return false;
+  CardFileSettings s;
+  Reader r(bytes);
+  s.columnsInUse = r.I16();
+  LogFont& f = s.font;
+  f.height = r.I16();
+  f.width = r.I16();
+  f.escapement = r.I16();
+  f.orientation = r.I16();
+  f.weight = r.I16();
+  for (uint8_t* b : {&f.italic, &f.underline, &f.strikeOut, &f.charSet, &f.outPrecision, &f.clipPrecision,
+                     &f.quality, &f.pitchAndFamily})
+    *b = r.U8();
+  r.Bytes(f.faceName.data(), 32);
+  s.fontExtra = r.I16();
+  s.currentIndex = r.I16();
+  r.Bytes(s.columnNumbers.data(), kColumns);
+  for (int16_t& v : s.columnX) v = r.I16();
+  for (int16_t& v : s.columnWidth) v = r.I16();
+  for (int i = 0; i < kLabelCount; ++i) r.Bytes(s.labels[i].data(), kLabelSizes[i]);
+  for (auto& b : s.folderNames) r.Bytes(b.data(), b.size());
+  for (auto& b : s.folderCommandLines) r.Bytes(b.data(), b.size());
+  for (auto& b : s.folderExtensions) r.Bytes(b.data(), b.size());
+  for (auto& b : s.folderDirectories) r.Bytes(b.data(), b.size());
+  for (auto& b : s.groupNames) r.Bytes(b.data(), b.size());
+  for (int16_t& v : s.columnFields) v = r.I16();
+  r.Bytes(s.indexSwitches.data(), kIndexCount);
+  s.columnCount = r.U8();
+  s.secondRank = r.U8();
+
+  // Numbers the window uses as column, field and index positions must lie in range; a record
+  // with such a value out of range is damaged and is not taken.
+  if (s.columnCount < 1 || s.columnCount > kColumns) return false;
+  if (s.currentIndex < 1 || s.currentIndex > kIndexCount) return false;
+  if (s.secondRank < 1 || s.secondRank > kLabelCount) return false;
+  for (int16_t v : s.columnFields)
+    if (v < 1 || v > kLabelCount) return false;
+
+  s.columnsInUse = s.columnCount;
+  out = s;
+  return true;
+}
+
+std::string SettingsFileName(const std::string& basePath) { return basePath + ".DCF"; }
+
+bool ReadSettings(const std::string& basePath, int screenWidth, CardFileSettings& out) {
+  out = MakeDefaultSettings(screenWidth);
+  auto* env = engine::os::CurrentEnv();
+  std::string name = engine::os::ResolveCase(SettingsFileName(basePath));
+  std::unique_ptr<engine::os::File> file;
+  if (!env->Exists(name)) return false;
+  if (env->Open(name, engine::os::OpenMode::kReadWrite, &file) != engine::os::kOk) return false;
+  uint8_t buf[2 + kSettingsRecordSize];
+  size_t got = 0;
+  int rc = file->ReadAt(0, buf, sizeof buf, &got);
+  file->Close();
+  if (rc != engine::os::kOk || got < 2) return false;
+  if ((buf[0] | (buf[1] << 8)) != kSettingsStreamType) return false;
+  return DecodeSettings(buf + 2, got - 2, out);
+}
+
+bool WriteSettings(const std::string& basePath, const CardFileSettings& s) {
+  auto* env = engine::os::CurrentEnv();
+  std::string name = engine::os::ResolveCase(SettingsFileName(basePath));
+  std::unique_ptr<engine::os::File> file;
+  if (env->Open(name, engine::os::OpenMode::kCreate, &file) != engine::os::kOk) return false;
+  uint8_t buf[2 + kSettingsRecordSize];
+  buf[0] = kSettingsStreamType & 0xFF;
+  buf[1] = kSettingsStreamType >> 8;
+  auto body = EncodeSettings(s);
+  std::memcpy(buf + 2, body.data(), body.size());
+  int rc = file->WriteAt(0, buf, sizeof buf);
+  int rc2 = file->Close();
+  return rc == engine::os::kOk && rc2 == engine::os::kOk;
+}
+
+}  // namespace cardfile

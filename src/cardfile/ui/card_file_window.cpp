@@ -1,0 +1,271 @@
+#include "cardfile/ui/card_file_window.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "engine/charset.h"
+
+namespace cardfile::ui {
+namespace {
+
+const QColor kListBackground(192, 192, 192);
+const QColor kGray(128, 128, 128);
+constexpr int kHeaderHeight = 21;
+
+QString FromCp1252(const std::string& s) { return QString::fromStdString(engine::Cp1252ToUtf8(s)); }
+
+// "DATEIKASTEN": a card box with index cards standing in it.
+QIcon CardBoxIcon() {
+  QPixmap pm(32, 32);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1));
+  for (int i = 0; i < 3; ++i) {
+    p.setBrush(i == 1 ? QColor(255, 255, 0) : Qt::white);
+    p.drawRect(QRectF(6 + i * 4, 4 + i * 3, 18, 14));
+  }
+  p.setBrush(QColor(128, 128, 128));
+  p.drawRect(QRectF(3, 16, 26, 13));
+  p.setBrush(QColor(192, 192, 192));
+  p.drawRect(QRectF(12, 20, 8, 4));
+  return QIcon(pm);
+}
+
+}  // namespace
+
+void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  painter->save();
+  const bool selected = option.state & QStyle::State_Selected;
+  QRect r = option.rect;
+  painter->fillRect(r, selected ? Qt::black : kListBackground);
+  if (index.column() > 0) {
+    painter->setPen(selected ? Qt::white : kGray);
+    painter->drawLine(r.left() - 1, r.top(), r.left() - 1, r.bottom());
+    painter->setPen(selected ? Qt::black : Qt::white);
+    painter->drawLine(r.left() + 1, r.top(), r.left() + 1, r.bottom());
+  }
+  QRect text = r.adjusted(4, 0, -2, 0);
+  painter->setClipRect(text);
+  painter->setFont(option.font);
+  painter->setPen(selected ? kListBackground : Qt::black);
+  painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, index.data().toString());
+  painter->restore();
+}
+
+QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  return QSize(10, QFontMetrics(option.font).height());
+}
+
+CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& startDirectory, QWidget* parent)
+    : QWidget(parent), host_(frame, startDirectory), frame_(frame), controller_(host_) {
+  host_.setWindow(this);
+  setWindowIcon(CardBoxIcon());
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  view_ = new QTableView(this);
+  view_->setObjectName(QStringLiteral("list"));
+  layout->addWidget(view_);
+  model_ = new CollectionModel(controller_.List(), controller_.Settings(), this);
+  view_->setModel(model_);
+  view_->setItemDelegate(new RowDelegate(view_));
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view_->setShowGrid(false);
+  view_->setWordWrap(false);
+  view_->verticalHeader()->hide();
+  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->verticalHeader()->setMinimumSectionSize(1);
+  view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  QPalette p = view_->palette();
+  p.setColor(QPalette::Base, kListBackground);
+  p.setColor(QPalette::Text, Qt::black);
+  view_->setPalette(p);
+  QHeaderView* h = view_->horizontalHeader();
+  h->setFixedHeight(kHeaderHeight);
+  h->setSectionResizeMode(QHeaderView::Interactive);
+  h->setStretchLastSection(false);
+  h->setMinimumSectionSize(0);
+  h->setHighlightSections(false);
+  h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  h->setSectionsClickable(true);
+  connect(h, &QHeaderView::sectionResized, this, &CardFileWidget::sectionResized);
+  connect(h, &QHeaderView::sectionClicked, this,
+          [this](int logical) { controller_.Dispatch(WM_CHOOSE_COLUMN_FIELD, 0, logical + 1); });
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { takeSelectionFromView(); });
+  connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid()) controller_.List().SetCaret(current.row());
+          });
+  connect(model_, &CollectionModel::selectionChangedByLogic, this, [this] { giveSelectionToView(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { applyColumns(); });
+  connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    controller_.List().SetCaret(index.row());
+    controller_.Dispatch(WM_EDIT_RECORD);
+  });
+  view_->installEventFilter(this);
+  view_->viewport()->installEventFilter(this);
+  if (frame_) shell::send(frame_, shell::WM_CARDFILE_COUNT, 1);
+}
+
+CardFileWidget::~CardFileWidget() {
+  model_->disconnect(this);
+  view_->selectionModel()->disconnect(this);
+  view_->horizontalHeader()->disconnect(this);
+  controller_.Destroy();
+  if (frame_) shell::send(frame_, shell::WM_CARDFILE_COUNT, 0);
+}
+
+bool CardFileWidget::open(const std::string& path, bool newFlag) {
+  if (!controller_.Open(path, newFlag)) return false;
+  opened_ = true;
+  setWindowTitle(QString::fromStdString(controller_.Session().Path()));
+  if (controller_.Session().NewFlag()) controller_.Settings().font = MakeDefaultSettings(640).font;
+  applyFont();
+  controller_.SetWindowWidth(width());
+  model_->columnsChanged();
+  return true;
+}
+
+void CardFileWidget::applyFont() {
+  const LogFont& lf = controller_.Settings().font;
+  QFont f = font();
+  std::string face = lf.FaceName();
+  // "System" names the screen font of the old desktop; here it is the desktop's own font.
+  if (!face.empty() && face != "System") f.setFamily(QString::fromStdString(engine::Cp1252ToUtf8(face)));
+  if (lf.height != 0) f.setPixelSize(std::abs(lf.height));
+  f.setWeight(lf.weight >= 600 ? QFont::Bold : QFont::Normal);
+  f.setItalic(lf.italic != 0);
+  f.setUnderline(lf.underline != 0);
+  f.setStrikeOut(lf.strikeOut != 0);
+  view_->setFont(f);
+  view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height());
+}
+
+void CardFileWidget::applyColumns() {
+  const CardFileSettings& s = controller_.Settings();
+  QHeaderView* h = view_->horizontalHeader();
+  syncing_ = true;
+  for (int c = 0; c < model_->columnCount(); ++c) h->resizeSection(c, std::max<int>(s.columnWidth[c], 0));
+  syncing_ = false;
+}
+
+void CardFileWidget::sectionResized(int logical, int oldSize, int newSize) {
+  if (syncing_) return;
+  // Dragging the right edge of column k moves the left edge of column k + 1.
+  int column = logical + 2;
+  int applied = static_cast<int>(controller_.Dispatch(WM_COLUMN_MOVED, newSize - oldSize, column));
+  (void)applied;
+  applyColumns();
+}
+
+void CardFileWidget::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+
+void CardFileWidget::viewportResized() {
+  // The last column reaches the right edge of the list.
+  controller_.SetWindowWidth(view_->viewport()->width());
+  if (opened_) {
+    controller_.FitLastColumn(true);
+    applyColumns();
+  }
+}
+
+void CardFileWidget::takeSelectionFromView() {
+  if (syncing_) return;
+  Collection& list = controller_.List();
+  std::vector<bool> selected(list.Count(), false);
+  for (const QModelIndex& i : view_->selectionModel()->selectedRows()) selected[i.row()] = true;
+  for (int r = 0; r < list.Count(); ++r) list.SetSelected(r, selected[r], false);
+  controller_.SelectionChanged();
+}
+
+void CardFileWidget::giveSelectionToView() {
+  syncing_ = true;
+  QItemSelection sel;
+  Collection& list = controller_.List();
+  for (int r : list.SelectedRows()) sel.select(model_->index(r, 0), model_->index(r, model_->columnCount() - 1));
+  view_->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+  syncing_ = false;
+}
+
+bool CardFileWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_->viewport() && event->type() == QEvent::Resize) viewportResized();
+  if (watched == view_ && event->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+      QModelIndex current = view_->currentIndex();
+      if (current.isValid()) controller_.List().SetCaret(current.row());
+      controller_.Dispatch(WM_EDIT_RECORD);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CardFileWidget::activated() { controller_.Activate(); }
+
+void CardFileWidget::closeEvent(QCloseEvent* event) {
+  CardFileSettings& s = controller_.Settings();
+  QHeaderView* h = view_->horizontalHeader();
+  for (int c = 0; c < model_->columnCount(); ++c) s.columnWidth[c] = static_cast<int16_t>(h->sectionSize(c));
+  controller_.CanClose();
+  event->accept();
+}
+
+intptr_t CardFileWidget::handleMessage(shell::Message& m) {
+  switch (m.id) {
+    case shell::WM_GET_LIST_TITLE:
+      m.text = controller_.ListTitle();
+      return 0;
+    case shell::WM_GET_FIELD_NAME_LIST:
+      m.text = engine::Cp1252ToUtf8(controller_.FieldNameList());
+      return 0;
+    case shell::WM_GET_LISTBOX:
+      return reinterpret_cast<intptr_t>(view_);
+    case shell::WM_FOCUS_LIST:
+      view_->setFocus();
+      return 0;
+    case shell::WM_GET_FILENAME: {
+      FileNameParts parts = controller_.FileName();
+      shell::Message answer{shell::WM_SET_FILENAME, 0, 0,
+                            parts.directory + "\n" + parts.name + "\n" + parts.extension};
+      shell::send(shell::TargetOf(m.wParam), answer);
+      return 0;
+    }
+    case shell::WM_GET_CARDTABLE:
+      shell::send(shell::TargetOf(m.wParam), shell::WM_SET_CARDTABLE, 0,
+                  reinterpret_cast<intptr_t>(&controller_.Session().Card()));
+      return 0;
+    case shell::WM_GET_FOLDERTABLE:
+      shell::send(shell::TargetOf(m.wParam), shell::WM_SET_FOLDERTABLE, 0,
+                  reinterpret_cast<intptr_t>(&controller_.Session().Folder()));
+      return 0;
+    case shell::WM_FILL_FIELD_LABELS:
+      if (auto* list = reinterpret_cast<QListWidget*>(m.lParam))
+        for (const std::string& l : controller_.FieldLabels()) list->addItem(FromCp1252(l));
+      return 0;
+    case shell::WM_REFRESH: {
+      int64_t r = controller_.Dispatch(m.id, m.wParam, m.lParam, m.text);
+      model_->columnsChanged();
+      applyColumns();
+      return r;
+    }
+    case shell::WM_COLUMN_MOVED: {
+      int64_t r = controller_.Dispatch(m.id, m.wParam, m.lParam, m.text);
+      applyColumns();
+      view_->horizontalScrollBar()->setValue(view_->horizontalScrollBar()->value());
+      return r;
+    }
+    default:
+      return controller_.Dispatch(m.id, m.wParam, m.lParam, m.text);
+  }
+}
+
+}  // namespace cardfile::ui

@@ -1,0 +1,64 @@
+#include "cardfile/ui/collection_model.h"
+
+#include "engine/charset.h"
+
+namespace cardfile::ui {
+
+CollectionModel::CollectionModel(Collection& list, const CardFileSettings& settings, QObject* parent)
+    : QAbstractTableModel(parent), list_(list), settings_(settings), columns_(settings.columnCount) {
+  list_.SetObserver(this);
+}
+
+CollectionModel::~CollectionModel() { list_.SetObserver(nullptr); }
+
+int CollectionModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() || resetting_ ? 0 : list_.Count();
+}
+
+int CollectionModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+
+QVariant CollectionModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= list_.Count() || index.column() >= columns_) return {};
+  const ListEntry& e = list_.At(index.row());
+  if (role == Qt::DisplayRole) {
+    int field = settings_.ColumnField(index.column() + 1);
+    std::string text = e.fields[field - 1];
+    size_t end = text.find_last_not_of(' ');
+    text.resize(end == std::string::npos ? 0 : end + 1);
+    if (index.column() == 0) text.insert(text.begin(), e.marked ? '>' : ' ');
+    return QString::fromStdString(engine::Cp1252ToUtf8(text));
+  }
+  if (role == Qt::UserRole) return e.record;
+  return {};
+}
+
+QVariant CollectionModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Vertical) return section + 1;
+  if (section < 0 || section >= columns_) return {};
+  return QString::fromStdString(engine::Cp1252ToUtf8(settings_.Label(settings_.ColumnField(section + 1))));
+}
+
+void CollectionModel::columnsChanged() {
+  beginResetModel();
+  columns_ = settings_.columnCount;
+  endResetModel();
+}
+
+void CollectionModel::AboutToReset() {
+  beginResetModel();
+  resetting_ = true;
+}
+void CollectionModel::Reset() {
+  resetting_ = false;
+  columns_ = settings_.columnCount;
+  endResetModel();
+}
+void CollectionModel::AboutToInsert(int row) { beginInsertRows({}, row, row); }
+void CollectionModel::Inserted(int) { endInsertRows(); }
+void CollectionModel::AboutToRemove(int row) { beginRemoveRows({}, row, row); }
+void CollectionModel::Removed(int) { endRemoveRows(); }
+void CollectionModel::Changed(int row) { emit dataChanged(index(row, 0), index(row, columns_ - 1)); }
+void CollectionModel::SelectionChanged() { emit selectionChangedByLogic(); }
+
+}  // namespace cardfile::ui

@@ -1,0 +1,46 @@
+// The collection as a table model: one row per list entry, one column per visible list
+// column, showing the field the settings assign to it. Column 1 carries the mark (">").
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include "cardfile/core/collection.h"
+#include "cardfile/core/settings.h"
+
+namespace cardfile::ui {
+
+class CollectionModel : public QAbstractTableModel, public CollectionObserver {
+  Q_OBJECT
+ public:
+  CollectionModel(Collection& list, const CardFileSettings& settings, QObject* parent = nullptr);
+  ~CollectionModel() override;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  // The column count or a column's field changed.
+  void columnsChanged();
+
+  // CollectionObserver
+  void AboutToReset() override;
+  void Reset() override;
+  void AboutToInsert(int row) override;
+  void Inserted(int row) override;
+  void AboutToRemove(int row) override;
+  void Removed(int row) override;
+  void Changed(int row) override;
+  void SelectionChanged() override;
+
+ signals:
+  void selectionChangedByLogic();
+
+ private:
+  Collection& list_;
+  const CardFileSettings& settings_;
+  int columns_ = 0;
+  bool resetting_ = false;
+};
+
+}  // namespace cardfile::ui

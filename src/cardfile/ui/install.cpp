@@ -1,0 +1,77 @@
+#include "cardfile/ui/install.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <memory>
+
+#include "cardfile/ui/card_file_window.h"
+#include "shell/core/commands.h"
+#include "shell/widgets/main_window.h"
+
+namespace cardfile::ui {
+namespace {
+
+// The program-wide side of opening: the checks and dialogs before a window is made.
+struct Opening {
+  explicit Opening(shell::MainWindow& m)
+      : main(m),
+        host(&m.frame(), m.startDirectory()),
+        opener(host, [&m] { return m.frame().cardFileCount(); },
+               [this](const std::string& path, bool isNew) { return openWindow(path, isNew) != nullptr; }) {}
+
+  CardFileWidget* openWindow(const std::string& path, bool isNew) {
+    auto* w = new CardFileWidget(&main.frame(), main.startDirectory());
+    if (!w->open(path, isNew)) {
+      delete w;
+      return nullptr;
+    }
+    main.addDocumentWindow(w);
+    w->controller().SetWindowWidth(w->listView()->viewport()->width());
+    w->controller().FitLastColumn();
+    w->activated();
+    return w;
+  }
+
+  shell::MainWindow& main;
+  ShellHost host;
+  CardFileOpener opener;
+};
+
+}  // namespace
+
+CardFileWidget* ActiveCardFileWidget(shell::MainWindow& main) {
+  QMdiSubWindow* sub = main.mdiArea()->activeSubWindow();
+  return sub ? dynamic_cast<CardFileWidget*>(sub->widget()) : nullptr;
+}
+
+void InstallCardFileWindows(shell::MainWindow& main) {
+  auto* opening = new Opening(main);
+  QObject::connect(&main, &QObject::destroyed, [opening] { delete opening; });
+  shell::FrameController& frame = main.frame();
+  frame.setCommandHandler(shell::CM_NEW, [opening] { opening->opener.New(); });
+  frame.setCommandHandler(shell::CM_OPEN, [opening] { opening->opener.Open(); });
+  frame.setCommandHandler(shell::CM_SAVE, [&main, opening] {
+    if (CardFileWidget* w = ActiveCardFileWidget(main))
+      CardFileOpener::Save(opening->host, w->controller().Session());
+  });
+  frame.setCommandHandler(shell::CM_SAVE_AS, [&main, opening] {
+    if (CardFileWidget* w = ActiveCardFileWidget(main))
+      CardFileOpener::SaveAs(opening->host, w->controller().Session());
+  });
+  // The layout file's card files come back only when they still pass the checks. The window
+  // is placed by the main window.
+  main.setCardFileOpener([opening](const std::string& path) -> QWidget* {
+    if (!opening->opener.MayOpen(path)) return nullptr;
+    auto* w = new CardFileWidget(&opening->main.frame(), opening->main.startDirectory());
+    if (!w->open(path, false)) {
+      delete w;
+      return nullptr;
+    }
+    return w;
+  });
+  QObject::connect(main.mdiArea(), &QMdiArea::subWindowActivated, &main, [](QMdiSubWindow* sub) {
+    if (auto* w = sub ? dynamic_cast<CardFileWidget*>(sub->widget()) : nullptr) w->activated();
+  });
+}
+
+}  // namespace cardfile::ui

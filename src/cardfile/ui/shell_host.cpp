@@ -1,0 +1,111 @@
+#include "cardfile/ui/shell_host.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace cardfile::ui {
+
+ShellHost::ShellHost(shell::MessageTarget* frame, std::string startDirectory)
+    : frame_(frame), startDirectory_(std::move(startDirectory)) {}
+
+int ShellHost::Ask(const std::string& text, const std::string& b1, const std::string& b2, const std::string& b3) {
+  return shell::Prompts().ask(text, b1, b2, b3);
+}
+
+void ShellHost::MessageBox(const std::string& text, const std::string& caption, Icon icon) {
+  shell::BoxIcon i = icon == Icon::Stop       ? shell::BoxIcon::kStop
+                     : icon == Icon::Question ? shell::BoxIcon::kQuestion
+                     : icon == Icon::Warning  ? shell::BoxIcon::kWarning
+                                              : shell::BoxIcon::kInformation;
+  shell::Prompts().messageBox(text, caption, shell::BoxButtons::kOk, i);
+}
+
+void ShellHost::OpenMessageWindow(const std::string& text) {
+  messageWindows_.push_back(shell::Prompts().openMessageWindow(text));
+}
+
+void ShellHost::CloseMessageWindow() {
+  if (messageWindows_.empty()) return;
+  shell::Prompts().closeMessageWindow(messageWindows_.back());
+  messageWindows_.pop_back();
+}
+
+bool ShellHost::ConfirmDelete() { return shell::Prompts().confirmDelete(); }
+
+std::optional<std::string> ShellHost::ChooseFile(FileDialogKind kind, const std::string& title,
+                                                 const std::string& filter, const std::string& directory,
+                                                 const std::string& initial) {
+  shell::FileChoice c;
+  c.save = kind != FileDialogKind::Open;
+  c.title = title;
+  c.directory = directory;
+  c.fileName = initial;
+  c.filters = {"Karteien (" + filter + ")", "Alle Dateien (*)"};
+  return shell::Prompts().chooseFile(c);
+}
+
+void ShellHost::SetWaitCursor(bool on) {
+  if (on) {
+    if (waitDepth_++ == 0) {
+      if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setOverrideCursor(Qt::WaitCursor);
+      keyPressed_ = false;
+      lastLook_ = std::chrono::steady_clock::now();
+      if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+    }
+  } else if (waitDepth_ > 0 && --waitDepth_ == 0) {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::restoreOverrideCursor();
+  }
+}
+
+bool ShellHost::eventFilter(QObject* watched, QEvent* event) {
+  // During long work a key press stops the fill; it is taken here and not passed on.
+  if (waitDepth_ > 0 && event->type() == QEvent::KeyPress) {
+    keyPressed_ = true;
+    return true;
+  }
+  if (waitDepth_ > 0 && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+    return true;
+  return QObject::eventFilter(watched, event);
+}
+
+bool ShellHost::KeyPressWaiting() {
+  // Look into the event queue now and then, not for every record.
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastLook_ > std::chrono::milliseconds(50)) {
+    lastLook_ = now;
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  }
+  return keyPressed_;
+}
+
+void ShellHost::Beep() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
+int ShellHost::ScreenWidth() {
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (QScreen* s = gui->primaryScreen()) return s->geometry().width();
+  return 640;
+}
+
+void ShellHost::SetSearchText(const std::string& text) {
+  shell::Message m{shell::WM_SET_SEARCH_TEXT, 0, 0, text};
+  if (frame_) shell::send(frame_, m);
+}
+
+void ShellHost::ShowCounts(long selected, long total) {
+  if (frame_) shell::send(frame_, shell::WM_SHOW_COUNTS, selected, total);
+}
+
+void ShellHost::ShowListTitle(const std::string&) {
+  if (frame_) shell::send(frame_, shell::WM_SHOW_LIST_TITLE, shell::HandleOf(window_));
+}
+
+void ShellHost::SetToolButton(int index, bool enabled) {
+  if (frame_) shell::send(frame_, shell::WM_SHOW_TOOL, index, enabled ? 0 : 2);
+}
+
+}  // namespace cardfile::ui

@@ -1,0 +1,52 @@
+// The card-file logic's host in the desktop program: the shell's prompt service, the main
+// window's frame messages and a key watch for long fills.
+#pragma once
+
+#include <QObject>
+#include <chrono>
+
+#include "cardfile/core/host.h"
+#include "shell/core/messages.h"
+#include "shell/core/prompt_service.h"
+
+namespace cardfile::ui {
+
+class ShellHost : public QObject, public Host {
+  Q_OBJECT
+ public:
+  // frame: the main window's message target (may be null in tests); window: the card-file
+  // window whose list title the status line asks for.
+  ShellHost(shell::MessageTarget* frame, std::string startDirectory);
+  void setWindow(shell::MessageTarget* window) { window_ = window; }
+
+  int Ask(const std::string& text, const std::string& b1, const std::string& b2, const std::string& b3) override;
+  void MessageBox(const std::string& text, const std::string& caption, Icon icon) override;
+  void OpenMessageWindow(const std::string& text) override;
+  void CloseMessageWindow() override;
+  bool ConfirmDelete() override;
+  std::optional<std::string> ChooseFile(FileDialogKind kind, const std::string& title, const std::string& filter,
+                                        const std::string& directory, const std::string& initial) override;
+  void SetWaitCursor(bool on) override;
+  void Beep() override;
+  bool KeyPressWaiting() override;
+  int ScreenWidth() override;
+  std::string StartDirectory() override { return startDirectory_; }
+  void SetSearchText(const std::string& text) override;
+  void ShowCounts(long selected, long total) override;
+  void ShowListTitle(const std::string& title) override;
+  void SetToolButton(int index, bool enabled) override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  shell::MessageTarget* frame_;
+  shell::MessageTarget* window_ = nullptr;
+  std::string startDirectory_;
+  std::vector<shell::MessageWindowId> messageWindows_;
+  int waitDepth_ = 0;
+  bool keyPressed_ = false;
+  std::chrono::steady_clock::time_point lastLook_;
+};
+
+}  // namespace cardfile::ui

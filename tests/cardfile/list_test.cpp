@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include "cardfile/core/controller.h"
+#include "cardfile/core/schema.h"
+#include "engine/charset.h"
+#include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/work_area.h"
+#include "scripted_host.h"
+#include "temp_dir.h"
+
+namespace {
+
+using cardfile::CardFileController;
+using cardfile::CardImage;
+
+struct Card {
+  const char* firm;  // field 1, Windows-1252
+  const char* name;  // field 10
+  bool deleted = false;
+  bool marked = false;
+};
+
+class CardFileList : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    engine::InstallErrorHook([this] { hookCodes_.push_back(engine::DbErrorCode); });
+  }
+  void TearDown() override {
+    if (w_) w_->Destroy();
+    w_.reset();
+    EngineTest::TearDown();
+  }
+  CardFileController& Open(std::initializer_list<Card> cards) {
+    w_ = std::make_unique<CardFileController>(host_);
+    EXPECT_TRUE(w_->Open(dir_.file("liste.dbf"), true));
+    w_->Session().Card().Select();
+    for (const Card& c : cards) {
+      engine::ClearRecord();
+      CardImage.Feld1 = c.firm;
+      CardImage.Feld10 = c.name;
+      CardImage.deleted = c.deleted;
+      CardImage.Markieren = c.marked;
+      engine::Append();
+    }
+    return *w_;
+  }
+  std::vector<std::string> Firms() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < w_->List().Count(); ++i) {
+      std::string f = w_->List().At(i).fields[0];
+      out.push_back(f.substr(0, f.find_last_not_of(' ') + 1));
+    }
+    return out;
+  }
+  bool DeletedOnDisk(int32_t record) {
+    w_->Session().Card().Select();
+    engine::GO(record);
+    return CardImage.deleted;
+  }
+
+  ScriptedHost host_;
+  std::unique_ptr<CardFileController> w_;
+  std::vector<int> hookCodes_;
+};
+
+TEST_F(CardFileList, ShowAllSortsByColumnOneThenSecondRankAndSkipsDeleted) {
+  auto& w = Open({{"Meier", "Zeh"}, {"Adler", ""}, {"Meier", "Abt"}, {"Gone", "", true}, {"\xC4rger", ""}});
+  w.Dispatch(cardfile::WM_SHOW_ALL);
+  EXPECT_EQ(Firms(), (std::vector<std::string>{"Adler", "\xC4rger", "Meier", "Meier"}));
+  EXPECT_EQ(w.List().At(2).record, 1);  // second rank (field 2) is empty for both: index order
+  EXPECT_EQ(host_.listTitle, "Alle Datensätze");
+  EXPECT_EQ(host_.totalCount, 4);
+  EXPECT_EQ(host_.waitDepth, 0);
+  // Second rank field 10: "Abt" before "Zeh".
+  w.Settings().secondRank = 10;
+  w.Dispatch(cardfile::WM_SHOW_ALL);
+  EXPECT_EQ(w.List().At(2).record, 3);
+  EXPECT_EQ(w.List().At(3).record, 1);
+  EXPECT_TRUE(hookCodes_.empty());
+}
+
+TEST_F(CardFileList, ShowAllOnOnlyDeletedRecordsIsEmptyAndShowDeletedListsThem) {
+  auto& w = Open({{"A", "", true}, {"B", "", true}});
+  w.Dispatch(cardfile::WM_SHOW_ALL);
+  EXPECT_EQ(w.List().Count(), 0);
+  EXPECT_EQ(w.Dispatch(cardfile::WM_GET_DELETEDVIEW), 0);
+  w.Dispatch(cardfile::WM_SHOW_DELETED);
+  EXPECT_EQ(Firms(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(host_.listTitle, "Gelöschte Datensätze");
+  EXPECT_EQ(w.Dispatch(cardfile::WM_GET_DELETEDVIEW, 1, 1), 1);  // answered, then reset
+  EXPECT_EQ(w.Dispatch(cardfile::WM_GET_DELETEDVIEW), 0);
+  w.Session().Card().Select();
+  EXPECT_EQ(engine::CurrentOrder(), 2);  // the order is back
+}
+
+TEST_F(CardFileList, IndexSearchFoldsTheTextAndSoftSeeks) {
+  auto& w = Open({{"M\xFC" "ller", ""}, {"Mueller", ""}, {"Muhr", ""}, {"M\xFC" "hle", "", true},
+                  {"Maier", ""}, {"Zorn", ""}});
+  w.Dispatch(cardfile::WM_INDEX_SEARCH, 0, 0, "mü");
+  EXPECT_EQ(w.QuickSearchKey(), "MUE");
+  EXPECT_EQ(Firms(), (std::vector<std::string>{"Mueller", "M\xFC" "ller"}));
+  EXPECT_EQ(host_.listTitle, "Indexsuche");
+  EXPECT_EQ(host_.searchText, "mü");
+  // A key between existing keys finds nothing; an empty key empties the list.
+  w.IndexSearch("Mx");
+  EXPECT_EQ(w.List().Count(), 0);
+  w.IndexSearch("Z");
+  EXPECT_EQ(Firms(), std::vector<std::string>{"Zorn"});
+  w.IndexSearch("");
+  EXPECT_EQ(w.List().Count(), 0);
+  w.IndexSearch("zz");  // past the last key
+  EXPECT_EQ(w.List().Count(), 0);
+  EXPECT_TRUE(hookCodes_.empty());
+}
+
+TEST_F(CardFileList, LetterSearchAppendsAndRemoves) {
+  auto& w = Open({{"MB Bau", ""}, {"Mbeki", ""}, {"Meier", ""}});
+  w.Dispatch(cardfile::WM_LETTER_SEARCH, 'M');
+  EXPECT_EQ(w.List().Count(), 3);
+  w.Dispatch(cardfile::WM_LETTER_SEARCH, 'B');
+  EXPECT_EQ(w.QuickSearchKey(), "MB");
+  EXPECT_EQ(host_.searchText, "MB");
+  EXPECT_EQ(Firms(), (std::vector<std::string>{"MB Bau", "Mbeki"}));
+  w.Dispatch(cardfile::WM_LETTER_SEARCH, 0, 1);  // remove the last letter
+  EXPECT_EQ(w.QuickSearchKey(), "M");
+  EXPECT_EQ(w.List().Count(), 3);
+  w.Dispatch(cardfile::WM_LETTER_SEARCH, 0, 1);
+  w.Dispatch(cardfile::WM_LETTER_SEARCH, 0, 1);  // nothing left to remove
+  EXPECT_EQ(w.QuickSearchKey(), "");
+  EXPECT_EQ(w.List().Count(), 0);
+}
+
+TEST_F(CardFileList, AKeyPressStopsALongFill) {
+  auto& w = Open({{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}});
+  host_.keyAfter = 2;
+  w.ShowAll();
+  EXPECT_EQ(w.List().Count(), 2);
+  EXPECT_EQ(host_.waitDepth, 0);
+}
+
+TEST_F(CardFileList, DeletingThreeRowsAsksOnceAndUndeleteBringsThemBack) {
+  auto& w = Open({{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}});
+  w.ShowAll();
+  // Nothing selected: no question.
+  w.Dispatch(cardfile::WM_DELETE_SELECTED);
+  EXPECT_EQ(host_.deleteQuestions, 0);
+  for (int row : {0, 2, 3}) w.List().SetSelected(row, true);
+  w.SelectionChanged();
+  EXPECT_TRUE(host_.tool5);
+  EXPECT_TRUE(host_.tool7);
+  host_.deleteAnswers.push_back(false);
+  w.Dispatch(cardfile::WM_DELETE_SELECTED);
+  EXPECT_EQ(w.List().Count(), 4);
+  host_.deleteAnswers.push_back(true);
+  w.Dispatch(cardfile::WM_DELETE_SELECTED);
+  EXPECT_EQ(host_.deleteQuestions, 2);
+  EXPECT_EQ(Firms(), std::vector<std::string>{"B"});
+  for (int32_t r : {1, 3, 4}) EXPECT_TRUE(DeletedOnDisk(r)) << r;
+  EXPECT_FALSE(DeletedOnDisk(2));
+  EXPECT_FALSE(host_.tool7);
+  EXPECT_EQ(host_.totalCount, 1);
+
+  w.ShowDeleted();
+  EXPECT_EQ(w.List().Count(), 3);
+  w.SelectAll(true);
+  w.Dispatch(cardfile::WM_UNDELETE_SELECTED);
+  EXPECT_EQ(w.List().Count(), 0);
+  for (int32_t r : {1, 3, 4}) EXPECT_FALSE(DeletedOnDisk(r)) << r;
+  w.ShowAll();
+  EXPECT_EQ(w.List().Count(), 4);
+  EXPECT_TRUE(hookCodes_.empty());
+}
+
+TEST_F(CardFileList, DeletingKeepsTheMemoAndTheFolderEntriesFollow) {
+  auto& w = Open({{"A", ""}, {"B", ""}});
+  w.Session().Card().Select();
+  engine::GO(1);
+  CardImage.Memo = 7;
+  engine::Replace();
+  w.Session().Folder().Select();
+  for (int32_t owner : {1, 2, 1}) {
+    engine::ClearRecord();
+    cardfile::FolderImage.Besitzer = owner;
+    cardfile::FolderImage.Ordner = " 2";
+    cardfile::FolderImage.Name = "brief.txt";
+    engine::Append();
+  }
+  w.ShowAll();
+  w.List().SetSelected(0, true);
+  host_.deleteAnswers.push_back(true);
+  w.DeleteSelected();
+  w.Session().Card().Select();
+  engine::GO(1);
+  EXPECT_TRUE(CardImage.deleted);
+  EXPECT_EQ(CardImage.Memo, 7);
+  w.Session().Folder().Select();
+  std::vector<bool> deleted;
+  for (int32_t r = 1; r <= 3; ++r) {
+    engine::GO(r);
+    deleted.push_back(cardfile::FolderImage.deleted);
+  }
+  EXPECT_EQ(deleted, (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(CardFileList, MarkingWithNoSelectionMarksTheCaretRow) {
+  auto& w = Open({{"A", ""}, {"B", ""}, {"C", "", false, true}});
+  w.ShowAll();
+  w.List().SetCaret(1);
+  w.Dispatch(cardfile::WM_MARK_SELECTED);
+  EXPECT_TRUE(w.List().At(1).marked);
+  EXPECT_FALSE(w.List().At(0).marked);
+  w.Session().Card().Select();
+  engine::GO(2);
+  EXPECT_TRUE(CardImage.Markieren);
+  // With a selection, the selected rows are affected, not the caret.
+  w.List().SetSelected(1, true);
+  w.List().SetSelected(2, true);
+  w.List().SetCaret(0);
+  w.Dispatch(cardfile::WM_UNMARK_SELECTED);
+  for (int row = 0; row < 3; ++row) EXPECT_FALSE(w.List().At(row).marked) << row;
+  w.Session().Card().Select();
+  engine::GO(3);
+  EXPECT_FALSE(CardImage.Markieren);
+}
+
+TEST_F(CardFileList, ColumnEdgeStaysSixPixelsRightOfThePreviousColumn) {
+  auto& w = Open({});
+  w.SetWindowWidth(720);
+  auto& s = w.Settings();  // 18 columns of 40 pixels
+  ASSERT_EQ(s.columnX[2], 80);
+  EXPECT_EQ(w.Dispatch(cardfile::WM_COLUMN_MOVED, -100, 3), -34);  // column 3's edge to 40 + 6
+  EXPECT_EQ(s.columnX[2], 46);
+  EXPECT_EQ(s.columnWidth[1], 6);
+  EXPECT_EQ(s.columnX[17], 680 - 34);
+  EXPECT_EQ(s.columnWidth[17], 720 - (680 - 34));  // the last column reaches the right edge
+  EXPECT_EQ(w.Dispatch(cardfile::WM_COLUMN_MOVED, 10, 3), 10);
+  EXPECT_EQ(s.columnWidth[1], 16);
+  EXPECT_EQ(w.Dispatch(cardfile::WM_COLUMN_MOVED, 10, 1), 0);  // column 1's left edge is fixed
+  EXPECT_EQ(s.columnX[0], 0);
+  // The settings file keeps the new layout.
+  w.CanClose();
+  cardfile::CardFileSettings back;
+  ASSERT_TRUE(cardfile::ReadSettings(dir_.file("liste"), 720, back));
+  EXPECT_EQ(back.columnX[2], 56);
+  EXPECT_EQ(back.columnWidth[1], 16);
+}
+
+TEST_F(CardFileList, SelectAllAndNoneFollowTheToolButtons) {
+  auto& w = Open({{"A", ""}, {"B", ""}});
+  w.ShowAll();
+  w.Dispatch(cardfile::WM_SELECT_ALL);
+  EXPECT_EQ(w.List().SelectedCount(), 2);
+  EXPECT_TRUE(host_.tool5 && host_.tool7);
+  EXPECT_EQ(host_.selectedCount, 2);
+  w.Dispatch(cardfile::WM_SELECT_NONE);
+  EXPECT_EQ(w.List().SelectedCount(), 0);
+  EXPECT_FALSE(host_.tool5 || host_.tool7);
+}
+
+TEST_F(CardFileList, QueriesAnswerFromTheWindow) {
+  auto& w = Open({{"A", ""}});
+  EXPECT_EQ(w.Dispatch(cardfile::WM_GET_WORKAREA), w.Session().Card().area);
+  EXPECT_EQ(w.Dispatch(cardfile::WM_GET_WINDOW_KIND), 0);
+  auto parts = w.FileName();
+  EXPECT_EQ(parts.directory, dir_.path());
+  EXPECT_EQ(parts.name, "liste");
+  EXPECT_EQ(parts.extension, ".dbf");
+  EXPECT_EQ(w.FieldNameList().substr(0, 26), "Firma 1;Firma 2;Abteilung;");
+  std::string names = w.FieldNameList();
+  EXPECT_EQ(std::count(names.begin(), names.end(), ';'), 17);
+  EXPECT_EQ(names.substr(names.size() - 11), ";Geb. Datum");
+  w.ShowAll();
+  EXPECT_EQ(w.Dispatch(cardfile::WM_PRINT_FETCH_RECORD, 0), 0);
+  EXPECT_EQ(w.Dispatch(cardfile::WM_PRINT_FETCH_RECORD, 1), 1);
+  int edited = -1;
+  w.onEditRecord = [&](int row) { edited = row; };
+  w.Dispatch(cardfile::WM_EDIT_RECORD);
+  EXPECT_EQ(edited, 0);
+}
+
+TEST_F(CardFileList, PackMemosShowsItsNotice) {
+  auto& w = Open({{"A", ""}});
+  w.Dispatch(cardfile::WM_PACK_MEMOS);
+  EXPECT_EQ(host_.notices.back(), cardfile::Text(2030));
+  EXPECT_EQ(host_.openMessageWindows, 0);
+  EXPECT_TRUE(hookCodes_.empty());
+}
+
+}  // namespace

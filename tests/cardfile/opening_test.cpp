@@ -1,0 +1,406 @@
+#include "cardfile/core/opening.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "cardfile/core/controller.h"
+#include "cardfile/core/schema.h"
+#include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/os.h"
+#include "engine/work_area.h"
+#include "scripted_host.h"
+#include "temp_dir.h"
+
+namespace {
+
+using cardfile::CardFileController;
+using cardfile::CardImage;
+using cardfile::Text;
+
+bool Exists(const std::string& p) { return engine::os::PosixEnv()->Exists(p); }
+
+// A program with its card-file windows, reduced to what opening needs.
+class Program {
+ public:
+  explicit Program(ScriptedHost& host)
+      : host_(host),
+        opener_(host, [this] { return static_cast<int>(windows_.size()); },
+                [this](const std::string& path, bool isNew) {
+                  auto w = std::make_unique<CardFileController>(host_);
+                  if (!w->Open(path, isNew)) return false;
+                  windows_.push_back(std::move(w));
+                  return true;
+                }) {}
+  ~Program() {
+    for (auto& w : windows_) {
+      w->CanClose();
+      w->Destroy();
+    }
+  }
+  cardfile::CardFileOpener& opener() { return opener_; }
+  std::vector<std::unique_ptr<CardFileController>>& windows() { return windows_; }
+  void CloseAll() {
+    for (auto& w : windows_) {
+      w->CanClose();
+      w->Destroy();
+    }
+    windows_.clear();
+  }
+
+ private:
+  ScriptedHost& host_;
+  std::vector<std::unique_ptr<CardFileController>> windows_;
+  cardfile::CardFileOpener opener_;
+};
+
+class CardFileOpening : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    engine::InstallErrorHook([this] { hookCodes_.push_back(engine::DbErrorCode); });
+  }
+  std::vector<int> hookCodes_;
+  // Creates a card file with a few cards and closes it again.
+  std::string MakeCardFile(const std::string& name, int cards = 3) {
+    ScriptedHost h;
+    CardFileController w(h);
+    std::string path = dir_.file(name);
+    EXPECT_TRUE(w.Open(path, true));
+    w.Session().Card().Select();
+    for (int i = 0; i < cards; ++i) {
+      engine::ClearRecord();
+      CardImage.Feld1 = "Firma" + std::to_string(i);
+      CardImage.Feld10 = "Name" + std::to_string(i);
+      engine::Append();
+    }
+    w.CanClose();
+    w.Destroy();
+    return path;
+  }
+  ScriptedHost host_;
+};
+
+TEST_F(CardFileOpening, NewCreatesTheWholeFileSetAndClosingWritesTheSettings) {
+  Program p(host_);
+  host_.files.push_back(dir_.file("adressen"));
+  p.opener().New();
+  ASSERT_EQ(p.windows().size(), 1u);
+  EXPECT_TRUE(p.windows()[0]->Session().NewFlag());
+  EXPECT_EQ(p.windows()[0]->Session().Path(), dir_.file("adressen.dbf"));
+  for (const char* suffix : {".dbf", ".DBT", ".idl", ".i1", ".ORD", ".ORT", ".orx", ".ode"})
+    EXPECT_TRUE(Exists(dir_.file(std::string("adressen") + suffix))) << suffix;
+  EXPECT_FALSE(Exists(dir_.file("adressen.i2")));
+  EXPECT_FALSE(Exists(dir_.file("adressen.DCF")));
+  // The card table runs in index 1's order; the folder table in .orx order.
+  auto& s = p.windows()[0]->Session();
+  s.Card().Select();
+  EXPECT_EQ(engine::CurrentOrder(), 2);
+  EXPECT_EQ(engine::Alias(), std::to_string(s.Card().area));
+  s.Folder().Select();
+  EXPECT_EQ(engine::CurrentOrder(), 2);
+  p.CloseAll();
+  EXPECT_TRUE(Exists(dir_.file("adressen.DCF")));
+  for (int a = 1; a <= engine::kCallerWorkAreas; ++a) EXPECT_EQ(engine::GetWorkArea(a), nullptr) << a;
+  EXPECT_TRUE(host_.boxes.empty());
+}
+
+TEST_F(CardFileOpening, SameFileTwiceInAnotherLetterCaseIsRefused) {
+  std::string path = MakeCardFile("Kunden.dbf");
+  Program p(host_);
+  host_.files.push_back(path);
+  host_.files.push_back(dir_.file("KUNDEN.DBF"));
+  p.opener().Open();
+  p.opener().Open();
+  EXPECT_EQ(p.windows().size(), 1u);
+  ASSERT_EQ(host_.boxes.size(), 1u);
+  EXPECT_EQ(host_.boxes[0], Text(2019));
+}
+
+TEST_F(CardFileOpening, EleventhOpenIsRefusedBeforeAnyDialog) {
+  Program p(host_);
+  for (int i = 0; i < 10; ++i) {
+    host_.files.push_back(dir_.file("k" + std::to_string(i)));
+    p.opener().New();
+  }
+  ASSERT_EQ(p.windows().size(), 10u);
+  size_t dialogs = host_.dialogs.size();
+  p.opener().Open();
+  p.opener().New();
+  EXPECT_EQ(host_.dialogs.size(), dialogs);
+  ASSERT_EQ(host_.asked.size(), 2u);
+  EXPECT_EQ(host_.asked[0], Text(2024));
+  EXPECT_EQ(p.windows().size(), 10u);
+}
+
+TEST_F(CardFileOpening, FilesThatCannotBeTakenGiveTheirMessageAndChangeNothing) {
+  std::string card = MakeCardFile("gut.dbf");
+  WriteFileBytes(dir_.file("text.dbf"), std::string(20, '\n') + "Dies ist keine Tabelle, sondern ein Brief, und er ist lang genug.\n");
+  {
+    // A dBase table with other fields.
+    engine::DbfTable t;
+    std::vector<engine::FieldDesc> f = {{"NAME", 'C', 20, 0, 0}};
+    engine::CreateDbf(t, dir_.file("fremd.dbf"), 1, f);
+  }
+  struct Case {
+    std::string file;
+    int message;
+  } cases[] = {
+      {dir_.file("fehlt.dbf"), 2017},
+      {dir_.file("text.dbf"), 2017},
+      {dir_.file("fremd.dbf"), 2018},
+  };
+  Program p(host_);
+  for (const auto& c : cases) {
+    host_.boxes.clear();
+    host_.files.push_back(c.file);
+    std::string before = ReadFileBytes(c.file);
+    p.opener().Open();
+    EXPECT_TRUE(p.windows().empty()) << c.file;
+    ASSERT_EQ(host_.boxes.size(), 1u) << c.file;
+    EXPECT_EQ(host_.boxes[0], Text(c.message)) << c.file << " " << engine::DbErrorCode;
+    EXPECT_EQ(ReadFileBytes(c.file), before) << c.file;
+  }
+  EXPECT_FALSE(Exists(dir_.file("fremd.idl")));
+  EXPECT_FALSE(Exists(dir_.file("fehlt.DBT")));
+}
+
+TEST_F(CardFileOpening, NewOnAnExistingCardFileAsksAndLoadsIt) {
+  std::string path = MakeCardFile("alt.dbf", 2);
+  Program p(host_);
+  host_.files.push_back(dir_.file("alt"));  // the default extension is added
+  host_.askAnswers.push_back(2);            // "Abbrechen"
+  p.opener().New();
+  EXPECT_TRUE(p.windows().empty());
+  host_.files.push_back(dir_.file("alt"));
+  host_.askAnswers.push_back(1);            // "Datei laden"
+  p.opener().New();
+  ASSERT_EQ(p.windows().size(), 1u);
+  EXPECT_EQ(host_.asked, (std::vector<std::string>{Text(2020), Text(2020)}));
+  EXPECT_FALSE(p.windows()[0]->Session().NewFlag());  // its settings file was written at closing
+  p.windows()[0]->ShowAll();
+  EXPECT_EQ(p.windows()[0]->List().Count(), 2);
+}
+
+TEST_F(CardFileOpening, MissingSwitchedOnIndexIsBuiltWithNotice) {
+  std::string path = MakeCardFile("i3.dbf", 4);
+  cardfile::CardFileSettings s;
+  cardfile::ReadSettings(dir_.file("i3"), 720, s);
+  s.indexSwitches[2] = 1;
+  s.currentIndex = 3;
+  cardfile::WriteSettings(dir_.file("i3"), s);
+  ASSERT_FALSE(Exists(dir_.file("i3.i3")));
+
+  CardFileController w(host_);
+  ASSERT_TRUE(w.Open(path, false));
+  EXPECT_TRUE(Exists(dir_.file("i3.i3")));
+  ASSERT_FALSE(host_.notices.empty());
+  EXPECT_EQ(host_.notices[0], Text(2006) + dir_.file("i3.i3"));
+  EXPECT_EQ(host_.openMessageWindows, 0);
+  EXPECT_EQ(host_.waitDepth, 0);
+  w.Session().Card().Select();
+  EXPECT_EQ(engine::CurrentOrder(), 4);
+  EXPECT_FALSE(engine::IndexFileName(2).empty());
+  EXPECT_TRUE(host_.boxes.empty());
+}
+
+TEST_F(CardFileOpening, DamagedIndexesAreRebuiltWithNotice) {
+  struct Case {
+    const char* suffix;
+    int notice;  // the notice that must appear
+  } cases[] = {{".idl", 2006}, {".i1", 2006}};
+  for (const auto& c : cases) {
+    std::string path = MakeCardFile(std::string("d") + (c.suffix + 1) + ".dbf", 5);
+    std::string base = cardfile::BasePath(path);
+    WriteFileBytes(base + c.suffix, std::string(40, 'x'));
+    ScriptedHost h;
+    CardFileController w(h);
+    ASSERT_TRUE(w.Open(path, false)) << c.suffix;
+    ASSERT_FALSE(h.notices.empty()) << c.suffix;
+    EXPECT_EQ(h.notices[0], Text(c.notice) + base + c.suffix);
+    EXPECT_TRUE(h.boxes.empty()) << c.suffix;
+    w.ShowAll();
+    EXPECT_EQ(w.List().Count(), 5) << c.suffix;
+    w.IndexSearch("Firma3");
+    EXPECT_EQ(w.List().Count(), 1) << c.suffix;
+  }
+}
+
+TEST_F(CardFileOpening, IndexOutOfStepWithTheTableIsReindexedWithNotice) {
+  std::string path = MakeCardFile("step.dbf", 3);
+  std::string i1 = ReadFileBytes(dir_.file("step.i1"));
+  {
+    ScriptedHost h;
+    CardFileController w(h);
+    ASSERT_TRUE(w.Open(path, false));
+    w.Session().Card().Select();
+    engine::ClearRecord();
+    CardImage.Feld1 = "Neu";
+    engine::Append();
+  }
+  WriteFileBytes(dir_.file("step.i1"), i1);  // an old copy: its record count is one short
+  CardFileController w(host_);
+  ASSERT_TRUE(w.Open(path, false));
+  EXPECT_FALSE(host_.notices.empty());
+  w.IndexSearch("Neu");
+  EXPECT_EQ(w.List().Count(), 1);
+}
+
+TEST_F(CardFileOpening, DeletedFolderIndexIsRebuilt) {
+  std::string path = MakeCardFile("ord.dbf");
+  ASSERT_EQ(engine::os::PosixEnv()->Delete(dir_.file("ord.orx")), 0);
+  CardFileController w(host_);
+  ASSERT_TRUE(w.Open(path, false));
+  EXPECT_TRUE(Exists(dir_.file("ord.orx")));
+  ASSERT_EQ(host_.notices.size(), 1u);
+  EXPECT_EQ(host_.notices[0], Text(2006) + dir_.file("ord.orx"));
+  EXPECT_EQ(host_.beeps, 0);
+  w.Session().Folder().Select();
+  EXPECT_EQ(engine::CurrentOrder(), 2);
+}
+
+TEST_F(CardFileOpening, DamagedSettingsFileGivesDefaultsAndIsOverwritten) {
+  std::string path = MakeCardFile("dcf.dbf");
+  WriteFileBytes(dir_.file("dcf.DCF"), std::string("\x67\x00", 2) + std::string(1164, '\x01'));
+  {
+    CardFileController w(host_);
+    ASSERT_TRUE(w.Open(path, false));
+    EXPECT_TRUE(w.Session().NewFlag());
+    EXPECT_EQ(w.Settings().columnCount, 18);
+    EXPECT_EQ(w.Settings().font.FaceName(), "System");
+    w.CanClose();
+  }
+  std::string bytes = ReadFileBytes(dir_.file("dcf.DCF"));
+  ASSERT_EQ(bytes.size(), 1166u);
+  EXPECT_EQ(bytes.substr(0, 2), std::string("\x66\x00", 2));
+}
+
+TEST_F(CardFileOpening, OrderThatCannotBeSelectedKeepsTheOldOne) {
+  std::string path = MakeCardFile("ord9.dbf");
+  CardFileController w(host_);
+  ASSERT_TRUE(w.Open(path, false));
+  EXPECT_FALSE(w.Session().SelectOrder(9));  // .i8 is not attached
+  ASSERT_EQ(host_.boxes.size(), 1u);
+  EXPECT_EQ(host_.boxes[0], Text(2009));
+  w.Session().Card().Select();
+  EXPECT_EQ(engine::CurrentOrder(), 2);
+}
+
+// Another process that holds a file open until it is destroyed.
+class OtherProcess {
+ public:
+  explicit OtherProcess(const std::string& path) {
+    int toChild[2], toParent[2];
+    if (pipe(toChild) != 0 || pipe(toParent) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(toChild[1]);
+      close(toParent[0]);
+      std::unique_ptr<engine::os::File> f;
+      int rc = engine::os::PosixEnv()->Open(path, engine::os::OpenMode::kReadWrite, &f);
+      char r = static_cast<char>(rc);
+      (void)!write(toParent[1], &r, 1);
+      char c;
+      (void)!read(toChild[0], &c, 1);  // returns when the parent closes its end
+      _exit(0);
+    }
+    close(toChild[0]);
+    close(toParent[1]);
+    release_ = toChild[1];
+    char r = -1;
+    if (read(toParent[0], &r, 1) == 1) openCode_ = r;
+    close(toParent[0]);
+  }
+  ~OtherProcess() {
+    close(release_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  int openCode() const { return openCode_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  int openCode_ = -1;
+};
+
+// Another process holding the card table: Open refuses it with the Part's message and changes
+// nothing; the opening sequence of a window fails through the error hook.
+TEST_F(CardFileOpening, AnotherProcessHoldingTheTable) {
+  std::string path = MakeCardFile("geteilt.dbf", 2);
+  {
+    CardFileController mine(host_);
+    ASSERT_TRUE(mine.Open(path, false));
+    OtherProcess other(path);
+    EXPECT_EQ(other.openCode(), engine::os::kAccessDenied);  // we hold it
+    mine.Destroy();
+  }
+  OtherProcess other(path);
+  ASSERT_EQ(other.openCode(), 0);
+  std::string before = ReadFileBytes(path);
+  Program p(host_);
+  host_.files.push_back(path);
+  p.opener().Open();
+  EXPECT_TRUE(p.windows().empty());
+  ASSERT_EQ(host_.boxes.size(), 1u);
+  EXPECT_EQ(host_.boxes[0], Text(2018));
+
+  CardFileController w(host_);
+  EXPECT_FALSE(w.Open(path, false));
+  EXPECT_EQ(hookCodes_, std::vector<int>{engine::os::kAccessDenied});
+  EXPECT_EQ(ReadFileBytes(path), before);
+  for (int a = 1; a <= engine::kCallerWorkAreas; ++a) EXPECT_EQ(engine::GetWorkArea(a), nullptr) << a;
+}
+
+// Reopening exclusively works while only we have the table; with another process on it, it
+// answers false and our table stays open.
+TEST_F(CardFileOpening, ReopenExclusivelyAndShared) {
+  std::string path = MakeCardFile("ex.dbf", 2);
+  CardFileController mine(host_);
+  ASSERT_TRUE(mine.Open(path, false));
+  EXPECT_TRUE(mine.Session().ReopenExclusively());
+  mine.Session().AttachIndexes(mine.Settings().indexSwitches, false);
+  mine.Session().SelectOrder(2);
+  mine.ShowAll();
+  EXPECT_EQ(mine.List().Count(), 2);
+  mine.Session().ReopenShared();
+  mine.Session().Card().Select();
+  EXPECT_EQ(engine::RecCount(), 2);
+  EXPECT_TRUE(hookCodes_.empty());
+}
+
+TEST_F(CardFileOpening, SaveAsCopiesTablesAndAsksBeforeOverwriting) {
+  std::string path = MakeCardFile("quelle.dbf", 3);
+  CardFileController w(host_);
+  ASSERT_TRUE(w.Open(path, false));
+  host_.files.push_back(dir_.file("kopie.dbf"));
+  cardfile::CardFileOpener::SaveAs(host_, w.Session());
+  EXPECT_TRUE(Exists(dir_.file("kopie.dbf")));
+  EXPECT_TRUE(Exists(dir_.file("kopie.ord")));
+  EXPECT_TRUE(host_.asked.empty());
+  // The window still works on its own files with its indexes.
+  w.IndexSearch("Firma1");
+  EXPECT_EQ(w.List().Count(), 1);
+
+  host_.files.push_back(dir_.file("kopie.dbf"));
+  host_.askAnswers.push_back(1);  // "Abbrechen"
+  cardfile::CardFileOpener::SaveAs(host_, w.Session());
+  EXPECT_EQ(host_.asked, std::vector<std::string>{Text(2021)});
+
+  // A copy onto the open table itself is not made.
+  host_.files.push_back(dir_.file("QUELLE.dbf"));
+  host_.askAnswers.push_back(3);
+  cardfile::CardFileOpener::SaveAs(host_, w.Session());
+  w.ShowAll();
+  EXPECT_EQ(w.List().Count(), 3);
+
+  ScriptedHost h2;
+  CardFileController copy(h2);
+  ASSERT_TRUE(copy.Open(dir_.file("kopie.dbf"), false));
+  copy.ShowAll();
+  EXPECT_EQ(copy.List().Count(), 3);
+}
+
+}  // namespace

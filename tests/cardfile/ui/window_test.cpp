@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+
+#include "cardfile/core/schema.h"
+#include "cardfile/ui/card_file_window.h"
+#include "engine/errors.h"
+#include "engine/work_area.h"
+#include "shell/core/frame_controller.h"
+#include "shell/core/prompt_service.h"
+#include "temp_dir.h"
+
+namespace {
+
+using cardfile::CardImage;
+using cardfile::ui::CardFileWidget;
+
+class CardFileWindowTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    shell::SetPromptService(&prompts_);
+    engine::InstallErrorHook([this] { hookCodes_.push_back(engine::DbErrorCode); });
+  }
+  void TearDown() override {
+    window_.reset();
+    shell::SetPromptService(nullptr);
+    EngineTest::TearDown();
+  }
+  CardFileWidget& Open(std::initializer_list<std::pair<const char*, bool>> cards) {
+    window_ = std::make_unique<CardFileWidget>(&frame_, dir_.path());
+    window_->resize(720, 300);
+    EXPECT_TRUE(window_->open(dir_.file("fenster.dbf"), true));
+    window_->controller().Session().Card().Select();
+    for (const auto& [firm, marked] : cards) {
+      engine::ClearRecord();
+      CardImage.Feld1 = firm;
+      CardImage.Markieren = marked;
+      engine::Append();
+    }
+    window_->show();
+    return *window_;
+  }
+  QString Cell(int row, int column) {
+    return window_->model()->index(row, column).data().toString();
+  }
+
+  shell::ScriptedPromptService prompts_;
+  shell::FrameController frame_{nullptr};
+  std::unique_ptr<CardFileWidget> window_;
+  std::vector<int> hookCodes_;
+};
+
+TEST_F(CardFileWindowTest, ModelStaysConsistentThroughFillsAndRemovals) {
+  auto& w = Open({{"Meier", false}, {"Adler", true}, {"Zorn", false}, {"M\xFCller", false}});
+  QAbstractItemModelTester tester(w.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  shell::send(&w, shell::WM_SHOW_ALL);
+  ASSERT_EQ(w.model()->rowCount(), 4);
+  EXPECT_EQ(w.model()->columnCount(), 18);
+  EXPECT_EQ(Cell(0, 0), QString(">Adler"));  // marked
+  EXPECT_EQ(Cell(1, 0), QString(" Meier"));
+  EXPECT_EQ(w.model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Firma 1"));
+  EXPECT_EQ(w.model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Straße Nr."));
+  shell::Message search{shell::WM_INDEX_SEARCH, 0, 0, "mü"};
+  shell::send(&w, search);
+  EXPECT_EQ(w.model()->rowCount(), 1);
+  shell::send(&w, shell::WM_SHOW_ALL);
+  w.controller().List().SetCaret(0);
+  shell::send(&w, shell::WM_UNMARK_SELECTED);
+  EXPECT_EQ(Cell(0, 0), QString(" Adler"));
+  EXPECT_TRUE(hookCodes_.empty());
+}
+
+TEST_F(CardFileWindowTest, DeletingThreeSelectedRowsAsksOnce) {
+  auto& w = Open({{"A", false}, {"B", false}, {"C", false}, {"D", false}});
+  shell::send(&w, shell::WM_SHOW_ALL);
+  QItemSelectionModel* sel = w.listView()->selectionModel();
+  for (int row : {0, 1, 3})
+    sel->select(w.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_EQ(w.listSelectedCount(), 3);
+  EXPECT_EQ(frame_.toolBar().button(7).state, shell::kToolEnabled);
+  EXPECT_EQ(frame_.status().selected, 3);
+  prompts_.queue(true);
+  shell::send(&w, shell::WM_DELETE_SELECTED);
+  int questions = 0;
+  for (const auto& a : prompts_.asked()) questions += a.kind == shell::ScriptedPromptService::Kind::kConfirmDelete;
+  EXPECT_EQ(questions, 1);
+  ASSERT_EQ(w.model()->rowCount(), 1);
+  EXPECT_EQ(Cell(0, 0), QString(" C"));
+  EXPECT_EQ(frame_.status().count, 1);
+  EXPECT_EQ(frame_.toolBar().button(7).state, shell::kToolDisabled);
+  // Select all and none through the messages reach the view's selection.
+  shell::send(&w, shell::WM_SELECT_ALL);
+  EXPECT_EQ(sel->selectedRows().size(), 1);
+  shell::send(&w, shell::WM_SELECT_NONE);
+  EXPECT_EQ(sel->selectedRows().size(), 0);
+}
+
+TEST_F(CardFileWindowTest, DraggingAColumnEdgeKeepsSixPixels) {
+  auto& w = Open({{"A", false}});
+  QHeaderView* h = w.header();
+  int x2 = h->sectionPosition(1);
+  h->resizeSection(0, 1);  // drag column 2's left edge almost onto column 1's
+  EXPECT_EQ(h->sectionSize(0), 6);
+  EXPECT_EQ(h->sectionPosition(1), 6);
+  EXPECT_EQ(w.controller().Settings().columnX[1], 6);
+  EXPECT_LT(h->sectionPosition(1), x2);
+  // The last column reaches the right edge of the list.
+  int last = w.model()->columnCount() - 1;
+  EXPECT_EQ(h->sectionPosition(last) + h->sectionSize(last), w.controller().WindowWidth());
+}
+
+TEST_F(CardFileWindowTest, AnswersTheFramesQueries) {
+  auto& w = Open({{"A", false}});
+  EXPECT_EQ(w.windowTitle().toStdString(), dir_.file("fenster.dbf"));
+  EXPECT_EQ(shell::send(&w, shell::WM_GET_WINDOW_KIND), 0);
+  shell::send(&w, shell::WM_SHOW_ALL);
+  shell::Message title{shell::WM_GET_LIST_TITLE, 0, 0, {}};
+  shell::send(&w, title);
+  EXPECT_EQ(title.text, "Alle Datensätze");
+  shell::Message names{shell::WM_GET_FIELD_NAME_LIST, 0, 0, {}};
+  shell::send(&w, names);
+  EXPECT_EQ(names.text.substr(0, 16), "Firma 1;Firma 2;");
+  EXPECT_EQ(frame_.status().listTitle, "Alle Datensätze");
+  // Rows are as high as the list font.
+  EXPECT_EQ(w.listView()->verticalHeader()->sectionSize(0), QFontMetrics(w.listView()->font()).height());
+}
+
+}  // namespace
