@@ -2,6 +2,8 @@
 # Creates the sample card file demo/adressen.dbf (once) and starts Korven in demo/.
 set -eu
 cd "$(dirname "$0")/.."
+# The sample addresses are German: German dates unless the caller chose a country.
+export COUNTRY="${COUNTRY:-049}"
 KORVENDB=build/src/korvendb
 if [ ! -x "$KORVENDB" ]; then
   echo "start-demo: $KORVENDB fehlt; bitte zuerst bauen (cmake --build build)." >&2
