@@ -12,5 +12,9 @@ fi
 if [ ! -e demo/adressen.dbf ]; then
   "$KORVENDB" demo demo
 fi
+# Korven reopens the card-file windows its layout file names.
+if [ ! -e demo/KV.CFG ]; then
+  build/src/shell/korven-layout demo demo/adressen.dbf
+fi
 "$KORVENDB" info demo/adressen.dbf | head -n 5
-exec scripts/korven-at.sh demo build
+exec scripts/korven-at.sh demo "$PWD/build"
