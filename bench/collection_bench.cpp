@@ -1,7 +1,7 @@
 // How fast a card-file window fills its collection list, against the engine's plain walk over
 // the same order, so that every figure is a ratio fill / walk measured in one run.
 //
-//   collection_bench [--cards N] [google benchmark flags]
+//   collection_bench [--cards N] [--iterations N] [google benchmark flags]
 //
 // Two card files of N generated cards each, opened through the card-file logic (which builds
 // their .idl and .i1 as on a first opening; .i1 is the current order):
@@ -52,6 +52,7 @@ using namespace cardfile;
 namespace {
 
 int g_cards = 100000;
+int g_iterations = 5;
 const char kSearchText[] = "kunde";
 
 // Answers like a user who presses no key and confirms nothing.
@@ -257,13 +258,14 @@ int main(int argc, char** argv) {
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--cards") == 0 && i + 1 < argc) g_cards = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) g_iterations = std::atoi(argv[++i]);
     else rest.push_back(argv[i]);
   }
   int n = static_cast<int>(rest.size());
   benchmark::Initialize(&n, rest.data());
   Setup();
   auto reg = [](const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, fn)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(name, fn)->Iterations(g_iterations)->Unit(benchmark::kMillisecond)->UseRealTime();
   };
   reg("Demo_Walk", Demo_Walk);
   reg("Demo_ShowAll", Demo_ShowAll);

@@ -37,8 +37,8 @@ TEST(CollationOrder, GermanNamesSortAsUsersExpect) {
 
 ListEntry Entry(const char* name, const char* first, int32_t record) {
   ListEntry e;
-  e.fields[9] = name;   // field 10
-  e.fields[8] = first;  // field 9
+  e.fields.Set(9, name);   // field 10
+  e.fields.Set(8, first);  // field 9
   e.record = record;
   return e;
 }

@@ -49,7 +49,7 @@ class CardFileList : public EngineTest {
   std::vector<std::string> Firms() const {
     std::vector<std::string> out;
     for (int i = 0; i < w_->List().Count(); ++i) {
-      std::string f = w_->List().At(i).fields[0];
+      std::string f(w_->List().At(i).fields[0]);
       out.push_back(f.substr(0, f.find_last_not_of(' ') + 1));
     }
     return out;
