@@ -5,23 +5,27 @@
 //
 // Two card files of N generated cards each, opened through the card-file logic (which builds
 // their .idl and .i1 as on a first opening; .i1 is the current order):
-//   Demo   the demo cards as the sample generator writes them (about 70 % of the people have
-//          no firm line, so their Feld1 is empty);
+//   Demo   the demo cards as the sample generator writes them (about 70 % are people without a
+//          firm line, so their Feld1 is empty);
 //   Kunde  the same cards, but Feld1 is "Kunde " followed by the firm line, or by the name and
 //          first name when there is none, so that the index search "kunde" (folded "KUNDE")
 //          matches every card. The empty search text cannot stand in for it: an empty key
 //          empties the list.
-// Measured on each: the walk (GoTop, SKIP 1 to the end in .i1 order, reading the image), Show
-// all (1932) through the controller, on Kunde the index search (1910) "kunde", and, with the
-// Qt widgets built, the same fills through the card-file window and its model (offscreen),
-// including the repaint that follows.
+// Fills: Show all (1932) through the controller, on Kunde also the index search (1910) "kunde",
+// and, with the Qt widgets built, the same fills through the card-file window and its model
+// (offscreen), including the repaint that follows. Every round first times the walk (GoTop,
+// SKIP 1 to the end in .i1 order, reading the image) on the same handle, then the fill; the
+// factors fill / walk are printed from the best rounds and from the middle ones.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -145,54 +149,66 @@ void Setup() {
 
 // ---- the engine's plain walk over the current order (.i1) ----
 
-void Walk(benchmark::State& state, CardFile& cf) {
-  CardFileController& w = *cf.window;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// GoTop, SKIP 1 to the end, reading the image; returns the cards not marked deleted.
+int Walk(CardFileController& w) {
+  w.Session().Card().Select();
   int rows = 0;
-  for (auto _ : state) {
-    w.Session().Card().Select();
-    rows = 0;
-    engine::GoTop();
-    while (!engine::dEOF()) {
-      benchmark::DoNotOptimize(CardImage.Feld1.len);
-      rows += CardImage.deleted ? 0 : 1;
-      engine::SKIP(1);
-    }
+  engine::GoTop();
+  while (!engine::dEOF()) {
+    benchmark::DoNotOptimize(CardImage.Feld1.len);
+    rows += CardImage.deleted ? 0 : 1;
+    engine::SKIP(1);
   }
-  if (rows != cf.live) state.SkipWithError("walk saw another number of cards");
-  state.counters["rows"] = rows;
+  return rows;
+}
+
+// Every round times a walk and then the fill on the same card file, so that both meet the same
+// load of the machine; the ratio is taken from the best rounds and from the middle ones.
+void Rounds(benchmark::State& state, CardFile& cf, CardFileController& w, const std::function<int()>& fill) {
+  std::vector<double> walks, fills;
+  int walked = 0, filled = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    walked = Walk(w);
+    walks.push_back(Seconds(t0));
+    t0 = Clock::now();
+    filled = fill();
+    fills.push_back(Seconds(t0));
+    state.SetIterationTime(fills.back());
+  }
+  if (walked != cf.live) state.SkipWithError("the walk saw another number of cards");
+  if (filled != cf.live) state.SkipWithError("the list does not hold every card");
+  std::sort(walks.begin(), walks.end());
+  std::sort(fills.begin(), fills.end());
+  state.counters["rows"] = filled;
+  state.counters["walk_ms"] = walks.front() * 1e3;
+  state.counters["fill_ms"] = fills.front() * 1e3;
+  state.counters["best"] = fills.front() / walks.front();
+  state.counters["median"] = fills[fills.size() / 2] / walks[walks.size() / 2];
 }
 
 // ---- the fills through the card-file logic ----
 
 void Fill(benchmark::State& state, CardFile& cf, bool search) {
   CardFileController& w = *cf.window;
-  for (auto _ : state) {
+  Rounds(state, cf, w, [&] {
     if (search) w.Dispatch(WM_INDEX_SEARCH, 0, 0, kSearchText);
     else w.Dispatch(WM_SHOW_ALL);
-  }
-  if (w.List().Count() != cf.live) state.SkipWithError("the list does not hold every card");
-  state.counters["rows"] = w.List().Count();
+    return w.List().Count();
+  });
   w.List().Clear();  // the next benchmark starts without a full list beside it
 }
 
-void Demo_Walk(benchmark::State& s) { Walk(s, g_demo); }
 void Demo_ShowAll(benchmark::State& s) { Fill(s, g_demo, false); }
-void Kunde_Walk(benchmark::State& s) { Walk(s, g_kunde); }
 void Kunde_ShowAll(benchmark::State& s) { Fill(s, g_kunde, false); }
 void Kunde_IndexSearch(benchmark::State& s) { Fill(s, g_kunde, true); }
 
 #ifdef KORVEN_BENCH_QT
-void WindowFillOn(benchmark::State& state, CardFile& cf, bool search);
-
 // ---- the same fills through the card-file window (model, view, host with its key watch) ----
-
-void WindowFill(benchmark::State& state, CardFile& cf, bool search) {
-  // A card file is open in one window at a time: the logic's own window steps aside.
-  cf.window->Destroy();
-  cf.window.reset();
-  WindowFillOn(state, cf, search);
-  OpenCardFile(cf);
-}
 
 void WindowFillOn(benchmark::State& state, CardFile& cf, bool search) {
   ui::CardFileWidget window(nullptr, g_dir.string());
@@ -203,7 +219,7 @@ void WindowFillOn(benchmark::State& state, CardFile& cf, bool search) {
   }
   window.show();
   QCoreApplication::processEvents();
-  for (auto _ : state) {
+  Rounds(state, cf, window.controller(), [&] {
     if (search) {
       shell::Message m{shell::WM_INDEX_SEARCH, 0, 0, kSearchText};
       shell::send(&window, m);
@@ -212,10 +228,17 @@ void WindowFillOn(benchmark::State& state, CardFile& cf, bool search) {
     }
     // What the user waits for includes the view taking the new rows and drawing them.
     QCoreApplication::processEvents();
-  }
-  if (window.model()->rowCount() != cf.live) state.SkipWithError("the model does not hold every card");
-  state.counters["rows"] = window.model()->rowCount();
+    return window.model()->rowCount();
+  });
   window.close();
+}
+
+void WindowFill(benchmark::State& state, CardFile& cf, bool search) {
+  // A card file is open in one window at a time: the logic's own window steps aside.
+  cf.window->Destroy();
+  cf.window.reset();
+  WindowFillOn(state, cf, search);
+  OpenCardFile(cf);
 }
 
 void Demo_WindowShowAll(benchmark::State& s) { WindowFill(s, g_demo, false); }
@@ -228,22 +251,31 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
+    for (const auto& r : runs) {
+      Row& row = rows_[r.run_name.function_name];
+      auto get = [&](const char* name) {
+        auto it = r.counters.find(name);
+        return it == r.counters.end() ? 0.0 : static_cast<double>(it->second);
+      };
+      row.fill = get("fill_ms");
+      row.walk = get("walk_ms");
+      row.best = get("best");
+      row.median = get("median");
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-24s %12s %12s %8s %6s\n", "Füllung / Lauf", "Füllung ms", "Lauf ms", "Faktor", "Ziel");
-    const char* fills[][2] = {{"Demo_ShowAll", "Demo_Walk"},          {"Kunde_ShowAll", "Kunde_Walk"},
-                              {"Kunde_IndexSearch", "Kunde_Walk"},    {"Demo_WindowShowAll", "Demo_Walk"},
-                              {"Kunde_WindowShowAll", "Kunde_Walk"}, {"Kunde_WindowIndexSearch", "Kunde_Walk"}};
-    for (auto& f : fills) {
-      double fill = times_[f[0]], walk = times_[f[1]];
-      if (fill > 0 && walk > 0) std::printf("%-24s %12.1f %12.1f %8.2f %6.1f\n", f[0], fill, walk, fill / walk, 2.0);
-    }
+    std::printf("\n(ms, die besten Runden; Faktor Mitte: die mittleren)\n%-24s %12s %12s %12s %12s %6s\n", "Füllung / Lauf", "Füllung best", "Lauf best", "Faktor best",
+                "Faktor Mitte", "Ziel");
+    for (const auto& [name, r] : rows_)
+      std::printf("%-24s %12.1f %12.1f %12.2f %12.2f %6.1f\n", name.c_str(), r.fill, r.walk, r.best, r.median, 2.0);
   }
 
  private:
-  std::map<std::string, double> times_;
+  struct Row {
+    double fill = 0, walk = 0, best = 0, median = 0;
+  };
+  std::map<std::string, Row> rows_;
 };
 
 }  // namespace
@@ -265,11 +297,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&n, rest.data());
   Setup();
   auto reg = [](const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, fn)->Iterations(g_iterations)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark(name, fn)->Iterations(g_iterations)->Unit(benchmark::kMillisecond)->UseManualTime();
   };
-  reg("Demo_Walk", Demo_Walk);
   reg("Demo_ShowAll", Demo_ShowAll);
-  reg("Kunde_Walk", Kunde_Walk);
   reg("Kunde_ShowAll", Kunde_ShowAll);
   reg("Kunde_IndexSearch", Kunde_IndexSearch);
 #ifdef KORVEN_BENCH_QT

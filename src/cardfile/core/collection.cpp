@@ -155,15 +155,15 @@ void Collection::SetSortFields(int firstField, int secondField) {
   secondField_ = secondField;
   if (rows_.empty()) {
     keys_.clear();  // keeps its room for the next fill
-    return;
-  }
-  std::string keys;
-  keys.reserve(keys_.size());
-  keys_.swap(keys);
-  for (Row& r : rows_) {
-    r.keyAt = static_cast<uint32_t>(keys_.size());
-    AppendKey({r.entry.fields[firstField_ - 1], r.entry.fields[secondField_ - 1]}, keys_);
-    r.keyLength = static_cast<uint32_t>(keys_.size() - r.keyAt);
+  } else {
+    std::string keys;
+    keys.reserve(keys_.size());
+    keys_.swap(keys);
+    for (Row& r : rows_) {
+      r.keyAt = static_cast<uint32_t>(keys_.size());
+      AppendKey({r.entry.fields[firstField_ - 1], r.entry.fields[secondField_ - 1]}, keys_);
+      r.keyLength = static_cast<uint32_t>(keys_.size() - r.keyAt);
+    }
   }
   if (observer_) observer_->AboutToReset();
   SortRows();
