@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <tuple>
+#include <utility>
 
 namespace cardfile {
 namespace {
@@ -158,22 +160,17 @@ void Collection::SetSortFields(int firstField, int secondField) {
     std::string keys;
     keys.reserve(keys_.size());
     keys_.swap(keys);
-    for (Row& r : rows_) {
-      r.keyAt = static_cast<uint32_t>(keys_.size());
-      AppendKey({r.entry.fields[firstField_ - 1], r.entry.fields[secondField_ - 1]}, keys_);
-      r.keyLength = static_cast<uint32_t>(keys_.size() - r.keyAt);
-    }
+    for (Row& r : rows_) std::tie(r.keyAt, r.keyLength) = AppendKeyOf(r.entry);
   }
   if (observer_) observer_->AboutToReset();
   SortRows();
   if (observer_) observer_->Reset();
 }
 
-Collection::Row Collection::MakeRow(ListEntry entry) {
-  Row row{static_cast<uint32_t>(keys_.size()), 0, std::move(entry), false};
-  AppendKey({row.entry.fields[firstField_ - 1], row.entry.fields[secondField_ - 1]}, keys_);
-  row.keyLength = static_cast<uint32_t>(keys_.size() - row.keyAt);
-  return row;
+std::pair<uint32_t, uint32_t> Collection::AppendKeyOf(const ListEntry& e) {
+  const auto at = static_cast<uint32_t>(keys_.size());
+  AppendKey({e.fields[firstField_ - 1], e.fields[secondField_ - 1]}, keys_);
+  return {at, static_cast<uint32_t>(keys_.size() - at)};
 }
 
 int Collection::RowOfRecord(int32_t record) const {
@@ -202,12 +199,12 @@ int Collection::InsertSorted(Row row) {
 }
 
 int Collection::Add(ListEntry entry) {
-  Row row = MakeRow(std::move(entry));
+  auto [at, length] = AppendKeyOf(entry);
   if (filling_) {
-    rows_.push_back(std::move(row));
+    rows_.emplace_back(at, length, std::move(entry), false);  // built in its place
     return Count() - 1;
   }
-  return InsertSorted(std::move(row));
+  return InsertSorted(Row{at, length, std::move(entry), false});
 }
 
 void Collection::BeginFill(size_t expected) {

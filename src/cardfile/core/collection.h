@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cardfile {
@@ -116,8 +117,8 @@ class Collection {
     ListEntry entry;
     bool selected = false;
   };
-  // Appends the key of an entry to keys_ and returns the row that holds it.
-  Row MakeRow(ListEntry entry);
+  // Appends the key of an entry to keys_; its place and length there.
+  std::pair<uint32_t, uint32_t> AppendKeyOf(const ListEntry& e);
   std::string_view Key(const Row& r) const { return std::string_view(keys_).substr(r.keyAt, r.keyLength); }
   void SortRows();
   int InsertSorted(Row row);
