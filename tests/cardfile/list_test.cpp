@@ -99,7 +99,7 @@ TEST_F(CardFileList, ShowAllOnOnlyDeletedRecordsIsEmptyAndShowDeletedListsThem) 
 
 TEST_F(CardFileList, IndexSearchFoldsTheTextAndSoftSeeks) {
   auto& w = Open({{"M\xFC" "ller", ""}, {"Mueller", ""}, {"Muhr", ""}, {"M\xFC" "hle", "", true},
-                  {"Maier", ""}, {"Zorn", ""}});
+                  {"Maier", ""}, {"Zorn", ""}, {"QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ", ""}});
   w.Dispatch(cardfile::WM_INDEX_SEARCH, 0, 0, "mü");
   EXPECT_EQ(w.QuickSearchKey(), "MUE");
   EXPECT_EQ(Firms(), (std::vector<std::string>{"Mueller", "M\xFC" "ller"}));
@@ -113,6 +113,11 @@ TEST_F(CardFileList, IndexSearchFoldsTheTextAndSoftSeeks) {
   w.IndexSearch("");
   EXPECT_EQ(w.List().Count(), 0);
   w.IndexSearch("zz");  // past the last key
+  EXPECT_EQ(w.List().Count(), 0);
+  // The whole width of the index field matches; one letter more than it holds matches nothing.
+  w.IndexSearch(std::string(30, 'q'));
+  EXPECT_EQ(w.List().Count(), 1);
+  w.IndexSearch(std::string(31, 'q'));
   EXPECT_EQ(w.List().Count(), 0);
   EXPECT_TRUE(hookCodes_.empty());
 }

@@ -146,11 +146,12 @@ void CardFileController::IndexSearch(const std::string& utf8Text) {
     engine::AbortOffScope quiet;
     engine::SeekNear(key);
   }
+  // A key longer than the index's text part matches no record.
+  const size_t textLength = static_cast<size_t>(CardKeyLength(slot) - 6);
   list_.BeginFill();
   while (!engine::dEOF()) {
     if (host_.KeyPressWaiting()) break;
-    std::string indexText = CardKeyOf(slot, CardImage, engine::RecNo());
-    if (indexText.compare(0, key.size(), key) != 0 || indexText.size() < key.size() + 6) break;
+    if (key.size() > textLength || CardKeyText(slot, CardImage).compare(0, key.size(), key) != 0) break;
     if (!CardImage.deleted) list_.Add(EntryFromImage());
     engine::SKIP(1);
   }

@@ -66,18 +66,23 @@ int FolderKeyLength(int slot) {
   return 0;
 }
 
-std::string CardKeyOf(int slot, const CardRecord& record, int32_t recNo) {
-  if (slot == 1) return (record.deleted ? "0" : "1") + RecNoText(recNo);
+std::string CardKeyText(int slot, const CardRecord& record) {
   if (slot >= 2 && slot <= 13) {
     int n = slot - 1;
-    return FoldTo(record.DisplayField(n), kFieldLength[n - 1]) + RecNoText(recNo);
+    return FoldTo(record.DisplayText(n), kFieldLength[n - 1]);
   }
   if (slot == 14) {
     // Month, day, year of the display date (for DD.MM.YY), so that a year's birthdays stand
     // together whatever the year of birth; an empty date gives blanks.
     std::string d = PadOrCut(record.DATUM.str(), 8);
-    return d.substr(3, 2) + d.substr(0, 2) + d.substr(6, 2) + RecNoText(recNo);
+    return d.substr(3, 2) + d.substr(0, 2) + d.substr(6, 2);
   }
+  return std::string();
+}
+
+std::string CardKeyOf(int slot, const CardRecord& record, int32_t recNo) {
+  if (slot == 1) return (record.deleted ? "0" : "1") + RecNoText(recNo);
+  if (slot >= 2 && slot <= 14) return CardKeyText(slot, record) + RecNoText(recNo);
   return std::string();
 }
 

@@ -45,6 +45,9 @@ int FolderKeyLength(int slot);
 // The key of a card-table slot (1 … 14) or folder-table slot (1 … 2) for a given image and
 // record number.
 std::string CardKeyOf(int slot, const CardRecord& record, int32_t recNo);
+// The key of a field slot (2 … 14) without its record number: the folded field text padded
+// or cut to its length, or the month-day-year text.
+std::string CardKeyText(int slot, const CardRecord& record);
 std::string FolderKeyOf(int slot, const FolderRecord& record, int32_t recNo);
 
 // ---- the key routines handed to the index engine ----
