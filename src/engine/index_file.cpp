@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "engine/charset.h"
 #include "engine/errors.h"
@@ -17,10 +18,28 @@ using namespace index_detail;
 
 namespace {
 
+// A node as read from the file; the key is held in place, so visiting a node allocates nothing.
 struct Node {
   int32_t rec = 0, own = 0, right = 0, left = 0, parent = 0;
-  std::string key;
+  uint8_t keyLen = 0;
+  char keyBytes[kMaxKeyLength];
+  std::string_view key() const { return {keyBytes, keyLen}; }
+  void setKey(std::string_view k) {
+    keyLen = static_cast<uint8_t>(std::min<size_t>(k.size(), kMaxKeyLength));
+    std::memcpy(keyBytes, k.data(), keyLen);
+  }
 };
+
+Node MakeNode(int32_t rec, int32_t own, int32_t right, int32_t left, int32_t parent, std::string_view key) {
+  Node n;
+  n.rec = rec;
+  n.own = own;
+  n.right = right;
+  n.left = left;
+  n.parent = parent;
+  n.setKey(key);
+  return n;
+}
 
 struct IndexFile {
   std::string name;  // full path
@@ -106,7 +125,8 @@ void DecodeNode(const IndexFile& ix, const uint8_t* p, Node& n) {
   n.right = GetLe32(p + 8);
   n.left = GetLe32(p + 12);
   n.parent = GetLe32(p + 16);
-  n.key.assign(reinterpret_cast<const char*>(p + kNodeFixed), ix.keyLength);
+  n.keyLen = static_cast<uint8_t>(ix.keyLength);
+  std::memcpy(n.keyBytes, p + kNodeFixed, ix.keyLength);
 }
 
 void EncodeNode(const IndexFile& ix, const Node& n, uint8_t* p) {
@@ -117,7 +137,7 @@ void EncodeNode(const IndexFile& ix, const Node& n, uint8_t* p) {
   PutLe32(p + 16, n.parent);
   p[20] = static_cast<uint8_t>(ix.keyLength);
   std::memset(p + kNodeFixed, 0, ix.keyLength);
-  std::memcpy(p + kNodeFixed, n.key.data(), std::min<size_t>(n.key.size(), ix.keyLength));
+  std::memcpy(p + kNodeFixed, n.keyBytes, std::min<size_t>(n.keyLen, ix.keyLength));
 }
 
 Node ReadNode(IndexFile& ix, int32_t n) {
@@ -307,7 +327,7 @@ void PositionEnd(IndexFile& ix) {
   ix.eof = true;
 }
 
-int ComparePrefix(const std::string& text, const std::string& key) {
+int ComparePrefix(std::string_view text, std::string_view key) {
   size_t n = std::min(text.size(), key.size());
   int c = std::memcmp(text.data(), key.data(), n);
   if (c != 0) return c;
@@ -330,7 +350,7 @@ bool Descend(IndexFile& ix, const std::string& text) {
   for (;;) {
     g.step();
     Node node = ReadNode(ix, n);
-    int c = ComparePrefix(text, node.key);
+    int c = ComparePrefix(text, node.key());
     if (c == 0 && node.rec != 0) {
       ix.cur = node;
       match = true;
@@ -350,7 +370,7 @@ void BackToFirstMatch(IndexFile& ix, const std::string& text) {
     g.step();
     Node here = ix.cur;
     if (!PrevKey(ix)) break;
-    if (ComparePrefix(text, ix.cur.key) != 0) {
+    if (ComparePrefix(text, ix.cur.key()) != 0) {
       ix.cur = here;
       break;
     }
@@ -403,7 +423,7 @@ void FindCore(int area, const std::string& text, bool nearest) {
         break;
       }
       g.step();
-      if (!NextKey(*ix) || ComparePrefix(s, ix->cur.key) != 0) break;
+      if (!NextKey(*ix) || ComparePrefix(s, ix->cur.key()) != 0) break;
     }
   }
   if (!g_found && !nearest) {
@@ -426,7 +446,7 @@ bool LocateRecord(IndexFile& ix, const std::string& key, int32_t rec, bool* keyM
   for (;;) {
     if (ix.cur.rec == rec) return true;
     g.step();
-    if (!NextKey(ix) || ix.cur.key != key) return false;
+    if (!NextKey(ix) || ix.cur.key() != key) return false;
   }
 }
 
@@ -455,7 +475,7 @@ void InsertKey(IndexFile& ix, int32_t rec, const std::string& key) {
   ResetWalk(ix);
   if (ix.first() == 0) {
     // The empty index's node 1 takes the first key.
-    Node n{rec, 1, 0, 0, 0, key};
+    Node n = MakeNode(rec, 1, 0, 0, 0, key);
     WriteNode(ix, n);
     ix.setFirst(1);
     ix.setLast(1);
@@ -469,7 +489,7 @@ void InsertKey(IndexFile& ix, int32_t rec, const std::string& key) {
   bool left = false;
   for (;;) {
     g.step();
-    left = std::memcmp(key.data(), leaf.key.data(), ix.keyLength) < 0;
+    left = std::memcmp(key.data(), leaf.keyBytes, ix.keyLength) < 0;
     int32_t next = left ? leaf.left : leaf.right;
     if (next == 0) break;
     leaf = ReadNode(ix, next);
@@ -481,7 +501,7 @@ void InsertKey(IndexFile& ix, int32_t rec, const std::string& key) {
   else
     leaf.right = number;
   WriteNode(ix, leaf);
-  Node n{rec, number, 0, 0, leaf.own, key};
+  Node n = MakeNode(rec, number, 0, 0, leaf.own, key);
   WriteNode(ix, n);
   if (left && leaf.own == ix.first()) ix.setFirst(number);
   if (!left && leaf.own == ix.last()) ix.setLast(number);
@@ -525,7 +545,7 @@ void DeleteNode(IndexFile& ix, int32_t z) {
     }
     bool yWasLast = y.own == ix.last();
     Z.rec = y.rec;
-    Z.key = y.key;
+    Z.setKey(y.key());
     WriteNode(ix, Z);
     y = ReadNode(ix, y.own);
     Unlink(ix, y, 1);
@@ -547,7 +567,7 @@ void DeleteNode(IndexFile& ix, int32_t z) {
   int32_t c = Z.left != 0 ? Z.left : Z.right;
   if (c == 0) {
     // The only key: node 1 becomes the empty index's node again.
-    WriteNode(ix, Node{0, 1, 0, 0, 0, std::string(ix.keyLength, '\0')});
+    WriteNode(ix, MakeNode(0, 1, 0, 0, 0, std::string(ix.keyLength, '\0')));
     ix.setFirst(0);
     ix.setLast(0);
     ix.reusable = 0;
@@ -555,7 +575,7 @@ void DeleteNode(IndexFile& ix, int32_t z) {
   }
   Node C = ReadNode(ix, c);
   if (C.parent != 1) FailDelete(6);
-  WriteNode(ix, Node{C.rec, 1, C.right, C.left, 0, C.key});
+  WriteNode(ix, MakeNode(C.rec, 1, C.right, C.left, 0, C.key()));
   for (int32_t gc : {C.left, C.right}) {
     if (gc == 0) continue;
     Node n = ReadNode(ix, gc);
@@ -869,7 +889,7 @@ void SeekNear(const std::string& text) {
     bool none = ix.cur.own == 0;
     if (!none) {
       StepGuard g{ix};
-      while (ComparePrefix(s, ix.cur.key) > 0) {  // current key < text
+      while (ComparePrefix(s, ix.cur.key()) > 0) {  // current key < text
         g.step();
         if (!NextKey(ix)) {
           none = true;
@@ -880,7 +900,7 @@ void SeekNear(const std::string& text) {
         g.step();
         Node here = ix.cur;
         if (!PrevKey(ix)) break;
-        if (ComparePrefix(s, ix.cur.key) > 0) {  // previous key < text: stay on here
+        if (ComparePrefix(s, ix.cur.key()) > 0) {  // previous key < text: stay on here
           ix.cur = here;
           break;
         }
