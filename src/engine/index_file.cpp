@@ -41,6 +41,176 @@ Node MakeNode(int32_t rec, int32_t own, int32_t right, int32_t left, int32_t par
   return n;
 }
 
+// ---- the key order of an open index ----
+//
+// An insertion descends from the root to a leaf. Keys that keep falling at the same place (the
+// ascending record numbers of the deletion index, a growing run of empty fields) form a chain
+// that every further insertion walks to its end. The place can be found without the walk:
+// with equal keys going right, the new node becomes the right child of its in-order
+// predecessor (the last key not greater than the new one) when that has no right child, else
+// the left child of its in-order successor — exactly the leaf the descent ends at, as long as
+// an in-order walk of the tree gives ascending keys.
+//
+// KeyOrder lists the node numbers of the tree in key order, in blocks of a few hundred, with
+// every node's key kept by node number. It is built from the file on the first insertion of
+// an open index, follows every insertion and deletion, and is dropped after any error; all its
+// indexes together stay within a memory budget, and an index whose order does not fit
+// inserts by the descent alone.
+
+constexpr size_t kDefaultOrderBudget = size_t(256) << 20;
+size_t g_orderBudget = kDefaultOrderBudget;
+size_t g_orderUsed = 0;
+bool g_insertShortcuts = true;
+
+class KeyOrder {
+ public:
+  // A place in the order: block si of the sequence, index i inside it.
+  struct Pos {
+    size_t si = 0, i = 0;
+  };
+
+  explicit KeyOrder(int keyLength) : L_(keyLength) {}
+  ~KeyOrder() { g_orderUsed -= charged_; }
+  KeyOrder(const KeyOrder&) = delete;
+  KeyOrder& operator=(const KeyOrder&) = delete;
+
+  // Room for node numbers below nodes; false when the budget does not allow it.
+  bool Reserve(int64_t nodes) {
+    if (nodes <= capacity_) return true;
+    const size_t perNode = size_t(L_) + kPerNode;
+    const size_t others = g_orderUsed - charged_;
+    int64_t want = std::max<int64_t>(nodes, capacity_ + capacity_ / 4 + 1024);
+    if (others + size_t(want) * perNode > g_orderBudget) want = nodes;
+    if (others + size_t(want) * perNode > g_orderBudget) return false;
+    keys_.resize(static_cast<size_t>(want) * L_);
+    blockOf_.resize(static_cast<size_t>(want), -1);
+    charged_ = size_t(want) * perNode;
+    g_orderUsed = others + charged_;
+    capacity_ = want;
+    return true;
+  }
+
+  bool empty() const { return seq_.empty(); }
+  const uint8_t* Key(int32_t n) const { return keys_.data() + size_t(n) * L_; }
+
+  // Appends a node behind all others (while the order is built from an in-order walk).
+  void PushBack(int32_t n, const uint8_t* key) {
+    if (seq_.empty() || Block(seq_.size() - 1).size() >= kBlock) seq_.push_back(NewBlock());
+    Pos p{seq_.size() - 1, Block(seq_.size() - 1).size()};
+    InsertAt(p, n, key);
+  }
+
+  // The place behind the last key not greater than key.
+  Pos UpperBound(const uint8_t* key) const {
+    if (seq_.empty()) return Pos{};
+    // the first block whose last key is greater
+    size_t lo = 0, hi = seq_.size();
+    while (lo < hi) {
+      size_t mid = (lo + hi) / 2;
+      if (std::memcmp(Key(Block(mid).back()), key, L_) > 0)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    if (lo == seq_.size()) return Pos{seq_.size() - 1, Block(seq_.size() - 1).size()};
+    const std::vector<int32_t>& b = Block(lo);
+    size_t l = 0, h = b.size();
+    while (l < h) {
+      size_t m = (l + h) / 2;
+      if (std::memcmp(Key(b[m]), key, L_) > 0)
+        h = m;
+      else
+        l = m + 1;
+    }
+    return Pos{lo, l};
+  }
+
+  // The node before the place and the node at it; 0 when there is none.
+  int32_t Before(const Pos& p) const {
+    if (seq_.empty()) return 0;
+    if (p.i > 0) return Block(p.si)[p.i - 1];
+    return p.si > 0 ? Block(p.si - 1).back() : 0;
+  }
+  int32_t At(const Pos& p) const {
+    if (seq_.empty() || p.i >= Block(p.si).size()) return 0;
+    return Block(p.si)[p.i];
+  }
+
+  // Puts node n with its key at the place; Reserve(n + 1) must have succeeded.
+  void InsertAt(const Pos& p, int32_t n, const uint8_t* key) {
+    if (seq_.empty()) seq_.push_back(NewBlock());
+    std::memcpy(keys_.data() + size_t(n) * L_, key, L_);
+    int32_t id = seq_[p.si];
+    std::vector<int32_t>& b = blocks_[id];
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(p.i), n);
+    blockOf_[n] = id;
+    if (b.size() >= 2 * kBlock) {
+      int32_t other = NewBlock();
+      std::vector<int32_t>& nb = blocks_[other];
+      std::vector<int32_t>& ob = blocks_[id];  // NewBlock may have moved the blocks
+      nb.assign(ob.begin() + kBlock, ob.end());
+      ob.resize(kBlock);
+      for (int32_t m : nb) blockOf_[m] = other;
+      seq_.insert(seq_.begin() + static_cast<std::ptrdiff_t>(p.si) + 1, other);
+    }
+  }
+
+  // Takes node n out of the order; false when it is not in it.
+  bool Remove(int32_t n) {
+    int32_t id = n >= 0 && n < capacity_ ? blockOf_[n] : -1;
+    if (id < 0) return false;
+    std::vector<int32_t>& b = blocks_[id];
+    auto it = std::find(b.begin(), b.end(), n);
+    if (it == b.end()) return false;
+    b.erase(it);
+    blockOf_[n] = -1;
+    if (b.empty()) {
+      seq_.erase(std::find(seq_.begin(), seq_.end(), id));
+      freeBlocks_.push_back(id);
+    }
+    return true;
+  }
+
+  // Node to takes the place and key of node from (which leaves the order).
+  bool Rename(int32_t from, int32_t to) {
+    int32_t id = from >= 0 && from < capacity_ ? blockOf_[from] : -1;
+    if (id < 0 || to < 0 || to >= capacity_ || blockOf_[to] >= 0) return false;
+    std::vector<int32_t>& b = blocks_[id];
+    auto it = std::find(b.begin(), b.end(), from);
+    if (it == b.end()) return false;
+    *it = to;
+    blockOf_[from] = -1;
+    blockOf_[to] = id;
+    std::memcpy(keys_.data() + size_t(to) * L_, Key(from), L_);
+    return true;
+  }
+
+ private:
+  static constexpr size_t kBlock = 256;         // a block splits when it reaches twice this
+  static constexpr size_t kPerNode = 4 + 4 + 8;  // block number, entry, slack of half-full blocks
+
+  const std::vector<int32_t>& Block(size_t si) const { return blocks_[seq_[si]]; }
+  int32_t NewBlock() {
+    if (!freeBlocks_.empty()) {
+      int32_t id = freeBlocks_.back();
+      freeBlocks_.pop_back();
+      return id;
+    }
+    blocks_.emplace_back();
+    blocks_.back().reserve(2 * kBlock);
+    return static_cast<int32_t>(blocks_.size() - 1);
+  }
+
+  int L_;
+  int64_t capacity_ = 0;
+  size_t charged_ = 0;
+  std::vector<uint8_t> keys_;                 // node n's key at n * L
+  std::vector<int32_t> blockOf_;              // node n's block, -1 when not in the order
+  std::vector<std::vector<int32_t>> blocks_;  // node numbers in key order, by block number
+  std::vector<int32_t> seq_;                  // block numbers in key order
+  std::vector<int32_t> freeBlocks_;
+};
+
 struct IndexFile {
   std::string name;  // full path
   std::unique_ptr<os::File> file;
@@ -61,6 +231,8 @@ struct IndexFile {
   // file holds, so more steps mean the links run in a circle.
   int walkDir = 0;
   int64_t walkSteps = 0;
+  std::unique_ptr<KeyOrder> keyOrder;  // built on the first insertion, see KeyOrder
+  bool orderRefused = false;           // the tree or the budget did not allow one: descend
 
   int32_t first() const { return GetLe32(header + 2); }
   int32_t last() const { return GetLe32(header + 6); }
@@ -177,6 +349,79 @@ void WriteNode(IndexFile& ix, const Node& node) {
   if (!ix.cache.empty() && node.own >= 1 && node.own <= kCacheNodes)
     std::memcpy(ix.cache.data() + size_t(node.own - 1) * ix.nodeSize, buf, ix.nodeSize);
   ix.fileNodes = std::max<int64_t>(ix.fileNodes, int64_t(node.own) + 1);
+}
+
+// ---- the key order (see KeyOrder) ----
+
+void DropOrder(IndexFile& ix) { ix.keyOrder.reset(); }
+
+// Reads every node of the file in large blocks and lists the tree from node 1 in key order.
+// Null when a reached node is unsound, the links revisit a node, the keys do not ascend or the
+// budget is spent: insertion then descends from the root, which reports what is wrong as it
+// meets it.
+std::unique_ptr<KeyOrder> BuildOrder(IndexFile& ix) {
+  const int L = ix.keyLength;
+  const int64_t nodes = ix.fileNodes;
+  auto order = std::make_unique<KeyOrder>(L);
+  if (!order->Reserve(nodes + 1)) return nullptr;
+  if (ix.first() == 0) return order;  // node 1 waits for the first key, outside the order
+  if (nodes < 2) return nullptr;
+  // Links of every node; nodes[n] unsound: left = -1.
+  std::vector<int32_t> left(static_cast<size_t>(nodes), -1), right(static_cast<size_t>(nodes), 0);
+  std::vector<uint8_t> keys(static_cast<size_t>(nodes) * L);
+  const int64_t chunkNodes = std::max<int64_t>(1, (int64_t(1) << 20) / ix.nodeSize);
+  std::vector<uint8_t> buf(static_cast<size_t>(chunkNodes) * ix.nodeSize);
+  for (int64_t from = 1; from < nodes; from += chunkNodes) {
+    int64_t n = std::min(chunkNodes, nodes - from);
+    size_t got = 0;
+    if (ix.file->ReadAt(uint64_t(from) * ix.nodeSize, buf.data(), size_t(n) * ix.nodeSize, &got) != os::kOk ||
+        got != size_t(n) * ix.nodeSize)
+      return nullptr;
+    for (int64_t k = 0; k < n; ++k) {
+      const int64_t num = from + k;
+      const uint8_t* p = buf.data() + size_t(k) * ix.nodeSize;
+      // the cache holds what reads of the low nodes see
+      if (!ix.cache.empty() && num <= kCacheNodes) {
+        const uint8_t* slot = ix.cache.data() + size_t(num - 1) * ix.nodeSize;
+        if (GetLe32(slot + 4) != 0) p = slot;
+      }
+      if (GetLe32(p + 4) != num || p[20] != L) continue;
+      left[num] = GetLe32(p + 12);
+      right[num] = GetLe32(p + 8);
+      std::memcpy(keys.data() + size_t(num) * L, p + kNodeFixed, L);
+    }
+  }
+  // In-order walk from the root.
+  std::vector<uint8_t> seen(static_cast<size_t>(nodes), 0);
+  std::vector<int32_t> stack;
+  const uint8_t* prev = nullptr;
+  int32_t n = 1;
+  while (n != 0 || !stack.empty()) {
+    while (n != 0) {
+      if (n < 1 || n >= nodes || seen[n] || left[n] < 0) return nullptr;
+      seen[n] = 1;
+      stack.push_back(n);
+      n = left[n];
+    }
+    n = stack.back();
+    stack.pop_back();
+    const uint8_t* key = keys.data() + size_t(n) * L;
+    if (prev && std::memcmp(prev, key, L) > 0) return nullptr;
+    prev = key;
+    order->PushBack(n, key);
+    n = right[n];
+  }
+  return order;
+}
+
+// The order of an index for an insertion, built when missing; null when it cannot be had.
+KeyOrder* OrderFor(IndexFile& ix) {
+  if (!g_insertShortcuts || ix.orderRefused) return nullptr;
+  if (!ix.keyOrder) {
+    ix.keyOrder = BuildOrder(ix);
+    if (!ix.keyOrder) ix.orderRefused = true;
+  }
+  return ix.keyOrder.get();
 }
 
 [[noreturn]] void FailCycle(const IndexFile& ix) { Fail(222, DamagedText(ix, "Zyklus in den Knotenverweisen")); }
@@ -471,8 +716,47 @@ void SyncPrimary(int area) {
 
 // ---- insertion and deletion ----
 
-void InsertKey(IndexFile& ix, int32_t rec, const std::string& key) {
-  ResetWalk(ix);
+// Finds the leaf the new key hangs from: by the key order when there is one (see KeyOrder),
+// else by the descent from the root. *left tells which child the new node becomes; *pos is
+// the new key's place in the order, *byOrder whether the order found the leaf.
+Node FindLeaf(IndexFile& ix, const std::string& key, bool* left, KeyOrder::Pos* pos, bool* byOrder) {
+  *byOrder = false;
+  if (KeyOrder* order = OrderFor(ix)) {
+    const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
+    *pos = order->UpperBound(k);
+    int32_t before = order->Before(*pos), at = order->At(*pos);
+    if (before != 0) {
+      Node p = ReadNode(ix, before);
+      if (p.right == 0) {
+        *left = false;
+        *byOrder = true;
+        return p;
+      }
+    }
+    if (at != 0) {
+      Node s = ReadNode(ix, at);
+      if (s.left == 0) {
+        *left = true;
+        *byOrder = true;
+        return s;
+      }
+    }
+    DropOrder(ix);  // out of step with the file: the descent decides from now on
+    ix.orderRefused = true;
+  }
+  StepGuard g{ix};
+  Node leaf = ReadNode(ix, 1);
+  for (;;) {
+    g.step();
+    *left = std::memcmp(key.data(), leaf.keyBytes, ix.keyLength) < 0;
+    int32_t next = *left ? leaf.left : leaf.right;
+    if (next == 0) return leaf;
+    leaf = ReadNode(ix, next);
+  }
+}
+
+void InsertKeyInTree(IndexFile& ix, int32_t rec, const std::string& key) {
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
   if (ix.first() == 0) {
     // The empty index's node 1 takes the first key.
     Node n = MakeNode(rec, 1, 0, 0, 0, key);
@@ -482,18 +766,18 @@ void InsertKey(IndexFile& ix, int32_t rec, const std::string& key) {
     ix.reusable = 0;
     ix.cur = n;
     ix.bof = ix.eof = false;
+    if (KeyOrder* order = OrderFor(ix)) {
+      if (!order->empty()) {
+        DropOrder(ix);
+      } else {
+        order->InsertAt(KeyOrder::Pos{}, 1, k);
+      }
+    }
     return;
   }
-  StepGuard g{ix};
-  Node leaf = ReadNode(ix, 1);
-  bool left = false;
-  for (;;) {
-    g.step();
-    left = std::memcmp(key.data(), leaf.keyBytes, ix.keyLength) < 0;
-    int32_t next = left ? leaf.left : leaf.right;
-    if (next == 0) break;
-    leaf = ReadNode(ix, next);
-  }
+  bool left = false, byOrder = false;
+  KeyOrder::Pos pos;
+  Node leaf = FindLeaf(ix, key, &left, &pos, &byOrder);
   int32_t number = ix.reusable != 0 ? ix.reusable : static_cast<int32_t>(ix.fileNodes);
   ix.reusable = 0;
   if (left)
@@ -507,6 +791,26 @@ void InsertKey(IndexFile& ix, int32_t rec, const std::string& key) {
   if (!left && leaf.own == ix.last()) ix.setLast(number);
   ix.cur = n;
   ix.bof = ix.eof = false;
+  if (byOrder && ix.keyOrder) {
+    if (ix.keyOrder->Reserve(int64_t(number) + 1)) {
+      ix.keyOrder->InsertAt(pos, number, k);
+    } else {
+      DropOrder(ix);
+      ix.orderRefused = true;
+    }
+  } else {
+    DropOrder(ix);
+  }
+}
+
+void InsertKey(IndexFile& ix, int32_t rec, const std::string& key) {
+  ResetWalk(ix);
+  try {
+    InsertKeyInTree(ix, rec, key);
+  } catch (...) {
+    DropOrder(ix);
+    throw;
+  }
 }
 
 [[noreturn]] void FailDelete(int check) { Fail(254, "Fehler beim Knotenlöschen:  L:" + std::to_string(check) + " "); }
@@ -530,9 +834,17 @@ void Unlink(IndexFile& ix, const Node& n, int check) {
   }
 }
 
+// Keeps the key order in step with a deletion; a step it cannot follow drops it.
+void OrderRemove(IndexFile& ix, int32_t n) {
+  if (ix.keyOrder && !ix.keyOrder->Remove(n)) DropOrder(ix);
+}
+void OrderRename(IndexFile& ix, int32_t from, int32_t to) {
+  if (ix.keyOrder && !ix.keyOrder->Rename(from, to)) DropOrder(ix);
+}
+
 // Removes node z. Node 1 stays the root: when the root goes, the node that takes its place
 // hands its contents to node 1 and its own number becomes free.
-void DeleteNode(IndexFile& ix, int32_t z) {
+void DeleteNodeInTree(IndexFile& ix, int32_t z) {
   Node Z = ReadNode(ix, z);
   ix.headerChanged = true;
   if (Z.left != 0 && Z.right != 0) {
@@ -551,6 +863,9 @@ void DeleteNode(IndexFile& ix, int32_t z) {
     Unlink(ix, y, 1);
     if (yWasLast) ix.setLast(z);
     ix.reusable = y.own;
+    // z's key leaves the order and y's place, right behind it, passes to z
+    OrderRemove(ix, z);
+    OrderRename(ix, y.own, z);
     return;
   }
   Node succ, pred;
@@ -561,6 +876,7 @@ void DeleteNode(IndexFile& ix, int32_t z) {
     ix.reusable = z;
     if (z == ix.first()) ix.setFirst(succ.own);
     if (z == ix.last()) ix.setLast(pred.own);
+    OrderRemove(ix, z);
     return;
   }
   if (z != 1) FailDelete(5);
@@ -571,6 +887,7 @@ void DeleteNode(IndexFile& ix, int32_t z) {
     ix.setFirst(0);
     ix.setLast(0);
     ix.reusable = 0;
+    OrderRemove(ix, 1);
     return;
   }
   Node C = ReadNode(ix, c);
@@ -588,6 +905,17 @@ void DeleteNode(IndexFile& ix, int32_t z) {
   int32_t last = z == ix.last() ? pred.own : ix.last();
   ix.setFirst(first == c ? 1 : first);
   ix.setLast(last == c ? 1 : last);
+  OrderRemove(ix, 1);
+  OrderRename(ix, c, 1);
+}
+
+void DeleteNode(IndexFile& ix, int32_t z) {
+  try {
+    DeleteNodeInTree(ix, z);
+  } catch (...) {
+    DropOrder(ix);
+    throw;
+  }
 }
 
 // ---- opening and closing ----
@@ -956,6 +1284,16 @@ std::string IndexFileName(int order) {
 }
 
 void SetIndexSortBudget(size_t bytes) { g_sortBudget = bytes; }
+void SetIndexOrderBudget(size_t bytes) { g_orderBudget = bytes; }
+void SetIndexInsertShortcuts(bool on) {
+  g_insertShortcuts = on;
+  for (auto& a : g_areas)
+    for (auto& slot : a.slot)
+      if (slot) {
+        DropOrder(*slot);
+        slot->orderRefused = false;
+      }
+}
 size_t IndexSortBudget() { return g_sortBudget; }
 
 // ---- what the work-area layer calls ----
@@ -1075,6 +1413,8 @@ void ResetIndexState() {
   g_found = false;
   g_exactSeek = false;
   g_sortBudget = kDefaultSortBudget;
+  g_orderBudget = kDefaultOrderBudget;
+  g_insertShortcuts = true;
 }
 
 }  // namespace engine
