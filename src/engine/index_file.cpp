@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <numeric>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/charset.h"
 #include "engine/errors.h"
@@ -211,6 +213,25 @@ class KeyOrder {
   std::vector<int32_t> freeBlocks_;
 };
 
+// Nodes written since the last flush. Reads see them first; they reach the file in large
+// writes, in node order, when the index is closed, when a replace ends and whenever they
+// grow beyond kDirtyLimit bytes. Appends come in runs (imports, copies), and one write per
+// node made them wait on the system for every node.
+constexpr size_t kDirtyLimit = size_t(4) << 20;
+constexpr size_t kFlushGap = 4096;  // clean bytes between dirty nodes rewritten rather than split
+
+struct DirtyNodes {
+  std::unordered_map<int32_t, uint32_t> slotOf;  // node number -> slot
+  std::vector<int32_t> nodes;                    // node number of each slot
+  std::vector<uint8_t> bytes;                    // slot i at i * node size
+  bool empty() const { return nodes.empty(); }
+  void clear() {
+    slotOf.clear();
+    nodes.clear();
+    bytes.clear();
+  }
+};
+
 struct IndexFile {
   std::string name;  // full path
   std::unique_ptr<os::File> file;
@@ -231,6 +252,7 @@ struct IndexFile {
   // file holds, so more steps mean the links run in a circle.
   int walkDir = 0;
   int64_t walkSteps = 0;
+  DirtyNodes dirty;
   std::unique_ptr<KeyOrder> keyOrder;  // built on the first insertion, see KeyOrder
   bool orderRefused = false;           // the tree or the budget did not allow one: descend
 
@@ -328,6 +350,14 @@ Node ReadNode(IndexFile& ix, int32_t n) {
       return node;
     }
   }
+  if (!ix.dirty.empty()) {
+    auto it = ix.dirty.slotOf.find(n);
+    if (it != ix.dirty.slotOf.end()) {
+      Node node;
+      DecodeNode(ix, ix.dirty.bytes.data() + size_t(it->second) * ix.nodeSize, node);
+      return node;
+    }
+  }
   size_t got = 0;
   int rc = ix.file->ReadAt(uint64_t(n) * ix.nodeSize, buf, ix.nodeSize, &got);
   if (rc != os::kOk) FailIo(rc, "Fehler beim Lesen der Indexdatei: " + ix.name);
@@ -341,14 +371,79 @@ Node ReadNode(IndexFile& ix, int32_t n) {
   return node;
 }
 
+// Writes the pending nodes: runs of nodes close together go out as one write, the clean
+// bytes between them as the file holds them. On an error the nodes stay pending.
+void FlushNodes(IndexFile& ix) {
+  DirtyNodes& d = ix.dirty;
+  if (d.empty()) return;
+  const size_t ns = size_t(ix.nodeSize);
+  std::vector<uint32_t> bySlot(d.nodes.size());
+  std::iota(bySlot.begin(), bySlot.end(), 0u);
+  std::sort(bySlot.begin(), bySlot.end(), [&](uint32_t a, uint32_t b) { return d.nodes[a] < d.nodes[b]; });
+  const int64_t gapNodes = int64_t(kFlushGap / ns);
+  const int64_t spanNodes = std::max<int64_t>(1, int64_t(kDirtyLimit / ns));
+  auto writeOrFail = [&](uint64_t offset, const uint8_t* p, size_t n) {
+    int rc = ix.file->WriteAt(offset, p, n);
+    if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
+  };
+  std::vector<uint8_t> span;
+  for (size_t i = 0; i < bySlot.size();) {
+    const int64_t lo = d.nodes[bySlot[i]];
+    size_t j = i + 1;
+    while (j < bySlot.size() && d.nodes[bySlot[j]] - d.nodes[bySlot[j - 1]] <= gapNodes + 1 &&
+           d.nodes[bySlot[j]] - lo < spanNodes)
+      ++j;
+    const int64_t hi = d.nodes[bySlot[j - 1]];
+    const size_t count = size_t(hi - lo + 1);
+    span.assign(count * ns, 0);
+    bool whole = count == j - i;  // no clean node inside
+    if (!whole) {
+      size_t got = 0;
+      int rc = ix.file->ReadAt(uint64_t(lo) * ns, span.data(), span.size(), &got);
+      if (rc != os::kOk) FailIo(rc, "Fehler beim Lesen der Indexdatei: " + ix.name);
+      // every clean node inside must have come from the file
+      whole = true;
+      for (size_t k = i + 1; k < j && whole; ++k) {
+        int64_t lastClean = d.nodes[bySlot[k]] - 1;
+        if (lastClean > d.nodes[bySlot[k - 1]] && size_t(lastClean - lo + 1) * ns > got) whole = false;
+      }
+    }
+    if (whole) {
+      for (size_t k = i; k < j; ++k)
+        std::memcpy(span.data() + size_t(d.nodes[bySlot[k]] - lo) * ns, d.bytes.data() + size_t(bySlot[k]) * ns, ns);
+      writeOrFail(uint64_t(lo) * ns, span.data(), span.size());
+    } else {
+      for (size_t k = i; k < j; ++k)
+        writeOrFail(uint64_t(d.nodes[bySlot[k]]) * ns, d.bytes.data() + size_t(bySlot[k]) * ns, ns);
+    }
+    i = j;
+  }
+  d.clear();
+}
+
 void WriteNode(IndexFile& ix, const Node& node) {
   uint8_t buf[kNodeFixed + kMaxKeyLength];
   EncodeNode(ix, node, buf);
-  int rc = ix.file->WriteAt(uint64_t(node.own) * ix.nodeSize, buf, ix.nodeSize);
-  if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
+  if (!g_insertShortcuts) {  // the plain way: every node at once
+    int rc = ix.file->WriteAt(uint64_t(node.own) * ix.nodeSize, buf, ix.nodeSize);
+    if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
+    if (!ix.cache.empty() && node.own >= 1 && node.own <= kCacheNodes)
+      std::memcpy(ix.cache.data() + size_t(node.own - 1) * ix.nodeSize, buf, ix.nodeSize);
+    ix.fileNodes = std::max<int64_t>(ix.fileNodes, int64_t(node.own) + 1);
+    return;
+  }
+  DirtyNodes& d = ix.dirty;
+  const size_t ns = size_t(ix.nodeSize);
+  auto [it, added] = d.slotOf.try_emplace(node.own, static_cast<uint32_t>(d.nodes.size()));
+  if (added) {
+    d.nodes.push_back(node.own);
+    d.bytes.resize(d.bytes.size() + ns);
+  }
+  std::memcpy(d.bytes.data() + size_t(it->second) * ns, buf, ns);
   if (!ix.cache.empty() && node.own >= 1 && node.own <= kCacheNodes)
     std::memcpy(ix.cache.data() + size_t(node.own - 1) * ix.nodeSize, buf, ix.nodeSize);
   ix.fileNodes = std::max<int64_t>(ix.fileNodes, int64_t(node.own) + 1);
+  if (d.bytes.size() > kDirtyLimit) FlushNodes(ix);
 }
 
 // ---- the key order (see KeyOrder) ----
@@ -374,10 +469,10 @@ std::unique_ptr<KeyOrder> BuildOrder(IndexFile& ix) {
   for (int64_t from = 1; from < nodes; from += chunkNodes) {
     int64_t n = std::min(chunkNodes, nodes - from);
     size_t got = 0;
-    if (ix.file->ReadAt(uint64_t(from) * ix.nodeSize, buf.data(), size_t(n) * ix.nodeSize, &got) != os::kOk ||
-        got != size_t(n) * ix.nodeSize)
+    if (ix.file->ReadAt(uint64_t(from) * ix.nodeSize, buf.data(), size_t(n) * ix.nodeSize, &got) != os::kOk)
       return nullptr;
     for (int64_t k = 0; k < n; ++k) {
+      if (size_t(k + 1) * ix.nodeSize > got) break;  // behind the end: only pending nodes
       const int64_t num = from + k;
       const uint8_t* p = buf.data() + size_t(k) * ix.nodeSize;
       // the cache holds what reads of the low nodes see
@@ -390,6 +485,15 @@ std::unique_ptr<KeyOrder> BuildOrder(IndexFile& ix) {
       right[num] = GetLe32(p + 8);
       std::memcpy(keys.data() + size_t(num) * L, p + kNodeFixed, L);
     }
+  }
+  // pending nodes are newer than the file (and may lie beyond its end)
+  for (size_t k = 0; k < ix.dirty.nodes.size(); ++k) {
+    const int32_t num = ix.dirty.nodes[k];
+    const uint8_t* p = ix.dirty.bytes.data() + k * size_t(ix.nodeSize);
+    if (num < 1 || num >= nodes) continue;
+    left[num] = GetLe32(p + 12);
+    right[num] = GetLe32(p + 8);
+    std::memcpy(keys.data() + size_t(num) * L, p + kNodeFixed, L);
   }
   // In-order walk from the root.
   std::vector<uint8_t> seen(static_cast<size_t>(nodes), 0);
@@ -946,6 +1050,14 @@ void MakePrimary(int area, int order) {
 // Writes the header back if it changed and closes the file; the slot is already empty.
 void CloseIndexFile(std::unique_ptr<IndexFile> ix) {
   if (!ix || !ix->file) return;
+  // The nodes first: when they cannot be written, the old header stays and its record count
+  // tells the next opening that the index must be rebuilt.
+  try {
+    FlushNodes(*ix);
+  } catch (const IndexAbort&) {
+    ix->file->Close();
+    throw;
+  }
   std::unique_ptr<os::File> file = std::move(ix->file);
   if (ix->headerChanged) {
     int rc = file->WriteAt(0, ix->header, kHeaderSize);
@@ -1286,13 +1398,14 @@ std::string IndexFileName(int order) {
 void SetIndexSortBudget(size_t bytes) { g_sortBudget = bytes; }
 void SetIndexOrderBudget(size_t bytes) { g_orderBudget = bytes; }
 void SetIndexInsertShortcuts(bool on) {
-  g_insertShortcuts = on;
   for (auto& a : g_areas)
     for (auto& slot : a.slot)
       if (slot) {
+        Guarded([&] { FlushNodes(*slot); });
         DropOrder(*slot);
         slot->orderRefused = false;
       }
+  g_insertShortcuts = on;
 }
 size_t IndexSortBudget() { return g_sortBudget; }
 
@@ -1386,6 +1499,8 @@ void IndexReplaceKeys(int area) {
       DeleteNode(*ix, ix->cur.own);
       InsertKey(*ix, rec, key);
       ix->savedKey = key;
+      // one edited record: its nodes reach the file now, and a write error shows at once
+      FlushNodes(*ix);
     }
   });
 }

@@ -49,7 +49,8 @@ size_t IndexSortBudget();
 // Memory that the key orders of all open indexes may take together; an index whose order
 // does not fit inserts by descending from the root.
 void SetIndexOrderBudget(size_t bytes);
-// Tests only: off makes every insertion descend from the root (the file bytes are the same).
+// Tests only: off makes every insertion descend from the root and writes every node at once
+// (the file bytes are the same).
 void SetIndexInsertShortcuts(bool on);
 
 // ---- what the work-area layer calls ----

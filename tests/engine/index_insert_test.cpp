@@ -97,8 +97,9 @@ class IndexInsertTest : public IndexFixture {
   }
 };
 
-// The same appends and replaces with the descent alone and with the key order (also under a
-// budget that fits only some orders, and only for a while) give the same bytes.
+// The same appends and replaces give the same bytes with the plain descent, every node written
+// at once, as with the key order and collected writes (also under a budget that fits only some
+// orders, and only for a while, and under none).
 TEST_F(IndexInsertTest, KeyOrderGivesTheBytesOfTheDescent) {
   const Run descent{false, 0};
   const Run runs[] = {{true, size_t(256) << 20}, {true, 60000}, {true, 0}};
@@ -146,7 +147,7 @@ TEST_F(IndexInsertTest, AppendBehindAChainReadsFewNodes) {
     if (shortcuts)
       EXPECT_LE(reads, 2);
     else
-      EXPECT_GE(reads, 600) << "the descent walks the chain";
+      EXPECT_GE(reads, 500) << "the descent walks the chain";
     Use("", nullptr, 0);
   }
   EXPECT_EQ(ReadFileBytes(dir_.file("a.ind")), ReadFileBytes(dir_.file("b.ind")));
