@@ -78,28 +78,37 @@ class KeyOrder {
 
   // Room for node numbers below nodes; false when the budget does not allow it.
   bool Reserve(int64_t nodes) {
-    if (nodes <= capacity_) return true;
-    const size_t perNode = size_t(L_) + kPerNode;
-    const size_t others = g_orderUsed - charged_;
-    int64_t want = std::max<int64_t>(nodes, capacity_ + capacity_ / 4 + 1024);
-    if (others + size_t(want) * perNode > g_orderBudget) want = nodes;
-    if (others + size_t(want) * perNode > g_orderBudget) return false;
-    keys_.resize(static_cast<size_t>(want) * L_);
-    blockOf_.resize(static_cast<size_t>(want), -1);
-    charged_ = size_t(want) * perNode;
-    g_orderUsed = others + charged_;
-    capacity_ = want;
+    if (nodes <= size_) return true;
+    if (nodes > capacity_) {
+      // room to grow, so that appends do not move the keys again and again
+      const size_t perNode = size_t(L_) + kPerNode;
+      const size_t others = g_orderUsed - charged_;
+      int64_t want = nodes + nodes / 4 + 1024;
+      if (others + size_t(want) * perNode > g_orderBudget) want = nodes;
+      if (others + size_t(want) * perNode > g_orderBudget) return false;
+      keys_.reserve(static_cast<size_t>(want) * L_);
+      blockOf_.reserve(static_cast<size_t>(want));
+      charged_ = size_t(want) * perNode;
+      g_orderUsed = others + charged_;
+      capacity_ = want;
+    }
+    keys_.resize(static_cast<size_t>(nodes) * L_);
+    blockOf_.resize(static_cast<size_t>(nodes), -1);
+    size_ = nodes;
     return true;
   }
 
   bool empty() const { return seq_.empty(); }
   const uint8_t* Key(int32_t n) const { return keys_.data() + size_t(n) * L_; }
+  uint8_t* KeySlot(int32_t n) { return keys_.data() + size_t(n) * L_; }
 
-  // Appends a node behind all others (while the order is built from an in-order walk).
-  void PushBack(int32_t n, const uint8_t* key) {
+  // Appends a node, its key already in its slot, behind all others (while the order is built
+  // from an in-order walk).
+  void PushBack(int32_t n) {
     if (seq_.empty() || Block(seq_.size() - 1).size() >= kBlock) seq_.push_back(NewBlock());
-    Pos p{seq_.size() - 1, Block(seq_.size() - 1).size()};
-    InsertAt(p, n, key);
+    const int32_t id = seq_.back();
+    blocks_[id].push_back(n);
+    blockOf_[n] = id;
   }
 
   // The place behind the last key not greater than key.
@@ -159,7 +168,7 @@ class KeyOrder {
 
   // Takes node n out of the order; false when it is not in it.
   bool Remove(int32_t n) {
-    int32_t id = n >= 0 && n < capacity_ ? blockOf_[n] : -1;
+    int32_t id = n >= 0 && n < size_ ? blockOf_[n] : -1;
     if (id < 0) return false;
     std::vector<int32_t>& b = blocks_[id];
     auto it = std::find(b.begin(), b.end(), n);
@@ -175,8 +184,8 @@ class KeyOrder {
 
   // Node to takes the place and key of node from (which leaves the order).
   bool Rename(int32_t from, int32_t to) {
-    int32_t id = from >= 0 && from < capacity_ ? blockOf_[from] : -1;
-    if (id < 0 || to < 0 || to >= capacity_ || blockOf_[to] >= 0) return false;
+    int32_t id = from >= 0 && from < size_ ? blockOf_[from] : -1;
+    if (id < 0 || to < 0 || to >= size_ || blockOf_[to] >= 0) return false;
     std::vector<int32_t>& b = blocks_[id];
     auto it = std::find(b.begin(), b.end(), from);
     if (it == b.end()) return false;
@@ -199,12 +208,12 @@ class KeyOrder {
       return id;
     }
     blocks_.emplace_back();
-    blocks_.back().reserve(2 * kBlock);
+    blocks_.back().reserve(kBlock);
     return static_cast<int32_t>(blocks_.size() - 1);
   }
 
   int L_;
-  int64_t capacity_ = 0;
+  int64_t size_ = 0, capacity_ = 0;  // node numbers below size_ have a key slot
   size_t charged_ = 0;
   std::vector<uint8_t> keys_;                 // node n's key at n * L
   std::vector<int32_t> blockOf_;              // node n's block, -1 when not in the order
@@ -463,7 +472,6 @@ std::unique_ptr<KeyOrder> BuildOrder(IndexFile& ix) {
   if (nodes < 2) return nullptr;
   // Links of every node; nodes[n] unsound: left = -1.
   std::vector<int32_t> left(static_cast<size_t>(nodes), -1), right(static_cast<size_t>(nodes), 0);
-  std::vector<uint8_t> keys(static_cast<size_t>(nodes) * L);
   const int64_t chunkNodes = std::max<int64_t>(1, (int64_t(1) << 20) / ix.nodeSize);
   std::vector<uint8_t> buf(static_cast<size_t>(chunkNodes) * ix.nodeSize);
   for (int64_t from = 1; from < nodes; from += chunkNodes) {
@@ -483,7 +491,7 @@ std::unique_ptr<KeyOrder> BuildOrder(IndexFile& ix) {
       if (GetLe32(p + 4) != num || p[20] != L) continue;
       left[num] = GetLe32(p + 12);
       right[num] = GetLe32(p + 8);
-      std::memcpy(keys.data() + size_t(num) * L, p + kNodeFixed, L);
+      std::memcpy(order->KeySlot(static_cast<int32_t>(num)), p + kNodeFixed, L);
     }
   }
   // pending nodes are newer than the file (and may lie beyond its end)
@@ -493,7 +501,7 @@ std::unique_ptr<KeyOrder> BuildOrder(IndexFile& ix) {
     if (num < 1 || num >= nodes) continue;
     left[num] = GetLe32(p + 12);
     right[num] = GetLe32(p + 8);
-    std::memcpy(keys.data() + size_t(num) * L, p + kNodeFixed, L);
+    std::memcpy(order->KeySlot(num), p + kNodeFixed, L);
   }
   // In-order walk from the root.
   std::vector<uint8_t> seen(static_cast<size_t>(nodes), 0);
@@ -509,10 +517,10 @@ std::unique_ptr<KeyOrder> BuildOrder(IndexFile& ix) {
     }
     n = stack.back();
     stack.pop_back();
-    const uint8_t* key = keys.data() + size_t(n) * L;
+    const uint8_t* key = order->Key(n);
     if (prev && std::memcmp(prev, key, L) > 0) return nullptr;
     prev = key;
-    order->PushBack(n, key);
+    order->PushBack(n);
     n = right[n];
   }
   return order;
