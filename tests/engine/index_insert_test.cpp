@@ -153,4 +153,31 @@ TEST_F(IndexInsertTest, AppendBehindAChainReadsFewNodes) {
   EXPECT_EQ(ReadFileBytes(dir_.file("a.ind")), ReadFileBytes(dir_.file("b.ind")));
 }
 
+// Appended keys reach the file when the index is closed. When that write fails, the error is
+// reported and the old header stays, so the next opening sees the count mismatch and the
+// index is rebuilt instead of being trusted half written.
+TEST_F(IndexInsertTest, FailedWriteAtCloseLeavesTheIndexMarkedStale) {
+  MakeTable({"B", "A"});
+  Index_On("t.ind", NameKey());
+  CloseIndexes();
+  os::FaultEnv faults(os::PosixEnv());
+  os::SetEnv(&faults);
+  Set_Index_To(1, "t.ind", NameKey());  // the index file goes through the faulty Env
+  ASSERT_EQ(DbErrorCode, 0) << DbErrorText;
+  for (const char* n : {"C", "D", "E"}) AppendName(n);
+  EXPECT_EQ(faults.writeCalls(), 0) << "appended keys wait for the close";
+  faults.FailWriteAfter(1);
+  CloseIndexes();
+  EXPECT_EQ(DbErrorCode, os::kDiskWrite);
+  EXPECT_EQ(Cp850ToUtf8(TakeDbErrorText()), "Fehler beim Schreiben der Indexdatei: " + dir_.file("t.ind"));
+  os::SetEnv(nullptr);
+
+  Set_Index_To(1, "t.ind", NameKey());
+  EXPECT_EQ(DbErrorCode, 222);
+  DbErrorCode = 0;
+  Index_On("t.ind", NameKey());
+  ASSERT_EQ(DbErrorCode, 0) << DbErrorText;
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+}
+
 }  // namespace
