@@ -470,7 +470,7 @@ std::unique_ptr<KeyOrder> BuildOrder(IndexFile& ix) {
   if (!order->Reserve(nodes + 1)) return nullptr;
   if (ix.first() == 0) return order;  // node 1 waits for the first key, outside the order
   if (nodes < 2) return nullptr;
-  // Links of every node; nodes[n] unsound: left = -1.
+  // The links of every node; left = -1 marks a node that is not sound.
   std::vector<int32_t> left(static_cast<size_t>(nodes), -1), right(static_cast<size_t>(nodes), 0);
   const int64_t chunkNodes = std::max<int64_t>(1, (int64_t(1) << 20) / ix.nodeSize);
   std::vector<uint8_t> buf(static_cast<size_t>(chunkNodes) * ix.nodeSize);
@@ -871,6 +871,7 @@ void InsertKeyInTree(IndexFile& ix, int32_t rec, const std::string& key) {
   const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
   if (ix.first() == 0) {
     // The empty index's node 1 takes the first key.
+    KeyOrder* order = OrderFor(ix);
     Node n = MakeNode(rec, 1, 0, 0, 0, key);
     WriteNode(ix, n);
     ix.setFirst(1);
@@ -878,12 +879,11 @@ void InsertKeyInTree(IndexFile& ix, int32_t rec, const std::string& key) {
     ix.reusable = 0;
     ix.cur = n;
     ix.bof = ix.eof = false;
-    if (KeyOrder* order = OrderFor(ix)) {
-      if (!order->empty()) {
-        DropOrder(ix);
-      } else {
+    if (order && ix.keyOrder) {
+      if (order->empty())
         order->InsertAt(KeyOrder::Pos{}, 1, k);
-      }
+      else
+        DropOrder(ix);
     }
     return;
   }
