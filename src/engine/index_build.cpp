@@ -335,7 +335,7 @@ void BuildInMemory(int64_t n, int keyLength, KeyOf& keyOf, NodeWriter& out, int3
     uint64_t word[kWords];
     int32_t rec;
   };
-  std::vector<Item> items(static_cast<size_t>(n));
+  std::unique_ptr<Item[]> items(new Item[static_cast<size_t>(n)]);  // every item is filled below
   for (int64_t i = 0; i < n; ++i) {
     const int32_t rec = static_cast<int32_t>(i + 1);
     std::string k = keyOf(rec);
@@ -345,7 +345,7 @@ void BuildInMemory(int64_t n, int keyLength, KeyOf& keyOf, NodeWriter& out, int3
     for (size_t w = 0; w < kWords; ++w) it.word[w] = BigEndian64(padded + w * 8);
     it.rec = rec;
   }
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+  std::sort(items.get(), items.get() + n, [](const Item& a, const Item& b) {
     for (size_t w = 0; w < kWords; ++w)
       if (a.word[w] != b.word[w]) return a.word[w] < b.word[w];
     return a.rec < b.rec;
