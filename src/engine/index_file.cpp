@@ -395,7 +395,8 @@ void FlushNodes(IndexFile& ix) {
     int rc = ix.file->WriteAt(offset, p, n);
     if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
   };
-  std::vector<uint8_t> span;
+  std::unique_ptr<uint8_t[]> span;
+  size_t spanRoom = 0;
   for (size_t i = 0; i < bySlot.size();) {
     const int64_t lo = d.nodes[bySlot[i]];
     size_t j = i + 1;
@@ -404,11 +405,15 @@ void FlushNodes(IndexFile& ix) {
       ++j;
     const int64_t hi = d.nodes[bySlot[j - 1]];
     const size_t count = size_t(hi - lo + 1);
-    span.assign(count * ns, 0);
+    const size_t bytes = count * ns;
+    if (bytes > spanRoom) {
+      span.reset(new uint8_t[bytes]);
+      spanRoom = bytes;
+    }
     bool whole = count == j - i;  // no clean node inside
     if (!whole) {
       size_t got = 0;
-      int rc = ix.file->ReadAt(uint64_t(lo) * ns, span.data(), span.size(), &got);
+      int rc = ix.file->ReadAt(uint64_t(lo) * ns, span.get(), bytes, &got);
       if (rc != os::kOk) FailIo(rc, "Fehler beim Lesen der Indexdatei: " + ix.name);
       // every clean node inside must have come from the file
       whole = true;
@@ -417,10 +422,10 @@ void FlushNodes(IndexFile& ix) {
         if (lastClean > d.nodes[bySlot[k - 1]] && size_t(lastClean - lo + 1) * ns > got) whole = false;
       }
     }
-    if (whole) {
+    if (whole) {  // every byte of the span is now either read or pending
       for (size_t k = i; k < j; ++k)
-        std::memcpy(span.data() + size_t(d.nodes[bySlot[k]] - lo) * ns, d.bytes.data() + size_t(bySlot[k]) * ns, ns);
-      writeOrFail(uint64_t(lo) * ns, span.data(), span.size());
+        std::memcpy(span.get() + size_t(d.nodes[bySlot[k]] - lo) * ns, d.bytes.data() + size_t(bySlot[k]) * ns, ns);
+      writeOrFail(uint64_t(lo) * ns, span.get(), bytes);
     } else {
       for (size_t k = i; k < j; ++k)
         writeOrFail(uint64_t(d.nodes[bySlot[k]]) * ns, d.bytes.data() + size_t(bySlot[k]) * ns, ns);
