@@ -1,6 +1,6 @@
 // Building index files from a whole table: every record's key is computed, the keys are
-// sorted in page storage that spills to a temporary file when its memory budget is full, and
-// the sorted keys are written as a balanced tree.
+// sorted — in one array when they fit the memory budget, else in page storage that spills to
+// a temporary file — and the sorted keys are written as a balanced tree.
 #include <algorithm>
 #include <bit>
 #include <cstring>
