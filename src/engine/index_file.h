@@ -46,6 +46,12 @@ std::string IndexFileName(int order);  // full name of the index in that slot, "
 // Memory budget of the key sort in bytes; above it, pages spill to "843~~567.$$$".
 void SetIndexSortBudget(size_t bytes);
 size_t IndexSortBudget();
+// Memory that the key orders of all open indexes may take together; an index whose order
+// does not fit inserts by descending from the root.
+void SetIndexOrderBudget(size_t bytes);
+// Tests only: off makes every insertion descend from the root and writes every node at once
+// (the file bytes are the same).
+void SetIndexInsertShortcuts(bool on);
 
 // ---- what the work-area layer calls ----
 bool HasPrimaryIndex(int area);
