@@ -421,11 +421,22 @@ void MakeIndexImpl(int area, const std::string& nameWithOptions, const KeyFuncti
     if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
   } else {
     int32_t firstNode = 0, lastNode = 0;
+    struct PassEnd {
+      const IndexTableHooks& hooks;
+      int area;
+      ~PassEnd() {
+        if (hooks.endPass) hooks.endPass(area);
+      }
+    } passEnd{hooks, area};
     try {
       SortPages pages(keyLength, IndexSortBudget(), name);
       // Every record's key, transformed like the first; a length that differs stops the build.
       auto keyOf = [&](int32_t rec) {
-        if (hooks.goRecord) hooks.goRecord(area, rec);
+        if (hooks.goRecordInPass) {
+          hooks.goRecordInPass(area, rec);
+        } else if (hooks.goRecord) {
+          hooks.goRecord(area, rec);
+        }
         std::string k = key();
         if (nm.soundex) {
           k = Soundex(k);

@@ -79,6 +79,10 @@ struct IndexTableHooks {
   std::function<bool(int area)> visible;  // the current record passes the deleted-record filter
   std::function<bool(int area)> tableOpen;
   std::function<void(int area)> gotoEof;  // record count + 1, EOF set, image cleared
+  // Like goRecord for a pass that asks for records 1, 2, 3 … in turn and writes nothing
+  // meanwhile (the index build): the table is read in large blocks. endPass frees them.
+  std::function<bool(int area, int32_t record)> goRecordInPass;
+  std::function<void(int area)> endPass;
 };
 // goRecord must only read the record and make it current; it must not call back into the
 // index layer (the index layer positions itself).
