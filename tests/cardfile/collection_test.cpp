@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using cardfile::Collection;
@@ -37,8 +39,8 @@ TEST(CollationOrder, GermanNamesSortAsUsersExpect) {
 
 ListEntry Entry(const char* name, const char* first, int32_t record) {
   ListEntry e;
-  e.fields[9] = name;   // field 10
-  e.fields[8] = first;  // field 9
+  e.fields.Set(9, name);   // field 10
+  e.fields.Set(8, first);  // field 9
   e.record = record;
   return e;
 }
@@ -64,6 +66,51 @@ TEST(CollectionRows, SortByColumnOneThenSecondRank) {
     if (fill) c.EndFill();
     EXPECT_EQ(Records(c), (std::vector<int32_t>{5, 3, 4, 2, 1})) << "fill " << fill;
   }
+}
+
+// A fill of many rows, with many equal sort texts, ends in the order that adding them one by
+// one gives; a change of the sort fields re-sorts the listed rows.
+TEST(CollectionRows, LargeFillMatchesAddingOneByOne) {
+  const char* names[] = {"Meier", "Mayer", "M\xFC" "ller", "Mueller", "Abel", "", "Zorn", "meier"};
+  const char* firsts[] = {"Anna", "Hans", "", "\xC4nne", "Otto"};
+  Collection filled, added;
+  for (Collection* c : {&filled, &added}) c->SetSortFields(10, 9);
+  filled.BeginFill();
+  for (int i = 0; i < 600; ++i) {
+    ListEntry e = Entry(names[(i * 7) % 8], firsts[(i * 3) % 5], i + 1);
+    filled.Add(e);
+    added.Add(e);
+  }
+  filled.EndFill();
+  ASSERT_EQ(filled.Count(), 600);
+  EXPECT_EQ(Records(filled), Records(added));
+  for (int i = 1; i < filled.Count(); ++i) {
+    const ListEntry &a = filled.At(i - 1), &b = filled.At(i);
+    int order = CompareTexts(std::string(a.fields[9]) + std::string(a.fields[8]),
+                             std::string(b.fields[9]) + std::string(b.fields[8]));
+    ASSERT_TRUE(order < 0 || (order == 0 && a.record < b.record)) << "row " << i;
+  }
+  filled.SetSortFields(9, 10);  // by first name now
+  for (int i = 1; i < filled.Count(); ++i)
+    ASSERT_LE(CompareTexts(std::string(filled.At(i - 1).fields[8]) + std::string(filled.At(i - 1).fields[9]),
+                           std::string(filled.At(i).fields[8]) + std::string(filled.At(i).fields[9])),
+              0);
+}
+
+// Each text has room for its field's width in the card image: a longer one is cut there.
+TEST(CollectionRows, EntryTextsKeepTheirFieldWidths) {
+  ListEntry e;
+  e.fields.Set(0, std::string(40, 'x'));
+  e.fields.Set(4, "12345678");  // postcode, 7 wide
+  e.fields.Set(17, "24.12.1960");
+  e.fields.Set(9, "Meier");
+  EXPECT_EQ(e.fields[0], std::string(30, 'x'));
+  EXPECT_EQ(e.fields[4], "1234567");
+  EXPECT_EQ(e.fields[17], "24.12.1960");
+  EXPECT_EQ(e.fields[9], "Meier");
+  EXPECT_EQ(e.fields[8], "");
+  e.fields.Set(9, "Li");
+  EXPECT_EQ(e.fields[9], "Li");
 }
 
 TEST(CollectionRows, SelectionAndCaretFollowRemovals) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cardfile/core/controller.h"
 #include "cardfile/core/schema.h"
 #include "engine/charset.h"
@@ -49,7 +51,7 @@ class CardFileList : public EngineTest {
   std::vector<std::string> Firms() const {
     std::vector<std::string> out;
     for (int i = 0; i < w_->List().Count(); ++i) {
-      std::string f = w_->List().At(i).fields[0];
+      std::string f(w_->List().At(i).fields[0]);
       out.push_back(f.substr(0, f.find_last_not_of(' ') + 1));
     }
     return out;
@@ -132,12 +134,28 @@ TEST_F(CardFileList, LetterSearchAppendsAndRemoves) {
   EXPECT_EQ(w.List().Count(), 0);
 }
 
+// Both long fills run under the wait cursor, look for keys before every record and stop at
+// the first key press, keeping the rows found so far.
 TEST_F(CardFileList, AKeyPressStopsALongFill) {
-  auto& w = Open({{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}});
-  host_.keyAfter = 2;
-  w.ShowAll();
-  EXPECT_EQ(w.List().Count(), 2);
-  EXPECT_EQ(host_.waitDepth, 0);
+  auto& w = Open({{"Ast", ""}, {"Asta", ""}, {"Zorn", ""}, {"Astor", ""}, {"Asti", ""}});
+  struct Case {
+    const char* name;
+    std::function<void()> fill;
+    int all;
+  } cases[] = {{"show all", [&] { w.ShowAll(); }, 5}, {"index search", [&] { w.IndexSearch("as"); }, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.keyAfter = -1;
+    host_.keyLooks = 0;
+    c.fill();
+    EXPECT_EQ(w.List().Count(), c.all);
+    EXPECT_GE(host_.keyLooks, c.all);
+    EXPECT_EQ(host_.waitDepthAtKeyLook, 1);
+    host_.keyAfter = 2;
+    c.fill();
+    EXPECT_EQ(w.List().Count(), std::min(c.all, 2));
+    EXPECT_EQ(host_.waitDepth, 0);
+  }
 }
 
 TEST_F(CardFileList, DeletingThreeRowsAsksOnceAndUndeleteBringsThemBack) {

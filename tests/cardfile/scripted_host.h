@@ -22,6 +22,8 @@ class ScriptedHost : public cardfile::Host {
   int waitDepth = 0;
   int beeps = 0;
   int keyAfter = -1;  // KeyPressWaiting turns true after this many calls (-1: never)
+  int keyLooks = 0;
+  int waitDepthAtKeyLook = -1;  // the wait cursor's depth when keys were last looked for
   std::string searchText, listTitle;
   long selectedCount = 0, totalCount = 0;
   bool tool5 = false, tool7 = false;
@@ -57,6 +59,8 @@ class ScriptedHost : public cardfile::Host {
   void SetWaitCursor(bool on) override { waitDepth += on ? 1 : -1; }
   void Beep() override { ++beeps; }
   bool KeyPressWaiting() override {
+    ++keyLooks;
+    waitDepthAtKeyLook = waitDepth;
     if (keyAfter < 0) return false;
     return keyAfter-- == 0;
   }

@@ -1,6 +1,9 @@
 #include "cardfile/core/collection.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <initializer_list>
 
 namespace cardfile {
 namespace {
@@ -52,47 +55,93 @@ Letter HighLetter(uint8_t c) {
   return {"", kNone, false};
 }
 
+// The weights of one Windows-1252 byte: up to two primary letters with their accent and case,
+// or none for the characters that only count at the last level.
+struct Weight {
+  uint8_t count;  // 0: ignored at the first three levels
+  char primary[2];
+  char secondary;
+  char tertiary;
+};
+
+Weight WeightOf(uint8_t c) {
+  auto letters = [](const char* base, Accent accent, bool upper) {
+    Weight w{0, {0, 0}, static_cast<char>(0x02 + accent), upper ? char{0x03} : char{0x02}};
+    for (const char* p = base; *p && w.count < 2; ++p) w.primary[w.count++] = static_cast<char>(0x40 + (*p - 'A'));
+    return w;
+  };
+  if (c >= 'a' && c <= 'z') {
+    const char base[2] = {static_cast<char>(c - 0x20), 0};
+    return letters(base, kNone, false);
+  }
+  if (c >= 'A' && c <= 'Z') {
+    const char base[2] = {static_cast<char>(c), 0};
+    return letters(base, kNone, true);
+  }
+  if (c >= '0' && c <= '9') return {1, {static_cast<char>(0x30 + (c - '0')), 0}, 0x02, 0x02};
+  // Word sort: these do not separate "Meier-Hof" from "Meierhof" at the first level.
+  if (c == '-' || c == '\'' || c == 0x96 || c == 0x97 || c == 0x92 || c == 0xAD || c < 0x20) return {0, {0, 0}, 0, 0};
+  if (Letter l = HighLetter(c); l.base[0] != '\0') return letters(l.base, l.accent, l.upper);
+  // Blank, punctuation and symbols: below digits and letters.
+  return {1, {static_cast<char>(0x03 + (c >> 3)), 0}, 0x02, 0x02};
+}
+
+const std::array<Weight, 256>& Weights() {
+  static const std::array<Weight, 256> table = [] {
+    std::array<Weight, 256> t{};
+    for (int c = 0; c < 256; ++c) t[c] = WeightOf(static_cast<uint8_t>(c));
+    return t;
+  }();
+  return table;
+}
+
+// Appends the key of the texts one after the other, as if they were one text. The levels are
+// gathered in one scratch buffer, so that nothing is allocated per key.
+void AppendKey(std::initializer_list<std::string_view> texts, std::string& out) {
+  const std::array<Weight, 256>& weights = Weights();
+  size_t n = 0;
+  for (std::string_view t : texts) n += t.size();
+  // Every byte gives at most two letters on each of the three levels, or one ignored byte.
+  thread_local std::string scratch;
+  if (scratch.size() < n * 7) scratch.resize(n * 7);
+  char* primary = scratch.data();
+  char* secondary = primary + 2 * n;
+  char* tertiary = secondary + 2 * n;
+  char* ignored = tertiary + 2 * n;
+  char *p = primary, *s = secondary, *t = tertiary, *g = ignored;
+  for (std::string_view text : texts) {
+    for (char ch : text) {
+      auto c = static_cast<uint8_t>(ch);
+      const Weight& w = weights[c];
+      if (w.count == 0) {
+        *g++ = static_cast<char>(std::max<uint8_t>(c, 0x02));
+        continue;
+      }
+      *p++ = w.primary[0];
+      *s++ = w.secondary;
+      *t++ = w.tertiary;
+      if (w.count == 2) {
+        *p++ = w.primary[1];
+        *s++ = w.secondary;
+        *t++ = w.tertiary;
+      }
+    }
+  }
+  const size_t letters = static_cast<size_t>(p - primary), rest = static_cast<size_t>(g - ignored);
+  const size_t at = out.size();
+  out.resize(at + letters * 3 + rest + 3, '\x01');
+  char* k = out.data() + at;
+  std::memcpy(k, primary, letters);
+  std::memcpy(k + letters + 1, secondary, letters);
+  std::memcpy(k + 2 * letters + 2, tertiary, letters);
+  std::memcpy(k + 3 * letters + 3, ignored, rest);
+}
+
 }  // namespace
 
 std::string CollationKey(std::string_view text) {
-  std::string primary, secondary, tertiary, ignored;
-  primary.reserve(text.size() + 4);
-  auto letter = [&](char base, Accent accent, bool upper) {
-    primary.push_back(static_cast<char>(0x40 + (base - 'A')));
-    secondary.push_back(static_cast<char>(0x02 + accent));
-    tertiary.push_back(upper ? 0x03 : 0x02);
-  };
-  for (char ch : text) {
-    auto c = static_cast<uint8_t>(ch);
-    if (c >= 'a' && c <= 'z') {
-      letter(static_cast<char>(c - 0x20), kNone, false);
-    } else if (c >= 'A' && c <= 'Z') {
-      letter(static_cast<char>(c), kNone, true);
-    } else if (c >= '0' && c <= '9') {
-      primary.push_back(static_cast<char>(0x30 + (c - '0')));
-      secondary.push_back(0x02);
-      tertiary.push_back(0x02);
-    } else if (c == '-' || c == '\'' || c == 0x96 || c == 0x97 || c == 0x92 || c == 0xAD || c < 0x20) {
-      // Word sort: these do not separate "Meier-Hof" from "Meierhof" at the first level.
-      ignored.push_back(static_cast<char>(std::max<uint8_t>(c, 0x02)));
-    } else if (Letter l = HighLetter(c); l.base[0] != '\0') {
-      for (const char* p = l.base; *p; ++p) letter(*p, l.accent, l.upper);
-    } else {
-      // Blank, punctuation and symbols: below digits and letters.
-      primary.push_back(static_cast<char>(0x03 + (c >> 3)));
-      secondary.push_back(0x02);
-      tertiary.push_back(0x02);
-    }
-  }
   std::string key;
-  key.reserve(primary.size() * 3 + ignored.size() + 3);
-  key += primary;
-  key.push_back(0x01);
-  key += secondary;
-  key.push_back(0x01);
-  key += tertiary;
-  key.push_back(0x01);
-  key += ignored;
+  AppendKey({text}, key);
   return key;
 }
 
@@ -103,14 +152,28 @@ int CompareTexts(std::string_view a, std::string_view b) {
 void Collection::SetSortFields(int firstField, int secondField) {
   firstField_ = firstField;
   secondField_ = secondField;
-  for (Row& r : rows_) r.key = KeyOf(r.entry);
+  if (rows_.empty()) {
+    keys_.clear();  // keeps its room for the next fill
+  } else {
+    std::string keys;
+    keys.reserve(keys_.size());
+    keys_.swap(keys);
+    for (Row& r : rows_) {
+      r.keyAt = static_cast<uint32_t>(keys_.size());
+      AppendKey({r.entry.fields[firstField_ - 1], r.entry.fields[secondField_ - 1]}, keys_);
+      r.keyLength = static_cast<uint32_t>(keys_.size() - r.keyAt);
+    }
+  }
   if (observer_) observer_->AboutToReset();
-  std::stable_sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
+  SortRows();
   if (observer_) observer_->Reset();
 }
 
-std::string Collection::KeyOf(const ListEntry& e) const {
-  return CollationKey(e.fields[firstField_ - 1] + e.fields[secondField_ - 1]);
+Collection::Row Collection::MakeRow(ListEntry entry) {
+  Row row{static_cast<uint32_t>(keys_.size()), 0, std::move(entry), false};
+  AppendKey({row.entry.fields[firstField_ - 1], row.entry.fields[secondField_ - 1]}, keys_);
+  row.keyLength = static_cast<uint32_t>(keys_.size() - row.keyAt);
+  return row;
 }
 
 int Collection::RowOfRecord(int32_t record) const {
@@ -122,13 +185,14 @@ int Collection::RowOfRecord(int32_t record) const {
 void Collection::Clear() {
   if (observer_) observer_->AboutToReset();
   rows_.clear();
+  keys_.clear();
   caret_ = 0;
   if (observer_) observer_->Reset();
 }
 
 int Collection::InsertSorted(Row row) {
-  auto it = std::upper_bound(rows_.begin(), rows_.end(), row.key,
-                             [](const std::string& k, const Row& r) { return k < r.key; });
+  auto it = std::upper_bound(rows_.begin(), rows_.end(), Key(row),
+                             [this](std::string_view k, const Row& r) { return k < Key(r); });
   int at = static_cast<int>(it - rows_.begin());
   if (observer_) observer_->AboutToInsert(at);
   rows_.insert(it, std::move(row));
@@ -138,7 +202,7 @@ int Collection::InsertSorted(Row row) {
 }
 
 int Collection::Add(ListEntry entry) {
-  Row row{KeyOf(entry), std::move(entry), false};
+  Row row = MakeRow(std::move(entry));
   if (filling_) {
     rows_.push_back(std::move(row));
     return Count() - 1;
@@ -146,16 +210,45 @@ int Collection::Add(ListEntry entry) {
   return InsertSorted(std::move(row));
 }
 
-void Collection::BeginFill() {
+void Collection::BeginFill(size_t expected) {
   if (observer_) observer_->AboutToReset();
+  rows_.reserve(rows_.size() + expected);
   filling_ = true;
 }
 
 void Collection::EndFill() {
-  std::stable_sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
+  SortRows();
   filling_ = false;
   if (caret_ >= Count()) caret_ = 0;
   if (observer_) observer_->Reset();
+}
+
+void Collection::SortRows() {
+  // The keys with their row numbers are sorted (equal keys keep their order), then the rows
+  // are put in that order in place.
+  std::vector<uint32_t> perm;
+  {
+    std::vector<std::pair<std::string_view, uint32_t>> order;
+    order.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) order.emplace_back(Key(rows_[i]), static_cast<uint32_t>(i));
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    perm.reserve(order.size());
+    for (const auto& o : order) perm.push_back(o.second);
+  }
+  // Row j takes the row that stood at perm[j]; each cycle of the permutation moves once round.
+  for (size_t i = 0; i < perm.size(); ++i) {
+    if (perm[i] == i) continue;
+    Row held = std::move(rows_[i]);
+    size_t j = i;
+    while (perm[j] != i) {
+      size_t from = perm[j];
+      rows_[j] = std::move(rows_[from]);
+      perm[j] = static_cast<uint32_t>(j);
+      j = from;
+    }
+    rows_[j] = std::move(held);
+    perm[j] = static_cast<uint32_t>(j);
+  }
 }
 
 void Collection::Remove(int row) {

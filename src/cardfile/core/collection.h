@@ -9,14 +9,46 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace cardfile {
 
+// The 18 display texts of one entry, kept in place: each text has room for its field's width
+// in the record image (a longer text is cut there), so building an entry allocates nothing.
+// Indexed from 0 like an array of texts.
+class EntryTexts {
+ public:
+  static constexpr size_t kCount = 18;
+  // Fields 1 … 17 and the display date (field 18).
+  static constexpr std::array<uint8_t, kCount> kWidth = {30, 30, 30, 30, 7,  20, 7,  20, 30,
+                                                         30, 30, 15, 20, 20, 20, 20, 20, 10};
+
+  std::string_view operator[](size_t i) const { return std::string_view(text_.data() + Start(i), length_[i]); }
+  void Assign(const std::array<std::string_view, kCount>& texts) {
+    for (size_t i = 0; i < kCount; ++i) Set(i, texts[i]);
+  }
+  void Set(size_t i, std::string_view text) {
+    size_t n = text.size() < kWidth[i] ? text.size() : kWidth[i];
+    std::memcpy(text_.data() + Start(i), text.data(), n);
+    length_[i] = static_cast<uint8_t>(n);
+  }
+
+ private:
+  static constexpr size_t Start(size_t i) { return kStart[i]; }
+  static constexpr std::array<uint16_t, kCount + 1> kStart = [] {
+    std::array<uint16_t, kCount + 1> s{};
+    for (size_t i = 0; i < kCount; ++i) s[i + 1] = static_cast<uint16_t>(s[i] + kWidth[i]);
+    return s;
+  }();
+  std::array<char, kStart[kCount]> text_{};
+  std::array<uint8_t, kCount> length_{};
+};
+
 struct ListEntry {
-  std::array<std::string, 18> fields;  // display fields 1..18 (Windows-1252, as stored)
+  EntryTexts fields;  // display fields 1..18 (Windows-1252, as stored)
   bool reminder = false;
   std::array<bool, 10> groups{};
   bool marked = false;
@@ -60,7 +92,8 @@ class Collection {
   // Adds one row at its sorted place (after its equals); returns the row.
   int Add(ListEntry entry);
   // A fill: rows added between BeginFill and EndFill are sorted once at the end.
-  void BeginFill();
+  // expected: how many rows the fill may bring (room is made for them at once).
+  void BeginFill(size_t expected = 0);
   void EndFill();
   void Remove(int row);
   void Replace(int row, ListEntry entry);  // re-sorted
@@ -76,15 +109,21 @@ class Collection {
   void SetCaret(int row) { caret_ = row; }
 
  private:
+  // A row's sort key lies in keys_ (an area that only grows until the list is emptied or
+  // sorted anew, so that a fill allocates nothing per row).
   struct Row {
-    std::string key;
+    uint32_t keyAt = 0, keyLength = 0;
     ListEntry entry;
     bool selected = false;
   };
-  std::string KeyOf(const ListEntry& e) const;
+  // Appends the key of an entry to keys_ and returns the row that holds it.
+  Row MakeRow(ListEntry entry);
+  std::string_view Key(const Row& r) const { return std::string_view(keys_).substr(r.keyAt, r.keyLength); }
+  void SortRows();
   int InsertSorted(Row row);
 
   std::vector<Row> rows_;
+  std::string keys_;
   int firstField_ = 1, secondField_ = 2;
   int caret_ = 0;
   bool filling_ = false;

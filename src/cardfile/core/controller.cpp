@@ -16,6 +16,15 @@ namespace {
 constexpr size_t kQuickKeyMax = 255;
 constexpr size_t kFieldNameListSize = 402;
 
+// An entry has room for every display text of the image.
+constexpr std::array<size_t, EntryTexts::kCount> kImageWidths = {
+    sizeof CardImage.Feld1.text, sizeof CardImage.Feld2.text, sizeof CardImage.Feld3.text, sizeof CardImage.Feld4.text,
+    sizeof CardImage.Feld5.text, sizeof CardImage.Feld6.text, sizeof CardImage.Feld7.text, sizeof CardImage.Feld8.text,
+    sizeof CardImage.Feld9.text, sizeof CardImage.Feld10.text, sizeof CardImage.Feld11.text, sizeof CardImage.Feld12.text,
+    sizeof CardImage.Feld13.text, sizeof CardImage.Feld14.text, sizeof CardImage.Feld15.text, sizeof CardImage.Feld16.text,
+    sizeof CardImage.Feld17.text, sizeof CardImage.DATUM.text};
+static_assert(std::equal(kImageWidths.begin(), kImageWidths.end(), EntryTexts::kWidth.begin()));
+
 }  // namespace
 
 CardFileController::CardFileController(Host& host) : host_(host), session_(host) {}
@@ -49,7 +58,9 @@ void CardFileController::UpdateSortFields() {
 ListEntry CardFileController::EntryFromImage() const {
   const CardRecord& r = CardImage;
   ListEntry e;
-  for (int f = 1; f <= 18; ++f) e.fields[f - 1] = r.DisplayField(f);
+  std::array<std::string_view, EntryTexts::kCount> texts;
+  for (int f = 1; f <= 18; ++f) texts[f - 1] = r.DisplayText(f);
+  e.fields.Assign(texts);
   e.reminder = r.Erinnern;
   for (int g = 1; g <= 10; ++g) e.groups[g - 1] = r.Group(g);
   e.marked = r.Markieren;
@@ -81,7 +92,7 @@ void CardFileController::ShowAll() {
   UpdateSortFields();
   session_.Card().Select();
   engine::GoTop();
-  list_.BeginFill();
+  list_.BeginFill(static_cast<size_t>(std::max(engine::RecCount(), 0)));
   while (!engine::dEOF()) {
     if (host_.KeyPressWaiting()) break;
     if (!CardImage.deleted) list_.Add(EntryFromImage());

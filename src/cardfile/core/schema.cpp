@@ -84,6 +84,13 @@ std::string CardRecord::DisplayField(int n) const {
   return WithTextField(const_cast<CardRecord&>(*this), n, [](auto& f) { return f.str(); });
 }
 
+std::string_view CardRecord::DisplayText(int n) const {
+  if (n < 1 || n > kDisplayFields) return {};
+  return WithTextField(const_cast<CardRecord&>(*this), n, [](auto& f) {
+    return std::string_view(f.text, f.len <= sizeof f.text ? f.len : sizeof f.text);
+  });
+}
+
 void CardRecord::SetDisplayField(int n, std::string_view text) {
   if (n < 1 || n > kDisplayFields) return;
   WithTextField(*this, n, [&](auto& f) { f.assign(text); });

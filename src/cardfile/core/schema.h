@@ -85,6 +85,8 @@ struct __attribute__((packed)) CardRecord {
 
   // Display field n (1 … 17) as text; 18 is the birthday.
   std::string DisplayField(int n) const;
+  // The same text as a view into the image (valid while the image is unchanged).
+  std::string_view DisplayText(int n) const;
   void SetDisplayField(int n, std::string_view text);
   // Group membership n (1 … 10).
   bool Group(int n) const;

@@ -22,7 +22,7 @@ QVariant CollectionModel::data(const QModelIndex& index, int role) const {
   const ListEntry& e = list_.At(index.row());
   if (role == Qt::DisplayRole) {
     int field = settings_.ColumnField(index.column() + 1);
-    std::string text = e.fields[field - 1];
+    std::string text(e.fields[field - 1]);
     size_t end = text.find_last_not_of(' ');
     text.resize(end == std::string::npos ? 0 : end + 1);
     if (index.column() == 0) text.insert(text.begin(), e.marked ? '>' : ' ');

@@ -2,8 +2,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QTest>
+#include <functional>
+#include <vector>
 
 #include "cardfile/core/schema.h"
 #include "cardfile/ui/card_file_window.h"
@@ -71,6 +74,42 @@ TEST_F(CardFileWindowTest, ModelStaysConsistentThroughFillsAndRemovals) {
   w.controller().List().SetCaret(0);
   shell::send(&w, shell::WM_UNMARK_SELECTED);
   EXPECT_EQ(Cell(0, 0), QString(" Adler"));
+  EXPECT_TRUE(hookCodes_.empty());
+}
+
+// A fill shows the wait cursor while it runs (the list takes its rows then) and leaves no
+// cursor behind; every row of the list is as high as the font, so scrolling a long list needs
+// no row measured.
+TEST_F(CardFileWindowTest, FillsShowTheWaitCursorAndRowsStayUniform) {
+  const char* firms[] = {"Meier", "Adler", "M\xFCller", "Zorn", "Mahler"};
+  auto& w = Open({});
+  w.controller().Session().Card().Select();
+  for (int i = 0; i < 200; ++i) {
+    engine::ClearRecord();
+    CardImage.Feld1 = firms[i % 5];
+    engine::Append();
+  }
+  std::vector<int> cursorAtReset;
+  QObject watch;  // ends the connection with the test, before the window goes
+  QObject::connect(w.model(), &QAbstractItemModel::modelReset, &watch, [&] {
+    const QCursor* c = QApplication::overrideCursor();
+    cursorAtReset.push_back(c ? c->shape() : -1);
+  });
+  for (auto send : {std::function<void()>([&] { shell::send(&w, shell::WM_SHOW_ALL); }),
+                    std::function<void()>([&] {
+                      shell::Message m{shell::WM_INDEX_SEARCH, 0, 0, "m"};
+                      shell::send(&w, m);
+                    })}) {
+    cursorAtReset.clear();
+    send();
+    ASSERT_FALSE(cursorAtReset.empty());
+    EXPECT_EQ(cursorAtReset.back(), Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+  EXPECT_EQ(w.model()->rowCount(), 120);  // Meier, Müller and Mahler
+  QHeaderView* rows = w.listView()->verticalHeader();
+  EXPECT_EQ(rows->sectionResizeMode(0), QHeaderView::Fixed);
+  EXPECT_EQ(rows->length(), w.model()->rowCount() * QFontMetrics(w.listView()->font()).height());
   EXPECT_TRUE(hookCodes_.empty());
 }
 
