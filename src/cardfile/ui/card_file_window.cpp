@@ -217,6 +217,9 @@ void CardFileWidget::closeEvent(QCloseEvent* event) {
   for (int c = 0; c < model_->columnCount(); ++c) s.columnWidth[c] = static_cast<int16_t>(h->sectionSize(c));
   controller_.CanClose();
   event->accept();
+  // Closing is always allowed: the window leaves the status line and closes its tables now,
+  // before the next window becomes active and shows its own texts.
+  controller_.Destroy();
 }
 
 intptr_t CardFileWidget::handleMessage(shell::Message& m) {
