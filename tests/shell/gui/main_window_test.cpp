@@ -254,6 +254,41 @@ TEST_F(MainWindowTest, LayoutReopensThreeCardFilesMaximisingFromTheSecondOn) {
   EXPECT_EQ(subs[2]->windowTitle(), QString::fromStdString(dir_.file("c.dbf")));
 }
 
+TEST_F(MainWindowTest, NewWindowsAndTheCascadeGetAUsableSize) {
+  MainWindow& w = makeWindow();
+  QSize client = w.mdiArea()->viewport()->size();
+  std::vector<QMdiSubWindow*> subs;
+  for (const char* name : {"a.dbf", "b.dbf", "c.dbf"}) {
+    openCard(dir_.file(name));
+    subs.push_back(w.mdiArea()->activeSubWindow());
+  }
+  // Each new window stands one step further in, at least two thirds of the client in size.
+  for (QMdiSubWindow* sub : subs) {
+    QRect g = sub->geometry();
+    EXPECT_GE(g.width(), client.width() * 2 / 3) << g.width();
+    EXPECT_GE(g.height(), client.height() * 2 / 3) << g.height();
+    EXPECT_TRUE(QRect(QPoint(0, 0), client).contains(g));
+  }
+  EXPECT_LT(subs[0]->geometry().left(), subs[1]->geometry().left());
+  EXPECT_LT(subs[1]->geometry().top(), subs[2]->geometry().top());
+
+  // Überlappend: the active window stays active and in front, bottom-right of the others;
+  // the stack reaches the client's bottom-right corner.
+  w.mdiArea()->setActiveSubWindow(subs[0]);
+  w.frame().command(CM_CASCADE);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.mdiArea()->activeSubWindow(), subs[0]);
+  EXPECT_EQ(w.mdiArea()->subWindowList(QMdiArea::StackingOrder).back(), subs[0]);
+  QRect front = subs[0]->geometry();
+  EXPECT_EQ(front.right(), client.width() - 1);
+  EXPECT_EQ(front.bottom(), client.height() - 1);
+  for (QMdiSubWindow* sub : {subs[1], subs[2]}) {
+    EXPECT_EQ(sub->size(), front.size());
+    EXPECT_LT(sub->geometry().left(), front.left());
+  }
+  EXPECT_GE(front.width(), client.width() * 2 / 3);
+}
+
 TEST_F(MainWindowTest, FailingRecordsAreSkippedAndForeignKindsIgnored) {
   std::vector<WindowRecord> records = threeRecords();
   records[0].title = dir_.file("gone.dbf");
