@@ -22,6 +22,7 @@
 #include "shell/widgets/about_dialog.h"
 #include "shell/widgets/bars.h"
 #include "shell/widgets/help_window.h"
+#include "shell/widgets/translations.h"
 #include "temp_dir.h"
 
 namespace {
@@ -372,6 +373,27 @@ TEST(AboutBox, ShowsNameVersionAndMovingCredits) {
   int before = credits->offset();
   QTest::qWait(200);
   EXPECT_GT(credits->offset(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The file dialogs and input fields come from Qt: their own texts must be German too.
+TEST(QtTexts, QtsOwnTextsAreGerman) {
+  ASSERT_TRUE(shell::InstallGermanTexts()) << "qt6-translations-l10n (qtbase_de.qm) missing";
+  struct Case {
+    const char* context;
+    const char* english;
+    const char* german;
+  } cases[] = {{"QFileSystemModel", "Date Modified", "Änderungsdatum"},
+               {"QFileSystemModel", "Size", "Größe"},
+               {"QWidgetTextControl", "&Copy", "&Kopieren"},
+               {"QLineEdit", "&Undo", "&Rückgängig"},
+               {"QPlatformTheme", "Cancel", "Abbrechen"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(QCoreApplication::translate(c.context, c.english).toStdString(), c.german) << c.english;
+  EXPECT_EQ(QLocale().language(), QLocale::German);
 }
 
 }  // namespace
