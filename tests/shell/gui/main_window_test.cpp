@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include "engine/errors.h"
 #include "engine/work_area.h"
@@ -337,6 +338,10 @@ TEST_F(MainWindowTest, CancelInTheFileErrorPromptEndsWithoutTouchingTheLayout) {
   w.close();
   EXPECT_EQ(ReadFileBytes(dir_.file("KV.CFG")), before);
   EXPECT_NE(ReadFileBytes(dir_.file("Error.txt")).find("[Use]"), std::string::npos);
+  // Ending at once asked the application to quit; let that request run its course, or every
+  // later dialog of this test program would end as soon as it opens.
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
 }
 
 TEST_F(MainWindowTest, BringForwardRestoresAMinimisedFrame) {
