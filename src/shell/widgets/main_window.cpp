@@ -421,8 +421,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == client_ || watched == mdi_->viewport()) &&
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::RightButton) {
-      showFreeMemory(event->type() == QEvent::MouseButtonPress);
+    // Only the frame's own background counts: a click on a document window (its title bar,
+    // its list) reaches here too when that window passes it on, and belongs to the window.
+    auto* on = static_cast<QWidget*>(watched);
+    bool background = on->childAt(mouse->position().toPoint()) == nullptr;
+    bool press = event->type() == QEvent::MouseButtonPress;
+    if (mouse->button() == Qt::RightButton && (background || (!press && memoryWindow_))) {
+      showFreeMemory(press);
       return true;
     }
   }

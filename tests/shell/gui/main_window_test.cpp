@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -241,6 +242,19 @@ TEST_F(MainWindowTest, RightButtonShowsFreeMemoryWhileHeld) {
   EXPECT_NE(asked.text.find(" Bytes"), std::string::npos);
   QTest::mouseRelease(w.mdiArea()->viewport(), Qt::RightButton, {}, QPoint(100, 100));
   EXPECT_TRUE(prompts_.openWindows().empty());
+
+  // A right click on a document window is that window's (its title bar opens the window
+  // menu, which takes the release): no free-memory window may open and stay behind.
+  FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
+  QMdiSubWindow* sub = w.mdiArea()->subWindowList().front();
+  size_t before = prompts_.asked().size();
+  QTest::mousePress(card, Qt::RightButton, {}, QPoint(10, 10));
+  QTest::mouseRelease(card, Qt::RightButton, {}, QPoint(10, 10));
+  QPoint title(sub->width() / 3, 4);
+  QTest::mousePress(sub, Qt::RightButton, {}, title);
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  EXPECT_TRUE(prompts_.openWindows().empty());
+  EXPECT_EQ(prompts_.asked().size(), before);
 }
 
 TEST_F(MainWindowTest, LayoutReopensThreeCardFilesMaximisingFromTheSecondOn) {
