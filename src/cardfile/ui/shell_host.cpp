@@ -57,14 +57,24 @@ void ShellHost::SetWaitCursor(bool on) {
   } else if (waitDepth_ > 0 && --waitDepth_ == 0) {
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::restoreOverrideCursor();
+    // The keys that stopped the work now reach their windows, in the order they were typed.
+    std::vector<HeldEvent> held;
+    held.swap(held_);
+    for (HeldEvent& h : held)
+      if (h.receiver) QCoreApplication::postEvent(h.receiver, h.event.release());
   }
 }
 
 bool ShellHost::eventFilter(QObject* watched, QEvent* event) {
-  // During long work a key press stops the fill; it is taken here and not passed on.
-  if (waitDepth_ > 0 && event->type() == QEvent::KeyPress) {
-    keyPressed_ = true;
-    return true;
+  // During long work a key press stops the fill. The key is held back until the work has
+  // ended and then handed on: it waits, as in an input queue, instead of being lost.
+  if (waitDepth_ > 0) {
+    QEvent::Type t = event->type();
+    if (t == QEvent::KeyPress || t == QEvent::Shortcut) keyPressed_ = true;
+    if (t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::Shortcut) {
+      held_.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
+      return true;
+    }
   }
   if (waitDepth_ > 0 && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
     return true;
