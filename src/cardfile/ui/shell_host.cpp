@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+#include <QWindow>
 
 namespace cardfile::ui {
 
@@ -65,19 +67,35 @@ void ShellHost::SetWaitCursor(bool on) {
   }
 }
 
+namespace {
+
+// Whether an input event goes to a question or menu shown over the work (the file-error
+// prompt, a message box, a popup): those must be answerable while the work waits for them.
+bool ForAnOpenQuestion(QObject* receiver) {
+  QWidget* top = QApplication::activePopupWidget();
+  if (!top) top = QApplication::activeModalWidget();
+  if (!top) return false;
+  if (auto* window = qobject_cast<QWindow*>(receiver)) return window == top->windowHandle();
+  if (auto* widget = qobject_cast<QWidget*>(receiver)) return widget->window() == top;
+  return false;
+}
+
+}  // namespace
+
 bool ShellHost::eventFilter(QObject* watched, QEvent* event) {
+  if (waitDepth_ == 0) return QObject::eventFilter(watched, event);
+  QEvent::Type t = event->type();
+  bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::Shortcut;
+  bool click = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick;
+  if ((key || click) && ForAnOpenQuestion(watched)) return QObject::eventFilter(watched, event);
   // During long work a key press stops the fill. The key is held back until the work has
   // ended and then handed on: it waits, as in an input queue, instead of being lost.
-  if (waitDepth_ > 0) {
-    QEvent::Type t = event->type();
-    if (t == QEvent::KeyPress || t == QEvent::Shortcut) keyPressed_ = true;
-    if (t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::Shortcut) {
-      held_.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
-      return true;
-    }
-  }
-  if (waitDepth_ > 0 && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+  if (key) {
+    if (t != QEvent::KeyRelease) keyPressed_ = true;
+    held_.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
     return true;
+  }
+  if (click) return true;
   return QObject::eventFilter(watched, event);
 }
 

@@ -1,5 +1,7 @@
 #include "shell/widgets/main_window.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -329,13 +331,16 @@ void MainWindow::setUp() {
   std::vector<WindowRecord> records = frame_.readLayout(layoutPath());
   WindowPlacer placer;
   bool minimized = false;
+  std::vector<std::pair<QMdiSubWindow*, bool>> reopened;  // in file order, maximised or not
   for (const WindowRecord& record : records) {
     if (endedAtOnce_) return;
     if (record.kind != kCardFileWindowKind || !opener_) continue;
     QWidget* window = opener_(record.title);
     if (!window) continue;
     QMdiSubWindow* sub = addDocumentWindow(window);
-    switch (placer.place(record)) {
+    WindowPlacer::Mode mode = placer.place(record);
+    reopened.emplace_back(sub, mode == WindowPlacer::Mode::kMaximized);
+    switch (mode) {
       case WindowPlacer::Mode::kMinimized:
         sub->showMinimized();
         minimized = true;
@@ -350,6 +355,13 @@ void MainWindow::setUp() {
     }
   }
   if (minimized) arrangeIcons();
+  // The file lists the windows top-most first, and each window opened comes in front: stack
+  // them again as they were, the first one in front and active. (When a later window is
+  // maximised but the first is not, activating the first would maximise it too; they stay.)
+  bool anyMaximized = std::any_of(reopened.begin(), reopened.end(), [](const auto& r) { return r.second; });
+  if (!reopened.empty() && (!anyMaximized || reopened.front().second)) {
+    for (auto it = reopened.rbegin(); it != reopened.rend(); ++it) mdi_->setActiveSubWindow(it->first);
+  }
   setFocus();
   frame_.readSiblings(SharedIniPath());
 }

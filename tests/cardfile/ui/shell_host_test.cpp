@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -48,6 +51,42 @@ TEST(ShellHostTest, KeysTypedDuringLongWorkStopItAndArriveAfterwards) {
   host.SetWaitCursor(true);
   EXPECT_FALSE(host.KeyPressWaiting());
   host.SetWaitCursor(false);
+}
+
+// A question asked while long work runs (the file-error prompt, a message box of the opening)
+// must take its keys and clicks; holding them back would leave a box nobody can close.
+TEST(ShellHostTest, AQuestionAskedDuringLongWorkTakesItsKeysAndClicks) {
+  ShellHost host(nullptr, ".");
+  QLineEdit behind;
+  behind.show();
+  host.SetWaitCursor(true);
+  bool keyClosed = false, clickClosed = false;
+  auto answer = [](bool byKey, bool* closed) {
+    QTimer::singleShot(0, [byKey, closed] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      if (byKey)
+        QTest::keyClick(box, Qt::Key_Escape);
+      else
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+      *closed = !box->isVisible();
+      if (box->isVisible()) box->done(0);  // do not hang the test
+    });
+  };
+  for (bool byKey : {true, false}) {
+    QMessageBox box(QMessageBox::Critical, "DATEI-FEHLER", "Fehler", QMessageBox::Ok | QMessageBox::Cancel);
+    answer(byKey, byKey ? &keyClosed : &clickClosed);
+    box.exec();
+  }
+  EXPECT_TRUE(keyClosed);
+  EXPECT_TRUE(clickClosed);
+  // Keys meant for the question do not count as keys waiting for the work.
+  EXPECT_FALSE(host.KeyPressWaiting());
+  QTest::keyClicks(&behind, "a");
+  EXPECT_TRUE(host.KeyPressWaiting());
+  host.SetWaitCursor(false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(behind.text(), QString("a"));
 }
 
 }  // namespace

@@ -338,6 +338,24 @@ TEST_F(MainWindowTest, ClosingWritesTheLayoutTopMostFirst) {
   EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
 }
 
+// Closing and starting again keeps the order of the windows: the one in front stays in front
+// and active, the layout file comes out the same.
+TEST_F(MainWindowTest, ReopenedWindowsKeepTheirStackingOrder) {
+  std::vector<WindowRecord> records = {{dir_.file("oben.dbf"), false, false, 40, 40, 300, 200, "", 0},
+                                       {dir_.file("mitte.dbf"), false, false, 20, 20, 300, 200, "", 0},
+                                       {dir_.file("unten.dbf"), false, false, 0, 0, 300, 200, "", 0}};
+  ASSERT_EQ(WriteKvCfg(dir_.file("KV.CFG"), ModemSettings{}, records), 0);
+  MainWindow& w = makeWindow();
+  QList<QMdiSubWindow*> stack = w.mdiArea()->subWindowList(QMdiArea::StackingOrder);
+  ASSERT_EQ(stack.size(), 3);
+  EXPECT_EQ(stack[2]->windowTitle(), QString::fromStdString(dir_.file("oben.dbf")));
+  EXPECT_EQ(stack[0]->windowTitle(), QString::fromStdString(dir_.file("unten.dbf")));
+  EXPECT_EQ(w.mdiArea()->activeSubWindow(), stack[2]);
+  std::vector<WindowRecord> again = w.layoutRecords();
+  ASSERT_EQ(again.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(again[i], records[i]) << i;
+}
+
 TEST_F(MainWindowTest, CancelInTheFileErrorPromptEndsWithoutTouchingTheLayout) {
   ASSERT_EQ(WriteKvCfg(dir_.file("KV.CFG"), ModemSettings{}, threeRecords()), 0);
   std::string before = ReadFileBytes(dir_.file("KV.CFG"));
