@@ -288,16 +288,6 @@ void Grep_SearchRareWord(benchmark::State& state) {
 
 // ---- 5. appending 10,000 cards with fourteen indexes ----
 
-void CopyCardFile(const fs::path& to) {
-  fs::create_directories(to);
-  for (auto& e : fs::directory_iterator(g_fx->dir)) {
-    if (e.path().extension() == ".sqlite" || e.path().extension() == ".sqlite-wal" ||
-        e.path().extension() == ".sqlite-shm")
-      continue;
-    if (e.is_regular_file()) fs::copy_file(e.path(), to / e.path().filename(), fs::copy_options::overwrite_existing);
-  }
-}
-
 void Korven_Append10kWith14Indexes(benchmark::State& state) {
   fs::path work = g_fx->dir / "append";
   fs::create_directories(work);

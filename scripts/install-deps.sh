@@ -10,7 +10,7 @@ PKGS=(
   python3 python3-dbfread
   xvfb xauth x11-apps imagemagick dbus dbus-x11 socat
   clang libfuzzer-14-dev
-  fonts-dejavu-core
+  fonts-dejavu-core qt6-translations-l10n
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,7 +1,8 @@
 // Building index files from a whole table: every record's key is computed, the keys are
-// sorted in page storage that spills to a temporary file when its memory budget is full, and
-// the sorted keys are written as a balanced tree.
+// sorted — in one array when they fit the memory budget, else in page storage that spills to
+// a temporary file — and the sorted keys are written as a balanced tree.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -54,6 +55,8 @@ class SortPages {
   }
 
   bool spilled() const { return temp_ != nullptr; }
+  // Whether n items fit the pages in memory, so that the sort never needs the temporary file.
+  bool FitsInMemory(int64_t n) const { return n <= static_cast<int64_t>(frameLimit_ * itemsPerPage_); }
   int64_t count() const { return count_; }
 
   void Append(int32_t rec, const std::string& key) {
@@ -231,22 +234,23 @@ class NodeWriter {
       : file_(file), nodeSize_(nodeSize), name_(name) {
     uint64_t bytes = uint64_t(nodes) * nodeSize;
     if (bytes <= budget) {
-      buffer_.assign(bytes, 0);
-      buffered_ = true;
+      // every node 1..n is written exactly once, so the buffer needs no clearing
+      buffer_.reset(new uint8_t[bytes]);
+      size_ = static_cast<size_t>(bytes);
     }
   }
   void Write(int32_t number, const uint8_t* node) {
-    if (buffered_) {
-      std::memcpy(buffer_.data() + size_t(number - 1) * nodeSize_, node, nodeSize_);
+    if (buffer_) {
+      std::memcpy(buffer_.get() + size_t(number - 1) * nodeSize_, node, nodeSize_);
       return;
     }
     Put(uint64_t(number) * nodeSize_, node, nodeSize_);
   }
   void Finish() {
-    if (!buffered_) return;
-    const size_t block = size_t(1) << 20;
-    for (size_t off = 0; off < buffer_.size(); off += block)
-      Put(nodeSize_ + off, buffer_.data() + off, std::min(block, buffer_.size() - off));
+    if (!buffer_) return;
+    const size_t block = size_t(4) << 20;
+    for (size_t off = 0; off < size_; off += block)
+      Put(nodeSize_ + off, buffer_.get() + off, std::min(block, size_ - off));
   }
 
  private:
@@ -257,24 +261,24 @@ class NodeWriter {
   os::File& file_;
   int nodeSize_;
   std::string name_;
-  bool buffered_ = false;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;  // node n at (n - 1) * node size; null: written one by one
+  size_t size_ = 0;
 };
 
-void BuildTree(SortPages& pages, int keyLength, NodeWriter& out, int32_t* first, int32_t* last,
-               const std::string& name) {
-  const int64_t n = pages.count();
+// Writes the balanced tree over the n sorted items. itemAt(seq) gives the record number and
+// the key bytes of item seq (1..n); checkItem(seq) checks the item's stored key length.
+template <class ItemAt, class CheckItem>
+void BuildTree(int64_t n, int keyLength, ItemAt itemAt, CheckItem checkItem, NodeWriter& out, int32_t* first,
+               int32_t* last) {
   // runStart[i]: the first sequence number of the run of equal keys that holds item i, so
   // moving the middle before its equal keys costs nothing per node.
   std::vector<int32_t> runStart(static_cast<size_t>(n) + 1, 0);
-  std::vector<uint8_t> prev(keyLength), cur(keyLength);
+  std::vector<uint8_t> prev(keyLength);
   for (int64_t i = 1; i <= n; ++i) {
-    const uint8_t* item = pages.Item(i);
-    if (item[4] != keyLength)
-      Fail(216, "Beim Sortiern entdeckte unzulässige Schlüssellänge " + std::string(kBuildTail));
-    std::memcpy(cur.data(), item + 5, keyLength);
-    runStart[i] = (i > 1 && cur == prev) ? runStart[i - 1] : static_cast<int32_t>(i);
-    prev.swap(cur);
+    checkItem(i);
+    const uint8_t* key = itemAt(i).second;
+    runStart[i] = (i > 1 && std::memcmp(key, prev.data(), keyLength) == 0) ? runStart[i - 1] : static_cast<int32_t>(i);
+    std::memcpy(prev.data(), key, keyLength);
   }
   struct Task {
     int64_t lo, hi;
@@ -291,14 +295,14 @@ void BuildTree(SortPages& pages, int keyLength, NodeWriter& out, int32_t* first,
     mid = std::max<int64_t>(t.lo, runStart[mid]);  // equal keys all lie to the right
     int32_t left = mid - 1 >= t.lo ? ++counter : 0;
     int32_t right = mid + 1 <= t.hi ? ++counter : 0;
-    const uint8_t* item = pages.Item(mid);
-    PutLe32(buf, GetLe32(item));
+    const std::pair<int32_t, const uint8_t*> item = itemAt(mid);
+    PutLe32(buf, item.first);
     PutLe32(buf + 4, t.node);
     PutLe32(buf + 8, right);
     PutLe32(buf + 12, left);
     PutLe32(buf + 16, t.parent);
     buf[20] = static_cast<uint8_t>(keyLength);
-    std::memcpy(buf + kNodeFixed, item + 5, keyLength);
+    std::memcpy(buf + kNodeFixed, item.second, keyLength);
     out.Write(t.node, buf);
     if (mid == 1) *first = t.node;
     if (mid == n) *last = t.node;
@@ -307,7 +311,74 @@ void BuildTree(SortPages& pages, int keyLength, NodeWriter& out, int32_t* first,
     stack.push_back({t.lo, mid - 1, left, t.node});
   }
   out.Finish();
-  (void)name;
+}
+
+inline uint64_t BigEndian64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+inline void PutBigEndian64(uint8_t* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+// The build within the budget: every record's key and number side by side in one array,
+// sorted by key and record number — the order the page sort gives; the pair is unique, so
+// both give the same tree. The key is held as W / 8 words, most significant byte first and
+// zero-padded, so that comparing the words compares the bytes.
+template <size_t W, class KeyOf>
+void BuildInMemory(int64_t n, int keyLength, KeyOf& keyOf, NodeWriter& out, int32_t* first, int32_t* last) {
+  constexpr size_t kWords = W / 8;
+  struct Item {
+    uint64_t word[kWords];
+    int32_t rec;
+  };
+  std::unique_ptr<Item[]> items(new Item[static_cast<size_t>(n)]);  // every item is filled below
+  for (int64_t i = 0; i < n; ++i) {
+    const int32_t rec = static_cast<int32_t>(i + 1);
+    std::string k = keyOf(rec);
+    uint8_t padded[W] = {};
+    std::memcpy(padded, k.data(), keyLength);
+    Item& it = items[size_t(i)];
+    for (size_t w = 0; w < kWords; ++w) it.word[w] = BigEndian64(padded + w * 8);
+    it.rec = rec;
+  }
+  std::sort(items.get(), items.get() + n, [](const Item& a, const Item& b) {
+    for (size_t w = 0; w < kWords; ++w)
+      if (a.word[w] != b.word[w]) return a.word[w] < b.word[w];
+    return a.rec < b.rec;
+  });
+  uint8_t bytes[W];
+  BuildTree(
+      n, keyLength,
+      [&](int64_t seq) {
+        const Item& it = items[size_t(seq - 1)];
+        for (size_t w = 0; w < kWords; ++w) PutBigEndian64(bytes + w * 8, it.word[w]);
+        return std::pair<int32_t, const uint8_t*>(it.rec, bytes);
+      },
+      [](int64_t) {}, out, first, last);
+}
+
+template <class KeyOf>
+void BuildInMemory(int64_t n, int keyLength, KeyOf& keyOf, NodeWriter& out, int32_t* first, int32_t* last) {
+  switch ((keyLength + 7) / 8) {
+    case 0:
+    case 1: return BuildInMemory<8>(n, keyLength, keyOf, out, first, last);
+    case 2: return BuildInMemory<16>(n, keyLength, keyOf, out, first, last);
+    case 3: return BuildInMemory<24>(n, keyLength, keyOf, out, first, last);
+    case 4: return BuildInMemory<32>(n, keyLength, keyOf, out, first, last);
+    case 5: return BuildInMemory<40>(n, keyLength, keyOf, out, first, last);
+    case 6: return BuildInMemory<48>(n, keyLength, keyOf, out, first, last);
+    case 7: return BuildInMemory<56>(n, keyLength, keyOf, out, first, last);
+    case 8: return BuildInMemory<64>(n, keyLength, keyOf, out, first, last);
+    case 9: return BuildInMemory<72>(n, keyLength, keyOf, out, first, last);
+    case 10: return BuildInMemory<80>(n, keyLength, keyOf, out, first, last);
+    case 11: return BuildInMemory<88>(n, keyLength, keyOf, out, first, last);
+    case 12: return BuildInMemory<96>(n, keyLength, keyOf, out, first, last);
+    default: return BuildInMemory<104>(n, keyLength, keyOf, out, first, last);
+  }
 }
 
 void MakeIndexImpl(int area, const std::string& nameWithOptions, const KeyFunction& key) {
@@ -350,20 +421,53 @@ void MakeIndexImpl(int area, const std::string& nameWithOptions, const KeyFuncti
     if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
   } else {
     int32_t firstNode = 0, lastNode = 0;
+    struct PassEnd {
+      const IndexTableHooks& hooks;
+      int area;
+      ~PassEnd() {
+        if (hooks.endPass) hooks.endPass(area);
+      }
+    } passEnd{hooks, area};
     try {
       SortPages pages(keyLength, IndexSortBudget(), name);
-      for (int32_t rec = 1; rec <= count; ++rec) {
-        if (hooks.goRecord) hooks.goRecord(area, rec);
-        std::string k = StoredKey(key(), nm.soundex, nm.descending);
+      // Every record's key, transformed like the first; a length that differs stops the build.
+      auto keyOf = [&](int32_t rec) {
+        if (hooks.goRecordInPass) {
+          hooks.goRecordInPass(area, rec);
+        } else if (hooks.goRecord) {
+          hooks.goRecord(area, rec);
+        }
+        std::string k = key();
+        if (nm.soundex) {
+          k = Soundex(k);
+        } else if (nm.descending) {
+          for (char& c : k) c = static_cast<char>(~static_cast<unsigned char>(c));
+        }
         if (static_cast<int>(k.size()) != keyLength)
           Fail(216, "Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge." + std::string(kBuildTail) +
                         "\r\nErwartete Schlüssellänge= " + std::to_string(keyLength) +
                         ", Schlüssellänge= " + std::to_string(k.size()) + " (Datensatz " + std::to_string(rec) + ")");
-        pages.Append(rec, k);
-      }
-      SortItems(pages, keyLength);
+        return k;
+      };
       NodeWriter out(*file, nodeSize, count, IndexSortBudget(), name);
-      BuildTree(pages, keyLength, out, &firstNode, &lastNode, name);
+      if (pages.FitsInMemory(count)) {
+        // within the budget: a plain sort in memory, no pages
+        BuildInMemory(count, keyLength, keyOf, out, &firstNode, &lastNode);
+      } else {
+        for (int32_t rec = 1; rec <= count; ++rec) pages.Append(rec, keyOf(rec));
+        SortItems(pages, keyLength);
+        BuildTree(
+            count, keyLength,
+            [&](int64_t seq) {
+              const uint8_t* item = pages.Item(seq);
+              return std::pair<int32_t, const uint8_t*>(GetLe32(item), item + 5);
+            },
+            [&](int64_t seq) {
+              if (pages.Item(seq)[4] != keyLength)
+                Fail(216, "Beim Sortiern entdeckte unzulässige Schlüssellänge " + std::string(kBuildTail));
+            },
+            out, &firstNode, &lastNode);
+      }
     } catch (const std::bad_alloc&) {
       Fail(254, "Versagen beim Schlüssel-Sortieren für " + name + "." + kBuildTail);
     }

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/charset.h"
 #include "engine/errors.h"
@@ -17,9 +20,225 @@ using namespace index_detail;
 
 namespace {
 
+// A node as read from the file; the key is held in place, so visiting a node allocates nothing.
 struct Node {
   int32_t rec = 0, own = 0, right = 0, left = 0, parent = 0;
-  std::string key;
+  uint8_t keyLen = 0;
+  char keyBytes[kMaxKeyLength];
+  std::string_view key() const { return {keyBytes, keyLen}; }
+  void setKey(std::string_view k) {
+    keyLen = static_cast<uint8_t>(std::min<size_t>(k.size(), kMaxKeyLength));
+    std::memcpy(keyBytes, k.data(), keyLen);
+  }
+};
+
+Node MakeNode(int32_t rec, int32_t own, int32_t right, int32_t left, int32_t parent, std::string_view key) {
+  Node n;
+  n.rec = rec;
+  n.own = own;
+  n.right = right;
+  n.left = left;
+  n.parent = parent;
+  n.setKey(key);
+  return n;
+}
+
+// ---- the key order of an open index ----
+//
+// An insertion descends from the root to a leaf. Keys that keep falling at the same place (the
+// ascending record numbers of the deletion index, a growing run of empty fields) form a chain
+// that every further insertion walks to its end. The place can be found without the walk:
+// with equal keys going right, the new node becomes the right child of its in-order
+// predecessor (the last key not greater than the new one) when that has no right child, else
+// the left child of its in-order successor — exactly the leaf the descent ends at, as long as
+// an in-order walk of the tree gives ascending keys.
+//
+// KeyOrder lists the node numbers of the tree in key order, in blocks of a few hundred, with
+// every node's key kept by node number. It is built from the file on the first insertion of
+// an open index, follows every insertion and deletion, and is dropped after any error; all its
+// indexes together stay within a memory budget, and an index whose order does not fit
+// inserts by the descent alone.
+
+constexpr size_t kDefaultOrderBudget = size_t(256) << 20;
+size_t g_orderBudget = kDefaultOrderBudget;
+size_t g_orderUsed = 0;
+bool g_insertShortcuts = true;
+
+class KeyOrder {
+ public:
+  // A place in the order: block si of the sequence, index i inside it.
+  struct Pos {
+    size_t si = 0, i = 0;
+  };
+
+  explicit KeyOrder(int keyLength) : L_(keyLength) {}
+  ~KeyOrder() { g_orderUsed -= charged_; }
+  KeyOrder(const KeyOrder&) = delete;
+  KeyOrder& operator=(const KeyOrder&) = delete;
+
+  // Room for node numbers below nodes; false when the budget does not allow it.
+  bool Reserve(int64_t nodes) {
+    if (nodes <= size_) return true;
+    if (nodes > capacity_) {
+      // room to grow, so that appends do not move the keys again and again
+      const size_t perNode = size_t(L_) + kPerNode;
+      const size_t others = g_orderUsed - charged_;
+      int64_t want = nodes + nodes / 4 + 1024;
+      if (others + size_t(want) * perNode > g_orderBudget) want = nodes;
+      if (others + size_t(want) * perNode > g_orderBudget) return false;
+      keys_.reserve(static_cast<size_t>(want) * L_);
+      blockOf_.reserve(static_cast<size_t>(want));
+      charged_ = size_t(want) * perNode;
+      g_orderUsed = others + charged_;
+      capacity_ = want;
+    }
+    keys_.resize(static_cast<size_t>(nodes) * L_);
+    blockOf_.resize(static_cast<size_t>(nodes), -1);
+    size_ = nodes;
+    return true;
+  }
+
+  bool empty() const { return seq_.empty(); }
+  const uint8_t* Key(int32_t n) const { return keys_.data() + size_t(n) * L_; }
+  uint8_t* KeySlot(int32_t n) { return keys_.data() + size_t(n) * L_; }
+
+  // Appends a node, its key already in its slot, behind all others (while the order is built
+  // from an in-order walk).
+  void PushBack(int32_t n) {
+    if (seq_.empty() || Block(seq_.size() - 1).size() >= kBlock) seq_.push_back(NewBlock());
+    const int32_t id = seq_.back();
+    blocks_[id].push_back(n);
+    blockOf_[n] = id;
+  }
+
+  // The place behind the last key not greater than key.
+  Pos UpperBound(const uint8_t* key) const {
+    if (seq_.empty()) return Pos{};
+    // the first block whose last key is greater
+    size_t lo = 0, hi = seq_.size();
+    while (lo < hi) {
+      size_t mid = (lo + hi) / 2;
+      if (std::memcmp(Key(Block(mid).back()), key, L_) > 0)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    if (lo == seq_.size()) return Pos{seq_.size() - 1, Block(seq_.size() - 1).size()};
+    const std::vector<int32_t>& b = Block(lo);
+    size_t l = 0, h = b.size();
+    while (l < h) {
+      size_t m = (l + h) / 2;
+      if (std::memcmp(Key(b[m]), key, L_) > 0)
+        h = m;
+      else
+        l = m + 1;
+    }
+    return Pos{lo, l};
+  }
+
+  // The node before the place and the node at it; 0 when there is none.
+  int32_t Before(const Pos& p) const {
+    if (seq_.empty()) return 0;
+    if (p.i > 0) return Block(p.si)[p.i - 1];
+    return p.si > 0 ? Block(p.si - 1).back() : 0;
+  }
+  int32_t At(const Pos& p) const {
+    if (seq_.empty() || p.i >= Block(p.si).size()) return 0;
+    return Block(p.si)[p.i];
+  }
+
+  // Puts node n with its key at the place; Reserve(n + 1) must have succeeded.
+  void InsertAt(const Pos& p, int32_t n, const uint8_t* key) {
+    if (seq_.empty()) seq_.push_back(NewBlock());
+    std::memcpy(keys_.data() + size_t(n) * L_, key, L_);
+    int32_t id = seq_[p.si];
+    std::vector<int32_t>& b = blocks_[id];
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(p.i), n);
+    blockOf_[n] = id;
+    if (b.size() >= 2 * kBlock) {
+      int32_t other = NewBlock();
+      std::vector<int32_t>& nb = blocks_[other];
+      std::vector<int32_t>& ob = blocks_[id];  // NewBlock may have moved the blocks
+      nb.assign(ob.begin() + kBlock, ob.end());
+      ob.resize(kBlock);
+      for (int32_t m : nb) blockOf_[m] = other;
+      seq_.insert(seq_.begin() + static_cast<std::ptrdiff_t>(p.si) + 1, other);
+    }
+  }
+
+  // Takes node n out of the order; false when it is not in it.
+  bool Remove(int32_t n) {
+    int32_t id = n >= 0 && n < size_ ? blockOf_[n] : -1;
+    if (id < 0) return false;
+    std::vector<int32_t>& b = blocks_[id];
+    auto it = std::find(b.begin(), b.end(), n);
+    if (it == b.end()) return false;
+    b.erase(it);
+    blockOf_[n] = -1;
+    if (b.empty()) {
+      seq_.erase(std::find(seq_.begin(), seq_.end(), id));
+      freeBlocks_.push_back(id);
+    }
+    return true;
+  }
+
+  // Node to takes the place and key of node from (which leaves the order).
+  bool Rename(int32_t from, int32_t to) {
+    int32_t id = from >= 0 && from < size_ ? blockOf_[from] : -1;
+    if (id < 0 || to < 0 || to >= size_ || blockOf_[to] >= 0) return false;
+    std::vector<int32_t>& b = blocks_[id];
+    auto it = std::find(b.begin(), b.end(), from);
+    if (it == b.end()) return false;
+    *it = to;
+    blockOf_[from] = -1;
+    blockOf_[to] = id;
+    std::memcpy(keys_.data() + size_t(to) * L_, Key(from), L_);
+    return true;
+  }
+
+ private:
+  static constexpr size_t kBlock = 256;         // a block splits when it reaches twice this
+  static constexpr size_t kPerNode = 4 + 4 + 8;  // block number, entry, slack of half-full blocks
+
+  const std::vector<int32_t>& Block(size_t si) const { return blocks_[seq_[si]]; }
+  int32_t NewBlock() {
+    if (!freeBlocks_.empty()) {
+      int32_t id = freeBlocks_.back();
+      freeBlocks_.pop_back();
+      return id;
+    }
+    blocks_.emplace_back();
+    blocks_.back().reserve(kBlock);
+    return static_cast<int32_t>(blocks_.size() - 1);
+  }
+
+  int L_;
+  int64_t size_ = 0, capacity_ = 0;  // node numbers below size_ have a key slot
+  size_t charged_ = 0;
+  std::vector<uint8_t> keys_;                 // node n's key at n * L
+  std::vector<int32_t> blockOf_;              // node n's block, -1 when not in the order
+  std::vector<std::vector<int32_t>> blocks_;  // node numbers in key order, by block number
+  std::vector<int32_t> seq_;                  // block numbers in key order
+  std::vector<int32_t> freeBlocks_;
+};
+
+// Nodes written since the last flush. Reads see them first; they reach the file in large
+// writes, in node order, when the index is closed, when a replace ends and whenever they
+// grow beyond kDirtyLimit bytes. Appends come in runs (imports, copies), and one write per
+// node made them wait on the system for every node.
+constexpr size_t kDirtyLimit = size_t(4) << 20;
+constexpr size_t kFlushGap = 4096;  // clean bytes between dirty nodes rewritten rather than split
+
+struct DirtyNodes {
+  std::unordered_map<int32_t, uint32_t> slotOf;  // node number -> slot
+  std::vector<int32_t> nodes;                    // node number of each slot
+  std::vector<uint8_t> bytes;                    // slot i at i * node size
+  bool empty() const { return nodes.empty(); }
+  void clear() {
+    slotOf.clear();
+    nodes.clear();
+    bytes.clear();
+  }
 };
 
 struct IndexFile {
@@ -42,6 +261,9 @@ struct IndexFile {
   // file holds, so more steps mean the links run in a circle.
   int walkDir = 0;
   int64_t walkSteps = 0;
+  DirtyNodes dirty;
+  std::unique_ptr<KeyOrder> keyOrder;  // built on the first insertion, see KeyOrder
+  bool orderRefused = false;           // the tree or the budget did not allow one: descend
 
   int32_t first() const { return GetLe32(header + 2); }
   int32_t last() const { return GetLe32(header + 6); }
@@ -106,7 +328,8 @@ void DecodeNode(const IndexFile& ix, const uint8_t* p, Node& n) {
   n.right = GetLe32(p + 8);
   n.left = GetLe32(p + 12);
   n.parent = GetLe32(p + 16);
-  n.key.assign(reinterpret_cast<const char*>(p + kNodeFixed), ix.keyLength);
+  n.keyLen = static_cast<uint8_t>(ix.keyLength);
+  std::memcpy(n.keyBytes, p + kNodeFixed, ix.keyLength);
 }
 
 void EncodeNode(const IndexFile& ix, const Node& n, uint8_t* p) {
@@ -117,7 +340,7 @@ void EncodeNode(const IndexFile& ix, const Node& n, uint8_t* p) {
   PutLe32(p + 16, n.parent);
   p[20] = static_cast<uint8_t>(ix.keyLength);
   std::memset(p + kNodeFixed, 0, ix.keyLength);
-  std::memcpy(p + kNodeFixed, n.key.data(), std::min<size_t>(n.key.size(), ix.keyLength));
+  std::memcpy(p + kNodeFixed, n.keyBytes, std::min<size_t>(n.keyLen, ix.keyLength));
 }
 
 Node ReadNode(IndexFile& ix, int32_t n) {
@@ -136,6 +359,14 @@ Node ReadNode(IndexFile& ix, int32_t n) {
       return node;
     }
   }
+  if (!ix.dirty.empty()) {
+    auto it = ix.dirty.slotOf.find(n);
+    if (it != ix.dirty.slotOf.end()) {
+      Node node;
+      DecodeNode(ix, ix.dirty.bytes.data() + size_t(it->second) * ix.nodeSize, node);
+      return node;
+    }
+  }
   size_t got = 0;
   int rc = ix.file->ReadAt(uint64_t(n) * ix.nodeSize, buf, ix.nodeSize, &got);
   if (rc != os::kOk) FailIo(rc, "Fehler beim Lesen der Indexdatei: " + ix.name);
@@ -149,14 +380,165 @@ Node ReadNode(IndexFile& ix, int32_t n) {
   return node;
 }
 
+// Writes the pending nodes: runs of nodes close together go out as one write, the clean
+// bytes between them as the file holds them. On an error the nodes stay pending.
+void FlushNodes(IndexFile& ix) {
+  DirtyNodes& d = ix.dirty;
+  if (d.empty()) return;
+  const size_t ns = size_t(ix.nodeSize);
+  std::vector<uint32_t> bySlot(d.nodes.size());
+  std::iota(bySlot.begin(), bySlot.end(), 0u);
+  std::sort(bySlot.begin(), bySlot.end(), [&](uint32_t a, uint32_t b) { return d.nodes[a] < d.nodes[b]; });
+  const int64_t gapNodes = int64_t(kFlushGap / ns);
+  const int64_t spanNodes = std::max<int64_t>(1, int64_t(kDirtyLimit / ns));
+  auto writeOrFail = [&](uint64_t offset, const uint8_t* p, size_t n) {
+    int rc = ix.file->WriteAt(offset, p, n);
+    if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
+  };
+  std::unique_ptr<uint8_t[]> span;
+  size_t spanRoom = 0;
+  for (size_t i = 0; i < bySlot.size();) {
+    const int64_t lo = d.nodes[bySlot[i]];
+    size_t j = i + 1;
+    while (j < bySlot.size() && d.nodes[bySlot[j]] - d.nodes[bySlot[j - 1]] <= gapNodes + 1 &&
+           d.nodes[bySlot[j]] - lo < spanNodes)
+      ++j;
+    const int64_t hi = d.nodes[bySlot[j - 1]];
+    const size_t count = size_t(hi - lo + 1);
+    const size_t bytes = count * ns;
+    if (bytes > spanRoom) {
+      span.reset(new uint8_t[bytes]);
+      spanRoom = bytes;
+    }
+    bool whole = count == j - i;  // no clean node inside
+    if (!whole) {
+      size_t got = 0;
+      int rc = ix.file->ReadAt(uint64_t(lo) * ns, span.get(), bytes, &got);
+      if (rc != os::kOk) FailIo(rc, "Fehler beim Lesen der Indexdatei: " + ix.name);
+      // every clean node inside must have come from the file
+      whole = true;
+      for (size_t k = i + 1; k < j && whole; ++k) {
+        int64_t lastClean = d.nodes[bySlot[k]] - 1;
+        if (lastClean > d.nodes[bySlot[k - 1]] && size_t(lastClean - lo + 1) * ns > got) whole = false;
+      }
+    }
+    if (whole) {  // every byte of the span is now either read or pending
+      for (size_t k = i; k < j; ++k)
+        std::memcpy(span.get() + size_t(d.nodes[bySlot[k]] - lo) * ns, d.bytes.data() + size_t(bySlot[k]) * ns, ns);
+      writeOrFail(uint64_t(lo) * ns, span.get(), bytes);
+    } else {
+      for (size_t k = i; k < j; ++k)
+        writeOrFail(uint64_t(d.nodes[bySlot[k]]) * ns, d.bytes.data() + size_t(bySlot[k]) * ns, ns);
+    }
+    i = j;
+  }
+  d.clear();
+}
+
 void WriteNode(IndexFile& ix, const Node& node) {
   uint8_t buf[kNodeFixed + kMaxKeyLength];
   EncodeNode(ix, node, buf);
-  int rc = ix.file->WriteAt(uint64_t(node.own) * ix.nodeSize, buf, ix.nodeSize);
-  if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
+  if (!g_insertShortcuts) {  // the plain way: every node at once
+    int rc = ix.file->WriteAt(uint64_t(node.own) * ix.nodeSize, buf, ix.nodeSize);
+    if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
+    if (!ix.cache.empty() && node.own >= 1 && node.own <= kCacheNodes)
+      std::memcpy(ix.cache.data() + size_t(node.own - 1) * ix.nodeSize, buf, ix.nodeSize);
+    ix.fileNodes = std::max<int64_t>(ix.fileNodes, int64_t(node.own) + 1);
+    return;
+  }
+  DirtyNodes& d = ix.dirty;
+  const size_t ns = size_t(ix.nodeSize);
+  auto [it, added] = d.slotOf.try_emplace(node.own, static_cast<uint32_t>(d.nodes.size()));
+  if (added) {
+    d.nodes.push_back(node.own);
+    d.bytes.resize(d.bytes.size() + ns);
+  }
+  std::memcpy(d.bytes.data() + size_t(it->second) * ns, buf, ns);
   if (!ix.cache.empty() && node.own >= 1 && node.own <= kCacheNodes)
     std::memcpy(ix.cache.data() + size_t(node.own - 1) * ix.nodeSize, buf, ix.nodeSize);
   ix.fileNodes = std::max<int64_t>(ix.fileNodes, int64_t(node.own) + 1);
+  if (d.bytes.size() > kDirtyLimit) FlushNodes(ix);
+}
+
+// ---- the key order (see KeyOrder) ----
+
+void DropOrder(IndexFile& ix) { ix.keyOrder.reset(); }
+
+// Reads every node of the file in large blocks and lists the tree from node 1 in key order.
+// Null when a reached node is unsound, the links revisit a node, the keys do not ascend or the
+// budget is spent: insertion then descends from the root, which reports what is wrong as it
+// meets it.
+std::unique_ptr<KeyOrder> BuildOrder(IndexFile& ix) {
+  const int L = ix.keyLength;
+  const int64_t nodes = ix.fileNodes;
+  auto order = std::make_unique<KeyOrder>(L);
+  if (!order->Reserve(nodes + 1)) return nullptr;
+  if (ix.first() == 0) return order;  // node 1 waits for the first key, outside the order
+  if (nodes < 2) return nullptr;
+  // The links of every node; left = -1 marks a node that is not sound.
+  std::vector<int32_t> left(static_cast<size_t>(nodes), -1), right(static_cast<size_t>(nodes), 0);
+  const int64_t chunkNodes = std::max<int64_t>(1, (int64_t(1) << 20) / ix.nodeSize);
+  std::vector<uint8_t> buf(static_cast<size_t>(chunkNodes) * ix.nodeSize);
+  for (int64_t from = 1; from < nodes; from += chunkNodes) {
+    int64_t n = std::min(chunkNodes, nodes - from);
+    size_t got = 0;
+    if (ix.file->ReadAt(uint64_t(from) * ix.nodeSize, buf.data(), size_t(n) * ix.nodeSize, &got) != os::kOk)
+      return nullptr;
+    for (int64_t k = 0; k < n; ++k) {
+      if (size_t(k + 1) * ix.nodeSize > got) break;  // behind the end: only pending nodes
+      const int64_t num = from + k;
+      const uint8_t* p = buf.data() + size_t(k) * ix.nodeSize;
+      // the cache holds what reads of the low nodes see
+      if (!ix.cache.empty() && num <= kCacheNodes) {
+        const uint8_t* slot = ix.cache.data() + size_t(num - 1) * ix.nodeSize;
+        if (GetLe32(slot + 4) != 0) p = slot;
+      }
+      if (GetLe32(p + 4) != num || p[20] != L) continue;
+      left[num] = GetLe32(p + 12);
+      right[num] = GetLe32(p + 8);
+      std::memcpy(order->KeySlot(static_cast<int32_t>(num)), p + kNodeFixed, L);
+    }
+  }
+  // pending nodes are newer than the file (and may lie beyond its end)
+  for (size_t k = 0; k < ix.dirty.nodes.size(); ++k) {
+    const int32_t num = ix.dirty.nodes[k];
+    const uint8_t* p = ix.dirty.bytes.data() + k * size_t(ix.nodeSize);
+    if (num < 1 || num >= nodes) continue;
+    left[num] = GetLe32(p + 12);
+    right[num] = GetLe32(p + 8);
+    std::memcpy(order->KeySlot(num), p + kNodeFixed, L);
+  }
+  // In-order walk from the root.
+  std::vector<uint8_t> seen(static_cast<size_t>(nodes), 0);
+  std::vector<int32_t> stack;
+  const uint8_t* prev = nullptr;
+  int32_t n = 1;
+  while (n != 0 || !stack.empty()) {
+    while (n != 0) {
+      if (n < 1 || n >= nodes || seen[n] || left[n] < 0) return nullptr;
+      seen[n] = 1;
+      stack.push_back(n);
+      n = left[n];
+    }
+    n = stack.back();
+    stack.pop_back();
+    const uint8_t* key = order->Key(n);
+    if (prev && std::memcmp(prev, key, L) > 0) return nullptr;
+    prev = key;
+    order->PushBack(n);
+    n = right[n];
+  }
+  return order;
+}
+
+// The order of an index for an insertion, built when missing; null when it cannot be had.
+KeyOrder* OrderFor(IndexFile& ix) {
+  if (!g_insertShortcuts || ix.orderRefused) return nullptr;
+  if (!ix.keyOrder) {
+    ix.keyOrder = BuildOrder(ix);
+    if (!ix.keyOrder) ix.orderRefused = true;
+  }
+  return ix.keyOrder.get();
 }
 
 [[noreturn]] void FailCycle(const IndexFile& ix) { Fail(222, DamagedText(ix, "Zyklus in den Knotenverweisen")); }
@@ -307,7 +689,7 @@ void PositionEnd(IndexFile& ix) {
   ix.eof = true;
 }
 
-int ComparePrefix(const std::string& text, const std::string& key) {
+int ComparePrefix(std::string_view text, std::string_view key) {
   size_t n = std::min(text.size(), key.size());
   int c = std::memcmp(text.data(), key.data(), n);
   if (c != 0) return c;
@@ -330,7 +712,7 @@ bool Descend(IndexFile& ix, const std::string& text) {
   for (;;) {
     g.step();
     Node node = ReadNode(ix, n);
-    int c = ComparePrefix(text, node.key);
+    int c = ComparePrefix(text, node.key());
     if (c == 0 && node.rec != 0) {
       ix.cur = node;
       match = true;
@@ -350,7 +732,7 @@ void BackToFirstMatch(IndexFile& ix, const std::string& text) {
     g.step();
     Node here = ix.cur;
     if (!PrevKey(ix)) break;
-    if (ComparePrefix(text, ix.cur.key) != 0) {
+    if (ComparePrefix(text, ix.cur.key()) != 0) {
       ix.cur = here;
       break;
     }
@@ -403,7 +785,7 @@ void FindCore(int area, const std::string& text, bool nearest) {
         break;
       }
       g.step();
-      if (!NextKey(*ix) || ComparePrefix(s, ix->cur.key) != 0) break;
+      if (!NextKey(*ix) || ComparePrefix(s, ix->cur.key()) != 0) break;
     }
   }
   if (!g_found && !nearest) {
@@ -426,7 +808,7 @@ bool LocateRecord(IndexFile& ix, const std::string& key, int32_t rec, bool* keyM
   for (;;) {
     if (ix.cur.rec == rec) return true;
     g.step();
-    if (!NextKey(ix) || ix.cur.key != key) return false;
+    if (!NextKey(ix) || ix.cur.key() != key) return false;
   }
 }
 
@@ -451,29 +833,68 @@ void SyncPrimary(int area) {
 
 // ---- insertion and deletion ----
 
-void InsertKey(IndexFile& ix, int32_t rec, const std::string& key) {
-  ResetWalk(ix);
+// Finds the leaf the new key hangs from: by the key order when there is one (see KeyOrder),
+// else by the descent from the root. *left tells which child the new node becomes; *pos is
+// the new key's place in the order, *byOrder whether the order found the leaf.
+Node FindLeaf(IndexFile& ix, const std::string& key, bool* left, KeyOrder::Pos* pos, bool* byOrder) {
+  *byOrder = false;
+  if (KeyOrder* order = OrderFor(ix)) {
+    const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
+    *pos = order->UpperBound(k);
+    int32_t before = order->Before(*pos), at = order->At(*pos);
+    if (before != 0) {
+      Node p = ReadNode(ix, before);
+      if (p.right == 0) {
+        *left = false;
+        *byOrder = true;
+        return p;
+      }
+    }
+    if (at != 0) {
+      Node s = ReadNode(ix, at);
+      if (s.left == 0) {
+        *left = true;
+        *byOrder = true;
+        return s;
+      }
+    }
+    DropOrder(ix);  // out of step with the file: the descent decides from now on
+    ix.orderRefused = true;
+  }
+  StepGuard g{ix};
+  Node leaf = ReadNode(ix, 1);
+  for (;;) {
+    g.step();
+    *left = std::memcmp(key.data(), leaf.keyBytes, ix.keyLength) < 0;
+    int32_t next = *left ? leaf.left : leaf.right;
+    if (next == 0) return leaf;
+    leaf = ReadNode(ix, next);
+  }
+}
+
+void InsertKeyInTree(IndexFile& ix, int32_t rec, const std::string& key) {
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
   if (ix.first() == 0) {
     // The empty index's node 1 takes the first key.
-    Node n{rec, 1, 0, 0, 0, key};
+    KeyOrder* order = OrderFor(ix);
+    Node n = MakeNode(rec, 1, 0, 0, 0, key);
     WriteNode(ix, n);
     ix.setFirst(1);
     ix.setLast(1);
     ix.reusable = 0;
     ix.cur = n;
     ix.bof = ix.eof = false;
+    if (order && ix.keyOrder) {
+      if (order->empty())
+        order->InsertAt(KeyOrder::Pos{}, 1, k);
+      else
+        DropOrder(ix);
+    }
     return;
   }
-  StepGuard g{ix};
-  Node leaf = ReadNode(ix, 1);
-  bool left = false;
-  for (;;) {
-    g.step();
-    left = std::memcmp(key.data(), leaf.key.data(), ix.keyLength) < 0;
-    int32_t next = left ? leaf.left : leaf.right;
-    if (next == 0) break;
-    leaf = ReadNode(ix, next);
-  }
+  bool left = false, byOrder = false;
+  KeyOrder::Pos pos;
+  Node leaf = FindLeaf(ix, key, &left, &pos, &byOrder);
   int32_t number = ix.reusable != 0 ? ix.reusable : static_cast<int32_t>(ix.fileNodes);
   ix.reusable = 0;
   if (left)
@@ -481,12 +902,32 @@ void InsertKey(IndexFile& ix, int32_t rec, const std::string& key) {
   else
     leaf.right = number;
   WriteNode(ix, leaf);
-  Node n{rec, number, 0, 0, leaf.own, key};
+  Node n = MakeNode(rec, number, 0, 0, leaf.own, key);
   WriteNode(ix, n);
   if (left && leaf.own == ix.first()) ix.setFirst(number);
   if (!left && leaf.own == ix.last()) ix.setLast(number);
   ix.cur = n;
   ix.bof = ix.eof = false;
+  if (byOrder && ix.keyOrder) {
+    if (ix.keyOrder->Reserve(int64_t(number) + 1)) {
+      ix.keyOrder->InsertAt(pos, number, k);
+    } else {
+      DropOrder(ix);
+      ix.orderRefused = true;
+    }
+  } else {
+    DropOrder(ix);
+  }
+}
+
+void InsertKey(IndexFile& ix, int32_t rec, const std::string& key) {
+  ResetWalk(ix);
+  try {
+    InsertKeyInTree(ix, rec, key);
+  } catch (...) {
+    DropOrder(ix);
+    throw;
+  }
 }
 
 [[noreturn]] void FailDelete(int check) { Fail(254, "Fehler beim Knotenlöschen:  L:" + std::to_string(check) + " "); }
@@ -510,9 +951,17 @@ void Unlink(IndexFile& ix, const Node& n, int check) {
   }
 }
 
+// Keeps the key order in step with a deletion; a step it cannot follow drops it.
+void OrderRemove(IndexFile& ix, int32_t n) {
+  if (ix.keyOrder && !ix.keyOrder->Remove(n)) DropOrder(ix);
+}
+void OrderRename(IndexFile& ix, int32_t from, int32_t to) {
+  if (ix.keyOrder && !ix.keyOrder->Rename(from, to)) DropOrder(ix);
+}
+
 // Removes node z. Node 1 stays the root: when the root goes, the node that takes its place
 // hands its contents to node 1 and its own number becomes free.
-void DeleteNode(IndexFile& ix, int32_t z) {
+void DeleteNodeInTree(IndexFile& ix, int32_t z) {
   Node Z = ReadNode(ix, z);
   ix.headerChanged = true;
   if (Z.left != 0 && Z.right != 0) {
@@ -525,12 +974,15 @@ void DeleteNode(IndexFile& ix, int32_t z) {
     }
     bool yWasLast = y.own == ix.last();
     Z.rec = y.rec;
-    Z.key = y.key;
+    Z.setKey(y.key());
     WriteNode(ix, Z);
     y = ReadNode(ix, y.own);
     Unlink(ix, y, 1);
     if (yWasLast) ix.setLast(z);
     ix.reusable = y.own;
+    // z's key leaves the order and y's place, right behind it, passes to z
+    OrderRemove(ix, z);
+    OrderRename(ix, y.own, z);
     return;
   }
   Node succ, pred;
@@ -541,21 +993,23 @@ void DeleteNode(IndexFile& ix, int32_t z) {
     ix.reusable = z;
     if (z == ix.first()) ix.setFirst(succ.own);
     if (z == ix.last()) ix.setLast(pred.own);
+    OrderRemove(ix, z);
     return;
   }
   if (z != 1) FailDelete(5);
   int32_t c = Z.left != 0 ? Z.left : Z.right;
   if (c == 0) {
     // The only key: node 1 becomes the empty index's node again.
-    WriteNode(ix, Node{0, 1, 0, 0, 0, std::string(ix.keyLength, '\0')});
+    WriteNode(ix, MakeNode(0, 1, 0, 0, 0, std::string(ix.keyLength, '\0')));
     ix.setFirst(0);
     ix.setLast(0);
     ix.reusable = 0;
+    OrderRemove(ix, 1);
     return;
   }
   Node C = ReadNode(ix, c);
   if (C.parent != 1) FailDelete(6);
-  WriteNode(ix, Node{C.rec, 1, C.right, C.left, 0, C.key});
+  WriteNode(ix, MakeNode(C.rec, 1, C.right, C.left, 0, C.key()));
   for (int32_t gc : {C.left, C.right}) {
     if (gc == 0) continue;
     Node n = ReadNode(ix, gc);
@@ -568,6 +1022,17 @@ void DeleteNode(IndexFile& ix, int32_t z) {
   int32_t last = z == ix.last() ? pred.own : ix.last();
   ix.setFirst(first == c ? 1 : first);
   ix.setLast(last == c ? 1 : last);
+  OrderRemove(ix, 1);
+  OrderRename(ix, c, 1);
+}
+
+void DeleteNode(IndexFile& ix, int32_t z) {
+  try {
+    DeleteNodeInTree(ix, z);
+  } catch (...) {
+    DropOrder(ix);
+    throw;
+  }
 }
 
 // ---- opening and closing ----
@@ -598,6 +1063,14 @@ void MakePrimary(int area, int order) {
 // Writes the header back if it changed and closes the file; the slot is already empty.
 void CloseIndexFile(std::unique_ptr<IndexFile> ix) {
   if (!ix || !ix->file) return;
+  // The nodes first: when they cannot be written, the old header stays and its record count
+  // tells the next opening that the index must be rebuilt.
+  try {
+    FlushNodes(*ix);
+  } catch (const IndexAbort&) {
+    ix->file->Close();
+    throw;
+  }
   std::unique_ptr<os::File> file = std::move(ix->file);
   if (ix->headerChanged) {
     int rc = file->WriteAt(0, ix->header, kHeaderSize);
@@ -869,7 +1342,7 @@ void SeekNear(const std::string& text) {
     bool none = ix.cur.own == 0;
     if (!none) {
       StepGuard g{ix};
-      while (ComparePrefix(s, ix.cur.key) > 0) {  // current key < text
+      while (ComparePrefix(s, ix.cur.key()) > 0) {  // current key < text
         g.step();
         if (!NextKey(ix)) {
           none = true;
@@ -880,7 +1353,7 @@ void SeekNear(const std::string& text) {
         g.step();
         Node here = ix.cur;
         if (!PrevKey(ix)) break;
-        if (ComparePrefix(s, ix.cur.key) > 0) {  // previous key < text: stay on here
+        if (ComparePrefix(s, ix.cur.key()) > 0) {  // previous key < text: stay on here
           ix.cur = here;
           break;
         }
@@ -936,6 +1409,17 @@ std::string IndexFileName(int order) {
 }
 
 void SetIndexSortBudget(size_t bytes) { g_sortBudget = bytes; }
+void SetIndexOrderBudget(size_t bytes) { g_orderBudget = bytes; }
+void SetIndexInsertShortcuts(bool on) {
+  for (auto& a : g_areas)
+    for (auto& slot : a.slot)
+      if (slot) {
+        Guarded([&] { FlushNodes(*slot); });
+        DropOrder(*slot);
+        slot->orderRefused = false;
+      }
+  g_insertShortcuts = on;
+}
 size_t IndexSortBudget() { return g_sortBudget; }
 
 // ---- what the work-area layer calls ----
@@ -1028,6 +1512,8 @@ void IndexReplaceKeys(int area) {
       DeleteNode(*ix, ix->cur.own);
       InsertKey(*ix, rec, key);
       ix->savedKey = key;
+      // one edited record: its nodes reach the file now, and a write error shows at once
+      FlushNodes(*ix);
     }
   });
 }
@@ -1055,6 +1541,8 @@ void ResetIndexState() {
   g_found = false;
   g_exactSeek = false;
   g_sortBudget = kDefaultSortBudget;
+  g_orderBudget = kDefaultOrderBudget;
+  g_insertShortcuts = true;
 }
 
 }  // namespace engine

@@ -46,6 +46,12 @@ std::string IndexFileName(int order);  // full name of the index in that slot, "
 // Memory budget of the key sort in bytes; above it, pages spill to "843~~567.$$$".
 void SetIndexSortBudget(size_t bytes);
 size_t IndexSortBudget();
+// Memory that the key orders of all open indexes may take together; an index whose order
+// does not fit inserts by descending from the root.
+void SetIndexOrderBudget(size_t bytes);
+// Tests only: off makes every insertion descend from the root and writes every node at once
+// (the file bytes are the same).
+void SetIndexInsertShortcuts(bool on);
 
 // ---- what the work-area layer calls ----
 bool HasPrimaryIndex(int area);
@@ -73,6 +79,10 @@ struct IndexTableHooks {
   std::function<bool(int area)> visible;  // the current record passes the deleted-record filter
   std::function<bool(int area)> tableOpen;
   std::function<void(int area)> gotoEof;  // record count + 1, EOF set, image cleared
+  // Like goRecord for a pass that asks for records 1, 2, 3 … in turn and writes nothing
+  // meanwhile (the index build): the table is read in large blocks. endPass frees them.
+  std::function<bool(int area, int32_t record)> goRecordInPass;
+  std::function<void(int area)> endPass;
 };
 // goRecord must only read the record and make it current; it must not call back into the
 // index layer (the index layer positions itself).

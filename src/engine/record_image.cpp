@@ -193,14 +193,24 @@ void ScatterRecord(const DbfTable& table, uint8_t* image) {
   image[0] = rec[0] == '*' ? 1 : 0;
   uint8_t* p = image + 1;
   for (const auto& f : table.fields) {
-    int size = ImageFieldSize(f);
-    if (f.type == 'C') {  // the common case, copied without a detour
-      p[0] = f.length;
-      std::memcpy(p + 1, rec + f.offset, f.length);
-      p += size;
-      continue;
+    const uint8_t* raw = rec + f.offset;
+    // The common types are copied straight from the record; only dates and numbers take
+    // the detour through a text.
+    switch (f.type) {
+      case 'C':
+        p[0] = f.length;
+        std::memcpy(p + 1, raw, f.length);
+        p += f.length + 1;
+        continue;
+      case 'L':
+        p[0] = (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y') ? 1 : 0;
+        p += 1;
+        continue;
+      default:
+        break;
     }
-    std::string text(reinterpret_cast<const char*>(rec + f.offset), f.length);
+    int size = ImageFieldSize(f);
+    std::string text(reinterpret_cast<const char*>(raw), f.length);
     std::memset(p, 0, size);
     switch (f.type) {
       case 'D': {
@@ -230,9 +240,6 @@ void ScatterRecord(const DbfTable& table, uint8_t* image) {
         PutInt32(p, v);
         break;
       }
-      case 'L':
-        p[0] = (text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y') ? 1 : 0;
-        break;
       default:
         break;
     }

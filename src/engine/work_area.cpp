@@ -105,6 +105,12 @@ void InstallHooks() {
     if (!wa || record < 1 || record > wa->table.recordCount) return false;
     return detail::ReadRecord(area, record);
   };
+  hooks.goRecordInPass = [](int area, int32_t record) {
+    WorkArea* wa = GetWorkArea(area);
+    if (!wa || record < 1 || record > wa->table.recordCount) return false;
+    return detail::ReadRecordInPass(area, record);
+  };
+  hooks.endPass = [](int) { detail::EndPass(); };
   hooks.recordCount = [](int area) {
     WorkArea* wa = GetWorkArea(area);
     return wa ? wa->table.recordCount : 0;
@@ -236,6 +242,51 @@ bool ReadRecord(int area, int32_t n) {
   if (!wa) return false;
   if (!Step([&] { GetDbfRecord(wa->table, n); })) return false;
   ScatterRecord(wa->table, wa->image);
+  wa->imageFromRecord = true;
+  return true;
+}
+
+// Records of a pass that reads the table from front to back without writing: one read of
+// about 256 KiB serves hundreds of records. Such reads go around the file layer's cache, so a
+// pass over a big table does not push everything else out of it.
+struct PassBlock {
+  int area = 0;
+  int32_t first = 0, count = 0;
+  std::vector<uint8_t> bytes;
+};
+PassBlock& Pass() {
+  static PassBlock block;
+  return block;
+}
+
+void EndPass() { Pass() = PassBlock{}; }
+
+bool ReadRecordInPass(int area, int32_t n) {
+  WorkArea* wa = GetWorkArea(area);
+  if (!wa) return false;
+  DbfTable& t = wa->table;
+  PassBlock& b = Pass();
+  if (b.area != area || n < b.first || n >= b.first + b.count) {
+    int32_t perBlock = std::max<int32_t>(1, (256 * 1024) / std::max<int>(1, t.recordLength));
+    int32_t count = std::min<int32_t>(perBlock, t.recordCount - n + 1);
+    b.bytes.resize(size_t(count) * t.recordLength);
+    size_t got = 0;
+    int rc = t.file ? t.file->ReadAt(t.headerLength + uint64_t(n - 1) * t.recordLength, b.bytes.data(),
+                                     b.bytes.size(), &got)
+                    : os::kFileNotOpen;
+    if (rc != os::kOk || got < b.bytes.size()) {
+      EndPass();
+      return ReadRecord(area, n);  // the single read reports what went wrong
+    }
+    b.area = area;
+    b.first = n;
+    b.count = count;
+  }
+  const uint8_t* rec = b.bytes.data() + size_t(n - b.first) * t.recordLength;
+  t.record.assign(rec, rec + t.recordLength);
+  t.currentRecord = n;
+  t.eof = t.bof = false;
+  ScatterRecord(t, wa->image);
   wa->imageFromRecord = true;
   return true;
 }

@@ -13,6 +13,9 @@ WorkArea* RequireArea(const char* operation);
 void SetCurrentArea(int area);
 // Reads record n of the area into its record buffer and image; false when the read failed.
 bool ReadRecord(int area, int32_t n);
+// A front-to-back pass without writes (index build): records served from large blocks.
+bool ReadRecordInPass(int area, int32_t n);
+void EndPass();
 // Record count + 1, end-of-file set, image cleared.
 void GotoEof(WorkArea& wa);
 // The current record passes the deleted-record filter.

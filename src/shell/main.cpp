@@ -17,6 +17,7 @@
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/pictures.h"
 #include "shell/widgets/prompt_dialogs.h"
+#include "shell/widgets/translations.h"
 #if __has_include("cardfile/ui/install.h")
 #include "cardfile/ui/install.h"
 #define KORVEN_HAS_CARDFILE_WINDOWS 1
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromUtf8("Sunmeadow´s Korven"));
   QApplication::setOrganizationName(QStringLiteral("Sunmeadow"));
   QApplication::setWindowIcon(shell::ProgramIcon());
+  if (!shell::InstallGermanTexts())
+    std::fprintf(stderr, "korven: Qt-Übersetzung (qtbase_de) nicht gefunden; Qt-eigene Texte bleiben englisch.\n");
 
   platform::SingleInstance instance;
   switch (instance.claim()) {

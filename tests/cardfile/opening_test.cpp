@@ -289,6 +289,28 @@ TEST_F(CardFileOpening, OrderThatCannotBeSelectedKeepsTheOldOne) {
   EXPECT_EQ(engine::CurrentOrder(), 2);
 }
 
+// A settings file naming an index that is not kept: the window tells so (2009) and works on
+// index 1, so that column 1 and the quick search use an index of names again (the deleted-state
+// index, the only one left current, holds no names and found nothing).
+TEST_F(CardFileOpening, StoredIndexThatIsNotKeptFallsBackToIndexOne) {
+  std::string path = MakeCardFile("idx5.dbf", 3);
+  cardfile::CardFileSettings s;
+  ASSERT_TRUE(cardfile::ReadSettings(dir_.file("idx5"), 720, s));
+  s.currentIndex = 5;  // .i5 is switched off
+  cardfile::WriteSettings(dir_.file("idx5"), s);
+
+  CardFileController w(host_);
+  ASSERT_TRUE(w.Open(path, false));
+  EXPECT_EQ(host_.boxes, std::vector<std::string>{Text(2009)});
+  w.Session().Card().Select();
+  EXPECT_EQ(engine::CurrentOrder(), 2);
+  EXPECT_EQ(w.Settings().currentIndex, 1);
+  w.IndexSearch("firma1");
+  ASSERT_EQ(w.List().Count(), 1);
+  EXPECT_EQ(w.List().At(0).fields[0].substr(0, 6), "Firma1");
+  EXPECT_TRUE(hookCodes_.empty());
+}
+
 // Another process that holds a file open until it is destroyed.
 class OtherProcess {
  public:

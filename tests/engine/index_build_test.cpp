@@ -197,3 +197,46 @@ TEST_F(IndexBuildTest, TinyBudgetIsTooLittleMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sort in memory and the page sort that spills give the same file for keys of every
+// width, with the differences at their end and with high bytes (DESCENDING complements them).
+TEST_F(IndexBuildTest, SortInMemoryAndSpilledAgreeForEveryKeyWidth) {
+  std::mt19937 rng(11);
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {  // more than three pages hold at any width
+    std::string s;
+    for (int k = 0, len = 1 + static_cast<int>(rng() % 3); k < len; ++k) s += static_cast<char>('a' + rng() % 3);
+    names.push_back(s);
+  }
+  MakeTable(names);
+  CountingEnv env;
+  os::SetEnv(&env);
+  for (int width : {1, 4, 8, 9, 16, 23, 41, 100}) {
+    KeyFunction key = [this, width] {
+      std::string k(static_cast<size_t>(width), 'k');
+      std::string name(img_.name, 10);
+      size_t n = std::min<size_t>(k.size(), name.size());
+      k.replace(k.size() - n, n, name.substr(0, n));
+      return k;
+    };
+    for (const char* options : {"", " DESCENDING"}) {
+      SetIndexSortBudget(size_t(256) << 20);
+      MakeIndex(std::string("m.ind") + options, key);
+      ASSERT_EQ(DbErrorCode, 0) << DbErrorText;
+      SetIndexSortBudget(20000);
+      int spilled = env.bySuffix["$$$"].writes;
+      MakeIndex(std::string("s.ind") + options, key);
+      ASSERT_EQ(DbErrorCode, 0) << DbErrorText;
+      EXPECT_GT(env.bySuffix["$$$"].writes, spilled) << width << options;
+      std::string inMemory = ReadFileBytes(dir_.file("m.ind"));
+      EXPECT_EQ(inMemory, ReadFileBytes(dir_.file("s.ind"))) << width << options;
+      EXPECT_EQ(CheckTree(dir_.file("m.ind")).problem, "") << width << options;
+      EXPECT_EQ(inMemory.size(), (names.size() + 1) * size_t(width + 21));
+    }
+  }
+  os::SetEnv(nullptr);
+}
+
+}  // namespace

@@ -43,6 +43,12 @@ bool CardFileController::CanClose() {
 }
 
 void CardFileController::Destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  // The window's own texts go first, so that the status line, asking for the title, finds
+  // none left.
+  listTitle_.clear();
+  quickKey_.clear();
   list_.Clear();
   host_.ShowCounts(0, 0);
   host_.ShowListTitle("");

@@ -29,7 +29,8 @@ class CardFileController {
   bool Open(const std::string& path, bool newFlag);
   // Asked whether the window may close: the column layout goes into the settings file.
   bool CanClose();
-  // The window is going away: list emptied, texts cleared, tables closed.
+  // The window is going away: list emptied, texts cleared, tables closed. Runs once; later
+  // calls do nothing.
   void Destroy();
 
   // One private message; text carries the text of 1910 (UTF-8).
@@ -96,6 +97,7 @@ class CardFileController {
   bool deletedView_ = false;
   int windowWidth_ = 0;
   bool hadSelection_ = false;
+  bool destroyed_ = false;
 };
 
 }  // namespace cardfile

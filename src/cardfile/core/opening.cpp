@@ -67,7 +67,12 @@ bool CardFileSession::Open(const std::string& path, bool newFlag) {
   }
   if (!ReadSettings(basePath_, host_.ScreenWidth(), settings_)) newFlag_ = true;
   AttachIndexes(settings_.indexSwitches, false);
-  SelectOrder(settings_.currentIndex + 1);
+  if (!SelectOrder(settings_.currentIndex + 1) && settings_.currentIndex != 1) {
+    // The order kept is the deleted-state index, which holds no names: column 1 and the
+    // quick search would have no index of their own. Index 1 is always kept; work on it.
+    card_.Select();
+    if (Quietly([] { engine::SET_ORDER_TO(2); }) && engine::CurrentOrder() == 2) settings_.currentIndex = 1;
+  }
   return true;
 }
 

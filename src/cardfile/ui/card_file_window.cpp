@@ -180,8 +180,11 @@ void CardFileWidget::viewportResized() {
 void CardFileWidget::takeSelectionFromView() {
   if (syncing_) return;
   Collection& list = controller_.List();
+  // Walk the selection's ranges: asking for the selected rows costs a search of every range
+  // per row, which makes large selections crawl.
   std::vector<bool> selected(list.Count(), false);
-  for (const QModelIndex& i : view_->selectionModel()->selectedRows()) selected[i.row()] = true;
+  for (const QItemSelectionRange& range : view_->selectionModel()->selection())
+    for (int r = std::max(range.top(), 0); r <= range.bottom() && r < list.Count(); ++r) selected[r] = true;
   for (int r = 0; r < list.Count(); ++r) list.SetSelected(r, selected[r], false);
   controller_.SelectionChanged();
 }
@@ -190,7 +193,15 @@ void CardFileWidget::giveSelectionToView() {
   syncing_ = true;
   QItemSelection sel;
   Collection& list = controller_.List();
-  for (int r : list.SelectedRows()) sel.select(model_->index(r, 0), model_->index(r, model_->columnCount() - 1));
+  // One range per run of selected rows, not one per row.
+  std::vector<int> rows = list.SelectedRows();
+  int last = model_->columnCount() - 1;
+  for (size_t i = 0; i < rows.size();) {
+    size_t j = i;
+    while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+    sel.select(model_->index(rows[i], 0), model_->index(rows[j], last));
+    i = j + 1;
+  }
   view_->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
   syncing_ = false;
 }
@@ -217,6 +228,9 @@ void CardFileWidget::closeEvent(QCloseEvent* event) {
   for (int c = 0; c < model_->columnCount(); ++c) s.columnWidth[c] = static_cast<int16_t>(h->sectionSize(c));
   controller_.CanClose();
   event->accept();
+  // Closing is always allowed: the window leaves the status line and closes its tables now,
+  // before the next window becomes active and shows its own texts.
+  controller_.Destroy();
 }
 
 intptr_t CardFileWidget::handleMessage(shell::Message& m) {

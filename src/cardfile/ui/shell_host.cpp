@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+#include <QWindow>
 
 namespace cardfile::ui {
 
@@ -57,17 +59,43 @@ void ShellHost::SetWaitCursor(bool on) {
   } else if (waitDepth_ > 0 && --waitDepth_ == 0) {
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::restoreOverrideCursor();
+    // The keys that stopped the work now reach their windows, in the order they were typed.
+    std::vector<HeldEvent> held;
+    held.swap(held_);
+    for (HeldEvent& h : held)
+      if (h.receiver) QCoreApplication::postEvent(h.receiver, h.event.release());
   }
 }
 
+namespace {
+
+// Whether an input event goes to a question or menu shown over the work (the file-error
+// prompt, a message box, a popup): those must be answerable while the work waits for them.
+bool ForAnOpenQuestion(QObject* receiver) {
+  QWidget* top = QApplication::activePopupWidget();
+  if (!top) top = QApplication::activeModalWidget();
+  if (!top) return false;
+  if (auto* window = qobject_cast<QWindow*>(receiver)) return window == top->windowHandle();
+  if (auto* widget = qobject_cast<QWidget*>(receiver)) return widget->window() == top;
+  return false;
+}
+
+}  // namespace
+
 bool ShellHost::eventFilter(QObject* watched, QEvent* event) {
-  // During long work a key press stops the fill; it is taken here and not passed on.
-  if (waitDepth_ > 0 && event->type() == QEvent::KeyPress) {
-    keyPressed_ = true;
+  if (waitDepth_ == 0) return QObject::eventFilter(watched, event);
+  QEvent::Type t = event->type();
+  bool key = t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::Shortcut;
+  bool click = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick;
+  if ((key || click) && ForAnOpenQuestion(watched)) return QObject::eventFilter(watched, event);
+  // During long work a key press stops the fill. The key is held back until the work has
+  // ended and then handed on: it waits, as in an input queue, instead of being lost.
+  if (key) {
+    if (t != QEvent::KeyRelease) keyPressed_ = true;
+    held_.push_back({QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())});
     return true;
   }
-  if (waitDepth_ > 0 && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
-    return true;
+  if (click) return true;
   return QObject::eventFilter(watched, event);
 }
 

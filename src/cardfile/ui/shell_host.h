@@ -2,8 +2,12 @@
 // window's frame messages and a key watch for long fills.
 #pragma once
 
+#include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <chrono>
+#include <memory>
+#include <vector>
 
 #include "cardfile/core/host.h"
 #include "shell/core/messages.h"
@@ -47,6 +51,13 @@ class ShellHost : public QObject, public Host {
   int waitDepth_ = 0;
   bool keyPressed_ = false;
   std::chrono::steady_clock::time_point lastLook_;
+  // Keys typed during long work: they stop it and are handed on when it has ended, so that
+  // nothing typed into the quick-search field or the list is lost.
+  struct HeldEvent {
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+  };
+  std::vector<HeldEvent> held_;
 };
 
 }  // namespace cardfile::ui

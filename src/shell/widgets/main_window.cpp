@@ -1,5 +1,7 @@
 #include "shell/widgets/main_window.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -14,10 +16,12 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 
 #include "platform/sysinfo.h"
 #include "shell/core/commands.h"
 #include "shell/core/prompt_service.h"
+#include "shell/core/window_arrangement.h"
 #include "shell/widgets/about_dialog.h"
 #include "shell/widgets/bars.h"
 #include "shell/widgets/help_window.h"
@@ -282,11 +286,41 @@ void MainWindow::fillWindowMenu() {
   }
 }
 
+int MainWindow::cascadeStep(QWidget* sub) const {
+  return std::max(sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub), 8);
+}
+
 QMdiSubWindow* MainWindow::addDocumentWindow(QWidget* window) {
   QMdiSubWindow* sub = mdi_->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose);
+  // A new window takes the next place of a cascade, large enough to work in (the list's own
+  // size hint would make it a small box in the corner).
+  QSize client = mdi_->viewport()->size();
+  WindowRect r = NewWindowRect(static_cast<int>(mdi_->subWindowList().size()) - 1, client.width(),
+                               client.height(), cascadeStep(sub));
+  sub->setGeometry(r.left, r.top, r.width, r.height);
   sub->show();
   return sub;
+}
+
+void MainWindow::cascade() {
+  // Back-most first, so that the active window ends in front; icons stay where they are.
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::StackingOrder))
+    if (!sub->isMinimized() && !sub->isHidden()) windows << sub;
+  if (windows.isEmpty()) return;
+  QMdiSubWindow* active = mdi_->activeSubWindow();
+  if (active && windows.removeOne(active)) windows << active;
+  QSize client = mdi_->viewport()->size();
+  std::vector<WindowRect> rects = CascadeRects(static_cast<int>(windows.size()), client.width(), client.height(),
+                                               cascadeStep(windows.front()));
+  for (qsizetype i = 0; i < windows.size(); ++i) {
+    const WindowRect& r = rects[static_cast<size_t>(i)];
+    windows[i]->showNormal();
+    windows[i]->setGeometry(r.left, r.top, r.width, r.height);
+    windows[i]->raise();
+  }
+  if (active) mdi_->setActiveSubWindow(active);
 }
 
 void MainWindow::setUp() {
@@ -297,13 +331,16 @@ void MainWindow::setUp() {
   std::vector<WindowRecord> records = frame_.readLayout(layoutPath());
   WindowPlacer placer;
   bool minimized = false;
+  std::vector<std::pair<QMdiSubWindow*, bool>> reopened;  // in file order, maximised or not
   for (const WindowRecord& record : records) {
     if (endedAtOnce_) return;
     if (record.kind != kCardFileWindowKind || !opener_) continue;
     QWidget* window = opener_(record.title);
     if (!window) continue;
     QMdiSubWindow* sub = addDocumentWindow(window);
-    switch (placer.place(record)) {
+    WindowPlacer::Mode mode = placer.place(record);
+    reopened.emplace_back(sub, mode == WindowPlacer::Mode::kMaximized);
+    switch (mode) {
       case WindowPlacer::Mode::kMinimized:
         sub->showMinimized();
         minimized = true;
@@ -318,6 +355,13 @@ void MainWindow::setUp() {
     }
   }
   if (minimized) arrangeIcons();
+  // The file lists the windows top-most first, and each window opened comes in front: stack
+  // them again as they were, the first one in front and active. (When a later window is
+  // maximised but the first is not, activating the first would maximise it too; they stay.)
+  bool anyMaximized = std::any_of(reopened.begin(), reopened.end(), [](const auto& r) { return r.second; });
+  if (!reopened.empty() && (!anyMaximized || reopened.front().second)) {
+    for (auto it = reopened.rbegin(); it != reopened.rend(); ++it) mdi_->setActiveSubWindow(it->first);
+  }
   setFocus();
   frame_.readSiblings(SharedIniPath());
 }
@@ -389,8 +433,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == client_ || watched == mdi_->viewport()) &&
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::RightButton) {
-      showFreeMemory(event->type() == QEvent::MouseButtonPress);
+    // Only the frame's own background counts: a click on a document window (its title bar,
+    // its list) reaches here too when that window passes it on, and belongs to the window.
+    auto* on = static_cast<QWidget*>(watched);
+    bool background = on->childAt(mouse->position().toPoint()) == nullptr;
+    bool press = event->type() == QEvent::MouseButtonPress;
+    if (mouse->button() == Qt::RightButton && (background || (!press && memoryWindow_))) {
+      showFreeMemory(press);
       return true;
     }
   }
@@ -450,7 +499,7 @@ void MainWindow::windowCommand(int command) {
   switch (command) {
     case CM_ARRANGE_ICONS: arrangeIcons(); break;
     case CM_TILE: mdi_->tileSubWindows(); break;
-    case CM_CASCADE: mdi_->cascadeSubWindows(); break;
+    case CM_CASCADE: cascade(); break;
     case CM_CLOSE_ALL: mdi_->closeAllSubWindows(); break;
     default: break;
   }

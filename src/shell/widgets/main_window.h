@@ -85,6 +85,8 @@ class MainWindow : public QMainWindow, public FrameView {
   void buildMenu();
   void buildAccelerators();
   void arrangeIcons();
+  void cascade();
+  int cascadeStep(QWidget* sub) const;
   void fillWindowMenu();
   CardFileWindow* activeCardFile() const;
   void showFreeMemory(bool pressed);

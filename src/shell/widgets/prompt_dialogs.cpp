@@ -292,9 +292,11 @@ int QtPromptService::messageBox(std::string_view text, std::string_view caption,
   return made.back().second;
 }
 
-std::optional<std::string> QtPromptService::chooseFile(const FileChoice& choice) {
-  QFileDialog dialog(PromptParent(), DisplayText(choice.title), QString::fromStdString(choice.directory));
+void SetUpFileDialog(QFileDialog& dialog, const FileChoice& choice) {
+  dialog.setWindowTitle(DisplayText(choice.title));
+  dialog.setDirectory(QString::fromStdString(choice.directory));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(choice.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   QStringList filters;
@@ -306,6 +308,11 @@ std::optional<std::string> QtPromptService::chooseFile(const FileChoice& choice)
   dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Dateityp:"));
   dialog.setLabelText(QFileDialog::Accept, choice.save ? QStringLiteral("Speichern") : QStringLiteral("Öffnen"));
   dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
+}
+
+std::optional<std::string> QtPromptService::chooseFile(const FileChoice& choice) {
+  QFileDialog dialog(PromptParent());
+  SetUpFileDialog(dialog, choice);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
 }

@@ -13,6 +13,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+class QFileDialog;
+
 namespace shell {
 
 // A program text for a widget: UTF-8, "\r" (or "\r\n") as line break.
@@ -101,5 +103,10 @@ class QtPromptService : public PromptService {
 
 // The window prompts belong to: the active window, else the program's main window.
 QWidget* PromptParent();
+
+// Sets up the file chooser for a choice: title, directory, filters, German labels. The callers
+// ask their own questions about an existing file ("Datei laden?", "Überschreiben?"), so the
+// dialog asks none of its own.
+void SetUpFileDialog(QFileDialog& dialog, const FileChoice& choice);
 
 }  // namespace shell

@@ -125,14 +125,24 @@ std::string WithDefaultExtension(const std::string& path) {
   return engine::os::HasExtension(path) ? path : path + ".dbf";
 }
 
+// A new card-file set must not overwrite a card table or folder table that exists.
+bool UsableNewCardFile(const std::string& path, std::string* why) {
+  if (!UsablePath(path, why)) return false;
+  auto* env = engine::os::CurrentEnv();
+  for (const std::string& f : {path, cardfile::BasePath(path) + cardfile::kFolderTableSuffix}) {
+    if (env->Exists(f)) {
+      *why = "Datei existiert bereits: " + f;
+      return false;
+    }
+  }
+  return true;
+}
+
 int CmdCreate(const Args& a) {
   std::string path = WithDefaultExtension(a[0]);
   std::string why;
-  if (!UsablePath(path, &why)) return Fail(why);
+  if (!UsableNewCardFile(path, &why)) return Fail(why);
   std::string base = cardfile::BasePath(path);
-  auto* env = engine::os::CurrentEnv();
-  for (const std::string& f : {path, base + cardfile::kFolderTableSuffix})
-    if (env->Exists(f)) return Fail("Datei existiert bereits: " + f);
   if (!cardfile::CreateCardTable(path)) return EngineFailure();
   if (!cardfile::CreateFolderTable(base + cardfile::kFolderTableSuffix)) return EngineFailure();
   // The indexes a new card file always has: .idl, .i1 (the default switch), .ode and .orx.
@@ -358,11 +368,8 @@ int CmdDemo(const Args& a) {
   if (ec) return Fail("Verzeichnis kann nicht angelegt werden: " + a[0] + " (" + ec.message() + ")");
   std::string path = a[0] + "/adressen.dbf";
   std::string why;
-  if (!UsablePath(path, &why)) return Fail(why);
+  if (!UsableNewCardFile(path, &why)) return Fail(why);
   std::string base = cardfile::BasePath(path);
-  auto* env = engine::os::CurrentEnv();
-  for (const std::string& f : {path, base + cardfile::kFolderTableSuffix})
-    if (env->Exists(f)) return Fail("Datei existiert bereits: " + f);
   bool tty = isatty(fileno(stderr));
   auto progress = [&](int done) {
     if (tty && count >= 10000 && (done % 10000 == 0 || done == count))

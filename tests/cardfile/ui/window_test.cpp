@@ -138,6 +138,47 @@ TEST_F(CardFileWindowTest, DeletingThreeSelectedRowsAsksOnce) {
   EXPECT_EQ(sel->selectedRows().size(), 0);
 }
 
+// Large selections stay quick: the view holds one range per run of selected rows (not one per
+// row, which made deleting a few thousand selected rows take minutes), and a block selected in
+// the view reaches the list as it is.
+TEST_F(CardFileWindowTest, SelectionsTravelAsRunsOfRows) {
+  auto& w = Open({});
+  w.controller().Session().Card().Select();
+  for (int i = 0; i < 1200; ++i) {
+    engine::ClearRecord();
+    CardImage.Feld1 = "Firma " + std::to_string(10000 + i);
+    engine::Append();
+  }
+  shell::send(&w, shell::WM_SHOW_ALL);
+  ASSERT_EQ(w.model()->rowCount(), 1200);
+  QItemSelectionModel* sel = w.listView()->selectionModel();
+  shell::send(&w, shell::WM_SELECT_ALL);
+  EXPECT_EQ(sel->selection().size(), 1);
+  EXPECT_EQ(sel->selectedRows().size(), 1200);
+
+  // A block and a single row chosen in the view (shift and ctrl clicks).
+  shell::send(&w, shell::WM_SELECT_NONE);
+  QItemSelection picked(w.model()->index(100, 0), w.model()->index(1099, 0));
+  picked.select(w.model()->index(1150, 0), w.model()->index(1150, 0));
+  sel->select(picked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_EQ(w.listSelectedCount(), 1001);
+  EXPECT_TRUE(w.controller().List().Selected(100));
+  EXPECT_FALSE(w.controller().List().Selected(99));
+  EXPECT_TRUE(w.controller().List().Selected(1150));
+  EXPECT_EQ(frame_.status().selected, 1001);
+
+  prompts_.queue(true);
+  shell::send(&w, shell::WM_DELETE_SELECTED);
+  ASSERT_EQ(w.model()->rowCount(), 199);
+  EXPECT_EQ(Cell(99, 0), QString(" Firma 10099"));
+  EXPECT_EQ(Cell(100, 0), QString(" Firma 11100"));
+  EXPECT_EQ(w.listSelectedCount(), 0);
+  EXPECT_EQ(sel->selectedRows().size(), 0);
+  shell::send(&w, shell::WM_SHOW_DELETED);
+  EXPECT_EQ(w.model()->rowCount(), 1001);
+  EXPECT_TRUE(hookCodes_.empty());
+}
+
 TEST_F(CardFileWindowTest, DraggingAColumnEdgeKeepsSixPixels) {
   auto& w = Open({{"A", false}});
   QHeaderView* h = w.header();

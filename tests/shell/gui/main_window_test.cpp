@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -10,6 +11,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include "engine/errors.h"
 #include "engine/work_area.h"
@@ -22,6 +24,7 @@
 #include "shell/widgets/about_dialog.h"
 #include "shell/widgets/bars.h"
 #include "shell/widgets/help_window.h"
+#include "shell/widgets/translations.h"
 #include "temp_dir.h"
 
 namespace {
@@ -239,6 +242,19 @@ TEST_F(MainWindowTest, RightButtonShowsFreeMemoryWhileHeld) {
   EXPECT_NE(asked.text.find(" Bytes"), std::string::npos);
   QTest::mouseRelease(w.mdiArea()->viewport(), Qt::RightButton, {}, QPoint(100, 100));
   EXPECT_TRUE(prompts_.openWindows().empty());
+
+  // A right click on a document window is that window's (its title bar opens the window
+  // menu, which takes the release): no free-memory window may open and stay behind.
+  FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
+  QMdiSubWindow* sub = w.mdiArea()->subWindowList().front();
+  size_t before = prompts_.asked().size();
+  QTest::mousePress(card, Qt::RightButton, {}, QPoint(10, 10));
+  QTest::mouseRelease(card, Qt::RightButton, {}, QPoint(10, 10));
+  QPoint title(sub->width() / 3, 4);
+  QTest::mousePress(sub, Qt::RightButton, {}, title);
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  EXPECT_TRUE(prompts_.openWindows().empty());
+  EXPECT_EQ(prompts_.asked().size(), before);
 }
 
 TEST_F(MainWindowTest, LayoutReopensThreeCardFilesMaximisingFromTheSecondOn) {
@@ -252,6 +268,41 @@ TEST_F(MainWindowTest, LayoutReopensThreeCardFilesMaximisingFromTheSecondOn) {
   // The third was stored as a normal window: it follows the maximised second one.
   EXPECT_TRUE(subs[2]->isMaximized());
   EXPECT_EQ(subs[2]->windowTitle(), QString::fromStdString(dir_.file("c.dbf")));
+}
+
+TEST_F(MainWindowTest, NewWindowsAndTheCascadeGetAUsableSize) {
+  MainWindow& w = makeWindow();
+  QSize client = w.mdiArea()->viewport()->size();
+  std::vector<QMdiSubWindow*> subs;
+  for (const char* name : {"a.dbf", "b.dbf", "c.dbf"}) {
+    openCard(dir_.file(name));
+    subs.push_back(w.mdiArea()->activeSubWindow());
+  }
+  // Each new window stands one step further in, at least two thirds of the client in size.
+  for (QMdiSubWindow* sub : subs) {
+    QRect g = sub->geometry();
+    EXPECT_GE(g.width(), client.width() * 2 / 3) << g.width();
+    EXPECT_GE(g.height(), client.height() * 2 / 3) << g.height();
+    EXPECT_TRUE(QRect(QPoint(0, 0), client).contains(g));
+  }
+  EXPECT_LT(subs[0]->geometry().left(), subs[1]->geometry().left());
+  EXPECT_LT(subs[1]->geometry().top(), subs[2]->geometry().top());
+
+  // Überlappend: the active window stays active and in front, bottom-right of the others;
+  // the stack reaches the client's bottom-right corner.
+  w.mdiArea()->setActiveSubWindow(subs[0]);
+  w.frame().command(CM_CASCADE);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.mdiArea()->activeSubWindow(), subs[0]);
+  EXPECT_EQ(w.mdiArea()->subWindowList(QMdiArea::StackingOrder).back(), subs[0]);
+  QRect front = subs[0]->geometry();
+  EXPECT_EQ(front.right(), client.width() - 1);
+  EXPECT_EQ(front.bottom(), client.height() - 1);
+  for (QMdiSubWindow* sub : {subs[1], subs[2]}) {
+    EXPECT_EQ(sub->size(), front.size());
+    EXPECT_LT(sub->geometry().left(), front.left());
+  }
+  EXPECT_GE(front.width(), client.width() * 2 / 3);
 }
 
 TEST_F(MainWindowTest, FailingRecordsAreSkippedAndForeignKindsIgnored) {
@@ -287,6 +338,24 @@ TEST_F(MainWindowTest, ClosingWritesTheLayoutTopMostFirst) {
   EXPECT_TRUE(w.mdiArea()->subWindowList().isEmpty());
 }
 
+// Closing and starting again keeps the order of the windows: the one in front stays in front
+// and active, the layout file comes out the same.
+TEST_F(MainWindowTest, ReopenedWindowsKeepTheirStackingOrder) {
+  std::vector<WindowRecord> records = {{dir_.file("oben.dbf"), false, false, 40, 40, 300, 200, "", 0},
+                                       {dir_.file("mitte.dbf"), false, false, 20, 20, 300, 200, "", 0},
+                                       {dir_.file("unten.dbf"), false, false, 0, 0, 300, 200, "", 0}};
+  ASSERT_EQ(WriteKvCfg(dir_.file("KV.CFG"), ModemSettings{}, records), 0);
+  MainWindow& w = makeWindow();
+  QList<QMdiSubWindow*> stack = w.mdiArea()->subWindowList(QMdiArea::StackingOrder);
+  ASSERT_EQ(stack.size(), 3);
+  EXPECT_EQ(stack[2]->windowTitle(), QString::fromStdString(dir_.file("oben.dbf")));
+  EXPECT_EQ(stack[0]->windowTitle(), QString::fromStdString(dir_.file("unten.dbf")));
+  EXPECT_EQ(w.mdiArea()->activeSubWindow(), stack[2]);
+  std::vector<WindowRecord> again = w.layoutRecords();
+  ASSERT_EQ(again.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(again[i], records[i]) << i;
+}
+
 TEST_F(MainWindowTest, CancelInTheFileErrorPromptEndsWithoutTouchingTheLayout) {
   ASSERT_EQ(WriteKvCfg(dir_.file("KV.CFG"), ModemSettings{}, threeRecords()), 0);
   std::string before = ReadFileBytes(dir_.file("KV.CFG"));
@@ -301,6 +370,10 @@ TEST_F(MainWindowTest, CancelInTheFileErrorPromptEndsWithoutTouchingTheLayout) {
   w.close();
   EXPECT_EQ(ReadFileBytes(dir_.file("KV.CFG")), before);
   EXPECT_NE(ReadFileBytes(dir_.file("Error.txt")).find("[Use]"), std::string::npos);
+  // Ending at once asked the application to quit; let that request run its course, or every
+  // later dialog of this test program would end as soon as it opens.
+  QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+  QCoreApplication::exec();
 }
 
 TEST_F(MainWindowTest, BringForwardRestoresAMinimisedFrame) {
@@ -337,6 +410,27 @@ TEST(AboutBox, ShowsNameVersionAndMovingCredits) {
   int before = credits->offset();
   QTest::qWait(200);
   EXPECT_GT(credits->offset(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The file dialogs and input fields come from Qt: their own texts must be German too.
+TEST(QtTexts, QtsOwnTextsAreGerman) {
+  ASSERT_TRUE(shell::InstallGermanTexts()) << "qt6-translations-l10n (qtbase_de.qm) missing";
+  struct Case {
+    const char* context;
+    const char* english;
+    const char* german;
+  } cases[] = {{"QFileSystemModel", "Date Modified", "Änderungsdatum"},
+               {"QFileSystemModel", "Size", "Größe"},
+               {"QWidgetTextControl", "&Copy", "&Kopieren"},
+               {"QLineEdit", "&Undo", "&Rückgängig"},
+               {"QPlatformTheme", "Cancel", "Abbrechen"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(QCoreApplication::translate(c.context, c.english).toStdString(), c.german) << c.english;
+  EXPECT_EQ(QLocale().language(), QLocale::German);
 }
 
 }  // namespace

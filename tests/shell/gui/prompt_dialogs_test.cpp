@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include "temp_dir.h"
 
 namespace {
 
@@ -118,6 +124,46 @@ TEST(DeleteConfirmation, PictureFollowsTheMouseOverTheButtons) {
 
 TEST(DisplayText, CarriageReturnsBecomeLineBreaks) {
   EXPECT_EQ(DisplayText("\rEs wurde\r\nkein"), QStringLiteral("\nEs wurde\nkein"));
+}
+
+}  // namespace
+
+namespace {
+
+// Choosing an existing file in a save dialog ("Datei neu", "Speichern als") returns it without a
+// question of the dialog's own: the program asks its own ("Datei laden?", "Überschreiben?").
+TEST(FileChooser, AnExistingFileComesBackWithoutAQuestionOfTheDialogsOwn) {
+  TempDir dir;
+  WriteFileBytes(dir.file("alt.dbf"), "x");
+  QtPromptService service;
+  FileChoice choice;
+  choice.save = true;
+  choice.title = "Speichern als";
+  choice.directory = dir.path();
+  choice.filters = {"Karteien (*.dbf)"};
+  bool dialogAsked = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    EXPECT_EQ(dialog->windowTitle(), QString("Speichern als"));
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QString("Speichern"));
+    dialog->selectFile(QString::fromStdString(dir.file("alt.dbf")));
+    // A question of the dialog's own would be a modal box over it: note it and say no.
+    QTimer::singleShot(100, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        dialogAsked = true;
+        box->done(QMessageBox::No);
+      }
+      QTimer::singleShot(100, [] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) d->reject();
+      });
+    });
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+  });
+  std::optional<std::string> chosen = service.chooseFile(choice);
+  EXPECT_FALSE(dialogAsked);
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(*chosen, dir.file("alt.dbf"));
 }
 
 }  // namespace
