@@ -17,9 +17,9 @@
 
 namespace cardfile {
 
-// The 18 display texts of one entry, kept in place: each text has room for its field's width
-// in the record image (a longer text is cut there), so building an entry allocates nothing.
-// Indexed from 0 like an array of texts.
+// The 18 display texts of one entry, kept in place in the card image's own form: each text is
+// a length byte followed by room for its field's width (a longer text is cut there), so an entry
+// is taken from the image with one copy and allocates nothing. Indexed from 0 like an array.
 class EntryTexts {
  public:
   static constexpr size_t kCount = 18;
@@ -27,25 +27,32 @@ class EntryTexts {
   static constexpr std::array<uint8_t, kCount> kWidth = {30, 30, 30, 30, 7,  20, 7,  20, 30,
                                                          30, 30, 15, 20, 20, 20, 20, 20, 10};
 
-  std::string_view operator[](size_t i) const { return std::string_view(text_.data() + Start(i), length_[i]); }
-  void Assign(const std::array<std::string_view, kCount>& texts) {
-    for (size_t i = 0; i < kCount; ++i) Set(i, texts[i]);
+  std::string_view operator[](size_t i) const {
+    const char* p = bytes_.data() + kStart[i];
+    size_t n = static_cast<uint8_t>(p[0]);
+    return std::string_view(p + 1, n < kWidth[i] ? n : kWidth[i]);
   }
   void Set(size_t i, std::string_view text) {
     size_t n = text.size() < kWidth[i] ? text.size() : kWidth[i];
-    std::memcpy(text_.data() + Start(i), text.data(), n);
-    length_[i] = static_cast<uint8_t>(n);
+    char* p = bytes_.data() + kStart[i];
+    p[0] = static_cast<char>(n);
+    std::memcpy(p + 1, text.data(), n);
   }
+  // All texts at once from the image's run of length-prefixed display fields (kImageSize bytes).
+  static constexpr size_t kImageSize = [] {
+    size_t n = 0;
+    for (uint8_t w : kWidth) n += 1 + w;
+    return n;
+  }();
+  void AssignImage(const void* fields) { std::memcpy(bytes_.data(), fields, kImageSize); }
 
  private:
-  static constexpr size_t Start(size_t i) { return kStart[i]; }
-  static constexpr std::array<uint16_t, kCount + 1> kStart = [] {
-    std::array<uint16_t, kCount + 1> s{};
-    for (size_t i = 0; i < kCount; ++i) s[i + 1] = static_cast<uint16_t>(s[i] + kWidth[i]);
+  static constexpr std::array<uint16_t, kCount> kStart = [] {
+    std::array<uint16_t, kCount> s{};
+    for (size_t i = 1; i < kCount; ++i) s[i] = static_cast<uint16_t>(s[i - 1] + 1 + kWidth[i - 1]);
     return s;
   }();
-  std::array<char, kStart[kCount]> text_{};
-  std::array<uint8_t, kCount> length_{};
+  std::array<char, kImageSize> bytes_{};
 };
 
 struct ListEntry {

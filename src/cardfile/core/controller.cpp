@@ -1,6 +1,7 @@
 #include "cardfile/core/controller.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "cardfile/core/keys.h"
 #include "cardfile/core/schema.h"
@@ -16,7 +17,8 @@ namespace {
 constexpr size_t kQuickKeyMax = 255;
 constexpr size_t kFieldNameListSize = 402;
 
-// An entry has room for every display text of the image.
+// An entry holds the image's display fields as they stand there: the same widths, one after
+// the other from Feld1 to the date.
 constexpr std::array<size_t, EntryTexts::kCount> kImageWidths = {
     sizeof CardImage.Feld1.text, sizeof CardImage.Feld2.text, sizeof CardImage.Feld3.text, sizeof CardImage.Feld4.text,
     sizeof CardImage.Feld5.text, sizeof CardImage.Feld6.text, sizeof CardImage.Feld7.text, sizeof CardImage.Feld8.text,
@@ -24,6 +26,8 @@ constexpr std::array<size_t, EntryTexts::kCount> kImageWidths = {
     sizeof CardImage.Feld13.text, sizeof CardImage.Feld14.text, sizeof CardImage.Feld15.text, sizeof CardImage.Feld16.text,
     sizeof CardImage.Feld17.text, sizeof CardImage.DATUM.text};
 static_assert(std::equal(kImageWidths.begin(), kImageWidths.end(), EntryTexts::kWidth.begin()));
+static_assert(offsetof(CardRecord, DATUM) + sizeof(CardRecord::DATUM) - offsetof(CardRecord, Feld1) ==
+              EntryTexts::kImageSize);
 
 }  // namespace
 
@@ -64,9 +68,7 @@ void CardFileController::UpdateSortFields() {
 ListEntry CardFileController::EntryFromImage() const {
   const CardRecord& r = CardImage;
   ListEntry e;
-  std::array<std::string_view, EntryTexts::kCount> texts;
-  for (int f = 1; f <= 18; ++f) texts[f - 1] = r.DisplayText(f);
-  e.fields.Assign(texts);
+  e.fields.AssignImage(&r.Feld1);
   e.reminder = r.Erinnern;
   for (int g = 1; g <= 10; ++g) e.groups[g - 1] = r.Group(g);
   e.marked = r.Markieren;
