@@ -9,6 +9,7 @@
 #include "engine/errors.h"
 #include "engine/memo_file.h"
 #include "engine/os.h"
+#include "raw_fields.h"
 #include "temp_dir.h"
 
 using namespace engine;
@@ -26,18 +27,6 @@ std::string NumberField(int32_t n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%10d", n);
   return buf;
-}
-
-void SetField(DbfTable& t, int i, const std::string& text) {
-  const FieldDesc& f = t.fields[static_cast<size_t>(i)];
-  std::string v = text;
-  v.resize(f.length, ' ');
-  std::copy(v.begin(), v.end(), t.record.begin() + f.offset);
-}
-
-std::string GetField(const DbfTable& t, int i) {
-  const FieldDesc& f = t.fields[static_cast<size_t>(i)];
-  return std::string(t.record.begin() + f.offset, t.record.begin() + f.offset + f.length);
 }
 
 // The session: appends with memos, a rewrite with a new memo, a commit, more appends, close.

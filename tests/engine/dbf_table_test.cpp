@@ -8,6 +8,7 @@
 #include "engine/charset.h"
 #include "engine/errors.h"
 #include "engine/os.h"
+#include "raw_fields.h"
 #include "temp_dir.h"
 
 using namespace engine;
@@ -30,18 +31,6 @@ std::string TodayBytes() {
 std::string LE32(uint32_t v) {
   return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                      static_cast<char>(v >> 24)};
-}
-
-void SetField(DbfTable& t, int i, const std::string& text) {
-  const FieldDesc& f = t.fields[static_cast<size_t>(i)];
-  std::string v = text;
-  v.resize(f.length, ' ');
-  std::copy(v.begin(), v.end(), t.record.begin() + f.offset);
-}
-
-std::string GetField(const DbfTable& t, int i) {
-  const FieldDesc& f = t.fields[static_cast<size_t>(i)];
-  return std::string(t.record.begin() + f.offset, t.record.begin() + f.offset + f.length);
 }
 
 // A small table "t.dbf" with NAME C10 and NR N5, holding the given names.
