@@ -15,6 +15,10 @@
 #include "engine/os.h"
 #include "install/widgets/pictures.h"
 
+// The help page lives in the static library's resources, which a program links in only when
+// asked.
+static void InitInstallResources() { Q_INIT_RESOURCE(install); }
+
 namespace install {
 namespace {
 
@@ -39,6 +43,7 @@ QPushButton* PictureButton(QWidget* parent, const char* id, const QString& text,
 
 InstallWindow::InstallWindow(InstallIni ini, const std::string& sourceDir, InstallerDialogs& dialogs, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs) {
+  InitInstallResources();
   const QString caption = QString::fromStdString(ini.name);
   setWindowTitle(caption);
   setAccessibleName(caption);
