@@ -56,14 +56,12 @@ InstallWindow::InstallWindow(InstallIni ini, const std::string& sourceDir, Insta
   sourceLabel_->setObjectName(QStringLiteral("600"));
   source_ = new QLineEdit(QString::fromStdString(sourceDir), this);
   source_->setObjectName(QStringLiteral("700"));
-  source_->setMaxLength(78);
   source_->setAccessibleName(QStringLiteral("Startverzeichnis:"));
   sourceLabel_->setBuddy(source_);
   targetLabel_ = new QLabel(QStringLiteral("Zielverzeichnis:"), this);
   targetLabel_->setObjectName(QStringLiteral("601"));
   target_ = new QLineEdit(QString::fromStdString(proposedTarget), this);
   target_->setObjectName(QStringLiteral("701"));
-  target_->setMaxLength(78);
   target_->setAccessibleName(QStringLiteral("Zielverzeichnis:"));
   targetLabel_->setBuddy(target_);
   for (QLabel* l : {sourceLabel_, targetLabel_}) l->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
@@ -137,8 +135,9 @@ void InstallWindow::paintEvent(QPaintEvent*) {
     DrawRoad(p, 1, 243, width() - 1, 249);
     DrawCyclist(p, cyclistX(), kCyclistY, frame_);
   } else {
-    DrawBanner(p, x0() + 4, 178, QStringLiteral("START"));
-    DrawBanner(p, x0() + 4, 233, QStringLiteral("ZIEL"));
+    // Beside the edits the banners are shorter, clear of the buttons below.
+    DrawBanner(p, x0() + 4, 188, QStringLiteral("START"), 36);
+    DrawBanner(p, x0() + 4, 243, QStringLiteral("ZIEL"), 36);
   }
   // The credit line, white on a grey shadow.
   const QString credit = QString::fromUtf8("Korven 1.1 · Sunmeadow´s Adressverwaltung");

@@ -52,12 +52,12 @@ void DrawCyclist(QPainter& p, int x, int y, int frame) {
   p.restore();
 }
 
-void DrawBanner(QPainter& p, int x, int y, const QString& text) {
+void DrawBanner(QPainter& p, int x, int y, const QString& text, int poleLength) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(QColor(80, 60, 40), 3));
-  p.drawLine(x + 4, y, x + 4, y + kBannerHeight + 6);
-  p.drawLine(x + kBannerWidth - 4, y, x + kBannerWidth - 4, y + kBannerHeight + 6);
+  p.drawLine(x + 4, y, x + 4, y + poleLength);
+  p.drawLine(x + kBannerWidth - 4, y, x + kBannerWidth - 4, y + poleLength);
   QRect cloth(x + 4, y + 2, kBannerWidth - 8, 22);
   p.setPen(QPen(Qt::black, 1));
   p.setBrush(text == QLatin1String("ZIEL") ? QColor(250, 250, 250) : QColor(250, 220, 40));

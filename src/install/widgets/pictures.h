@@ -14,7 +14,8 @@ constexpr int kBannerWidth = 100;
 constexpr int kBannerHeight = 50;
 
 void DrawCyclist(QPainter& p, int x, int y, int frame);
-void DrawBanner(QPainter& p, int x, int y, const QString& text);
+// The banner hangs between two poles reaching poleLength below its top.
+void DrawBanner(QPainter& p, int x, int y, const QString& text, int poleLength = kBannerHeight + 6);
 void DrawRoad(QPainter& p, int left, int top, int right, int bottom);
 QPixmap DiskPicture();
 

@@ -79,7 +79,11 @@ TEST_F(WindowTest, ControlsStandInTheirPlacesWithNames) {
   EXPECT_EQ(w->findChild<QLabel*>("601")->text(), "Zielverzeichnis:");
   EXPECT_EQ(w->sourceEdit()->text().toStdString(), disk(1));
   EXPECT_EQ(w->targetEdit()->text().toStdString(), target());
-  EXPECT_EQ(w->sourceEdit()->maxLength(), 78);
+  // Paths are not cut to the old 78 characters.
+  const QString longPath = QString(120, QLatin1Char('d')).prepend(QLatin1Char('/'));
+  w->targetEdit()->setText(longPath);
+  EXPECT_EQ(w->targetEdit()->text(), longPath);
+  w->targetEdit()->setText(QString::fromStdString(target()));
   EXPECT_FALSE(w->statusLine()->isVisible());
   EXPECT_TRUE(w->startButton()->isEnabled());
   EXPECT_FALSE(w->stopButton()->isEnabled());
