@@ -8,12 +8,16 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "engine/os.h"
 #include "install/widgets/pictures.h"
+#include "platform/windirs.h"
 
 // The help page lives in the static library's resources, which a program links in only when
 // asked.
@@ -279,6 +283,33 @@ void InstallWindow::showHelp() {
   layout->addWidget(close, 0, Qt::AlignRight);
   dialog.resize(560, 480);
   dialog.exec();
+}
+
+std::unique_ptr<InstallWindow> OpenInstaller(const std::string& sourceDir, InstallerDialogs& dialogs,
+                                             std::optional<DesktopMenu>* menu) {
+  if (!ControlLibraryPresent(platform::SystemDirectory(), sourceDir)) {
+    dialogs.messageBox(nullptr, kBwccMissingText, "FEHLER", BoxIcon::kStop);
+    return nullptr;
+  }
+  InstallIni ini;
+  IniProblem problem = ReadInstallIni(sourceDir, &ini);
+  if (problem.kind != IniProblem::kNone) {
+    dialogs.messageBox(nullptr, IniProblemText(problem), "Fehler", BoxIcon::kStop);
+    return nullptr;
+  }
+  auto window = std::make_unique<InstallWindow>(std::move(ini), sourceDir, dialogs);
+  if (QScreen* screen = QApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
+  window->showMaximized();
+  std::string reason;
+  *menu = DesktopMenu::Connect(&reason);
+  if (!*menu) {
+    std::fprintf(stderr, "install: %s\n", reason.c_str());
+    dialogs.messageBox(window.get(), "Keine Verbindung zum Program Manager.", "Fehler", BoxIcon::kExclamation);
+    return nullptr;
+  }
+  window->setMenu(&**menu);
+  window->startButton()->setFocus();
+  return window;
 }
 
 }  // namespace install

@@ -88,4 +88,10 @@ class InstallWindow : public QWidget, public InstallerUi {
   int frame_ = 0;
 };
 
+// The start of the installer: the "bwcc.dll" check, INSTALL.INI from sourceDir, the window
+// (shown maximised) and the desktop menu standing in for the Program Manager. Null after the
+// message that ends the installer.
+std::unique_ptr<InstallWindow> OpenInstaller(const std::string& sourceDir, InstallerDialogs& dialogs,
+                                             std::optional<DesktopMenu>* menu);
+
 }  // namespace install

@@ -22,13 +22,14 @@ using ::testing::ElementsAre;
 
 class ScriptedDialogs : public InstallerDialogs {
  public:
-  std::vector<std::string> captions;
+  std::vector<std::string> captions, texts;
   std::vector<int> disks;
   std::deque<std::optional<std::string>> diskAnswers;  // empty: the proposal
   std::function<void(int)> onDisk;
 
-  void messageBox(QWidget*, std::string_view, std::string_view caption, BoxIcon) override {
+  void messageBox(QWidget*, std::string_view text, std::string_view caption, BoxIcon) override {
     captions.emplace_back(caption);
+    texts.emplace_back(text);
   }
   std::optional<std::string> askForDisk(QWidget*, int disk, const std::string& proposed) override {
     disks.push_back(disk);
@@ -171,6 +172,35 @@ TEST_F(WindowTest, AnEmptySourceTakesTheFocus) {
   w->startButton()->click();
   EXPECT_EQ(w->focusWidget(), w->sourceEdit());
   EXPECT_TRUE(dialogs_.captions.empty());
+}
+
+TEST_F(WindowTest, StartingUpChecksTheLibraryTheControlFileAndTheDesktop) {
+  makeTwoDiskSet();
+  std::optional<DesktopMenu> menu;
+  EXPECT_FALSE(OpenInstaller(disk(1), dialogs_, &menu));
+  EXPECT_THAT(dialogs_.captions, ElementsAre("FEHLER"));
+  EXPECT_EQ(dialogs_.texts[0], "Die Datei BWCC.DLL ist nicht vorhanden!\rDas Programm wird abgebrochen!");
+
+  WriteFileBytes(dir_.file("system/BWCC.DLL"), "");
+  WriteFileBytes(disk(1) + "/INSTALL.INI", "[INFO]\nNAME=x\n");
+  EXPECT_FALSE(OpenInstaller(disk(1), dialogs_, &menu));
+  EXPECT_EQ(dialogs_.captions.back(), "Fehler");
+  EXPECT_EQ(dialogs_.texts.back(),
+            "Die Datei \"INSTALL.INI\" wurde nicht gefunden oder ist fehlerhaft. Die Installation wird abgebrochen!");
+
+  makeTwoDiskSet();
+  WriteFileBytes(dir_.file("keinverzeichnis"), "");
+  env_.set("XDG_DATA_HOME", dir_.file("keinverzeichnis/data"));
+  EXPECT_FALSE(OpenInstaller(disk(1), dialogs_, &menu));
+  EXPECT_EQ(dialogs_.texts.back(), "Keine Verbindung zum Program Manager.");
+  EXPECT_EQ(dialogs_.captions.back(), "Fehler");
+
+  env_.set("XDG_DATA_HOME", dir_.file("data"));
+  auto w = OpenInstaller(disk(1), dialogs_, &menu);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(dialogs_.captions.size(), 3u);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->focusWidget(), w->startButton());
 }
 
 TEST_F(WindowTest, TheDiskDialogWantsTheMarker) {
