@@ -159,17 +159,38 @@ TEST_F(InstallerTest, StopInTheMiddleLeavesNoHalfCopiedFile) {
   EXPECT_FALSE(exists(dir_.file("data/applications/sunmeadow-g-klein-txt.desktop")));
 }
 
-TEST_F(InstallerTest, MissingAndUnreadableFilesAreReportedAndTheRestIsCopied) {
+TEST_F(InstallerTest, MissingAndUncreatableFilesAreReportedAndTheRestIsCopied) {
   makeMarkers(1);
   makeFile(disk(1) + "/da.txt", 10);
+  std::filesystem::create_directories(disk(1) + "/sub");
+  makeFile(disk(1) + "/sub/x.txt", 10);
   writeIni("[INFO]\nBITMAP=b\nNAME=N\nGRUPPE=G\nDISK=1\nUVERZEICHNISSE=0\n[HAUPTVERZEICHNIS]\n0=" + target() +
-           "\n[DISK1]\nfehlt.txt=0\nda.txt=0\n");
+           "\n[DISK1]\nfehlt.txt=0\nsub/x.txt=0\nda.txt=0\n");
+  // In the target "sub" is a file, so sub/x.txt cannot be created there.
+  std::filesystem::create_directories(target());
+  WriteFileBytes(target() + "/sub", "");
   EXPECT_EQ(run(), Installer::Outcome::kDone);
-  EXPECT_THAT(captions(), ElementsAre("DATEIFEHLER", "FEHLER", "Hinweis"));
+  EXPECT_THAT(captions(), ElementsAre("DATEIFEHLER", "FEHLER", "FEHLER", "Hinweis"));
   EXPECT_EQ(ui_.boxes[0].text, "Die Datei " + disk(1) + "/fehlt.txt wurde nicht gefunden!");
   EXPECT_EQ(ui_.boxes[0].icon, BoxIcon::kExclamation);
   EXPECT_EQ(ui_.boxes[1].text, "Die Datei\r" + disk(1) + "/fehlt.txt\rkonnte nicht geöffnet werden!");
+  EXPECT_EQ(ui_.boxes[1].icon, BoxIcon::kStop);
+  EXPECT_EQ(ui_.boxes[2].text, "Die Datei\r" + target() + "/sub/x.txt\rkonnte nicht erzeugt werden!");
   EXPECT_TRUE(exists(target() + "/da.txt"));
+}
+
+TEST_F(InstallerTest, AnItemTooLongForTheCommandBlockIsReported) {
+  makeMarkers(1);
+  const std::string group(100, 'G');
+  writeIni("[INFO]\nBITMAP=b\nNAME=N\nGRUPPE=" + group + "\nDISK=1\nUVERZEICHNISSE=0\n[HAUPTVERZEICHNIS]\n0=" +
+           target() + "\n[EINBINDEN]\nkorven=0\n[Autostart]\nerinner=0\n");
+  EXPECT_EQ(run(), Installer::Outcome::kDoneEndInstaller);
+  EXPECT_THAT(captions(), ElementsAre("Hinweis", "Fehler"));
+  EXPECT_EQ(ui_.boxes[1].text, "Der Programmeintrag \"korven\" ist für den Program Manager zu lang und wird nicht angelegt.");
+  // The group is made (its command fits), the item is not; the short autostart item is.
+  EXPECT_TRUE(exists(dir_.file("data/desktop-directories/sunmeadow-" + std::string(100, 'g') + ".directory")));
+  EXPECT_FALSE(exists(dir_.file("data/applications/sunmeadow-" + std::string(100, 'g') + "-korven.desktop")));
+  EXPECT_TRUE(exists(dir_.file("config/autostart/sunmeadow-erinner.desktop")));
 }
 
 TEST_F(InstallerTest, NoCopyItemsGoesStraightToFinishing) {
