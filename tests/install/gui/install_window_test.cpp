@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
+#include <sys/stat.h>
 
 #include "install/widgets/disk_dialog.h"
 #include "install_fixture.h"
@@ -131,6 +132,23 @@ TEST_F(WindowTest, InstallsAndEndsWhenTheMenuTookTheEntries) {
   EXPECT_TRUE(std::filesystem::exists(target() + "/korven"));
   EXPECT_TRUE(finished.wait(2000));
   EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(WindowTest, ARunItemRunsToItsEndWhileTheWindowWaits) {
+  makeMarkers(1);
+  WriteFileBytes(disk(1) + "/setup.sh", "#!/bin/sh\nsleep 0.3\necho fertig > gelaufen.txt\n");
+  chmod((disk(1) + "/setup.sh").c_str(), 0755);
+  writeIni("[INFO]\nBITMAP=b\nNAME=N\nGRUPPE=G\nDISK=1\nUVERZEICHNISSE=0\n[HAUPTVERZEICHNIS]\n0=" + target() +
+           "\n[DISK1]\nsetup.sh=0\n[AUSFUEHREN]\nsetup.sh=0\n");
+  auto w = makeWindow();
+  w->showMaximized();
+  w->startButton()->click();
+  EXPECT_EQ(ReadFileBytes(target() + "/gelaufen.txt"), "fertig\n");
+  EXPECT_EQ(w->phase(), Phase::kDone);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(w->isMinimized()) << "the window comes back after the program ended";
+  EXPECT_TRUE(w->exitButton()->isEnabled());
+  EXPECT_FALSE(w->stopButton()->isEnabled());
 }
 
 TEST_F(WindowTest, StopKeepsProgressModeAndEnablesExit) {
