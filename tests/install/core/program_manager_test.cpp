@@ -22,20 +22,23 @@ class MenuTest : public InstallFixture {
     EXPECT_TRUE(menu) << error;
     return *menu;
   }
-  // desktop-file-validate's errors and warnings: empty when the file passes. (Hints stay out: an
-  // entry whose only category is the group's own gets one.)
+  // desktop-file-validate's verdict: empty when the file passes without warnings. (Hints stay
+  // out: an entry whose only category is the group's own gets one.) A validator that fails or is
+  // missing gives its whole output.
   static std::string Validate(const std::string& path) {
-    std::string out;
+    std::string all, warnings;
     FILE* p = popen(("desktop-file-validate '" + path + "' 2>&1").c_str(), "r");
     if (!p) return "desktop-file-validate did not start";
     char buf[512];
     while (fgets(buf, sizeof buf, p)) {
       std::string line = buf;
-      if (line.find(": error: ") != std::string::npos || line.find(": warning: ") != std::string::npos) out += line;
+      all += line;
+      if (line.find(": error: ") != std::string::npos || line.find(": warning: ") != std::string::npos)
+        warnings += line;
     }
     int rc = pclose(p);
-    if (rc != 0 && out.empty()) out = "exit " + std::to_string(rc);
-    return out;
+    if (rc != 0) return all.empty() ? "exit " + std::to_string(rc) : all;
+    return warnings;
   }
 };
 
