@@ -265,7 +265,7 @@ TEST_F(CardFileList, ColumnEdgeStaysSixPixelsRightOfThePreviousColumn) {
   // The settings file keeps the new layout.
   w.CanClose();
   cardfile::CardFileSettings back;
-  ASSERT_TRUE(cardfile::ReadSettings(dir_.file("liste"), 720, back));
+  ASSERT_TRUE(cardfile::ReadSettings(dir_.file("liste.dcf"), 720, back));
   EXPECT_EQ(back.columnX[2], 56);
   EXPECT_EQ(back.columnWidth[1], 16);
 }

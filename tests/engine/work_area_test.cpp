@@ -488,7 +488,7 @@ TEST_F(WorkAreaTest, CopyToCopiesVisibleRecordsWithTheirMemos) {
   SetHideDeleted(true);
   check("sichtbar.dbf", {"eins", "drei"});
   // The copy's memo file holds the copied texts only, block after block.
-  EXPECT_EQ(ReadFileBytes(dir_.file("sichtbar.dbT")).size(), 1024u + 13);
+  EXPECT_EQ(ReadFileBytes(dir_.file("sichtbar.dbt")).size(), 1024u + 13);
 
   // A table that is open cannot be the target: creating it would truncate it.
   CopyTo("quelle");

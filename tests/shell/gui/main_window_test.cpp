@@ -116,7 +116,7 @@ TEST_F(MainWindowTest, RecordClipboardLivesAsLongAsTheFrame) {
   EXPECT_NE(engine::GetWorkArea(area), nullptr);
   window_.reset();
   EXPECT_EQ(engine::GetWorkArea(area), nullptr);
-  for (const char* name : {"ZA1.AZF", "ZA1.AZT", "ZB1.AZF", "ZB1.AZT", "ZB1.orx"})
+  for (const char* name : {"ZA1.AZF", "ZA1.AZT", "ZB1.AZF", "ZB1.AZT", "ZB1.ORX"})
     EXPECT_TRUE(std::filesystem::exists(dir_.file(name))) << name;
 }
 
