@@ -84,6 +84,7 @@ class CardFileController {
   ListEntry EntryFromImage() const;
   void UpdateSortFields();
   void ShowStatus();
+  void ShowSelectionTools(bool some);
   void SetTitle(const std::string& title);
   void WriteCurrentRecord();
   void SetFolderEntriesDeleted(int32_t owner, bool deleted);
@@ -97,6 +98,7 @@ class CardFileController {
   bool deletedView_ = false;
   int windowWidth_ = 0;
   bool hadSelection_ = false;
+  bool noIndexSaid_ = false;  // the quick search told once that it has no index
   bool destroyed_ = false;
 };
 
