@@ -315,7 +315,7 @@ void CardFileController::FitLastColumn(bool exactly) {
   CardFileSettings& s = session_.Settings();
   int last = s.columnCount - 1;
   if (windowWidth_ <= 0) return;
-  int width = windowWidth_ - s.columnX[last];
+  int width = std::max(windowWidth_ - s.columnX[last], lastColumnMinimum_);
   if (exactly || width > s.columnWidth[last]) s.columnWidth[last] = static_cast<int16_t>(std::max(width, 0));
 }
 
