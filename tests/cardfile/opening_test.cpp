@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -12,8 +13,10 @@
 #include "cardfile/core/controller.h"
 #include "cardfile/core/index_check.h"
 #include "cardfile/core/schema.h"
+#include "engine/charset.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
+#include "engine/memo_file.h"
 #include "engine/os.h"
 #include "engine/work_area.h"
 #include "scripted_host.h"
@@ -597,6 +600,42 @@ TEST_F(CardFileOpening, CompanionsFollowTheTableAndOldNamesAreKept) {
   cardfile::CardFileOpener::SaveAs(host_, w.Session());
   EXPECT_EQ(host_.boxes, std::vector<std::string>{std::string(cardfile::kSaveAsSelfText) + path});
   EXPECT_TRUE(host_.asked.empty());
+}
+
+// Another dBase program on Linux reads a card file made by New with every card, umlaut and
+// memo: LibreOffice Calc looks for the memo file as adressen.dbt beside adressen.dbf.
+TEST_F(CardFileOpening, CardFileMadeByNewOpensInLibreOfficeWithItsMemos) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice fehlt (libreoffice-calc-nogui)";
+  Program p(host_);
+  host_.files.push_back(dir_.file("adressen"));
+  p.opener().New();
+  ASSERT_EQ(p.windows().size(), 1u);
+  p.windows()[0]->Session().Card().Select();
+  struct Card {
+    const char* name;
+    const char* memo;
+  } cards[] = {{"Müller", "Brötchen jeden Morgen"}, {"Weiß", "Straße gesperrt"}, {"Öztürk", ""}};
+  for (const Card& c : cards) {
+    engine::ClearRecord();
+    CardImage.Feld10 = engine::Utf8ToCp1252(c.name);
+    CardImage.Memo = *c.memo ? engine::WriteMemo(engine::Utf8ToCp1252(c.memo).c_str(), 80) : 0;
+    engine::Append();
+  }
+  p.CloseAll();
+  ASSERT_TRUE(Names().count("adressen.dbt"));
+
+  const std::string command = "cd " + dir_.path() +
+                              " && HOME=" + dir_.path() +
+                              " soffice -env:UserInstallation=file://" + dir_.path() + "/lo --headless"
+                              " --infilter=dBase:1252 --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76'"
+                              " --outdir " + dir_.path() + "/csv adressen.dbf >lo.log 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(dir_.file("lo.log"));
+  const std::string csv = ReadFileBytes(dir_.file("csv/adressen.csv"));
+  ASSERT_FALSE(csv.empty()) << ReadFileBytes(dir_.file("lo.log"));
+  for (const Card& c : cards) {
+    EXPECT_NE(csv.find(c.name), std::string::npos) << c.name << "\n" << csv;
+    if (*c.memo) EXPECT_NE(csv.find(c.memo), std::string::npos) << c.memo << "\n" << csv;
+  }
 }
 
 }  // namespace
