@@ -618,6 +618,12 @@ TEST_F(WorkAreaTest, QuotedNamesHoldBlanksAndKeywords) {
   CopyTo(engine::os::QuotedFileName(path + " Kopie.dbf"));
   ASSERT_EQ(DbErrorCode, 0) << Msg();
   EXPECT_TRUE(std::filesystem::exists(path + " Kopie.dbf"));
+  // A copy onto the open table under another name (a symlinked folder) would truncate it.
+  std::filesystem::create_directory_symlink(std::filesystem::path(path).parent_path(), "verknuepft");
+  CopyTo(engine::os::QuotedFileName(std::filesystem::current_path().string() + "/verknuepft/die  Liste.dbf"));
+  EXPECT_EQ(DbErrorCode, 214);
+  DbErrorCode = 0;
+  EXPECT_EQ(RecCount(), 3);
   // Unquoted, everything after the first blank is a keyword.
   Use("", nullptr, 0);
   Use(path, nullptr, 0);
