@@ -146,7 +146,7 @@ void Setup() {
 
 void Korven_BuildSurnameIndex(benchmark::State& state) {
   UseCards(g_fx->table);
-  std::string idx = CardIndexFile(BasePath(g_fx->table), kSurnameSlot);
+  std::string idx = CardIndexPath(g_fx->table, kSurnameSlot);
   for (auto _ : state) engine::Index_On(idx, CardKeyRoutine(kSurnameSlot));
   engine::Use("", nullptr, 0);
 }
@@ -171,7 +171,7 @@ std::vector<std::string> RandomSurnames(int n) {
 
 void UseCardsWithSurnameIndex() {
   UseCards(g_fx->table);
-  engine::Set_Index_To(1, CardIndexFile(BasePath(g_fx->table), kSurnameSlot), CardKeyRoutine(kSurnameSlot));
+  engine::Set_Index_To(1, CardIndexPath(g_fx->table, kSurnameSlot), CardKeyRoutine(kSurnameSlot));
 }
 
 void Korven_FindSurnames(benchmark::State& state) {
@@ -292,14 +292,13 @@ void Korven_Append10kWith14Indexes(benchmark::State& state) {
   fs::path work = g_fx->dir / "append";
   fs::create_directories(work);
   std::string table = (work / "karten.dbf").string();
-  std::string base = BasePath(table);
   // Build the fourteen index files once; every round starts from copies of them.
   fs::path seed = g_fx->dir / "append-seed";
   fs::create_directories(seed);
-  for (auto ext : {".dbf", ".DBT"})
+  for (auto ext : {".dbf", ".dbt"})
     fs::copy_file(BasePath(g_fx->table) + ext, (seed / "karten").string() + ext, fs::copy_options::overwrite_existing);
   UseCards((seed / "karten.dbf").string());
-  for (int slot = 14; slot >= 1; --slot) engine::Index_On(CardIndexFile(BasePath((seed / "karten.dbf").string()), slot), CardKeyRoutine(slot));
+  for (int slot = 14; slot >= 1; --slot) engine::Index_On(CardIndexPath((seed / "karten.dbf").string(), slot), CardKeyRoutine(slot));
   engine::Use("", nullptr, 0);
 
   for (auto _ : state) {
@@ -307,7 +306,7 @@ void Korven_Append10kWith14Indexes(benchmark::State& state) {
     for (auto& e : fs::directory_iterator(seed))
       fs::copy_file(e.path(), work / e.path().filename(), fs::copy_options::overwrite_existing);
     UseCards(table);
-    for (int slot = 1; slot <= 14; ++slot) engine::Set_Index_To(slot, CardIndexFile(base, slot), CardKeyRoutine(slot));
+    for (int slot = 1; slot <= 14; ++slot) engine::Set_Index_To(slot, CardIndexPath(table, slot), CardKeyRoutine(slot));
     SampleCardGenerator gen(4711);
     std::vector<SampleCard> cards;
     for (int i = 0; i < 10000; ++i) cards.push_back(gen.Next());
@@ -379,7 +378,7 @@ int PeakBuild(int cards) {
   UseCards(g_fx->table);
   long before = PeakRssKb();
   auto t0 = std::chrono::steady_clock::now();
-  engine::Index_On(CardIndexFile(BasePath(g_fx->table), kSurnameSlot), CardKeyRoutine(kSurnameSlot));
+  engine::Index_On(CardIndexPath(g_fx->table, kSurnameSlot), CardKeyRoutine(kSurnameSlot));
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   long after = PeakRssKb();
   std::printf("Indexaufbau .i10 über %d Karten: %.2f s, Spitze des Speichers vorher %ld KiB, nachher %ld KiB\n",

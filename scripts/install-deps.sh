@@ -12,6 +12,7 @@ PKGS=(
   clang libfuzzer-14-dev
   fonts-dejavu-core qt6-translations-l10n
   desktop-file-utils
+  libreoffice-calc-nogui libreoffice-base-drivers
 )
 missing=()
 for p in "${PKGS[@]}"; do

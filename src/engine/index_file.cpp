@@ -1202,6 +1202,12 @@ void Fail(int code, const std::string& utf8Text) {
 IndexName ParseIndexName(const std::string& nameWithOptions) {
   IndexName r;
   std::string name = nameWithOptions;
+  // A quoted name is taken whole; the options can then only follow it.
+  std::string quoted, afterName;
+  if (size_t q = name.find_first_not_of(' '); q != std::string::npos && name[q] == '"') {
+    os::SplitFileCommand(name, &quoted, &afterName);
+    name = afterName;
+  }
   struct Option {
     const char* word;
     bool* flag;
@@ -1224,6 +1230,7 @@ IndexName ParseIndexName(const std::string& nameWithOptions) {
   size_t b = name.find_first_not_of(' ');
   size_t e = name.find_last_not_of(' ');
   name = b == std::string::npos ? std::string() : name.substr(b, e - b + 1);
+  if (!quoted.empty()) name = quoted;
   if (name.empty()) return r;
   std::string full = os::FullPath(name);
   if (!os::HasExtension(full)) full += ".IND";

@@ -77,8 +77,9 @@ std::string MemoFileName(const std::string& tableName) {
     if (!tableName.empty() && tableName.back() == '.') return tableName + "DBT";
     return tableName + ".DBT";
   }
+  // The T takes the letter case of the table's extension: adressen.dbf → adressen.dbt.
   std::string name = tableName;
-  name.back() = 'T';
+  name.back() = os::UpperCaseExtension(tableName) ? 'T' : 't';
   return name;
 }
 

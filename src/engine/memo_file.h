@@ -22,8 +22,8 @@ struct MemoFile {
   std::string name;
 };
 
-// The memo file belonging to a table: the last character of the extension becomes 'T'
-// (DBF -> DBT, ORD -> ORT, AZF -> AZT, dbf -> dbT).
+// The memo file belonging to a table: the last character of the extension becomes 'T' in the
+// letter case of the extension (DBF -> DBT, ORD -> ORT, AZF -> AZT, dbf -> dbt).
 std::string MemoFileName(const std::string& tableName);
 
 void CreateMemoFile(const std::string& name);

@@ -510,6 +510,69 @@ std::string WithExtension(const std::string& path, const std::string& ext) {
   return ext.empty() ? stem : stem + "." + ext;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(ResolveCase(a).c_str(), &sa) == 0 && stat(ResolveCase(b).c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return SameFileName(a, b);
+}
+
+bool MayWrite(const std::string& path) { return access(ResolveCase(path).c_str(), W_OK) == 0; }
+
+bool UpperCaseExtension(const std::string& path) {
+  bool letters = false;
+  for (char c : Extension(path)) {
+    if (c >= 'a' && c <= 'z') return false;
+    if (c >= 'A' && c <= 'Z') letters = true;
+  }
+  return letters;
+}
+
+std::string SuffixInCaseOf(const std::string& path, const std::string& suffix) {
+  const bool upper = UpperCaseExtension(path);
+  std::string s = suffix;
+  for (char& c : s) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return s;
+}
+
+std::string QuotedFileName(const std::string& path) {
+  std::string q = "\"";
+  for (char c : path) {
+    q += c;
+    if (c == '"') q += '"';
+  }
+  return q + "\"";
+}
+
+void SplitFileCommand(const std::string& command, std::string* name, std::string* rest) {
+  size_t i = command.find_first_not_of(' ');
+  name->clear();
+  rest->clear();
+  if (i == std::string::npos) return;
+  if (command[i] != '"') {
+    size_t end = command.find(' ', i);
+    *name = command.substr(i, end == std::string::npos ? std::string::npos : end - i);
+    if (end != std::string::npos) *rest = command.substr(end);
+    return;
+  }
+  // A quoted name ends at a quote that is not doubled; an unclosed one runs to the end.
+  for (++i; i < command.size(); ++i) {
+    if (command[i] == '"') {
+      if (i + 1 < command.size() && command[i + 1] == '"') {
+        *name += '"';
+        ++i;
+        continue;
+      }
+      *rest = command.substr(i + 1);
+      return;
+    }
+    *name += command[i];
+  }
+}
+
 bool MatchWildcard(const std::string& pattern, const std::string& name) {
   // Iterative glob with backtracking on the last '*'.
   size_t p = 0, n = 0, starP = std::string::npos, starN = 0;

@@ -79,6 +79,25 @@ std::string Extension(const std::string& path);  // without the dot, "" if none
 bool HasExtension(const std::string& path);
 std::string WithExtension(const std::string& path, const std::string& ext);  // replaces or adds
 bool MatchWildcard(const std::string& pattern, const std::string& name);  // DOS ? and *, no case
+// Whether two paths reach the same file: the same device and inode when both exist (a hard
+// link or a symlinked folder names one file twice), else the same full name without regard to
+// case.
+bool SameFile(const std::string& a, const std::string& b);
+// Whether this process may write the existing file (its permissions and the file system).
+bool MayWrite(const std::string& path);
+// The letter case of new companion files: a suffix is written in upper case when the file's
+// extension has letters and none of them is lower case, else in lower case (adressen.dbf gets
+// .dbt, ADRESSEN.DBF gets .DBT). Other dBase programs on Linux look for companions that way.
+bool UpperCaseExtension(const std::string& path);
+std::string SuffixInCaseOf(const std::string& path, const std::string& suffix);
+
+// File names in engine commands (Use, CopyTo, index names with options). A command names its
+// file up to the first blank; a name in double quotes, with every quote inside written twice,
+// may hold blanks and any other character. QuotedFileName writes a path that way;
+// SplitFileCommand takes the name (unquoted) and the rest of a command apart, leading blanks
+// skipped.
+std::string QuotedFileName(const std::string& path);
+void SplitFileCommand(const std::string& command, std::string* name, std::string* rest);
 
 // A file system wrapper that fails the Nth operation from a given point on; tests use it
 // to show that an I/O error in the middle of a write leaves readable files behind.

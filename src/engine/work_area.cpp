@@ -9,9 +9,11 @@
 // - One table file may be open in several work areas of this process (the card-file code
 //   opens a card table a second time for its own walks), so Use makes no "already in use"
 //   check. Another process is kept out by the file layer's sharing rule (code 5).
-// - CopyTo refuses a target that is open in any work area (code 214), compared on whole
-//   file names: creating the target truncates it, which would destroy an open table (the
-//   source itself included).
+// - CopyTo refuses a target that is open in any work area (code 214), compared as files
+//   (device and inode, so also under another name): creating the target truncates it, which
+//   would destroy an open table (the source itself included).
+// - A file name in double quotes may hold blanks (see os::SplitFileCommand); unquoted, it ends
+//   at the first blank as it always did.
 // - File names keep their letter case: the command is upper-cased to find its keywords and
 //   the alias, but the table is opened under the name as written (an existing file is found
 //   without regard to case).
@@ -344,21 +346,24 @@ void Use(const std::string& command, void* image, uint16_t imageSize) {
   DbErrorCode = 0;
   if (TrimBlanks(command).empty()) return;
 
-  // The upper-cased form finds keywords and the alias; the file name keeps its case.
-  std::string asWritten = CollapseBlanks(command);
-  std::string cmd = UpperAscii(asWritten);
+  // The upper-cased form finds keywords and the alias; the file name keeps its case. Keywords
+  // are looked for only after the name, which may be quoted and then hold blanks of its own.
+  std::string cmd = UpperAscii(CollapseBlanks(command));
   if ((image == nullptr) != (imageSize == 0)) {
     ReportDbError(220, "Puffer ist NIL oder Größe ist Null beim Öffnen von " + cmd + " [USE]");
     return;
   }
-  std::string fileName = os::FullPath(asWritten.substr(0, asWritten.find(' ')));
+  std::string name, rest;
+  os::SplitFileCommand(command, &name, &rest);
+  std::string fileName = os::FullPath(name);
   if (!os::HasExtension(fileName)) fileName += ".DBF";
   fileName = os::ResolveCase(fileName);
 
   std::string alias;
-  size_t at = cmd.find(" ALIAS ");
+  std::string keywords = " " + UpperAscii(CollapseBlanks(rest));
+  size_t at = keywords.find(" ALIAS ");
   if (at != std::string::npos) {
-    alias = cmd.substr(at + 7, 10);
+    alias = keywords.substr(at + 7, 10);
     alias = alias.substr(0, alias.find(' '));
   }
   if (alias.empty()) {
@@ -683,12 +688,13 @@ void CopyTo(const std::string& target) {
   WorkArea* src = RequireArea("CopyTo");
   if (!src) return;
   int s = Areas().current;
-  std::string name = TrimBlanks(target);
-  name = os::FullPath(name.substr(0, name.find(' ')));
+  std::string name, rest;
+  os::SplitFileCommand(target, &name, &rest);
+  name = os::FullPath(name);
   if (!os::HasExtension(name)) name += ".DBF";
   for (int i = 1; i <= kWorkAreas; ++i) {
     const auto& wa = Areas().slots[i];
-    if (wa && os::SameFileName(wa->table.fileName, name)) {
+    if (wa && os::SameFile(wa->table.fileName, name)) {
       ReportDbError(214, "Datei: " + name + " bereits benützt. [CopyTo]");
       return;
     }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/errors.h"
 #include "engine/dates.h"
 #include "engine/memo_file.h"
+#include "engine/os.h"
 #include "engine/work_area.h"
 #include "temp_dir.h"
 
@@ -94,15 +96,22 @@ class KorvendbTest : public EngineTest {};
 TEST_F(KorvendbTest, CreateMakesTheFileSetAndInfoShowsTheSchema) {
   Result r = Korvendb({"create", "kartei.dbf"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  for (const char* f : {"kartei.dbf", "kartei.DBT", "kartei.ORD", "kartei.ORT", "kartei.idl", "kartei.i1",
-                        "kartei.ode", "kartei.orx"})
-    EXPECT_TRUE(std::filesystem::exists(f)) << f;
-  EXPECT_FALSE(std::filesystem::exists("kartei.i2"));
+  // Every companion in the letter case of the table's extension, and nothing beside them.
+  auto fileSet = [](const std::string& stem) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      if (e.path().filename().string().rfind(stem, 0) == 0) names.insert(e.path().filename().string());
+    return names;
+  };
+  EXPECT_EQ(fileSet("kartei."), (std::set<std::string>{"kartei.dbf", "kartei.dbt", "kartei.ord", "kartei.ort",
+                                                        "kartei.idl", "kartei.i1", "kartei.ode", "kartei.orx"}));
   EXPECT_EQ(Korvendb({"check", "kartei.dbf"}).out, "OK (4 Indexdateien geprüft)\n");
-  EXPECT_FALSE(std::filesystem::exists("kartei.dbT"));  // one memo file, named .DBT
-  EXPECT_EQ(ReadFileBytes("kartei.DBT").size(), 513u);
+  ASSERT_EQ(Korvendb({"create", "GROSS.DBF"}).exitCode, 0);
+  EXPECT_EQ(fileSet("GROSS."), (std::set<std::string>{"GROSS.DBF", "GROSS.DBT", "GROSS.ORD", "GROSS.ORT",
+                                                       "GROSS.IDL", "GROSS.I1", "GROSS.ODE", "GROSS.ORX"}));
+  EXPECT_EQ(ReadFileBytes("kartei.dbt").size(), 513u);
   EXPECT_TRUE(IsCardFile("kartei.dbf"));
-  EXPECT_FALSE(IsCardFile("kartei.ORD"));
+  EXPECT_FALSE(IsCardFile("kartei.ord"));
 
   r = Korvendb({"info", "kartei.dbf"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -119,7 +128,7 @@ TEST_F(KorvendbTest, CreateMakesTheFileSetAndInfoShowsTheSchema) {
   EXPECT_EQ(lines[6 + 31], "PRIVAT\tN\t10\t0");
   EXPECT_EQ(lines[6 + 32], "MEMO\tM\t10\t0");
 
-  r = Korvendb({"info", "kartei.ORD"});
+  r = Korvendb({"info", "kartei.ord"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("Satzlänge: 103\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ORDNER\tC\t2\t0\n"), std::string::npos) << r.out;
@@ -137,7 +146,7 @@ TEST_F(KorvendbTest, DumpShowsStoredTextsAndMemos) {
   t.fileName = "klein.dbf";
   engine::OpenDbf(t);
   ASSERT_EQ(engine::DbErrorCode, 0);
-  auto memo = engine::OpenMemo("klein.DBT");
+  auto memo = engine::OpenMemo("klein.dbt");
   ASSERT_TRUE(memo);
   AppendCard(t, *memo, {"Schäfer-Öztürk GmbH", "", "", "Hauptstraße 1"}, "Erste Zeile\r\nZweite\tZeile", false);
   AppendCard(t, *memo, {"Weg"}, "", true);
@@ -187,7 +196,7 @@ TEST_F(KorvendbTest, DemoFileReadsBackInAForeignReader) {
   Result r = Korvendb({"demo", "demo"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(IsCardFile("demo/adressen.dbf"));
-  for (const char* f : {"demo/adressen.DBT", "demo/adressen.ORD", "demo/adressen.ORT", "demo/adressen.idl",
+  for (const char* f : {"demo/adressen.dbt", "demo/adressen.ord", "demo/adressen.ort", "demo/adressen.idl",
                         "demo/adressen.i1", "demo/adressen.ode", "demo/adressen.orx"})
     EXPECT_TRUE(std::filesystem::exists(f)) << f;
   r = Korvendb({"check", "demo/adressen.dbf"});
@@ -264,9 +273,9 @@ void MakeSmallCardFile(const std::string& path) {
   engine::AbortOff();
   engine::SetDateFormatCode(5);
   ASSERT_TRUE(CreateCardTable(path));
-  ASSERT_TRUE(CreateFolderTable(BasePath(path) + ".ORD"));
+  ASSERT_TRUE(CreateFolderTable(BasePath(path) + ".ord"));
   engine::Select(1);
-  engine::Use(path, &CardImage, sizeof CardImage);
+  engine::Use(engine::os::QuotedFileName(path), &CardImage, sizeof CardImage);
   struct Card { const char* firm; const char* name; const char* town; const char* memo; } cards[] = {
       {"Bäckerei Groß", "Müller", "München", "Brötchen\r\njeden Morgen"},
       {"", "Hans Meier", "Köln", "Hans"},
@@ -317,16 +326,16 @@ TEST_F(KorvendbTest, PackDropsAbandonedMemoBlocks) {
   engine::Replace();
   engine::Use("", nullptr, 0);
   ASSERT_EQ(engine::DbErrorCode, 0);
-  const size_t before = ReadFileBytes("p.DBT").size();
+  const size_t before = ReadFileBytes("p.dbt").size();
   const std::string dumpBefore = Korvendb({"dump", "p.dbf"}).out;
 
   ASSERT_EQ(Korvendb({"reindex", "p.dbf", "--all"}).exitCode, 0);
   Result r = Korvendb({"pack", "p.dbf"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Korvendb({"check", "p.dbf"}).out, "OK (16 Indexdateien geprüft)\n");
-  EXPECT_LT(ReadFileBytes("p.DBT").size(), before);
+  EXPECT_LT(ReadFileBytes("p.dbt").size(), before);
   // Header block, "Neu" CR LF 1A padded to a block, "Hans" CR LF 1A, the closing 1A.
-  EXPECT_EQ(ReadFileBytes("p.DBT").size(), 2u * 512 + 7 + 1);
+  EXPECT_EQ(ReadFileBytes("p.dbt").size(), 2u * 512 + 7 + 1);
   // Only the block numbers changed, and the dump shows texts, not numbers.
   EXPECT_EQ(Korvendb({"dump", "p.dbf"}).out, dumpBefore);
   EXPECT_NE(dumpBefore.find("\tNeu\n"), std::string::npos) << dumpBefore;
@@ -458,13 +467,35 @@ TEST_F(KorvendbTest, ReindexDumpInOrderAndFind) {
   EXPECT_EQ(Korvendb({"check", "o.dbf"}).exitCode, 0);
 
   // A card table without folder table is accepted; its folder indexes are left out.
-  for (const char* f : {"o.ORD", "o.ORT", "o.ode", "o.orx"}) std::filesystem::remove(f);
+  for (const char* f : {"o.ord", "o.ort", "o.ode", "o.orx"}) std::filesystem::remove(f);
   r = Korvendb({"reindex", "o.dbf"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.find(".orx"), std::string::npos) << r.out;
   EXPECT_FALSE(std::filesystem::exists("o.orx"));
   EXPECT_EQ(Korvendb({"check", "o.dbf"}).exitCode, 0);
 
-  r = Korvendb({"reindex", "o.DBT"});
+  r = Korvendb({"reindex", "o.dbt"});
   EXPECT_NE(r.exitCode, 0);
+}
+
+// Folders with blanks, quotes and the engine's own keywords in their names work like any other.
+TEST_F(KorvendbTest, PathsWithBlanksAndQuotesWork) {
+  const std::string dir = "Meine \"Adressen\"  ALIAS x EXCLUSIVE";
+  std::filesystem::create_directory(dir);
+  const std::string path = dir + "/mit leer.dbf";
+  Result r = Korvendb({"create", dir + "/neu und leer.dbf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/neu und leer.orx"));
+  MakeSmallCardFile(path);
+  ASSERT_EQ(Korvendb({"reindex", path, "--all"}).exitCode, 0);
+  EXPECT_EQ(Korvendb({"check", path}).out, "OK (16 Indexdateien geprüft)\n");
+  r = Korvendb({"find", path, "--order", "11", "MÜ"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(NumbersAndNames(r.out), (std::vector<std::string>{"1 Müller"}));
+  EXPECT_EQ(Korvendb({"search", path, "Hamburg"}).out, "3\t6\n");
+  ASSERT_EQ(Korvendb({"pack", path}).exitCode, 0);
+  r = Korvendb({"copy", path, dir + "/die Kopie.dbf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Korvendb({"dump", dir + "/die Kopie.dbf"}).out, Korvendb({"dump", path}).out);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/die Kopie.dbt"));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "cardfile/core/controller.h"
@@ -188,6 +189,12 @@ TEST_F(CardFileList, DeletingThreeRowsAsksOnceAndUndeleteBringsThemBack) {
   w.ShowDeleted();
   EXPECT_EQ(w.List().Count(), 3);
   w.SelectAll(true);
+  // Among the deleted records copy and delete stay gray, as their menu items; a delete that
+  // arrives anyway changes nothing.
+  EXPECT_FALSE(host_.tool5 || host_.tool7);
+  w.Dispatch(cardfile::WM_DELETE_SELECTED);
+  EXPECT_EQ(host_.deleteQuestions, 2);
+  EXPECT_EQ(w.List().Count(), 3);
   w.Dispatch(cardfile::WM_UNDELETE_SELECTED);
   EXPECT_EQ(w.List().Count(), 0);
   for (int32_t r : {1, 3, 4}) EXPECT_FALSE(DeletedOnDisk(r)) << r;
@@ -265,7 +272,7 @@ TEST_F(CardFileList, ColumnEdgeStaysSixPixelsRightOfThePreviousColumn) {
   // The settings file keeps the new layout.
   w.CanClose();
   cardfile::CardFileSettings back;
-  ASSERT_TRUE(cardfile::ReadSettings(dir_.file("liste"), 720, back));
+  ASSERT_TRUE(cardfile::ReadSettings(dir_.file("liste.dcf"), 720, back));
   EXPECT_EQ(back.columnX[2], 56);
   EXPECT_EQ(back.columnWidth[1], 16);
 }
@@ -309,6 +316,29 @@ TEST_F(CardFileList, PackMemosShowsItsNotice) {
   EXPECT_EQ(host_.notices.back(), cardfile::Text(2030));
   EXPECT_EQ(host_.openMessageWindows, 0);
   EXPECT_TRUE(hookCodes_.empty());
+}
+
+// An index that cannot be built (here a folder stands where the file would go) leaves the
+// quick search without an index: it says so once instead of finding nothing without a word.
+TEST_F(CardFileList, QuickSearchWithoutItsIndexSaysSoOnce) {
+  {
+    auto& w = Open({{"Anton", ""}});
+    w.CanClose();
+    w.Destroy();
+    w_.reset();
+  }
+  std::filesystem::remove(dir_.file("liste.i1"));
+  std::filesystem::create_directory(dir_.file("liste.i1"));
+  w_ = std::make_unique<CardFileController>(host_);
+  ASSERT_TRUE(w_->Open(dir_.file("liste.dbf"), false));
+  host_.boxes.clear();
+  w_->IndexSearch("a");
+  w_->IndexSearch("an");
+  EXPECT_EQ(w_->List().Count(), 0);
+  ASSERT_EQ(host_.boxes.size(), 1u);
+  EXPECT_NE(host_.boxes[0].find("Schnellsuche findet nichts"), std::string::npos);
+  EXPECT_NE(host_.boxes[0].find(dir_.file("liste.i1")), std::string::npos);
+  EXPECT_FALSE(hookCodes_.empty());  // the failed build went through the error hook
 }
 
 }  // namespace

@@ -4,12 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <set>
 
 #include "cardfile/core/controller.h"
+#include "cardfile/core/index_check.h"
 #include "cardfile/core/schema.h"
+#include "engine/charset.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
+#include "engine/memo_file.h"
 #include "engine/os.h"
 #include "engine/work_area.h"
 #include "scripted_host.h"
@@ -22,6 +29,14 @@ using cardfile::CardImage;
 using cardfile::Text;
 
 bool Exists(const std::string& p) { return engine::os::PosixEnv()->Exists(p); }
+
+// The names of the files in a directory, as they stand on disk.
+std::set<std::string> Names(const std::string& dir = ".") {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.is_regular_file()) names.insert(e.path().filename().string());
+  return names;
+}
 
 // A program with its card-file windows, reduced to what opening needs.
 class Program {
@@ -91,10 +106,9 @@ TEST_F(CardFileOpening, NewCreatesTheWholeFileSetAndClosingWritesTheSettings) {
   ASSERT_EQ(p.windows().size(), 1u);
   EXPECT_TRUE(p.windows()[0]->Session().NewFlag());
   EXPECT_EQ(p.windows()[0]->Session().Path(), dir_.file("adressen.dbf"));
-  for (const char* suffix : {".dbf", ".DBT", ".idl", ".i1", ".ORD", ".ORT", ".orx", ".ode"})
-    EXPECT_TRUE(Exists(dir_.file(std::string("adressen") + suffix))) << suffix;
-  EXPECT_FALSE(Exists(dir_.file("adressen.i2")));
-  EXPECT_FALSE(Exists(dir_.file("adressen.DCF")));
+  // Companions in the letter case of the table's extension, and nothing else.
+  EXPECT_EQ(Names(), (std::set<std::string>{"adressen.dbf", "adressen.dbt", "adressen.idl", "adressen.i1",
+                                            "adressen.ord", "adressen.ort", "adressen.orx", "adressen.ode"}));
   // The card table runs in index 1's order; the folder table in .orx order.
   auto& s = p.windows()[0]->Session();
   s.Card().Select();
@@ -103,7 +117,7 @@ TEST_F(CardFileOpening, NewCreatesTheWholeFileSetAndClosingWritesTheSettings) {
   s.Folder().Select();
   EXPECT_EQ(engine::CurrentOrder(), 2);
   p.CloseAll();
-  EXPECT_TRUE(Exists(dir_.file("adressen.DCF")));
+  EXPECT_TRUE(Names().count("adressen.dcf"));
   for (int a = 1; a <= engine::kCallerWorkAreas; ++a) EXPECT_EQ(engine::GetWorkArea(a), nullptr) << a;
   EXPECT_TRUE(host_.boxes.empty());
 }
@@ -188,10 +202,10 @@ TEST_F(CardFileOpening, NewOnAnExistingCardFileAsksAndLoadsIt) {
 TEST_F(CardFileOpening, MissingSwitchedOnIndexIsBuiltWithNotice) {
   std::string path = MakeCardFile("i3.dbf", 4);
   cardfile::CardFileSettings s;
-  cardfile::ReadSettings(dir_.file("i3"), 720, s);
+  cardfile::ReadSettings(dir_.file("i3.dcf"), 720, s);
   s.indexSwitches[2] = 1;
   s.currentIndex = 3;
-  cardfile::WriteSettings(dir_.file("i3"), s);
+  cardfile::WriteSettings(dir_.file("i3.dcf"), s);
   ASSERT_FALSE(Exists(dir_.file("i3.i3")));
 
   CardFileController w(host_);
@@ -264,7 +278,7 @@ TEST_F(CardFileOpening, DeletedFolderIndexIsRebuilt) {
 
 TEST_F(CardFileOpening, DamagedSettingsFileGivesDefaultsAndIsOverwritten) {
   std::string path = MakeCardFile("dcf.dbf");
-  WriteFileBytes(dir_.file("dcf.DCF"), std::string("\x67\x00", 2) + std::string(1164, '\x01'));
+  WriteFileBytes(dir_.file("dcf.dcf"), std::string("\x67\x00", 2) + std::string(1164, '\x01'));
   {
     CardFileController w(host_);
     ASSERT_TRUE(w.Open(path, false));
@@ -273,7 +287,7 @@ TEST_F(CardFileOpening, DamagedSettingsFileGivesDefaultsAndIsOverwritten) {
     EXPECT_EQ(w.Settings().font.FaceName(), "System");
     w.CanClose();
   }
-  std::string bytes = ReadFileBytes(dir_.file("dcf.DCF"));
+  std::string bytes = ReadFileBytes(dir_.file("dcf.dcf"));
   ASSERT_EQ(bytes.size(), 1166u);
   EXPECT_EQ(bytes.substr(0, 2), std::string("\x66\x00", 2));
 }
@@ -295,9 +309,9 @@ TEST_F(CardFileOpening, OrderThatCannotBeSelectedKeepsTheOldOne) {
 TEST_F(CardFileOpening, StoredIndexThatIsNotKeptFallsBackToIndexOne) {
   std::string path = MakeCardFile("idx5.dbf", 3);
   cardfile::CardFileSettings s;
-  ASSERT_TRUE(cardfile::ReadSettings(dir_.file("idx5"), 720, s));
+  ASSERT_TRUE(cardfile::ReadSettings(dir_.file("idx5.dcf"), 720, s));
   s.currentIndex = 5;  // .i5 is switched off
-  cardfile::WriteSettings(dir_.file("idx5"), s);
+  cardfile::WriteSettings(dir_.file("idx5.dcf"), s);
 
   CardFileController w(host_);
   ASSERT_TRUE(w.Open(path, false));
@@ -367,7 +381,7 @@ TEST_F(CardFileOpening, AnotherProcessHoldingTheTable) {
   p.opener().Open();
   EXPECT_TRUE(p.windows().empty());
   ASSERT_EQ(host_.boxes.size(), 1u);
-  EXPECT_EQ(host_.boxes[0], Text(2018));
+  EXPECT_EQ(host_.boxes[0], cardfile::kFileHeldText);  // not "no Korven file"
 
   CardFileController w(host_);
   EXPECT_FALSE(w.Open(path, false));
@@ -423,6 +437,205 @@ TEST_F(CardFileOpening, SaveAsCopiesTablesAndAsksBeforeOverwriting) {
   ASSERT_TRUE(copy.Open(dir_.file("kopie.dbf"), false));
   copy.ShowAll();
   EXPECT_EQ(copy.List().Count(), 3);
+}
+
+// One card file reached through a symlinked folder or a hard link is the same file: the
+// second open is refused, so two windows never keep the indexes of one table.
+TEST_F(CardFileOpening, OneFileUnderAnotherNameIsAlreadyOpen) {
+  std::filesystem::create_directory(dir_.file("daten"));
+  std::string path = dir_.file("daten/adressen.dbf");
+  {
+    ScriptedHost h;
+    CardFileController w(h);
+    ASSERT_TRUE(w.Open(path, true));
+    w.Destroy();
+  }
+  std::filesystem::create_directory_symlink(dir_.file("daten"), dir_.file("verknuepft"));
+  std::filesystem::create_hard_link(path, dir_.file("zweitname.dbf"));
+  Program p(host_);
+  for (const std::string& other : {dir_.file("verknuepft/adressen.dbf"), dir_.file("verknuepft/ADRESSEN.DBF"),
+                                   dir_.file("zweitname.dbf")}) {
+    host_.boxes.clear();
+    host_.files.push_back(path);
+    host_.files.push_back(other);
+    p.opener().Open();
+    p.opener().Open();
+    EXPECT_EQ(p.windows().size(), 1u) << other;
+    EXPECT_EQ(host_.boxes, std::vector<std::string>{Text(2019)}) << other;
+    EXPECT_FALSE(p.opener().MayOpen(other)) << other;
+    p.CloseAll();
+  }
+}
+
+// Folders whose names hold blanks, quotes or the engine's keywords hold card files like any other.
+TEST_F(CardFileOpening, FoldersWithBlanksAndQuotesInTheirNames) {
+  for (const std::string folder : {"Meine Adressen", "mit  zwei \"Anführungen\" ALIAS x EXCLUSIVE DESCENDING"}) {
+    std::filesystem::create_directory(dir_.file(folder));
+    const std::string path = dir_.file(folder + "/mit leer.dbf");
+    Program p(host_);
+    host_.files.push_back(dir_.file(folder + "/mit leer"));
+    p.opener().New();
+    ASSERT_EQ(p.windows().size(), 1u) << folder << ": " << (host_.boxes.empty() ? "" : host_.boxes.back());
+    auto& w = *p.windows()[0];
+    EXPECT_EQ(w.Session().Path(), path);
+    w.Session().Card().Select();
+    engine::ClearRecord();
+    CardImage.Feld1 = "Meier";
+    engine::Append();
+    w.IndexSearch("mei");
+    EXPECT_EQ(w.List().Count(), 1) << folder;
+    host_.files.push_back(dir_.file(folder + "/die Kopie.dbf"));
+    cardfile::CardFileOpener::SaveAs(host_, w.Session());
+    p.CloseAll();
+    EXPECT_EQ(Names(dir_.file(folder)).count("mit leer.dcf"), 1u) << folder;
+
+    host_.files.push_back(path);
+    host_.files.push_back(dir_.file(folder + "/die Kopie.dbf"));
+    p.opener().Open();
+    p.opener().Open();
+    ASSERT_EQ(p.windows().size(), 2u) << folder;
+    for (auto& win : p.windows()) {
+      win->ShowAll();
+      EXPECT_EQ(win->List().Count(), 1) << folder;
+    }
+    p.CloseAll();
+    EXPECT_EQ(cardfile::CheckCardFileIndexes(path, nullptr), "") << folder;
+  }
+  EXPECT_TRUE(host_.boxes.empty());
+  EXPECT_TRUE(hookCodes_.empty());
+}
+
+// A New that fails part-way leaves nothing of what it made behind; the files that were there
+// before stay as they were.
+TEST_F(CardFileOpening, FailedNewRemovesWhatItMade) {
+  WriteFileBytes(dir_.file("neu.txt"), "schon da");
+  engine::os::FaultEnv faulty(engine::os::PosixEnv());
+  int failures = 0;
+  for (int n = 1; n <= 40; ++n) {
+    faulty.FailWriteAfter(n);
+    engine::os::SetEnv(&faulty);
+    ScriptedHost h;
+    CardFileController w(h);
+    engine::AbortOffScope quiet;
+    bool opened = w.Open(dir_.file("neu.dbf"), true);
+    engine::os::SetEnv(nullptr);
+    if (opened) {
+      w.Destroy();
+      for (const char* f : {"neu.dbf", "neu.dbt", "neu.ord", "neu.ort", "neu.idl", "neu.i1", "neu.ode", "neu.orx"})
+        std::filesystem::remove(dir_.file(f));
+      std::filesystem::remove(dir_.file("neu.dcf"));
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(Names(), std::set<std::string>{"neu.txt"}) << "write " << n;
+    EXPECT_EQ(ReadFileBytes(dir_.file("neu.txt")), "schon da");
+  }
+  EXPECT_GT(failures, 5);
+}
+
+// A card file we may only read is not called foreign: the message says it cannot be written.
+TEST_F(CardFileOpening, ReadOnlyCardFileSaysSo) {
+  std::string path = MakeCardFile("lesen.dbf", 1);
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
+  std::filesystem::permissions(path, std::filesystem::perms(0444));
+  // Root may write anything: run the open as a user who may not.
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+    ScriptedHost h;
+    Program p(h);
+    h.files.push_back(path);
+    p.opener().Open();
+    bool said = h.boxes == std::vector<std::string>{cardfile::kFileReadOnlyText};
+    _exit(!p.windows().empty() ? 91 : said ? 0 : 92);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A window of the last session whose file has gone names the file.
+TEST_F(CardFileOpening, MissingFileOfTheLastSessionIsNamed) {
+  Program p(host_);
+  EXPECT_FALSE(p.opener().MayOpen(dir_.file("weg/adressen.dbf")));
+  EXPECT_EQ(host_.boxes, std::vector<std::string>{std::string(cardfile::kFileMissingText) + dir_.file("weg/adressen.dbf")});
+}
+
+// Existing companions of the other letter case are found and kept under their names; new
+// ones follow the table; Save as names its copies in the case of the chosen extension.
+TEST_F(CardFileOpening, CompanionsFollowTheTableAndOldNamesAreKept) {
+  std::string path = MakeCardFile("alt.dbf", 2);
+  for (const char* f : {"alt.dbt", "alt.ord", "alt.ort", "alt.dcf"}) {
+    std::string upper = std::string(f).substr(0, 4);
+    for (char c : std::string(f).substr(4)) upper += static_cast<char>(std::toupper(c));
+    std::filesystem::rename(dir_.file(f), dir_.file(upper));
+  }
+  const std::set<std::string> before = Names();
+  {
+    CardFileController w(host_);
+    ASSERT_TRUE(w.Open(path, false));
+    w.ShowAll();
+    EXPECT_EQ(w.List().Count(), 2);
+    w.CanClose();
+    w.Destroy();
+  }
+  EXPECT_EQ(Names(), before);  // nothing new beside alt.DBT, alt.ORD, alt.ORT, alt.DCF
+
+  CardFileController w(host_);
+  ASSERT_TRUE(w.Open(path, false));
+  host_.files.push_back(dir_.file("KOPIE.DBF"));
+  cardfile::CardFileOpener::SaveAs(host_, w.Session());
+  host_.files.push_back(dir_.file("zweite"));
+  cardfile::CardFileOpener::SaveAs(host_, w.Session());
+  std::set<std::string> names = Names();
+  for (const char* f : {"KOPIE.DBF", "KOPIE.DBT", "KOPIE.ORD", "KOPIE.ORT", "zweite.dbf", "zweite.dbt", "zweite.ord",
+                        "zweite.ort"})
+    EXPECT_EQ(names.count(f), 1u) << f;
+  EXPECT_EQ(names.size(), before.size() + 8);
+
+  // Save as onto the open file itself says why nothing happens.
+  host_.boxes.clear();
+  host_.files.push_back(dir_.file("ALT.DBF"));
+  cardfile::CardFileOpener::SaveAs(host_, w.Session());
+  EXPECT_EQ(host_.boxes, std::vector<std::string>{std::string(cardfile::kSaveAsSelfText) + path});
+  EXPECT_TRUE(host_.asked.empty());
+}
+
+// Another dBase program on Linux reads a card file made by New with every card, umlaut and
+// memo: LibreOffice Calc looks for the memo file as adressen.dbt beside adressen.dbf.
+TEST_F(CardFileOpening, CardFileMadeByNewOpensInLibreOfficeWithItsMemos) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice fehlt (libreoffice-calc-nogui)";
+  Program p(host_);
+  host_.files.push_back(dir_.file("adressen"));
+  p.opener().New();
+  ASSERT_EQ(p.windows().size(), 1u);
+  p.windows()[0]->Session().Card().Select();
+  struct Card {
+    const char* name;
+    const char* memo;
+  } cards[] = {{"Müller", "Brötchen jeden Morgen"}, {"Weiß", "Straße gesperrt"}, {"Öztürk", ""}};
+  for (const Card& c : cards) {
+    engine::ClearRecord();
+    CardImage.Feld10 = engine::Utf8ToCp1252(c.name);
+    CardImage.Memo = *c.memo ? engine::WriteMemo(engine::Utf8ToCp1252(c.memo).c_str(), 80) : 0;
+    engine::Append();
+  }
+  p.CloseAll();
+  ASSERT_TRUE(Names().count("adressen.dbt"));
+
+  const std::string command = "cd " + dir_.path() +
+                              " && HOME=" + dir_.path() +
+                              " soffice -env:UserInstallation=file://" + dir_.path() + "/lo --headless"
+                              " --infilter=dBase:1252 --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76'"
+                              " --outdir " + dir_.path() + "/csv adressen.dbf >lo.log 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(dir_.file("lo.log"));
+  const std::string csv = ReadFileBytes(dir_.file("csv/adressen.csv"));
+  ASSERT_FALSE(csv.empty()) << ReadFileBytes(dir_.file("lo.log"));
+  for (const Card& c : cards) {
+    EXPECT_NE(csv.find(c.name), std::string::npos) << c.name << "\n" << csv;
+    if (*c.memo) EXPECT_NE(csv.find(c.memo), std::string::npos) << c.memo << "\n" << csv;
+  }
 }
 
 }  // namespace

@@ -89,13 +89,17 @@ TEST(SchemaTest, CompanionAndClipboardNames) {
   EXPECT_EQ(BasePath("/data/adressen.dbf"), "/data/adressen");
   EXPECT_EQ(BasePath("/da.ta/adressen"), "/da.ta/adressen");
   EXPECT_EQ(BasePath("kunden.neu.DBF"), "kunden.neu");
-  EXPECT_EQ(CardIndexFile("/d/a", 1), "/d/a.idl");
-  EXPECT_EQ(CardIndexFile("/d/a", 2), "/d/a.i1");
-  EXPECT_EQ(CardIndexFile("/d/a", 14), "/d/a.i13");
-  EXPECT_EQ(CardIndexFile("/d/a", 15), "");
-  EXPECT_EQ(FolderIndexFile("/d/a", 1), "/d/a.ode");
-  EXPECT_EQ(FolderIndexFile("/d/a", 2), "/d/a.orx");
+  // Companions take the letter case of the table's extension.
+  EXPECT_EQ(CardIndexPath("/d/a.dbf", 1), "/d/a.idl");
+  EXPECT_EQ(CardIndexPath("/d/a.dbf", 2), "/d/a.i1");
+  EXPECT_EQ(CardIndexPath("/d/A.DBF", 14), "/d/A.I13");
+  EXPECT_EQ(CardIndexPath("/d/a.dbf", 15), "");
+  EXPECT_EQ(FolderIndexPath("/d/a.dbf", 1), "/d/a.ode");
+  EXPECT_EQ(FolderIndexPath("/d/a.DBF", 2), "/d/a.ORX");
+  EXPECT_EQ(CompanionPath("/d/k.neu.dbf", kCardMemoSuffix), "/d/k.neu.dbt");
+  EXPECT_EQ(CompanionPath("/d/K.DBF", kFolderTableSuffix), "/d/K.ORD");
+  EXPECT_EQ(CompanionPath("/d/k.Dbf", kSettingsSuffix), "/d/k.dcf");
   EXPECT_EQ(ClipboardCardTableName(), "ZA1.AZF");
   EXPECT_EQ(ClipboardFolderTableName(), "ZB1.AZF");
-  EXPECT_EQ(ClipboardFolderIndexName(), "ZB1.orx");
+  EXPECT_EQ(ClipboardFolderIndexName(), "ZB1.ORX");
 }

@@ -19,7 +19,7 @@ uint16_t U16At(const std::string& b, size_t off) {
 TEST(CardFileSettingsFile, DefaultsWriteTheDocumentedBytes) {
   TempDir dir;
   CardFileSettings s = cardfile::MakeDefaultSettings(1024);
-  ASSERT_TRUE(cardfile::WriteSettings(dir.file("adr"), s));
+  ASSERT_TRUE(cardfile::WriteSettings(dir.file("adr.DCF"), s));
   std::string b = ReadFileBytes(dir.file("adr.DCF"));
   ASSERT_EQ(b.size(), 2u + 1164u);
   auto at = [&](size_t recordOffset) { return U16At(b, recordOffset + 2); };
@@ -84,12 +84,12 @@ TEST(CardFileSettingsFile, ReadThenWriteKeepsEveryByte) {
   WriteFileBytes(dir.file("k.DCF"), file);
 
   CardFileSettings s;
-  ASSERT_TRUE(cardfile::ReadSettings(dir.file("k"), 800, s));
+  ASSERT_TRUE(cardfile::ReadSettings(dir.file("k.DCF"), 800, s));
   EXPECT_EQ(s.columnCount, 5);
   EXPECT_EQ(s.columnsInUse, 5);  // set from the column count after reading
   EXPECT_EQ(s.Label(1), "Firma 1");
   EXPECT_EQ(s.font.italic, 1);
-  ASSERT_TRUE(cardfile::WriteSettings(dir.file("k"), s));
+  ASSERT_TRUE(cardfile::WriteSettings(dir.file("k.DCF"), s));
   std::string back = ReadFileBytes(dir.file("k.DCF"));
   file[2 + 0] = 5;
   EXPECT_EQ(back, file);
@@ -138,26 +138,26 @@ TEST(CardFileSettingsFile, UnreadableFilesGiveDefaults) {
     WriteFileBytes(dir.file("x.DCF"), c.bytes);
     CardFileSettings s;
     s.columnCount = 3;
-    EXPECT_FALSE(cardfile::ReadSettings(dir.file("x"), 640, s)) << c.what;
+    EXPECT_FALSE(cardfile::ReadSettings(dir.file("x.DCF"), 640, s)) << c.what;
     EXPECT_EQ(s.columnCount, 18) << c.what;
     EXPECT_EQ(s.font.FaceName(), "System") << c.what;
     EXPECT_EQ(s.columnWidth[0], 640 / 18) << c.what;
   }
   CardFileSettings s;
-  EXPECT_FALSE(cardfile::ReadSettings(dir.file("missing"), 640, s));
+  EXPECT_FALSE(cardfile::ReadSettings(dir.file("missing.DCF"), 640, s));
   EXPECT_EQ(s.Label(10), "Name");
   // A trailing record after the first one does not matter.
   WriteFileBytes(dir.file("y.DCF"), goodFile + "\x66\x00junk");
-  EXPECT_TRUE(cardfile::ReadSettings(dir.file("y"), 640, s));
+  EXPECT_TRUE(cardfile::ReadSettings(dir.file("y.DCF"), 640, s));
 }
 
 TEST(CardFileSettingsFile, FileIsFoundWithoutRegardToCase) {
   TempDir dir;
   CardFileSettings s = cardfile::MakeDefaultSettings(640);
   s.SetGroupName(3, "Kunden");
-  ASSERT_TRUE(cardfile::WriteSettings(dir.file("Adressen"), s));
+  ASSERT_TRUE(cardfile::WriteSettings(dir.file("Adressen.DCF"), s));
   CardFileSettings r;
-  ASSERT_TRUE(cardfile::ReadSettings(dir.file("ADRESSEN"), 640, r));
+  ASSERT_TRUE(cardfile::ReadSettings(dir.file("ADRESSEN.dcf"), 640, r));
   EXPECT_EQ(r.GroupName(3), "Kunden");
 }
 

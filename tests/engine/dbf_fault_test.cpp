@@ -74,11 +74,11 @@ class DbfFaultTest : public EngineTest {
     CreateDbf(t, "k.dbf", 2, fields);
     ASSERT_EQ(DbErrorCode, 0);
     std::filesystem::copy_file("k.dbf", "k.dbf.orig");
-    std::filesystem::copy_file("k.dbT", "k.dbT.orig");
+    std::filesystem::copy_file("k.dbt", "k.dbt.orig");
   }
   void Restore() {
     std::filesystem::copy_file("k.dbf.orig", "k.dbf", std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file("k.dbT.orig", "k.dbT", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file("k.dbt.orig", "k.dbt", std::filesystem::copy_options::overwrite_existing);
   }
 
   // Reopens both files without faults; every record reads, every memo it names reads in full.
@@ -91,7 +91,7 @@ class DbfFaultTest : public EngineTest {
     OpenDbf(t);
     EXPECT_EQ(DbErrorCode, 0) << what << ": " << Cp850ToUtf8(DbErrorText);
     if (DbErrorCode != 0) return -1;
-    auto memo = OpenMemo("k.dbT");
+    auto memo = OpenMemo("k.dbt");
     EXPECT_TRUE(memo) << what;
     if (!memo) return -1;
     for (int32_t n = 1; n <= t.recordCount; ++n) {

@@ -548,8 +548,8 @@ TEST_F(DbfTableTest, CreateFailuresAreReported) {
       {1, "Fehler beim Schreiben von m.dbf. [CreateDbf]"},
       {2, "Fehler beim Schreiben von m.dbf. [CreateDbf]"},
       {3, "Datei:  m.dbf [CloseDbf(m.dbf)]"},
-      {5, "Erstellung unmöglich für Memo-Datei m.dbT [CreateDbf]"},
-      {6, "m.dbT [CreateDbf]"},
+      {5, "Erstellung unmöglich für Memo-Datei m.dbt [CreateDbf]"},
+      {6, "m.dbt [CreateDbf]"},
   };
   for (const auto& c : cases) {
     DbErrorCode = 0;

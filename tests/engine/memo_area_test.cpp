@@ -60,7 +60,7 @@ TEST_F(MemoAreaTest, PackKeepsReferencedTextsInRecordOrder) {
   std::string header(512, '\0');
   header[0] = 4;  // 1544 bytes: 1544 / 512 + 1
   std::string expected = header + Block("eins neu") + Block("zwei") + "drei\r\n\x1A\x1A";
-  EXPECT_EQ(ReadFileBytes(dir_.file("m.dbT")), expected);
+  EXPECT_EQ(ReadFileBytes(dir_.file("m.dbt")), expected);
   EXPECT_FALSE(FileExists("m.$$$"));
   EXPECT_EQ(Memo(1), "eins neu\r\n");
   EXPECT_EQ(Memo(3), "drei\r\n");
@@ -73,13 +73,13 @@ TEST_F(MemoAreaTest, PackStopsAtABadBlockAndLeavesEverythingAsItWas) {
   Table({{"eins", ""}, {"zwei", ""}});
   Poke("       999", 2, 2);  // a block beyond the memo file's end
   std::string table = ReadFileBytes(dir_.file("m.dbf"));
-  std::string memo = ReadFileBytes(dir_.file("m.dbT"));
+  std::string memo = ReadFileBytes(dir_.file("m.dbt"));
   PackMemoFile();
   EXPECT_EQ(DbErrorCode, 1003);
-  EXPECT_EQ(Msg(), dir_.file("m.dbT") + " Record # 2");
+  EXPECT_EQ(Msg(), dir_.file("m.dbt") + " Record # 2");
   EXPECT_EQ(Peek(2, 1), "         1");
   EXPECT_EQ(ReadFileBytes(dir_.file("m.dbf")), table);
-  EXPECT_EQ(ReadFileBytes(dir_.file("m.dbT")), memo);
+  EXPECT_EQ(ReadFileBytes(dir_.file("m.dbt")), memo);
   EXPECT_EQ(Memo(1), "eins\r\n");  // still open and readable
 }
 
@@ -107,7 +107,7 @@ TEST_F(MemoAreaTest, CopyMemoFromAnotherArea) {
 
   CopyMemoFrom(1, 50);
   EXPECT_EQ(DbErrorCode, 1003);
-  EXPECT_EQ(Msg(), dir_.file("m.dbT") + " [AppendFrom/CopyTo]");
+  EXPECT_EQ(Msg(), dir_.file("m.dbt") + " [AppendFrom/CopyTo]");
 }
 
 TEST_F(MemoAreaTest, OperationsWithoutMemoFile) {
@@ -125,13 +125,13 @@ TEST_F(MemoAreaTest, OperationsWithoutMemoFile) {
 TEST_F(MemoAreaTest, MemoFileIsOpenedWithTheTableAndClosedWithIt) {
   Table({{"eins", ""}});
   ASSERT_NE(CurrentWorkArea()->memo, nullptr);
-  EXPECT_TRUE(os::SameFileName(CurrentWorkArea()->memo->name, dir_.file("m.dbT")));
+  EXPECT_TRUE(os::SameFileName(CurrentWorkArea()->memo->name, dir_.file("m.dbt")));
   // Another process sees the memo file held while the area is open, and free once it closed.
   auto openElsewhere = [&] {
     pid_t pid = fork();
     if (pid == 0) {
       std::unique_ptr<os::File> f;
-      _exit(os::CurrentEnv()->Open(dir_.file("m.dbT"), os::OpenMode::kReadWrite, &f));
+      _exit(os::CurrentEnv()->Open(dir_.file("m.dbt"), os::OpenMode::kReadWrite, &f));
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -141,7 +141,7 @@ TEST_F(MemoAreaTest, MemoFileIsOpenedWithTheTableAndClosedWithIt) {
   Use("", nullptr, 0);
   EXPECT_EQ(openElsewhere(), 0);
 
-  ASSERT_EQ(os::CurrentEnv()->Delete(dir_.file("m.dbT")), 0);
+  ASSERT_EQ(os::CurrentEnv()->Delete(dir_.file("m.dbt")), 0);
   Use("m", nullptr, 0);
   EXPECT_EQ(DbErrorCode, 2);  // a memo table without its memo file does not open
   EXPECT_EQ(CurrentWorkArea(), nullptr);

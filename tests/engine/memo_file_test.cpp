@@ -54,7 +54,8 @@ TEST_F(MemoFileTest, NamesFollowTheTable) {
     const char* table;
     const char* memo;
   } cases[] = {{"ADRESSEN.DBF", "ADRESSEN.DBT"}, {"dir/akten.ORD", "dir/akten.ORT"}, {"ZA1.AZF", "ZA1.AZT"},
-               {"adressen.dbf", "adressen.dbT"}, {"adressen", "adressen.DBT"}, {"a.b/c", "a.b/c.DBT"}};
+               {"adressen.dbf", "adressen.dbt"}, {"kunden.Dbf", "kunden.Dbt"}, {"adressen", "adressen.DBT"},
+               {"a.b/c", "a.b/c.DBT"}};
   for (const auto& c : cases) EXPECT_EQ(MemoFileName(c.table), c.memo) << c.table;
 }
 

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "temp_dir.h"
 
 using namespace engine::os;
@@ -83,6 +85,48 @@ TEST(PathHelpers, NamesExtensionsAndWildcards) {
   EXPECT_TRUE(MatchWildcard("*.$$$", "843~~567.$$$"));
   EXPECT_TRUE(MatchWildcard("ZA?.azf", "ZA1.AZF"));
   EXPECT_FALSE(MatchWildcard("ZA?.azf", "ZA12.AZF"));
+}
+
+TEST(PathHelpers, FileNamesInCommandsAndCompanionCase) {
+  struct Case {
+    std::string command, name, rest;
+  } cases[] = {
+      {"  /a/x.dbf EXCLUSIVE", "/a/x.dbf", " EXCLUSIVE"},
+      {"/a/x.dbf", "/a/x.dbf", ""},
+      {"\"/a b/x y.dbf\" ALIAS K", "/a b/x y.dbf", " ALIAS K"},
+      {"\"/a/say \"\"hi\"\"\"", "/a/say \"hi\"", ""},
+      {"\"/a/unclosed", "/a/unclosed", ""},
+  };
+  for (const auto& c : cases) {
+    std::string name, rest;
+    SplitFileCommand(c.command, &name, &rest);
+    EXPECT_EQ(name, c.name) << c.command;
+    EXPECT_EQ(rest, c.rest) << c.command;
+  }
+  for (std::string path : {std::string("/a b/c\"d\"  e.dbf"), std::string("/x/\t\x01\xFF \"\" ALIAS y")}) {
+    std::string name, rest;
+    SplitFileCommand(QuotedFileName(path) + " EXCLUSIVE", &name, &rest);
+    EXPECT_EQ(name, path);
+    EXPECT_EQ(rest, " EXCLUSIVE");
+  }
+  EXPECT_EQ(SuffixInCaseOf("/d/adressen.dbf", ".DBT"), ".dbt");
+  EXPECT_EQ(SuffixInCaseOf("/d/ADRESSEN.DBF", ".idl"), ".IDL");
+  EXPECT_EQ(SuffixInCaseOf("/D/adressen.Dbf", ".ORD"), ".ord");  // a lower-case letter decides
+  EXPECT_EQ(SuffixInCaseOf("/D.X/adressen", ".ORD"), ".ord");
+}
+
+TEST_F(OsTest, SameFileSeesLinksAndLetterCase) {
+  std::filesystem::create_directory("echt");
+  WriteFileBytes("echt/a.dbf", "x");
+  WriteFileBytes("b.dbf", "x");
+  std::filesystem::create_directory_symlink("echt", "link");
+  std::filesystem::create_hard_link("echt/a.dbf", "hart.dbf");
+  EXPECT_TRUE(SameFile("echt/a.dbf", "link/a.dbf"));
+  EXPECT_TRUE(SameFile("echt/a.dbf", "LINK/A.DBF"));
+  EXPECT_TRUE(SameFile("echt/a.dbf", "hart.dbf"));
+  EXPECT_FALSE(SameFile("echt/a.dbf", "b.dbf"));  // equal bytes, another file
+  EXPECT_TRUE(SameFile("fehlt.dbf", "FEHLT.DBF"));  // names compared when a file is missing
+  EXPECT_FALSE(SameFile("fehlt.dbf", "b.dbf"));
 }
 
 TEST_F(OsTest, CachedReadsSeeEveryWriteOfEveryHandle) {

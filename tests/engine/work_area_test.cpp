@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/charset.h"
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
+#include "engine/os.h"
 #include "work_area_fixture.h"
 
 using namespace engine;
@@ -488,7 +490,7 @@ TEST_F(WorkAreaTest, CopyToCopiesVisibleRecordsWithTheirMemos) {
   SetHideDeleted(true);
   check("sichtbar.dbf", {"eins", "drei"});
   // The copy's memo file holds the copied texts only, block after block.
-  EXPECT_EQ(ReadFileBytes(dir_.file("sichtbar.dbT")).size(), 1024u + 13);
+  EXPECT_EQ(ReadFileBytes(dir_.file("sichtbar.dbt")).size(), 1024u + 13);
 
   // A table that is open cannot be the target: creating it would truncate it.
   CopyTo("quelle");
@@ -587,4 +589,43 @@ TEST_F(WorkAreaTest, FatalPathClosesEveryArea) {
   ASSERT_GE(bytes.size(), 8u);
   EXPECT_EQ(bytes[4], 3);  // the count reached the header
   EXPECT_EQ(bytes.back(), '\x1A');
+}
+
+// A quoted file name may hold blanks, quotes and the command's keywords; the keywords after it
+// still count. Unquoted, the name ends at the first blank as before.
+TEST_F(WorkAreaTest, QuotedNamesHoldBlanksAndKeywords) {
+  std::filesystem::create_directory("Meine \"Daten\" ALIAS X");
+  const std::string path = std::filesystem::current_path().string() + "/Meine \"Daten\" ALIAS X/die  Liste.dbf";
+  Create(path, {F("NAME", 'C', 10)});
+  Use(engine::os::QuotedFileName(path), nullptr, 0);
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  for (const char* n : {"b", "a", "c"}) {
+    ClearRecord();
+    SetC(1, n);
+    Append();
+  }
+  EXPECT_EQ(TableName(), path);
+  Use("", nullptr, 0);
+  Use(engine::os::QuotedFileName(path) + " alias liste exclusive", nullptr, 0);
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  EXPECT_EQ(Alias(), "LISTE");
+  EXPECT_EQ(RecCount(), 3);
+  Index_On(engine::os::QuotedFileName(path + " DESCENDING.ndx") + " DESCENDING", [] { return GetC(1); });
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  EXPECT_TRUE(std::filesystem::exists(path + " DESCENDING.ndx"));
+  GoTop();
+  EXPECT_EQ(GetC(1), "c");  // the option after the name took effect
+  CopyTo(engine::os::QuotedFileName(path + " Kopie.dbf"));
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  EXPECT_TRUE(std::filesystem::exists(path + " Kopie.dbf"));
+  // A copy onto the open table under another name (a symlinked folder) would truncate it.
+  std::filesystem::create_directory_symlink(std::filesystem::path(path).parent_path(), "verknuepft");
+  CopyTo(engine::os::QuotedFileName(std::filesystem::current_path().string() + "/verknuepft/die  Liste.dbf"));
+  EXPECT_EQ(DbErrorCode, 214);
+  DbErrorCode = 0;
+  EXPECT_EQ(RecCount(), 3);
+  // Unquoted, everything after the first blank is a keyword.
+  Use("", nullptr, 0);
+  Use(path, nullptr, 0);
+  EXPECT_NE(DbErrorCode, 0);
 }

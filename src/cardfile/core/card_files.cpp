@@ -24,11 +24,11 @@ bool CreateTableWithMemo(const std::string& path, const std::string& memoPath,
 }  // namespace
 
 bool CreateCardTable(const std::string& path) {
-  return CreateTableWithMemo(path, BasePath(path) + kCardMemoSuffix, CardFieldDescs());
+  return CreateTableWithMemo(path, CompanionPath(path, kCardMemoSuffix), CardFieldDescs());
 }
 
 bool CreateFolderTable(const std::string& path) {
-  return CreateTableWithMemo(path, BasePath(path) + kFolderMemoSuffix, FolderFieldDescs());
+  return CreateTableWithMemo(path, CompanionPath(path, kFolderMemoSuffix), FolderFieldDescs());
 }
 
 bool IsCardFile(const std::string& path) {

@@ -18,10 +18,10 @@ bool BuildInFreeArea(const std::string& table, void* image, uint16_t size, const
   engine::Select(0);
   if (engine::DbErrorCode != 0) return false;
   const int area = engine::CurrentArea();
-  engine::Use(table, image, size);
+  engine::Use(engine::os::QuotedFileName(table), image, size);
   bool ok = engine::DbErrorCode == 0;
   for (size_t i = 0; ok && i < files.size(); ++i) {
-    engine::Index_On(files[i], keys[i]);
+    engine::Index_On(engine::os::QuotedFileName(files[i]), keys[i]);
     ok = engine::DbErrorCode == 0;
   }
   engine::Select(area);
@@ -35,26 +35,24 @@ bool BuildInFreeArea(const std::string& table, void* image, uint16_t size, const
 }  // namespace
 
 bool BuildCardFileIndexes(const std::string& cardTablePath, const std::vector<int>& cardSlots, bool withFolder) {
-  const std::string base = BasePath(cardTablePath);
   std::vector<std::string> files;
   std::vector<engine::KeyFunction> keys;
   for (int slot : cardSlots) {
-    files.push_back(CardIndexFile(base, slot));
+    files.push_back(CardIndexPath(cardTablePath, slot));
     keys.push_back(CardKeyRoutine(slot));
   }
   if (!files.empty() && !BuildInFreeArea(cardTablePath, &CardImage, sizeof CardImage, files, keys)) return false;
-  const std::string folder = base + kFolderTableSuffix;
+  const std::string folder = CompanionPath(cardTablePath, kFolderTableSuffix);
   if (!withFolder || !engine::os::CurrentEnv()->Exists(folder)) return true;
   return BuildInFreeArea(folder, &FolderImage, sizeof FolderImage,
-                         {FolderIndexFile(base, 1), FolderIndexFile(base, 2)},
+                         {FolderIndexPath(cardTablePath, 1), FolderIndexPath(cardTablePath, 2)},
                          {FolderKeyRoutine(1), FolderKeyRoutine(2)});
 }
 
 std::vector<int> ExistingCardIndexSlots(const std::string& cardTablePath) {
-  const std::string base = BasePath(cardTablePath);
   std::vector<int> slots;
   for (int slot = 1; slot <= kCardSlots; ++slot)
-    if (engine::os::CurrentEnv()->Exists(CardIndexFile(base, slot))) slots.push_back(slot);
+    if (engine::os::CurrentEnv()->Exists(CardIndexPath(cardTablePath, slot))) slots.push_back(slot);
   return slots;
 }
 

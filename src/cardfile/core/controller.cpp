@@ -15,6 +15,9 @@ namespace cardfile {
 namespace {
 
 constexpr size_t kQuickKeyMax = 255;
+const char kNoSearchIndexText[] =
+    "Die Schnellsuche findet nichts: die Indexdatei fehlt und konnte nicht erstellt werden "
+    "(fehlen Schreibrechte im Ordner?).\rIndexdatei: ";
 constexpr size_t kFieldNameListSize = 402;
 
 // An entry holds the image's display fields as they stand there: the same widths, one after
@@ -85,9 +88,14 @@ void CardFileController::SetTitle(const std::string& title) {
 
 void CardFileController::ShowStatus() {
   host_.ShowCounts(list_.SelectedCount(), list_.Count());
-  bool some = list_.SelectedCount() > 0;
-  host_.SetToolButton(5, some);
-  host_.SetToolButton(7, some);
+  ShowSelectionTools(list_.SelectedCount() > 0);
+}
+
+void CardFileController::ShowSelectionTools(bool some) {
+  // Copy and delete follow the selection, except in the deleted records, where their menu
+  // items and keys are gray as well.
+  host_.SetToolButton(5, some && !deletedView_);
+  host_.SetToolButton(7, some && !deletedView_);
   hadSelection_ = some;
 }
 
@@ -149,7 +157,17 @@ void CardFileController::IndexSearch(const std::string& utf8Text) {
   session_.Card().Select();
   // Column 1 shows the field of the current index; its keys begin with that field's folded text.
   int slot = engine::CurrentOrder();
-  if (slot < 2) slot = session_.Settings().currentIndex + 1;
+  if (slot < 2) {
+    // No index of a field is attached (it could not be built, say in a folder we may not
+    // write): nothing can be found. Say so once instead of showing an empty list every time.
+    if (!noIndexSaid_) {
+      noIndexSaid_ = true;
+      host_.MessageBox(kNoSearchIndexText + CardIndexPath(session_.Path(), session_.Settings().currentIndex + 1),
+                       "KORVEN", Icon::Information);
+    }
+    ShowStatus();
+    return;
+  }
   {
     engine::AbortOffScope quiet;
     engine::SeekNear(key);
@@ -209,7 +227,8 @@ void CardFileController::SetFolderEntriesDeleted(int32_t owner, bool deleted) {
 }
 
 void CardFileController::DeleteSelected() {
-  if (list_.SelectedCount() == 0 || !session_.IsOpen()) return;
+  // Deleted records are deleted already; the list of them is not thinned out by a delete.
+  if (list_.SelectedCount() == 0 || !session_.IsOpen() || deletedView_) return;
   if (!host_.ConfirmDelete()) return;
   WaitCursor wait(host_);
   std::vector<int> rows = list_.SelectedRows();
@@ -274,11 +293,7 @@ void CardFileController::SelectAll(bool on) {
 void CardFileController::SelectionChanged() {
   bool some = list_.SelectedCount() > 0;
   host_.ShowCounts(list_.SelectedCount(), list_.Count());
-  if (some != hadSelection_) {
-    host_.SetToolButton(5, some);
-    host_.SetToolButton(7, some);
-    hadSelection_ = some;
-  }
+  if (some != hadSelection_) ShowSelectionTools(some);
 }
 
 int CardFileController::ColumnMoved(int column, int delta) {
@@ -300,7 +315,7 @@ void CardFileController::FitLastColumn(bool exactly) {
   CardFileSettings& s = session_.Settings();
   int last = s.columnCount - 1;
   if (windowWidth_ <= 0) return;
-  int width = windowWidth_ - s.columnX[last];
+  int width = std::max(windowWidth_ - s.columnX[last], lastColumnMinimum_);
   if (exactly || width > s.columnWidth[last]) s.columnWidth[last] = static_cast<int16_t>(std::max(width, 0));
 }
 

@@ -73,6 +73,10 @@ class CardFileController {
   // The last visible column is widened to reach the right edge when it ends short of it
   // (set-up), or set to reach it exactly (after a column edge moved).
   void FitLastColumn(bool exactly = false);
+  // The last column never gets narrower than this, so it can always be scrolled into view
+  // when the columns reach past the right edge.
+  void SetLastColumnMinimum(int pixels) { lastColumnMinimum_ = pixels; }
+  int LastColumnMinimum() const { return lastColumnMinimum_; }
 
   // Hooks of later parts: the record form (1914), the reminder hand-over of a deleted card,
   // the print data of a fetched record (1966).
@@ -84,6 +88,7 @@ class CardFileController {
   ListEntry EntryFromImage() const;
   void UpdateSortFields();
   void ShowStatus();
+  void ShowSelectionTools(bool some);
   void SetTitle(const std::string& title);
   void WriteCurrentRecord();
   void SetFolderEntriesDeleted(int32_t owner, bool deleted);
@@ -96,7 +101,9 @@ class CardFileController {
   std::string quickKey_;
   bool deletedView_ = false;
   int windowWidth_ = 0;
+  int lastColumnMinimum_ = 0;
   bool hadSelection_ = false;
+  bool noIndexSaid_ = false;  // the quick search told once that it has no index
   bool destroyed_ = false;
 };
 

@@ -149,7 +149,7 @@ class CheckArea {
     engine::Select(0);
     if (engine::DbErrorCode != 0) return;
     area_ = engine::CurrentArea();
-    engine::Use(path, image, size);
+    engine::Use(engine::os::QuotedFileName(path), image, size);
     ok_ = engine::DbErrorCode == 0;
   }
   ~CheckArea() {
@@ -176,13 +176,12 @@ std::string CheckCardFileIndexes(const std::string& cardTablePath, std::vector<s
   engine::AbortOffScope quiet;
   engine::DbErrorCode = 0;
   auto* env = engine::os::CurrentEnv();
-  const std::string base = BasePath(cardTablePath);
   {
     CheckArea area(cardTablePath, &CardImage, sizeof CardImage);
     if (!area.ok()) return EngineMessage();
     const int32_t count = engine::RecCount();
     for (int slot = 1; slot <= kCardSlots; ++slot) {
-      std::string file = CardIndexFile(base, slot);
+      std::string file = CardIndexPath(cardTablePath, slot);
       if (!env->Exists(file)) continue;
       if (checked) checked->push_back(file);
       std::string err = CheckIndexFile(file, CardKeyLength(slot), count, [&](int32_t r) {
@@ -194,13 +193,13 @@ std::string CheckCardFileIndexes(const std::string& cardTablePath, std::vector<s
       if (engine::DbErrorCode != 0) return EngineMessage();
     }
   }
-  const std::string folderTable = base + kFolderTableSuffix;
+  const std::string folderTable = CompanionPath(cardTablePath, kFolderTableSuffix);
   if (!env->Exists(folderTable)) return std::string();
   CheckArea area(folderTable, &FolderImage, sizeof FolderImage);
   if (!area.ok()) return EngineMessage();
   const int32_t count = engine::RecCount();
   for (int slot = 1; slot <= kFolderSlots; ++slot) {
-    std::string file = FolderIndexFile(base, slot);
+    std::string file = FolderIndexPath(cardTablePath, slot);
     if (!env->Exists(file)) continue;
     if (checked) checked->push_back(file);
     std::string err = CheckIndexFile(file, FolderKeyLength(slot), count, [&](int32_t r) {

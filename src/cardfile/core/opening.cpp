@@ -10,11 +10,32 @@
 #include "engine/work_area.h"
 
 namespace cardfile {
+
+const char kFileHeldText[] =
+    "Die gewählte Datei wird zur Zeit von einem anderen Programm benutzt.\rDatei kann nicht geöffnet werden!";
+const char kFileReadOnlyText[] =
+    "Die gewählte Datei ist schreibgeschützt: Korven darf sie nur lesen, muss eine Kartei aber auch "
+    "schreiben können.\rDatei kann nicht geöffnet werden!";
+const char kFileMissingText[] = "Die Kartei wurde nicht gefunden:\r";
+const char kSaveAsSelfText[] =
+    "Eine Kartei kann nicht auf sich selbst gespeichert werden. Es wurde nichts kopiert.\r"
+    "Bitte einen anderen Dateinamen wählen.\rGeöffnete Kartei: ";
+
 namespace {
 
 const char kCaption[] = "KORVEN";
 
 bool Exists(const std::string& path) { return engine::os::CurrentEnv()->Exists(path); }
+
+// File names go to the engine's commands in quotes, so blanks and any other character a file
+// name may hold stay part of the name.
+std::string Named(const std::string& path, const char* keywords = "") {
+  return engine::os::QuotedFileName(path) + keywords;
+}
+
+void UseTable(const std::string& path, void* image, uint16_t size, const char* keywords = "") {
+  engine::Use(Named(path, keywords), image, size);
+}
 
 // Runs f with error reporting off and tells whether the engine reported an error.
 template <typename F>
@@ -46,8 +67,17 @@ CardFileSession::~CardFileSession() { Close(); }
 
 void CardFileSession::BuildIndexWithNotice(const std::string& file, const std::function<std::string()>& key) {
   host_.OpenMessageWindow(Text(2006) + file);
-  engine::Index_On(file, key);
+  engine::Index_On(Named(file), key);
   host_.CloseMessageWindow();
+}
+
+std::vector<std::string> CardFileSession::FileSet() const {
+  const std::string& t = tablePath_;
+  std::vector<std::string> files = {t, CompanionPath(t, kCardMemoSuffix), CompanionPath(t, kFolderTableSuffix),
+                                    CompanionPath(t, kFolderMemoSuffix), CompanionPath(t, kSettingsSuffix),
+                                    FolderIndexPath(t, 1), FolderIndexPath(t, 2)};
+  for (int slot = 1; slot <= kCardIndexes + 1; ++slot) files.push_back(CardIndexPath(t, slot));
+  return files;
 }
 
 bool CardFileSession::Open(const std::string& path, bool newFlag) {
@@ -55,17 +85,24 @@ bool CardFileSession::Open(const std::string& path, bool newFlag) {
   newFlag_ = newFlag;
   std::string full = engine::os::ResolveCase(engine::os::FullPath(path));
   SplitPath(full, card_);
+  tablePath_ = full;
   basePath_ = card_.directory + "/" + card_.name;
   folder_.directory = card_.directory;
   folder_.name = card_.name;
-  folder_.extension = kFolderTableSuffix;
+  folder_.extension = engine::os::SuffixInCaseOf(full, kFolderTableSuffix);
 
+  // What this opening makes and then cannot use is removed again: no half-made file set.
+  std::vector<std::string> missing;
+  for (const std::string& f : FileSet())
+    if (!Exists(f)) missing.push_back(f);
   OpenFolderTable();
   if (!OpenCardTable()) {
     Close();
+    for (const std::string& f : missing)
+      if (Exists(f)) engine::os::CurrentEnv()->Delete(f);
     return false;
   }
-  if (!ReadSettings(basePath_, host_.ScreenWidth(), settings_)) newFlag_ = true;
+  if (!ReadSettings(CompanionPath(full, kSettingsSuffix), host_.ScreenWidth(), settings_)) newFlag_ = true;
   AttachIndexes(settings_.indexSwitches, false);
   if (!SelectOrder(settings_.currentIndex + 1) && settings_.currentIndex != 1) {
     // The order kept is the deleted-state index, which holds no names: column 1 and the
@@ -77,8 +114,8 @@ bool CardFileSession::Open(const std::string& path, bool newFlag) {
 }
 
 void CardFileSession::OpenFolderTable() {
-  const std::string table = basePath_ + kFolderTableSuffix;
-  const std::string memo = basePath_ + kFolderMemoSuffix;
+  const std::string table = folder_.Path();
+  const std::string memo = CompanionPath(tablePath_, kFolderMemoSuffix);
   void* image = &FolderImage;
   const uint16_t size = sizeof(FolderRecord);
   folder_.image = image;
@@ -99,27 +136,27 @@ void CardFileSession::OpenFolderTable() {
   }
   if (ok && !Exists(table)) {
     ok = CreateFolderTable(table);
-    if (ok) engine::Use(table + " EXCLUSIVE", image, size);
+    if (ok) UseTable(table, image, size, " EXCLUSIVE");
   }
   if (ok) {
-    engine::Use(table, image, size);
+    UseTable(table, image, size);
     ok = engine::DbErrorCode == 0 && engine::CurrentWorkArea() != nullptr;
   }
   if (ok) {
-    const std::string ode = FolderIndexFile(basePath_, 1), orx = FolderIndexFile(basePath_, 2);
+    const std::string ode = FolderIndexPath(tablePath_, 1), orx = FolderIndexPath(tablePath_, 2);
     if (!Exists(orx) || !Exists(ode)) {
       engine::Use("", nullptr, 0);
-      engine::Use(table + " exclusive", image, size);
+      UseTable(table, image, size, " exclusive");
       for (int slot : {1, 2}) {
-        const std::string file = FolderIndexFile(basePath_, slot);
+        const std::string file = FolderIndexPath(tablePath_, slot);
         if (!Exists(file)) BuildIndexWithNotice(file, FolderKeyRoutine(slot));
       }
       engine::Use("", nullptr, 0);
-      engine::Use(table, image, size);
+      UseTable(table, image, size);
     }
     engine::DbErrorCode = 0;
-    engine::Set_Index_To(1, ode, FolderKeyRoutine(1));
-    engine::Set_Index_To(2, orx, FolderKeyRoutine(2));
+    engine::Set_Index_To(1, Named(ode), FolderKeyRoutine(1));
+    engine::Set_Index_To(2, Named(orx), FolderKeyRoutine(2));
     engine::SET_ORDER_TO(2);
     engine::Set_Alias_To(std::to_string(area));
     ok = engine::DbErrorCode == 0 && engine::CurrentWorkArea() != nullptr;
@@ -130,7 +167,7 @@ void CardFileSession::OpenFolderTable() {
 
 bool CardFileSession::OpenCardTable() {
   const std::string table = card_.Path();
-  const std::string memo = basePath_ + kCardMemoSuffix;
+  const std::string memo = CompanionPath(tablePath_, kCardMemoSuffix);
   void* image = &CardImage;
   const uint16_t size = sizeof(CardRecord);
   card_.image = image;
@@ -142,20 +179,20 @@ bool CardFileSession::OpenCardTable() {
   if (!Exists(memo)) engine::CreateMemoFile(memo);
   if (!Exists(table)) {
     if (!CreateCardTable(table)) return false;
-    engine::Use(table + " EXCLUSIVE", image, size);
+    UseTable(table, image, size, " EXCLUSIVE");
   }
-  engine::Use(table, image, size);
+  UseTable(table, image, size);
   if (engine::CurrentWorkArea() == nullptr) return false;
   card_.area = area;
 
-  const std::string idl = CardIndexFile(basePath_, 1);
-  bool attached = Exists(idl) && Quietly([&] { engine::Set_Index_To(1, idl, CardKeyRoutine(1)); });
+  const std::string idl = CardIndexPath(tablePath_, 1);
+  bool attached = Exists(idl) && Quietly([&] { engine::Set_Index_To(1, Named(idl), CardKeyRoutine(1)); });
   if (!attached) {
     engine::Use("", nullptr, 0);
-    engine::Use(table + " exclusive", image, size);
+    UseTable(table, image, size, " exclusive");
     BuildIndexWithNotice(idl, CardKeyRoutine(1));
     engine::Use("", nullptr, 0);
-    engine::Use(table, image, size);
+    UseTable(table, image, size);
     if (engine::CurrentWorkArea() == nullptr) {
       card_.area = 0;
       return false;
@@ -171,7 +208,7 @@ void CardFileSession::AttachIndexes(const std::array<uint8_t, 13>& switches, boo
   card_.Select();
   engine::CloseIndexes();
   for (int n = 1; n <= 13; ++n) {
-    const std::string file = CardIndexFile(basePath_, n + 1);
+    const std::string file = CardIndexPath(tablePath_, n + 1);
     if (switches[n - 1] && !Exists(file)) {
       card_.Select();
       BuildIndexWithNotice(file, CardKeyRoutine(n + 1));
@@ -183,7 +220,7 @@ void CardFileSession::AttachIndexes(const std::array<uint8_t, 13>& switches, boo
   engine::CloseIndexes();
   auto attach = [&](int slot) {
     engine::DbErrorCode = 0;
-    engine::Set_Index_To(slot, CardIndexFile(basePath_, slot), CardKeyRoutine(slot));
+    engine::Set_Index_To(slot, Named(CardIndexPath(tablePath_, slot)), CardKeyRoutine(slot));
     return engine::DbErrorCode == 0 && !engine::IndexFileName(slot).empty();
   };
   std::vector<int> failed;
@@ -197,7 +234,7 @@ void CardFileSession::AttachIndexes(const std::array<uint8_t, 13>& switches, boo
     for (int slot : failed) {
       card_.Select();
       engine::DbErrorCode = 0;
-      BuildIndexWithNotice(CardIndexFile(basePath_, slot), CardKeyRoutine(slot));
+      BuildIndexWithNotice(CardIndexPath(tablePath_, slot), CardKeyRoutine(slot));
     }
     card_.Select();
     engine::CloseIndexes();
@@ -237,14 +274,14 @@ bool CardFileSession::ReopenExclusively() {
     engine::DbErrorCode = 0;
     engine::Select(0);
     if (engine::DbErrorCode == 0) {
-      engine::Use(card_.Path(), card_.image, card_.imageSize);
+      UseTable(card_.Path(), card_.image, card_.imageSize);
       othersHaveIt = engine::DbErrorCode == engine::os::kAccessDenied;
       engine::Use("", nullptr, 0);
     }
   }
   if (othersHaveIt) return false;
   card_.Select();
-  bool ok = Quietly([&] { engine::Use(card_.Path(), card_.image, card_.imageSize); });
+  bool ok = Quietly([&] { UseTable(card_.Path(), card_.image, card_.imageSize); });
   if (!ok && engine::DbErrorCode == engine::os::kAccessDenied) return false;
   return ok;
 }
@@ -252,7 +289,7 @@ bool CardFileSession::ReopenExclusively() {
 void CardFileSession::ReopenShared() {
   if (!IsOpen()) return;
   card_.Select();
-  engine::Use(card_.Path(), card_.image, card_.imageSize);
+  UseTable(card_.Path(), card_.image, card_.imageSize);
 }
 
 void CardFileSession::Save() {
@@ -266,15 +303,16 @@ void CardFileSession::Save() {
 
 bool CardFileSession::SaveAs(const std::string& target) {
   WaitCursor wait(host_);
-  std::string targetBase = ::cardfile::BasePath(target);
+  // The copies are named in the letter case of the chosen extension (kopie.dbf, kopie.ord …).
+  const std::string targetTable = SaveAsTable(target);
   if (folder_.area != 0) {
     folder_.Select();
     int order = engine::CurrentOrder();
     engine::CloseIndexes();
-    engine::CopyTo(targetBase + ".ord");
+    engine::CopyTo(Named(CompanionPath(targetTable, kFolderTableSuffix)));
     folder_.Select();
-    engine::Set_Index_To(1, FolderIndexFile(basePath_, 1), FolderKeyRoutine(1));
-    engine::Set_Index_To(2, FolderIndexFile(basePath_, 2), FolderKeyRoutine(2));
+    engine::Set_Index_To(1, Named(FolderIndexPath(tablePath_, 1)), FolderKeyRoutine(1));
+    engine::Set_Index_To(2, Named(FolderIndexPath(tablePath_, 2)), FolderKeyRoutine(2));
     engine::SET_ORDER_TO(order == 0 ? 2 : order);
   }
   if (!IsOpen()) return false;
@@ -282,7 +320,7 @@ bool CardFileSession::SaveAs(const std::string& target) {
   int order = engine::CurrentOrder();
   engine::CloseIndexes();
   engine::DbErrorCode = 0;
-  engine::CopyTo(targetBase + ".dbf");
+  engine::CopyTo(Named(targetTable));
   bool ok = engine::DbErrorCode == 0;
   AttachIndexes(settings_.indexSwitches, false);
   card_.Select();
@@ -290,10 +328,14 @@ bool CardFileSession::SaveAs(const std::string& target) {
   return ok;
 }
 
+std::string SaveAsTable(const std::string& chosen) {
+  return BasePath(chosen) + engine::os::SuffixInCaseOf(chosen, ".dbf");
+}
+
 bool CardFileSession::WriteSettingsFile() {
   if (basePath_.empty()) return false;
   settings_.columnsInUse = settings_.columnCount;
-  return WriteSettings(basePath_, settings_);
+  return WriteSettings(CompanionPath(tablePath_, kSettingsSuffix), settings_);
 }
 
 void CardFileSession::Close() {
@@ -342,9 +384,12 @@ void CardFileOpener::SaveAs(Host& host, CardFileSession& active) {
                                 active.Path());
   if (!chosen || chosen->empty()) return;
   std::string target = engine::os::FullPath(*chosen);
-  std::string targetTable = ::cardfile::BasePath(target) + ".dbf";
-  if (engine::os::SameFileName(engine::os::ResolveCase(targetTable), engine::os::ResolveCase(active.Path())))
-    return;  // a copy onto the open table itself would destroy it
+  std::string targetTable = SaveAsTable(target);
+  if (engine::os::SameFile(targetTable, active.Path())) {
+    // A copy onto the open table itself would destroy it.
+    host.MessageBox(kSaveAsSelfText + active.Path(), kCaption, Icon::Information);
+    return;
+  }
   if (Exists(target) || Exists(targetTable)) {
     if (host.Ask(Text(2021), "Abbrechen", "", "Überschreiben") != 3) return;
   }
@@ -367,9 +412,22 @@ bool CardFileOpener::IsDBaseFile(const std::string& path, bool report) {
 }
 
 bool CardFileOpener::IsCardFileChecked(const std::string& path) {
-  bool ok = IsCardFile(engine::os::ResolveCase(path));
-  if (!ok) host_.MessageBox(Text(2018), kCaption, Icon::Information);
-  return ok;
+  if (!Exists(path)) {
+    host_.MessageBox(kFileMissingText + path, kCaption, Icon::Information);
+    return false;
+  }
+  const std::string real = engine::os::ResolveCase(path);
+  if (IsCardFile(real)) return true;
+  // A card file we may not write, or one another program holds, cannot be read either; say
+  // so instead of calling it a foreign file.
+  std::string text = Text(2018);
+  std::unique_ptr<engine::os::File> file;
+  int rc = engine::os::CurrentEnv()->Open(real, engine::os::OpenMode::kReadWrite, &file);
+  if (file) file->Close();
+  if (rc == engine::os::kAccessDenied || rc == engine::os::kWriteProtected)
+    text = engine::os::MayWrite(real) ? kFileHeldText : kFileReadOnlyText;
+  host_.MessageBox(text, kCaption, Icon::Information);
+  return false;
 }
 
 bool CardFileOpener::IsAlreadyOpen(const std::string& path) {
@@ -377,7 +435,9 @@ bool CardFileOpener::IsAlreadyOpen(const std::string& path) {
   for (int n = 1; n <= engine::kCallerWorkAreas; ++n) {
     engine::WorkArea* wa = engine::GetWorkArea(n);
     if (wa == nullptr || wa->table.fileName.empty()) continue;
-    if (engine::os::SameFileName(wa->table.fileName, full)) {
+    // The files themselves are compared: a symlinked folder or a link reaches one file by
+    // two names, and two windows on one table put its indexes out of order.
+    if (engine::os::SameFile(wa->table.fileName, full)) {
       host_.MessageBox(Text(2019), kCaption, Icon::Information);
       return true;
     }

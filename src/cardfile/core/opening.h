@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cardfile/core/host.h"
 #include "cardfile/core/settings.h"
@@ -16,6 +17,12 @@
 namespace cardfile {
 
 constexpr int kMaxCardFileWindows = 10;
+
+// Why a card file could not be taken, where the numbered messages have no word for it.
+extern const char kFileHeldText[];      // another program holds it
+extern const char kFileReadOnlyText[];  // we may not write it
+extern const char kFileMissingText[];   // followed by the path
+extern const char kSaveAsSelfText[];    // followed by the open card file's path
 
 // One open table of a card file.
 struct CardFileHandle {
@@ -68,14 +75,21 @@ class CardFileSession {
   void OpenFolderTable();
   bool OpenCardTable();
   void BuildIndexWithNotice(const std::string& file, const std::function<std::string()>& key);
+  // Every file of the card file's set, named as a new one would be.
+  std::vector<std::string> FileSet() const;
 
   Host& host_;
+  std::string tablePath_;  // the card table, full path
   std::string basePath_;
   CardFileHandle card_;
   CardFileHandle folder_;
   CardFileSettings settings_;
   bool newFlag_ = false;
 };
+
+// The card table Save as makes of the chosen name: its base path with ".dbf" in the letter case
+// of the chosen extension.
+std::string SaveAsTable(const std::string& chosen);
 
 // The program-wide commands New, Open, Save and Save as and the checks before a file is taken.
 class CardFileOpener {
@@ -91,7 +105,9 @@ class CardFileOpener {
   static void SaveAs(Host& host, CardFileSession& active);  // command 104
 
   bool IsDBaseFile(const std::string& path, bool report);
-  bool IsCardFileChecked(const std::string& path);  // message 2018 when not
+  // A message when not: the missing file named, a held or read-only file said as such, 2018
+  // for a file that is no card file.
+  bool IsCardFileChecked(const std::string& path);
   bool IsAlreadyOpen(const std::string& path);      // message 2019 when it is
   // Both checks as the reopening of the last session's windows needs them.
   bool MayOpen(const std::string& path) { return IsCardFileChecked(path) && !IsAlreadyOpen(path); }

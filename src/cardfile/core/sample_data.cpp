@@ -187,15 +187,14 @@ SampleCard SampleCardGenerator::Next() {
 
 bool WriteSampleCardFile(const std::string& path, int count, uint64_t seed,
                          const std::function<void(int)>& progress) {
-  std::string base = BasePath(path);
-  if (!CreateFolderTable(base + kFolderTableSuffix)) return false;
+  if (!CreateFolderTable(CompanionPath(path, kFolderTableSuffix))) return false;
   if (!CreateCardTable(path)) return false;
 
   engine::DbfTable table;
   table.fileName = path;
   engine::OpenDbf(table);
   if (engine::DbErrorCode != 0) return false;
-  std::unique_ptr<engine::MemoFile> memo = engine::OpenMemo(base + kCardMemoSuffix);
+  std::unique_ptr<engine::MemoFile> memo = engine::OpenMemo(CompanionPath(path, kCardMemoSuffix));
   if (!memo) {
     engine::CloseDbf(table);
     return false;

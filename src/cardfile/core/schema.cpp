@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/os.h"
 
 namespace cardfile {
 
@@ -117,17 +118,21 @@ std::string BasePath(const std::string& cardTablePath) {
   return cardTablePath.substr(0, dot);
 }
 
+std::string CompanionPath(const std::string& cardTablePath, const std::string& suffix) {
+  return BasePath(cardTablePath) + engine::os::SuffixInCaseOf(cardTablePath, suffix);
+}
+
 std::string CardIndexSuffix(int n) { return ".i" + std::to_string(n); }
 
-std::string CardIndexFile(const std::string& basePath, int slot) {
-  if (slot == 1) return basePath + kDeletedIndexSuffix;
-  if (slot >= 2 && slot <= kCardIndexes + 1) return basePath + CardIndexSuffix(slot - 1);
+std::string CardIndexPath(const std::string& cardTablePath, int slot) {
+  if (slot == 1) return CompanionPath(cardTablePath, kDeletedIndexSuffix);
+  if (slot >= 2 && slot <= kCardIndexes + 1) return CompanionPath(cardTablePath, CardIndexSuffix(slot - 1));
   return std::string();
 }
 
-std::string FolderIndexFile(const std::string& basePath, int slot) {
-  if (slot == 1) return basePath + kFolderDeletedIndexSuffix;
-  if (slot == 2) return basePath + kFolderIndexSuffix;
+std::string FolderIndexPath(const std::string& cardTablePath, int slot) {
+  if (slot == 1) return CompanionPath(cardTablePath, kFolderDeletedIndexSuffix);
+  if (slot == 2) return CompanionPath(cardTablePath, kFolderIndexSuffix);
   return std::string();
 }
 
@@ -152,7 +157,7 @@ std::string ClipboardFolderTableName(int instance) {
 std::string ClipboardFolderIndexName(int instance) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "ZB%d", instance);
-  return std::string(buf) + kFolderIndexSuffix;
+  return std::string(buf) + engine::os::SuffixInCaseOf(ClipboardFolderTableName(instance), kFolderIndexSuffix);
 }
 
 }  // namespace cardfile

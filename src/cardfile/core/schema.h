@@ -13,8 +13,10 @@
 //   .orx          folder table by folder and owner             K-orx   slot 2
 //   .DCF          card-file settings
 //
-// Suffixes are appended to the base path (directory and base name) exactly as written, so a
-// card file adressen.dbf gets adressen.DBT, adressen.idl, adressen.ORD and so on.
+// Suffixes are appended to the base path (directory and base name) in the letter case of the
+// card table's extension, so a card file adressen.dbf gets adressen.dbt, adressen.idl,
+// adressen.ord, and ADRESSEN.DBF gets ADRESSEN.DBT, ADRESSEN.IDL, ADRESSEN.ORD. Existing files
+// of the other case are found by the file layer and keep their names.
 //
 // Record images follow the engine's typed image form byte for byte:
 //
@@ -143,16 +145,18 @@ inline constexpr const char* kSettingsSuffix = ".DCF";
 
 // Directory and base name of a card table path, without its extension.
 std::string BasePath(const std::string& cardTablePath);
+// A companion of the card table: base path + suffix in the letter case of the table's extension.
+std::string CompanionPath(const std::string& cardTablePath, const std::string& suffix);
 // ".i1" … ".i13".
 std::string CardIndexSuffix(int n);
 // The file of a card-table order slot: 1 = .idl, n + 1 = .in.
-std::string CardIndexFile(const std::string& basePath, int slot);
+std::string CardIndexPath(const std::string& cardTablePath, int slot);
 // The file of a folder-table order slot: 1 = .ode, 2 = .orx.
-std::string FolderIndexFile(const std::string& basePath, int slot);
+std::string FolderIndexPath(const std::string& cardTablePath, int slot);
 
-// Creates the card table with its memo file (base path + ".DBT"), or the folder table with
-// its memo file (base path + ".ORT"). Errors go through the engine's error path; the result
-// tells whether the engine reported one.
+// Creates the card table with its memo file (.DBT), or the folder table (named by its own path,
+// .ORD) with its memo file (.ORT), suffixes in the case of the table's extension. Errors go
+// through the engine's error path; the result tells whether the engine reported one.
 bool CreateCardTable(const std::string& path);
 bool CreateFolderTable(const std::string& path);
 
@@ -168,6 +172,6 @@ bool IsCardFile(const std::string& path);
 // The clipboard tables of one program instance live in the current directory.
 std::string ClipboardCardTableName(int instance = 1);    // "ZA1.AZF"
 std::string ClipboardFolderTableName(int instance = 1);  // "ZB1.AZF"
-std::string ClipboardFolderIndexName(int instance = 1);  // "ZB1.orx"
+std::string ClipboardFolderIndexName(int instance = 1);  // "ZB1.ORX", in the case of ".AZF"
 
 }  // namespace cardfile

@@ -194,12 +194,10 @@ bool DecodeSettings(const uint8_t* bytes, size_t size, CardFileSettings& out) {
   return true;
 }
 
-std::string SettingsFileName(const std::string& basePath) { return basePath + ".DCF"; }
-
-bool ReadSettings(const std::string& basePath, int screenWidth, CardFileSettings& out) {
+bool ReadSettings(const std::string& path, int screenWidth, CardFileSettings& out) {
   out = MakeDefaultSettings(screenWidth);
   auto* env = engine::os::CurrentEnv();
-  std::string name = engine::os::ResolveCase(SettingsFileName(basePath));
+  std::string name = engine::os::ResolveCase(path);
   std::unique_ptr<engine::os::File> file;
   if (!env->Exists(name)) return false;
   if (env->Open(name, engine::os::OpenMode::kReadWrite, &file) != engine::os::kOk) return false;
@@ -212,9 +210,9 @@ bool ReadSettings(const std::string& basePath, int screenWidth, CardFileSettings
   return DecodeSettings(buf + 2, got - 2, out);
 }
 
-bool WriteSettings(const std::string& basePath, const CardFileSettings& s) {
+bool WriteSettings(const std::string& path, const CardFileSettings& s) {
   auto* env = engine::os::CurrentEnv();
-  std::string name = engine::os::ResolveCase(SettingsFileName(basePath));
+  std::string name = engine::os::ResolveCase(path);
   std::unique_ptr<engine::os::File> file;
   if (env->Open(name, engine::os::OpenMode::kCreate, &file) != engine::os::kOk) return false;
   uint8_t buf[2 + kSettingsRecordSize];

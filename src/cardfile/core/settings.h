@@ -122,13 +122,11 @@ CardFileSettings MakeDefaultSettings(int screenWidth);
 std::array<uint8_t, kSettingsRecordSize> EncodeSettings(const CardFileSettings& s);
 bool DecodeSettings(const uint8_t* bytes, size_t size, CardFileSettings& out);
 
-// The settings file of a card file: base path + ".DCF".
-std::string SettingsFileName(const std::string& basePath);
-
-// Reads the file; false (and defaults in `out`) when it is missing, short, of another record
-// type or damaged. Columns in use are set from the column count.
-bool ReadSettings(const std::string& basePath, int screenWidth, CardFileSettings& out);
+// The settings file of a card file is its ".DCF" companion (see schema.h), found without regard
+// to case. Reads the file; false (and defaults in `out`) when it is missing, short, of another
+// record type or damaged. Columns in use are set from the column count.
+bool ReadSettings(const std::string& path, int screenWidth, CardFileSettings& out);
 // Creates or overwrites the file with the one type-102 record; false on a file error.
-bool WriteSettings(const std::string& basePath, const CardFileSettings& s);
+bool WriteSettings(const std::string& path, const CardFileSettings& s);
 
 }  // namespace cardfile

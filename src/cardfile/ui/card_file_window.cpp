@@ -146,7 +146,12 @@ void CardFileWidget::applyFont() {
   f.setUnderline(lf.underline != 0);
   f.setStrikeOut(lf.strikeOut != 0);
   view_->setFont(f);
-  view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height());
+  QFontMetrics metrics(f);
+  view_->verticalHeader()->setDefaultSectionSize(metrics.height());
+  // Sideways, a click on an arrow moves about two characters, whatever the columns add up to.
+  view_->horizontalScrollBar()->setSingleStep(std::max(2 * metrics.averageCharWidth(), 8));
+  // Room for a date or a short name in the last column when the columns reach past the edge.
+  controller_.SetLastColumnMinimum(12 * metrics.averageCharWidth() + 6);
 }
 
 void CardFileWidget::applyColumns() {

@@ -32,7 +32,8 @@ int OpenInFreeArea(const std::string& path, void* image, uint16_t size) {
   engine::Select(0);
   if (engine::DbErrorCode != 0) return 0;
   int area = engine::CurrentArea();
-  engine::Use(path + " EXCLUSIVE", image, size);
+  // Quoted: the start directory may hold blanks.
+  engine::Use(engine::os::QuotedFileName(path) + " EXCLUSIVE", image, size);
   return engine::DbErrorCode == 0 ? area : 0;
 }
 
@@ -61,7 +62,7 @@ bool RecordClipboard::create(int instance) {
     ok = folderArea_ != 0;
   }
   if (ok) {
-    engine::Index_On(folderIndex, cardfile::FolderKeyRoutine(2));
+    engine::Index_On(engine::os::QuotedFileName(folderIndex), cardfile::FolderKeyRoutine(2));
     ok = engine::DbErrorCode == 0;
   }
   if (!ok) close();

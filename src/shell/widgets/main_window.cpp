@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -227,6 +228,9 @@ void MainWindow::buildMenu() {
     for (size_t i = 0; i < popups_.size(); ++i)
       if (popups_[i]->menuAction() == a) frame_.setHint(PopupHint(static_cast<int>(i)));
   });
+  // The bar tells when a title comes under the mouse but not when none is any more: the hint
+  // goes when the mouse leaves the bar or the bar loses the keyboard, unless a menu is open.
+  menuBar()->installEventFilter(this);
 }
 
 void MainWindow::buildAccelerators() {
@@ -423,6 +427,11 @@ void MainWindow::bringForward() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == menuBar() && (event->type() == QEvent::Leave || event->type() == QEvent::FocusOut)) {
+    bool open = false;
+    for (QMenu* m : popups_) open = open || m->isVisible();
+    if (!open) frame_.setHint(std::string());
+  }
   if (watched == search_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab) {
@@ -488,11 +497,15 @@ void MainWindow::printerSetup() {
   dialog.setWindowTitle(QStringLiteral("Druckerinstallation"));
   dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-  // This dialog only chooses and sets up the printer: its accept button says so.
-  for (QPushButton* b : dialog.findChildren<QPushButton*>())
-    if (b->text().remove(QLatin1Char('&')).compare(QLatin1String("Print"), Qt::CaseInsensitive) == 0)
-      b->setText(QStringLiteral("OK"));
+  NamePrinterSetupButton(dialog);
   dialog.exec();
+}
+
+void NamePrinterSetupButton(QPrintDialog& dialog) {
+  // This dialog only chooses and sets up the printer, so its accept button says "OK" and not
+  // "Drucken" (the text Qt gives it, translated).
+  for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+    if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
 }
 
 void MainWindow::windowCommand(int command) {

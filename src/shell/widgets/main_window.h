@@ -18,6 +18,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QPrinter;
+class QPrintDialog;
 
 namespace shell {
 
@@ -25,6 +26,9 @@ class HelpWindow;
 class LetterBar;
 class StatusLineWidget;
 class ToolBarWidget;
+
+// Printer set-up is Qt's print dialog; its accept button is named for setting up, not printing.
+void NamePrinterSetupButton(QPrintDialog& dialog);
 
 class MainWindow : public QMainWindow, public FrameView {
   Q_OBJECT

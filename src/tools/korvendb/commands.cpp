@@ -106,18 +106,11 @@ class OpenTable {
   bool ok_ = false;
 };
 
-// The work-area commands name their file in a USE command, which ends the name at the
-// first blank.
-bool UsablePath(const std::string& path, std::string* why) {
-  if (path.find(' ') == std::string::npos) return true;
-  *why = "Dateinamen mit Leerzeichen werden nicht unterstützt: " + path;
-  return false;
-}
-
-// Opens a table in work area 1 with an engine-owned image (or the given one).
+// Opens a table in work area 1 with an engine-owned image (or the given one). The name goes in
+// quotes, so blanks and any other character of a file name stay part of it.
 bool UseTable(const std::string& path, void* image = nullptr, uint16_t size = 0) {
   engine::Select(1);
-  engine::Use(path, image, size);
+  engine::Use(engine::os::QuotedFileName(path), image, size);
   return engine::DbErrorCode == 0;
 }
 
@@ -127,9 +120,8 @@ std::string WithDefaultExtension(const std::string& path) {
 
 // A new card-file set must not overwrite a card table or folder table that exists.
 bool UsableNewCardFile(const std::string& path, std::string* why) {
-  if (!UsablePath(path, why)) return false;
   auto* env = engine::os::CurrentEnv();
-  for (const std::string& f : {path, cardfile::BasePath(path) + cardfile::kFolderTableSuffix}) {
+  for (const std::string& f : {path, cardfile::CompanionPath(path, cardfile::kFolderTableSuffix)}) {
     if (env->Exists(f)) {
       *why = "Datei existiert bereits: " + f;
       return false;
@@ -142,9 +134,9 @@ int CmdCreate(const Args& a) {
   std::string path = WithDefaultExtension(a[0]);
   std::string why;
   if (!UsableNewCardFile(path, &why)) return Fail(why);
-  std::string base = cardfile::BasePath(path);
   if (!cardfile::CreateCardTable(path)) return EngineFailure();
-  if (!cardfile::CreateFolderTable(base + cardfile::kFolderTableSuffix)) return EngineFailure();
+  if (!cardfile::CreateFolderTable(cardfile::CompanionPath(path, cardfile::kFolderTableSuffix)))
+    return EngineFailure();
   // The indexes a new card file always has: .idl, .i1 (the default switch), .ode and .orx.
   if (!cardfile::BuildCardFileIndexes(path, {1, 2}, true)) return EngineFailure();
   Out("Kartei angelegt: " + path + "\n");
@@ -219,7 +211,7 @@ bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
     else *why = "Keine Kartei: " + path;
     return false;
   }
-  std::string index = cardfile::CardIndexFile(cardfile::BasePath(path), order);
+  std::string index = cardfile::CardIndexPath(path, order);
   if (!engine::os::CurrentEnv()->Exists(index)) {
     *why = "Indexdatei fehlt: " + index;
     return false;
@@ -227,7 +219,7 @@ bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
   if (!UseTable(path, &cardfile::CardImage, sizeof cardfile::CardImage)) return false;
   engine::SetHideDeleted(false);
   engine::SetExactSeek(false);
-  engine::Set_Index_To(1, index, cardfile::CardKeyRoutine(order));
+  engine::Set_Index_To(1, engine::os::QuotedFileName(index), cardfile::CardKeyRoutine(order));
   return engine::DbErrorCode == 0;
 }
 
@@ -238,7 +230,6 @@ engine::MemoFile* AreaMemo() {
 
 int CmdDumpInOrder(const std::string& path, int order) {
   std::string why;
-  if (!UsablePath(path, &why)) return Fail(why);
   if (!UseCardTableInOrder(path, order, &why)) return why.empty() ? EngineFailure() : Fail(why);
   engine::WorkArea* wa = engine::CurrentWorkArea();
   std::string line;
@@ -299,7 +290,6 @@ int CmdFind(const Args& a) {
   }
   if (!order || !haveText) return Fail("Aufruf: korvendb find DATEI --order N TEXT");
   std::string why;
-  if (!UsablePath(path, &why)) return Fail(why);
   if (!UseCardTableInOrder(path, order, &why)) return why.empty() ? EngineFailure() : Fail(why);
   // As the quick search does it: folded text, the first key not less than it, then every
   // live record while its folded index text begins with it.
@@ -330,8 +320,6 @@ int CmdReindex(const Args& a) {
     else return Fail("Zu viele Angaben: " + arg);
   }
   if (path.empty()) return Fail("Keine Datei angegeben");
-  std::string why;
-  if (!UsablePath(path, &why)) return Fail(why);
   if (!cardfile::IsCardFile(path)) {
     if (!engine::os::CurrentEnv()->Exists(path)) return Fail("Datei nicht gefunden: " + path);
     return Fail("Keine Kartei: " + path);
@@ -344,12 +332,11 @@ int CmdReindex(const Args& a) {
     if (slots.empty() || slots[0] != 1) slots.insert(slots.begin(), 1);  // .idl always
   }
   if (!cardfile::BuildCardFileIndexes(path, slots, true)) return EngineFailure();
-  const std::string base = cardfile::BasePath(path);
   std::string built;
-  for (int slot : slots) built += " " + engine::os::BaseName(cardfile::CardIndexFile(base, slot));
-  if (engine::os::CurrentEnv()->Exists(base + cardfile::kFolderTableSuffix))
-    built += " " + engine::os::BaseName(cardfile::FolderIndexFile(base, 1)) + " " +
-             engine::os::BaseName(cardfile::FolderIndexFile(base, 2));
+  for (int slot : slots) built += " " + engine::os::BaseName(cardfile::CardIndexPath(path, slot));
+  if (engine::os::CurrentEnv()->Exists(cardfile::CompanionPath(path, cardfile::kFolderTableSuffix)))
+    built += " " + engine::os::BaseName(cardfile::FolderIndexPath(path, 1)) + " " +
+             engine::os::BaseName(cardfile::FolderIndexPath(path, 2));
   Out("Neu erstellt:" + built + "\n");
   return 0;
 }
@@ -369,7 +356,6 @@ int CmdDemo(const Args& a) {
   std::string path = a[0] + "/adressen.dbf";
   std::string why;
   if (!UsableNewCardFile(path, &why)) return Fail(why);
-  std::string base = cardfile::BasePath(path);
   bool tty = isatty(fileno(stderr));
   auto progress = [&](int done) {
     if (tty && count >= 10000 && (done % 10000 == 0 || done == count))
@@ -383,8 +369,6 @@ int CmdDemo(const Args& a) {
 }
 
 int CmdCheck(const Args& a) {
-  std::string why;
-  if (!UsablePath(a[0], &why)) return Fail(why);
   std::vector<std::string> checked;
   std::string err = cardfile::CheckCardFileIndexes(a[0], &checked);
   if (!err.empty()) return Fail(err);
@@ -394,8 +378,6 @@ int CmdCheck(const Args& a) {
 }
 
 int CmdSearch(const Args& a) {
-  std::string why;
-  if (!UsablePath(a[0], &why)) return Fail(why);
   int restriction = 0;
   std::string text;
   for (size_t i = 1; i < a.size(); ++i) {
@@ -430,12 +412,10 @@ int CmdSearch(const Args& a) {
 }
 
 int CmdPack(const Args& a) {
-  std::string why;
-  if (!UsablePath(a[0], &why)) return Fail(why);
-  const std::string base = cardfile::BasePath(a[0]);
   auto* env = engine::os::CurrentEnv();
+  const std::string folder = cardfile::CompanionPath(a[0], cardfile::kFolderTableSuffix);
   std::vector<std::string> tables = {a[0]};
-  if (env->Exists(base + cardfile::kFolderTableSuffix)) tables.push_back(base + cardfile::kFolderTableSuffix);
+  if (env->Exists(folder)) tables.push_back(folder);
   for (const auto& table : tables) {
     if (!UseTable(table)) return EngineFailure();
     engine::PackMemoFile();
@@ -448,12 +428,10 @@ int CmdPack(const Args& a) {
 }
 
 int CmdCopy(const Args& a) {
-  std::string why;
-  if (!UsablePath(a[0], &why) || !UsablePath(a[1], &why)) return Fail(why);
   auto* env = engine::os::CurrentEnv();
   if (env->Exists(a[1])) return Fail("Datei existiert bereits: " + a[1]);
   if (!UseTable(a[0])) return EngineFailure();
-  engine::CopyTo(a[1]);
+  engine::CopyTo(engine::os::QuotedFileName(a[1]));
   if (engine::DbErrorCode != 0) return EngineFailure();
   int32_t count = engine::RecCount();
   engine::Use("", nullptr, 0);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 #include <vector>
@@ -188,9 +189,11 @@ TEST_F(CardFileWindowTest, DraggingAColumnEdgeKeepsSixPixels) {
   EXPECT_EQ(h->sectionPosition(1), 6);
   EXPECT_EQ(w.controller().Settings().columnX[1], 6);
   EXPECT_LT(h->sectionPosition(1), x2);
-  // The last column reaches the right edge of the list.
+  // The last column reaches the right edge of the list, or keeps its least width beyond it.
   int last = w.model()->columnCount() - 1;
-  EXPECT_EQ(h->sectionPosition(last) + h->sectionSize(last), w.controller().WindowWidth());
+  EXPECT_GT(w.controller().LastColumnMinimum(), 0);
+  EXPECT_EQ(h->sectionSize(last), std::max(w.controller().WindowWidth() - h->sectionPosition(last),
+                                           w.controller().LastColumnMinimum()));
 }
 
 TEST_F(CardFileWindowTest, AnswersTheFramesQueries) {
@@ -209,4 +212,45 @@ TEST_F(CardFileWindowTest, AnswersTheFramesQueries) {
   EXPECT_EQ(w.listView()->verticalHeader()->sectionSize(0), QFontMetrics(w.listView()->font()).height());
 }
 
+}  // namespace
+
+namespace {
+// Columns laid out on a wide screen, shown in a window of 1016 pixels that is not maximised:
+// the list starts at the left with the handle at the left, an arrow click moves a little,
+// and at the far end the last column ("Geb. Datum") is in view.
+TEST_F(CardFileWindowTest, WideColumnsScrollSidewaysInStep) {
+  auto& w = Open({{"A", false}});
+  w.controller().Session().Card().Select();
+  for (int i = 0; i < 300; ++i) {
+    engine::ClearRecord();
+    CardImage.Feld1 = "Firma " + std::to_string(i);
+    engine::Append();
+  }
+  cardfile::CardFileSettings& s = w.controller().Settings();
+  const cardfile::CardFileSettings wide = cardfile::MakeDefaultSettings(1280);
+  s.columnX = wide.columnX;
+  s.columnWidth = wide.columnWidth;
+  w.resize(1016, 500);
+  shell::send(&w, shell::WM_REFRESH);
+  shell::send(&w, shell::WM_SHOW_ALL);
+  QTest::qWait(50);
+  QScrollBar* bar = w.listView()->horizontalScrollBar();
+  QHeaderView* h = w.header();
+  const int last = w.model()->columnCount() - 1;
+  const int viewport = w.listView()->viewport()->width();
+  EXPECT_EQ(w.model()->headerData(last, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Geb. Datum"));
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(h->offset(), 0);
+  EXPECT_GE(h->sectionSize(last), 60);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_GT(bar->value(), 0);
+  EXPECT_LE(bar->value(), bar->maximum() / 4);
+  EXPECT_EQ(h->offset(), bar->value());
+  bar->setValue(bar->maximum());
+  EXPECT_EQ(h->offset(), bar->value());
+  EXPECT_GE(h->sectionViewportPosition(last), 0);
+  EXPECT_LE(h->sectionViewportPosition(last) + h->sectionSize(last), viewport);
+  EXPECT_TRUE(hookCodes_.empty());
+}
 }  // namespace

@@ -23,8 +23,10 @@ TEST_F(RecordClipboardTest, CreatedEmptyInTheCurrentDirectoryAndOpen) {
   ASSERT_TRUE(clipboard.create());
   EXPECT_EQ(engine::CurrentArea(), 5);  // kept
   EXPECT_EQ(clipboard.cardTable(), dir_.file("ZA1.AZF"));
-  for (const char* name : {"ZA1.AZF", "ZA1.AZT", "ZB1.AZF", "ZB1.AZT", "ZB1.orx"})
+  // The index takes the case of the tables' extension; the old file of the other case is gone.
+  for (const char* name : {"ZA1.AZF", "ZA1.AZT", "ZB1.AZF", "ZB1.AZT", "ZB1.ORX"})
     EXPECT_TRUE(std::filesystem::exists(dir_.file(name))) << name;
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("ZB1.orx")));
 
   engine::Select(clipboard.cardArea());
   ASSERT_NE(engine::CurrentWorkArea(), nullptr);
@@ -34,7 +36,19 @@ TEST_F(RecordClipboardTest, CreatedEmptyInTheCurrentDirectoryAndOpen) {
   engine::Select(clipboard.folderArea());
   EXPECT_EQ(engine::FieldCount(), 4);
   EXPECT_EQ(engine::CurrentOrder(), 1);
-  EXPECT_EQ(engine::IndexFileName(1), dir_.file("ZB1.orx"));
+  EXPECT_EQ(engine::IndexFileName(1), dir_.file("ZB1.ORX"));
+}
+
+TEST_F(RecordClipboardTest, StartDirectoryWithBlanksInItsName) {
+  const std::string dir = dir_.file("Meine Adressen");
+  std::filesystem::create_directory(dir);
+  std::filesystem::current_path(dir);
+  RecordClipboard clipboard;
+  EXPECT_TRUE(clipboard.create());
+  EXPECT_EQ(clipboard.cardTable(), dir + "/ZA1.AZF");
+  clipboard.close();
+  std::filesystem::current_path(dir_.path());
+  EXPECT_TRUE(std::filesystem::exists(dir + "/ZB1.ORX"));
 }
 
 TEST_F(RecordClipboardTest, ClosingKeepsTheFilesAndFreesTheAreas) {

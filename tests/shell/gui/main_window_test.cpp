@@ -9,6 +9,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -116,7 +120,7 @@ TEST_F(MainWindowTest, RecordClipboardLivesAsLongAsTheFrame) {
   EXPECT_NE(engine::GetWorkArea(area), nullptr);
   window_.reset();
   EXPECT_EQ(engine::GetWorkArea(area), nullptr);
-  for (const char* name : {"ZA1.AZF", "ZA1.AZT", "ZB1.AZF", "ZB1.AZT", "ZB1.orx"})
+  for (const char* name : {"ZA1.AZF", "ZA1.AZT", "ZB1.AZF", "ZB1.AZT", "ZB1.ORX"})
     EXPECT_TRUE(std::filesystem::exists(dir_.file(name))) << name;
 }
 
@@ -228,6 +232,12 @@ TEST_F(MainWindowTest, MenuAndToolHintsShowInTheStatusLine) {
   emit w.action(CM_MODEM_SETUP)->hovered();
   EXPECT_EQ(w.frame().status().hint, "Setup für Modem");
   emit w.popup(1)->aboutToHide();
+  EXPECT_EQ(w.frame().status().hint, "");
+  // A title's hint goes when the mouse leaves the bar with no menu open.
+  emit w.menuBar()->hovered(w.popup(0)->menuAction());
+  EXPECT_EQ(w.frame().status().hint, "Kartei anlegen, öffnen, speichern, drucken, Daten austauschen");
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(w.menuBar(), &leave);
   EXPECT_EQ(w.frame().status().hint, "");
   QTest::mouseMove(w.toolBarWidget(), QPoint(3 * 26 + 5, 10));
   EXPECT_EQ(w.frame().status().hint, "Telefonnummer wählen");
@@ -431,6 +441,18 @@ TEST(QtTexts, QtsOwnTextsAreGerman) {
   for (const Case& c : cases)
     EXPECT_EQ(QCoreApplication::translate(c.context, c.english).toStdString(), c.german) << c.english;
   EXPECT_EQ(QLocale().language(), QLocale::German);
+}
+
+TEST_F(MainWindowTest, PrinterSetupConfirmsWithOk) {
+  InstallGermanTexts();  // as the program runs: Qt names the button "Drucken"
+  QPrinter printer;
+  QPrintDialog dialog(&printer);
+  NamePrinterSetupButton(dialog);
+  QStringList texts;
+  for (QPushButton* b : dialog.findChildren<QPushButton*>()) texts << b->text().remove(QLatin1Char('&'));
+  EXPECT_TRUE(texts.contains(QStringLiteral("OK"))) << texts.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(texts.contains(QStringLiteral("Drucken")));
+  EXPECT_FALSE(texts.contains(QStringLiteral("Print")));
 }
 
 }  // namespace
