@@ -88,10 +88,9 @@ int Dialler::Send(std::string_view command) {
   if (abandoned_ || !portOpen_) return -1;
   if (!WaitWhile([this] { return polling_ || awaitingAnswer_; }, timing_.answerLimitMs)) {
     if (abandoned_) return -1;
-    // The modem kept silent: this command is given up, the next one may try again.
-    awaitingAnswer_ = false;
+    // The modem kept silent: the wait is given up and said so; the command still goes out (a
+    // modem set to give no result codes still dials, and a port that has gone fails the write).
     host_.status(kNoAnswerText);
-    return -1;
   }
   if (!portOpen_) return -1;  // closed while waiting (the port failed)
   awaitingAnswer_ = true;

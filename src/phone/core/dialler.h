@@ -4,8 +4,8 @@
 // Every command after the first waits until the modem has answered the previous one (any
 // bytes read by Poll count as an answer). The wait processes window messages, so the dialog
 // stays responsive and Poll keeps running; it is bounded: after answerLimitMs without an
-// answer the command is given up and the status line says so. Abandon() ends every wait at
-// once, so a dialog may close while a command waits.
+// answer the wait is given up, the status line says so and the command goes out. Abandon()
+// ends every wait at once, so a dialog may close while a command waits.
 #pragma once
 
 #include <cstdint>
