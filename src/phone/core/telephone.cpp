@@ -51,8 +51,9 @@ void Telephone::BusyAnswer(const std::string& boxText) {
 }
 
 void Telephone::HangUp() {
-  dialler_.HangUp();
+  // Before the hang-up's own waits: a BUSY read meanwhile must not dial again.
   autoRedial = false;
+  dialler_.HangUp();
   handsetLifted = false;
 }
 
