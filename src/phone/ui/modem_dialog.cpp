@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -79,7 +80,12 @@ ModemDialog::ModemDialog(ModemSettings& settings, std::string modemTypesPath, QW
   auto row = [form](const char* label, QWidget* field) {
     auto* l = new QLabel(QString::fromUtf8(label));
     l->setBuddy(field);
-    field->setAccessibleName(QString::fromUtf8(label).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+    QString name = QString::fromUtf8(label).remove(QLatin1Char('&')).remove(QLatin1Char(':'));
+    field->setAccessibleName(name);
+    if (auto* box = qobject_cast<QComboBox*>(field)) {
+      box->lineEdit()->setAccessibleName(name);
+      box->view()->setAccessibleName(name + QStringLiteral(" – Liste"));
+    }
     form->addRow(l, field);
   };
   row("&Typ:", type_);

@@ -1,6 +1,7 @@
 #include "phone/ui/telephone_dialog.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -137,6 +138,8 @@ TelephoneDialog::TelephoneDialog(ModemSettings& settings, const DialCard* card, 
   box_->setInsertPolicy(QComboBox::NoInsert);
   box_->lineEdit()->setMaxLength(static_cast<int>(kNumberBoxChars));
   box_->setAccessibleName(QStringLiteral("Nummer"));
+  box_->lineEdit()->setAccessibleName(QStringLiteral("Nummer"));
+  box_->view()->setAccessibleName(QStringLiteral("Zuletzt gewählte Nummern"));
   auto* boxLabel = new QLabel(QStringLiteral("&Nummer:"));
   boxLabel->setBuddy(box_);
   showList();
@@ -145,10 +148,12 @@ TelephoneDialog::TelephoneDialog(ModemSettings& settings, const DialCard* card, 
   numbers->addWidget(box_, 6, 1, 1, 2);
 
   auto* keypad = new QGridLayout;
-  const int order[12] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1, 12};  // 1 … 9, *, 0, #
+  // As on a telephone: 1 2 3 / 4 5 6 / 7 8 9 / * 0 #.
+  const int order[12] = {kKeypadZero + 1, kKeypadZero + 2, kKeypadZero + 3, kKeypadZero + 4,
+                         kKeypadZero + 5, kKeypadZero + 6, kKeypadZero + 7, kKeypadZero + 8,
+                         kKeypadZero + 9, kKeypadStar,     kKeypadZero,     kKeypadHash};
   for (int k = 0; k < 12; ++k) {
-    int n = order[k];
-    int id = n <= 10 ? kKeypadZero + (n % 10) : (n == 11 ? kKeypadStar : kKeypadHash);
+    int id = order[k];
     QString text = id == kKeypadStar ? QStringLiteral("&*")
                    : id == kKeypadHash ? QStringLiteral("&#")
                                        : QStringLiteral("&") + QString::number(id - kKeypadZero);
@@ -251,7 +256,8 @@ TelephoneDialog::~TelephoneDialog() {
 }
 
 QPushButton* TelephoneDialog::button(int id, const QString& text, const QString& name) {
-  auto* b = new QPushButton(text, this);
+  // Placed by the layouts, which give the keyboard order: numbers, keypad, actions, OK.
+  auto* b = new QPushButton(text);
   b->setObjectName(QString::number(id));
   b->setAutoDefault(false);
   b->setAccessibleName(name.isEmpty() ? QString(text).remove(QLatin1Char('&')) : name);
