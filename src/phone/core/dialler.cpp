@@ -86,13 +86,13 @@ bool Dialler::Open() {
 
 int Dialler::Send(std::string_view command) {
   if (abandoned_ || !portOpen_) return -1;
-  if (!WaitWhile([this] { return polling_ || awaitingAnswer_; }, timing_.answerLimitMs)) {
-    if (abandoned_) return -1;
-    // The modem kept silent: the wait is given up and said so; the command still goes out (a
-    // modem set to give no result codes still dials, and a port that has gone fails the write).
-    host_.status(kNoAnswerText);
-  }
-  if (!portOpen_) return -1;  // closed while waiting (the port failed)
+  bool answered =
+      WaitWhile([this] { return portOpen_ && (polling_ || awaitingAnswer_); }, timing_.answerLimitMs);
+  // Closed while waiting: hung up meanwhile, or the port failed.
+  if (abandoned_ || !portOpen_) return -1;
+  // The modem kept silent: the wait is given up and said so; the command still goes out (a
+  // modem set to give no result codes still dials, and a port that has gone fails the write).
+  if (!answered) host_.status(kNoAnswerText);
   awaitingAnswer_ = true;
   std::string bytes = engine::Cp1252ToCp850(command);
   bytes += '\r';
@@ -173,6 +173,7 @@ void Dialler::Close() {
   if (!portOpen_) return;
   port_.close();
   portOpen_ = false;
+  awaitingAnswer_ = false;
 }
 
 void Dialler::Abandon() { abandoned_ = true; }

@@ -161,6 +161,26 @@ TEST_F(DiallerTest, HangUpSendsEscapeAndHangUpClearsTheStatusAndCloses) {
   EXPECT_FALSE(port.isOpen);
 }
 
+TEST_F(DiallerTest, HangingUpWhileADialWaitsEndsThatDialQuietly) {
+  port.modem = [](const std::string& c) { return c.rfind("AT D", 0) == 0 ? "" : "\r\nOK\r\n"; };
+  dialler.TakeLine();  // "AT DP W" stays unanswered
+  while (!port.pending.empty()) dialler.Poll();
+  port.modem = [](const std::string&) { return ""; };
+  bool hungUp = false;
+  host.tick = [&] {
+    dialler.Poll();
+    if (dialler.AwaitingAnswer() && !hungUp) {
+      hungUp = true;
+      dialler.HangUp();  // the user presses "Auflegen" while the redial waits
+    }
+  };
+  dialler.Dial("1234");
+  EXPECT_TRUE(hungUp);
+  EXPECT_FALSE(dialler.PortOpen());
+  EXPECT_EQ(host.events.back(), "status:");  // no later "no answer" over the empty status line
+  EXPECT_EQ(port.writes.back(), "AT H0\r");
+}
+
 TEST_F(DiallerTest, APortThatFailsWhileOpenIsClosedWithAMessage) {
   dialler.TakeLine();
   port.readFails = true;
