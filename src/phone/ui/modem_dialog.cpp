@@ -88,7 +88,7 @@ ModemDialog::ModemDialog(ModemSettings& settings, std::string modemTypesPath, QW
     }
     form->addRow(l, field);
   };
-  row("&Typ:", type_);
+  row("T&yp:", type_);
   row("Modem &angeschlossen an:", port_);
   row("I&nit:", init_);
   row("An&wahl:", dial_);
