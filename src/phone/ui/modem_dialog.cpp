@@ -1,5 +1,6 @@
 #include "phone/ui/modem_dialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -7,22 +8,18 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "engine/charset.h"
 #include "phone/core/modem_setup.h"
 #include "phone/core/modem_types.h"
 #include "phone/core/port_names.h"
+#include "phone/ui/texts.h"
 
 namespace phone::ui {
 namespace {
-
-QString Text(const std::string& cp1252) { return QString::fromStdString(engine::Cp1252ToUtf8(cp1252)); }
-std::string Bytes(const QString& text) { return engine::Utf8ToCp1252(text.toStdString()); }
 
 QComboBox* MakeBox(int id, int maxLength, const std::vector<std::string>& entries, const std::string& stored) {
   auto* box = new QComboBox;

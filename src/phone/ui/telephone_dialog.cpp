@@ -12,17 +12,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "engine/charset.h"
 #include "phone/ui/qt_serial_port.h"
+#include "phone/ui/texts.h"
 #include "resources/strings.h"
 #include "shell/core/prompt_service.h"
 #include "shell/core/waits.h"
 
 namespace phone::ui {
 namespace {
-
-QString Text(const std::string& cp1252) { return QString::fromStdString(engine::Cp1252ToUtf8(cp1252)); }
-std::string Bytes(const QString& text) { return engine::Utf8ToCp1252(text.toStdString()); }
 
 const char* const kNumberLabels[5] = {"Telefon &1", "&Fax 1", "A&utotelefon", "Telefon &2", "Fa&x 2"};
 
