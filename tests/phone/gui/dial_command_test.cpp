@@ -14,6 +14,7 @@
 #include "engine/work_area.h"
 #include "phone/ui/install.h"
 #include "phone/ui/telephone_dialog.h"
+#include "pty_modem.h"
 #include "shell/core/commands.h"
 #include "shell/core/prompt_service.h"
 #include "shell/widgets/main_window.h"
@@ -90,6 +91,27 @@ TEST_F(DialCommandTest, ThePhoneButtonShowsTheCurrentCardsNumbers) {
   list.SetCaret(1);
   EXPECT_EQ(dialogTexts(shell::CM_DIAL),
             (std::vector<std::string>{"030 222", "", "", "", "040 / 99", "Jürgen Berger"}));
+}
+
+// The record form's dial buttons (1972): the dialog opens with the form's texts, dials the
+// chosen field at once, and the focus goes back to the form afterwards.
+TEST_F(DialCommandTest, TheFormsEntryPointDialsTheChosenFieldAtOnce) {
+  PtyModem modem;
+  WriteFileBytes(dir_.file("KORVEN.INI"), "[Ports]\r\nCOM1=" + modem.device() + "\r\n");
+  QLineEdit form;
+  form.show();
+  phone::DialCard card{{"030 111", "030 222", "", "", ""}, "Erika Adler"};
+  bool dialled = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (const std::string& c : modem.commands()) dialled = dialled || c == "AT DP 030222";
+    if (auto* d = qobject_cast<phone::ui::TelephoneDialog*>(QApplication::activeModalWidget()); d && dialled)
+      d->reject();
+  });
+  watch.start(20);
+  phone::ui::DialFromForm(*main_, card, 2, &form);
+  EXPECT_TRUE(dialled);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace
