@@ -22,6 +22,10 @@
 #include "cardfile/ui/install.h"
 #define KORVEN_HAS_CARDFILE_WINDOWS 1
 #endif
+#if __has_include("phone/ui/install.h")
+#include "phone/ui/install.h"
+#define KORVEN_HAS_TELEPHONE 1
+#endif
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -74,6 +78,9 @@ int main(int argc, char** argv) {
   window->showMaximized();
 #ifdef KORVEN_HAS_CARDFILE_WINDOWS
   cardfile::ui::InstallCardFileWindows(*window);
+#endif
+#ifdef KORVEN_HAS_TELEPHONE
+  phone::ui::InstallTelephone(*window);
 #endif
   window->setUp();
   QApplication::restoreOverrideCursor();

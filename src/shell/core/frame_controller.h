@@ -13,7 +13,7 @@
 #include "shell/core/frame_state.h"
 #include "shell/core/kv_cfg.h"
 #include "shell/core/messages.h"
-#include "shell/core/modem_settings.h"
+#include "phone/core/modem_settings.h"
 #include "shell/core/sibling_entries.h"
 
 namespace shell {

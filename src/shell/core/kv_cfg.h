@@ -22,9 +22,15 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/core/modem_settings.h"
+#include "phone/core/modem_settings.h"
 
 namespace shell {
+
+// The modem record is the telephone's; the layout file only carries it.
+using phone::kModemSettingsType;
+using phone::ModemSettings;
+using phone::ReadModemSettings;
+using phone::WriteModemSettings;
 
 constexpr uint16_t kWindowRecordType = 104;
 constexpr size_t kWindowRecordSize = 153;

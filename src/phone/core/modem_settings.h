@@ -35,7 +35,7 @@
 
 #include "platform/stream.h"
 
-namespace shell {
+namespace phone {
 
 constexpr uint16_t kModemSettingsType = 103;
 constexpr uint16_t kNumberHistoryType = 69;
@@ -73,4 +73,4 @@ void WriteModemSettings(platform::StreamWriter& out, const ModemSettings& settin
 // early or the history list is malformed.
 bool ReadModemSettings(platform::StreamReader& in, ModemSettings* settings);
 
-}  // namespace shell
+}  // namespace phone

@@ -1,8 +1,8 @@
-#include "shell/core/modem_settings.h"
+#include "phone/core/modem_settings.h"
 
 #include <algorithm>
 
-namespace shell {
+namespace phone {
 
 void ModemSettings::SetNumberHistory(std::vector<std::string> numbers) {
   std::sort(numbers.begin(), numbers.end());
@@ -72,4 +72,4 @@ bool ReadModemSettings(platform::StreamReader& in, ModemSettings* settings) {
   return true;
 }
 
-}  // namespace shell
+}  // namespace phone

@@ -1,0 +1,84 @@
+#include "phone/ui/install.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "cardfile/ui/card_file_window.h"
+#include "cardfile/ui/install.h"
+#include "phone/core/modem_types.h"
+#include "phone/core/port_names.h"
+#include "phone/ui/modem_dialog.h"
+#include "phone/ui/telephone_dialog.h"
+#include "shell/core/commands.h"
+#include "shell/widgets/main_window.h"
+
+namespace phone::ui {
+namespace {
+
+std::string Trimmed(std::string_view text) {
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+QWidget* FrontWindow(shell::MainWindow& main) {
+  QWidget* modal = QApplication::activeModalWidget();
+  return modal ? modal : &main;
+}
+
+}  // namespace
+
+std::optional<DialCard> CurrentCard(shell::MainWindow& main) {
+  cardfile::ui::CardFileWidget* window = cardfile::ui::ActiveCardFileWidget(main);
+  if (!window) return std::nullopt;
+  const cardfile::Collection& list = window->controller().List();
+  if (list.Count() == 0) return std::nullopt;
+  int row = list.Caret();
+  if (row < 0 || row >= list.Count() || !list.Selected(row)) {
+    std::vector<int> selected = list.SelectedRows();
+    if (selected.empty()) return std::nullopt;
+    row = selected.front();
+  }
+  const cardfile::EntryTexts& f = list.At(row).fields;
+  DialCard card;
+  for (size_t i = 0; i < card.numbers.size(); ++i) card.numbers[i] = Trimmed(f[12 + i]);
+  // Whose numbers: first name and name, else the firm.
+  std::string first = Trimmed(f[8]), name = Trimmed(f[9]);
+  card.name = first.empty() ? name : name.empty() ? first : first + " " + name;
+  if (card.name.empty()) card.name = Trimmed(f[0]);
+  return card;
+}
+
+void OpenModemSetup(shell::MainWindow& main) {
+  std::string types = ModemTypesPath(main.startDirectory(), QCoreApplication::applicationDirPath().toStdString());
+  ModemDialog dialog(main.frame().modem(), types, FrontWindow(main));
+  dialog.exec();
+}
+
+void OpenTelephone(shell::MainWindow& main, const DialCard* card, int chosenField) {
+  TelephoneDialogOptions options;
+  options.modemSetup = [&main] { main.frame().command(shell::CM_MODEM_SETUP); };
+  options.help = [&main](int context) { main.showHelp(context); };
+  options.deviceOf = [](const std::string& port) { return PortDevice(port, KorvenIniPath()); };
+  TelephoneDialog dialog(main.frame().modem(), card, chosenField, std::move(options), FrontWindow(main));
+  dialog.exec();
+}
+
+void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, QWidget* form) {
+  OpenTelephone(main, &card, field);
+  if (form) {
+    form->activateWindow();
+    form->setFocus();
+  }
+}
+
+void InstallTelephone(shell::MainWindow& main) {
+  shell::FrameController& frame = main.frame();
+  frame.setCommandHandler(shell::CM_MODEM_SETUP, [&main] { OpenModemSetup(main); });
+  frame.setCommandHandler(shell::CM_DIAL, [&main] {
+    std::optional<DialCard> card = CurrentCard(main);
+    OpenTelephone(main, card ? &*card : nullptr, 0);
+  });
+}
+
+}  // namespace phone::ui

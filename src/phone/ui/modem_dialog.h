@@ -1,0 +1,45 @@
+// DLG_Modem "Modem": the modem type (from Modem.txt), the port, the command texts and pulse or
+// tone dialling. It edits the live settings; OK stores, Cancel changes nothing.
+#pragma once
+
+#include <QDialog>
+
+#include "phone/core/modem_settings.h"
+
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace phone::ui {
+
+class ModemDialog : public QDialog {
+  Q_OBJECT
+ public:
+  ModemDialog(ModemSettings& settings, std::string modemTypesPath, QWidget* parent = nullptr);
+
+  void accept() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QLineEdit* addEdit(int id, int maxLength);
+  void typeBoxLeft();
+
+  ModemSettings& settings_;
+  std::string typesPath_;
+  QComboBox* type_ = nullptr;
+  QComboBox* port_ = nullptr;
+  QLineEdit* init_ = nullptr;
+  QLineEdit* dial_ = nullptr;
+  QLineEdit* escape_ = nullptr;
+  QLineEdit* hangUp_ = nullptr;
+  QLineEdit* pause_ = nullptr;
+  QLineEdit* reset_ = nullptr;
+  QLineEdit* areaCode_ = nullptr;
+  QRadioButton* pulse_ = nullptr;
+  QRadioButton* tone_ = nullptr;
+  bool typePicked_ = false;  // armed by picking a type; stays armed
+};
+
+}  // namespace phone::ui

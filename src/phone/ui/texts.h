@@ -1,0 +1,14 @@
+// Settings and card texts are Windows-1252 bytes; the widgets show them as QString.
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "engine/charset.h"
+
+namespace phone::ui {
+
+inline QString Text(const std::string& cp1252) { return QString::fromStdString(engine::Cp1252ToUtf8(cp1252)); }
+inline std::string Bytes(const QString& text) { return engine::Utf8ToCp1252(text.toStdString()); }
+
+}  // namespace phone::ui
