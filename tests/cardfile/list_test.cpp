@@ -322,7 +322,10 @@ TEST_F(CardFileList, QueriesAnswerFromTheWindow) {
   EXPECT_EQ(std::count(names.begin(), names.end(), ';'), 17);
   EXPECT_EQ(names.substr(names.size() - 11), ";Geb. Datum");
   w.ShowAll();
+  int fetched = 0;
+  w.onFetchRecord = [&] { fetched = engine::RecNo(); };
   EXPECT_EQ(w.Dispatch(cardfile::WM_PRINT_FETCH_RECORD, 0), 0);
+  EXPECT_EQ(fetched, w.List().At(0).record);  // the print data come from the row's record
   EXPECT_EQ(w.Dispatch(cardfile::WM_PRINT_FETCH_RECORD, 1), 1);
   int edited = -1;
   w.onEditRecord = [&](int row) { edited = row; };
