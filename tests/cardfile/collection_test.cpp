@@ -146,4 +146,25 @@ TEST(CollectionRows, SelectionAndCaretFollowRemovals) {
   EXPECT_EQ(c.RowOfRecord(9), -1);
 }
 
+// A run of neighbouring rows leaves at once; the caret stays on its record, or moves to the row
+// that took the run's place.
+TEST(CollectionRows, RemovingARunOfRows) {
+  struct Case {
+    int caret;
+    int caretAfter;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}};
+  for (const Case& k : cases) {
+    Collection c;
+    c.SetSortFields(10, 9);
+    for (int i = 0; i < 6; ++i) c.Add(Entry(std::string(1, static_cast<char>('A' + i)).c_str(), "", i + 1));
+    c.SetSelected(2, true);
+    c.SetSelected(5, true);
+    c.SetCaret(k.caret);
+    c.RemoveRun(1, 3);
+    EXPECT_EQ(Records(c), (std::vector<int32_t>{1, 5, 6}));
+    EXPECT_EQ(c.Caret(), k.caretAfter) << "caret " << k.caret;
+    EXPECT_EQ(c.SelectedRows(), std::vector<int>{2});
+  }
+}
+
 }  // namespace

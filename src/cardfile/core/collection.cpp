@@ -310,13 +310,19 @@ void Collection::SortRows() {
   std::sort(rows_.begin(), rows_.end(), [this](const Row& a, const Row& b) { return Before(a, b); });
 }
 
-void Collection::Remove(int row) {
-  if (observer_) observer_->AboutToRemove(row);
-  bool wasSelected = rows_[row].flags & kSelected;
-  rows_.erase(rows_.begin() + row);
-  if (caret_ > row || caret_ >= Count()) caret_ = std::max(0, caret_ - 1);
+void Collection::RemoveRun(int first, int count) {
+  if (count <= 0) return;
+  const int last = first + count - 1;
+  if (observer_) observer_->AboutToRemove(first, last);
+  bool wasSelected = false;
+  for (int r = first; r <= last; ++r) wasSelected = wasSelected || (rows_[r].flags & kSelected);
+  rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+  // The caret stays on its row, or moves to the row that took the place of the removed ones.
+  if (caret_ > last) caret_ -= count;
+  else if (caret_ > first) caret_ = first;
+  if (caret_ >= Count()) caret_ = std::max(0, Count() - 1);
   if (observer_) {
-    observer_->Removed(row);
+    observer_->Removed(first, last);
     if (wasSelected) observer_->SelectionChanged();
   }
 }

@@ -134,8 +134,8 @@ class CollectionObserver {
   virtual void Reset() = 0;
   virtual void AboutToInsert(int row) = 0;
   virtual void Inserted(int row) = 0;
-  virtual void AboutToRemove(int row) = 0;
-  virtual void Removed(int row) = 0;
+  virtual void AboutToRemove(int first, int last) = 0;
+  virtual void Removed(int first, int last) = 0;
   virtual void Changed(int row) = 0;
   virtual void SelectionChanged() = 0;
 };
@@ -160,7 +160,9 @@ class Collection {
   // expected: how many rows the fill may bring (room is made for them at once).
   void BeginFill(size_t expected = 0);
   void EndFill();
-  void Remove(int row);
+  void Remove(int row) { RemoveRun(row, 1); }
+  // Removes count rows from first on at once: one move of the rows behind them, however many.
+  void RemoveRun(int first, int count);
   void Replace(int row, const ListEntry& entry);  // re-sorted
   void SetMarked(int row, bool on);
 

@@ -257,13 +257,24 @@ void CardFileController::SetFolderEntriesDeleted(int32_t owner, bool deleted) {
   }
 }
 
+void CardFileController::ForSelectedFromLast(const std::function<void(int32_t record)>& write) {
+  // Row by row from the last to the first, as the records are written; the rows of each run of
+  // neighbours leave the list together, so that a long list moves once per run, not per row.
+  const std::vector<int> rows = list_.SelectedRows();
+  for (size_t end = rows.size(); end > 0;) {
+    size_t begin = end - 1;
+    while (begin > 0 && rows[begin - 1] == rows[begin] - 1) --begin;
+    for (size_t k = end; k-- > begin;) write(list_.At(rows[k]).record);
+    list_.RemoveRun(rows[begin], static_cast<int>(end - begin));
+    end = begin;
+  }
+}
+
 void CardFileController::DeleteSelected() {
   if (list_.SelectedCount() == 0 || !session_.IsOpen()) return;
   if (!host_.ConfirmDelete()) return;
   WaitCursor wait(host_);
-  std::vector<int> rows = list_.SelectedRows();
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    int32_t record = list_.At(*it).record;
+  ForSelectedFromLast([this](int32_t record) {
     session_.Card().Select();
     engine::GO(record);
     if (CardImage.Erinnern) {
@@ -275,24 +286,20 @@ void CardFileController::DeleteSelected() {
     session_.Card().Select();
     WriteCurrentRecord();
     SetFolderEntriesDeleted(record, true);
-    list_.Remove(*it);
-  }
+  });
   ShowStatus();
 }
 
 void CardFileController::UndeleteSelected() {
   if (!session_.IsOpen()) return;
   WaitCursor wait(host_);
-  std::vector<int> rows = list_.SelectedRows();
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    int32_t record = list_.At(*it).record;
+  ForSelectedFromLast([this](int32_t record) {
     session_.Card().Select();
     engine::GO(record);
     CardImage.deleted = false;
     WriteCurrentRecord();
     SetFolderEntriesDeleted(record, false);
-    list_.Remove(*it);
-  }
+  });
   ShowStatus();
 }
 

@@ -54,8 +54,8 @@ void CollectionModel::Reset() {
 }
 void CollectionModel::AboutToInsert(int row) { beginInsertRows({}, row, row); }
 void CollectionModel::Inserted(int) { endInsertRows(); }
-void CollectionModel::AboutToRemove(int row) { beginRemoveRows({}, row, row); }
-void CollectionModel::Removed(int) { endRemoveRows(); }
+void CollectionModel::AboutToRemove(int first, int last) { beginRemoveRows({}, first, last); }
+void CollectionModel::Removed(int, int) { endRemoveRows(); }
 void CollectionModel::Changed(int row) { emit dataChanged(index(row, 0), index(row, columns_ - 1)); }
 void CollectionModel::SelectionChanged() { emit selectionChangedByLogic(); }
 
