@@ -16,7 +16,12 @@
 // (offscreen), including the repaint that follows. Every round first times the walk (GoTop,
 // SKIP 1 to the end in .i1 order, reading the image) on the same handle, then the fill; the
 // factors fill / walk are printed from the best rounds and from the middle ones.
+// Memory: before each fill the list is emptied and the peak of resident memory reset
+// (/proc/self/clear_refs); the peak during the fill above the resident memory just before it,
+// divided by the rows listed, is the fill's cost per card ("bytes_per_row", the largest of the
+// rounds). The walk before it has brought the engine's read cache to its steady size.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -153,6 +159,24 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
+long StatusBytes(const char* name) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(name);
+  while (std::getline(in, line))
+    if (line.compare(0, n, name) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1) * 1024;
+  return -1;
+}
+
+// Starts a new peak of resident memory; false when the kernel does not offer it.
+bool ResetPeakMemory() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return static_cast<bool>(out);
+}
+
 // GoTop, SKIP 1 to the end, reading the image; returns the cards not marked deleted.
 int Walk(CardFileController& w) {
   w.Session().Card().Select();
@@ -171,14 +195,21 @@ int Walk(CardFileController& w) {
 void Rounds(benchmark::State& state, CardFile& cf, CardFileController& w, const std::function<int()>& fill) {
   std::vector<double> walks, fills;
   int walked = 0, filled = 0;
+  double bytesPerRow = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     walked = Walk(w);
     walks.push_back(Seconds(t0));
+    w.List().Clear();
+    malloc_trim(0);
+    const bool peak = ResetPeakMemory();
+    const long before = StatusBytes("VmRSS");
     t0 = Clock::now();
     filled = fill();
     fills.push_back(Seconds(t0));
     state.SetIterationTime(fills.back());
+    if (peak && filled > 0)
+      bytesPerRow = std::max(bytesPerRow, double(StatusBytes("VmHWM") - before) / filled);
   }
   if (walked != cf.live) state.SkipWithError("the walk saw another number of cards");
   if (filled != cf.live) state.SkipWithError("the list does not hold every card");
@@ -189,6 +220,7 @@ void Rounds(benchmark::State& state, CardFile& cf, CardFileController& w, const 
   state.counters["fill_ms"] = fills.front() * 1e3;
   state.counters["best"] = fills.front() / walks.front();
   state.counters["median"] = fills[fills.size() / 2] / walks[walks.size() / 2];
+  state.counters["bytes_per_row"] = bytesPerRow;
 }
 
 // ---- the fills through the card-file logic ----
@@ -261,19 +293,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
       row.walk = get("walk_ms");
       row.best = get("best");
       row.median = get("median");
+      row.bytesPerRow = get("bytes_per_row");
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n(ms, die besten Runden; Faktor Mitte: die mittleren)\n%-24s %12s %12s %12s %12s %6s\n", "Füllung / Lauf", "Füllung best", "Lauf best", "Faktor best",
-                "Faktor Mitte", "Ziel");
+    std::printf("\n(ms, die besten Runden; Faktor Mitte: die mittleren; Bytes/Zeile: Spitze des residenten "
+                "Speichers während der Füllung über dem Stand davor, je Zeile)\n%-24s %12s %12s %12s %12s %6s %12s\n",
+                "Füllung / Lauf", "Füllung best", "Lauf best", "Faktor best", "Faktor Mitte", "Ziel", "Bytes/Zeile");
     for (const auto& [name, r] : rows_)
-      std::printf("%-24s %12.1f %12.1f %12.2f %12.2f %6.1f\n", name.c_str(), r.fill, r.walk, r.best, r.median, 2.0);
+      std::printf("%-24s %12.1f %12.1f %12.2f %12.2f %6.1f %12.0f\n", name.c_str(), r.fill, r.walk, r.best, r.median,
+                  2.0, r.bytesPerRow);
   }
 
  private:
   struct Row {
-    double fill = 0, walk = 0, best = 0, median = 0;
+    double fill = 0, walk = 0, best = 0, median = 0, bytesPerRow = 0;
   };
   std::map<std::string, Row> rows_;
 };

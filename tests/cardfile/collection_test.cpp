@@ -9,6 +9,7 @@ namespace {
 using cardfile::Collection;
 using cardfile::CompareTexts;
 using cardfile::ListEntry;
+using cardfile::ListRow;
 
 // Pairs in ascending order (Windows-1252 bytes).
 TEST(CollationOrder, GermanNamesSortAsUsersExpect) {
@@ -27,6 +28,8 @@ TEST(CollationOrder, GermanNamesSortAsUsersExpect) {
       {"Muller", "M\xFC" "ller"},     // the accent breaks the tie
       {"Stra\xDF" "e", "Strasser"},   // ß as ss
       {"\xE9" "clair", "Zander"},     // é by its letter
+      {"Mulle", "Mull\xE9"},          // an accent on the last letter still counts
+      {"Meier", "MeieR"},             // and so does the case of the last letter
   };
   for (const auto& c : cases) {
     EXPECT_LT(CompareTexts(c.lower, c.higher), 0) << "case " << (&c - cases);
@@ -35,6 +38,14 @@ TEST(CollationOrder, GermanNamesSortAsUsersExpect) {
   EXPECT_LT(CompareTexts("  ", "0"), 0);  // blanks before digits
   EXPECT_LT(CompareTexts("9", "A"), 0);   // digits before letters
   EXPECT_EQ(CompareTexts("Otto", "Otto"), 0);
+}
+
+// What the sort compares: column 1's text as the blank-padded field it comes from, then the
+// second rank's text.
+std::string SortText(const ListRow& r, int first, int second) {
+  std::string text(r.fields[first - 1]);
+  text.resize(cardfile::EntryTexts::kWidth[first - 1], ' ');
+  return text + std::string(r.fields[second - 1]);
 }
 
 ListEntry Entry(const char* name, const char* first, int32_t record) {
@@ -52,19 +63,21 @@ std::vector<int32_t> Records(const Collection& c) {
 }
 
 // Rows sort by column 1's field followed by the second-rank field; equals keep insertion order,
-// whether they arrive one by one or in a fill.
+// whether they arrive one by one or in a fill. A column-1 text that ends stands before a longer
+// one ("Meier" with any first name before "Meierhof"), as the blank-padded fields did.
 TEST(CollectionRows, SortByColumnOneThenSecondRank) {
   for (bool fill : {false, true}) {
     Collection c;
     c.SetSortFields(10, 9);
     if (fill) c.BeginFill();
     c.Add(Entry("Schulz", "Anna", 1));
+    c.Add(Entry("Meierhof", "Abel", 6));
     c.Add(Entry("Meier", "Otto", 2));
     c.Add(Entry("Meier", "Hans", 3));
     c.Add(Entry("Meier", "Hans", 4));
     c.Add(Entry("Abel", "Emil", 5));
     if (fill) c.EndFill();
-    EXPECT_EQ(Records(c), (std::vector<int32_t>{5, 3, 4, 2, 1})) << "fill " << fill;
+    EXPECT_EQ(Records(c), (std::vector<int32_t>{5, 3, 4, 2, 6, 1})) << "fill " << fill;
   }
 }
 
@@ -85,16 +98,16 @@ TEST(CollectionRows, LargeFillMatchesAddingOneByOne) {
   ASSERT_EQ(filled.Count(), 600);
   EXPECT_EQ(Records(filled), Records(added));
   for (int i = 1; i < filled.Count(); ++i) {
-    const ListEntry &a = filled.At(i - 1), &b = filled.At(i);
-    int order = CompareTexts(std::string(a.fields[9]) + std::string(a.fields[8]),
-                             std::string(b.fields[9]) + std::string(b.fields[8]));
+    const ListRow a = filled.At(i - 1), b = filled.At(i);
+    int order = CompareTexts(SortText(a, 10, 9), SortText(b, 10, 9));
     ASSERT_TRUE(order < 0 || (order == 0 && a.record < b.record)) << "row " << i;
   }
-  filled.SetSortFields(9, 10);  // by first name now
-  for (int i = 1; i < filled.Count(); ++i)
-    ASSERT_LE(CompareTexts(std::string(filled.At(i - 1).fields[8]) + std::string(filled.At(i - 1).fields[9]),
-                           std::string(filled.At(i).fields[8]) + std::string(filled.At(i).fields[9])),
-              0);
+  filled.SetSortFields(9, 10);  // by first name now; equals keep the order they had
+  for (int i = 1; i < filled.Count(); ++i) {
+    const ListRow a = filled.At(i - 1), b = filled.At(i);
+    int order = CompareTexts(SortText(a, 9, 10), SortText(b, 9, 10));
+    ASSERT_TRUE(order < 0 || (order == 0 && a.record < b.record)) << "row " << i;
+  }
 }
 
 // Each text has room for its field's width in the card image: a longer one is cut there.
@@ -131,6 +144,27 @@ TEST(CollectionRows, SelectionAndCaretFollowRemovals) {
   EXPECT_EQ(Records(c), (std::vector<int32_t>{2, 3, 5, 1}));
   EXPECT_EQ(c.RowOfRecord(1), 3);
   EXPECT_EQ(c.RowOfRecord(9), -1);
+}
+
+// A run of neighbouring rows leaves at once; the caret stays on its record, or moves to the row
+// that took the run's place.
+TEST(CollectionRows, RemovingARunOfRows) {
+  struct Case {
+    int caret;
+    int caretAfter;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}};
+  for (const Case& k : cases) {
+    Collection c;
+    c.SetSortFields(10, 9);
+    for (int i = 0; i < 6; ++i) c.Add(Entry(std::string(1, static_cast<char>('A' + i)).c_str(), "", i + 1));
+    c.SetSelected(2, true);
+    c.SetSelected(5, true);
+    c.SetCaret(k.caret);
+    c.RemoveRun(1, 3);
+    EXPECT_EQ(Records(c), (std::vector<int32_t>{1, 5, 6}));
+    EXPECT_EQ(c.Caret(), k.caretAfter) << "caret " << k.caret;
+    EXPECT_EQ(c.SelectedRows(), std::vector<int>{2});
+  }
 }
 
 }  // namespace

@@ -84,6 +84,33 @@ TEST_F(CardFileList, ShowAllSortsByColumnOneThenSecondRankAndSkipsDeleted) {
   EXPECT_TRUE(hookCodes_.empty());
 }
 
+// A row keeps what its record held when the row was added: a later write to the record (here
+// as another window or the record form would make it) shows only after the next fill.
+TEST_F(CardFileList, RowsKeepTheTextsOfFillTime) {
+  auto& w = Open({{"Adler", "Alt"}, {"Zorn", "Zeh", false, true}});
+  w.ShowAll();
+  ASSERT_EQ(w.List().Count(), 2);
+  w.Session().Card().Select();
+  for (int32_t r : {1, 2}) {
+    engine::GO(r);
+    CardImage.Feld1 = "Neu";
+    CardImage.Feld10 = "Anders";
+    CardImage.Markieren = !CardImage.Markieren;
+    engine::Replace();
+  }
+  for (int row = 0; row < 2; ++row) {
+    const cardfile::ListRow r = w.List().At(row);
+    EXPECT_EQ(r.fields[0], row == 0 ? "Adler" : "Zorn");
+    EXPECT_EQ(r.fields[9], row == 0 ? "Alt" : "Zeh");
+    EXPECT_EQ(r.marked, row == 1);
+    EXPECT_EQ(r.record, row + 1);
+  }
+  w.ShowAll();
+  EXPECT_EQ(Firms(), (std::vector<std::string>{"Neu", "Neu"}));
+  EXPECT_TRUE(w.List().At(0).marked);
+  EXPECT_TRUE(hookCodes_.empty());
+}
+
 TEST_F(CardFileList, ShowAllOnOnlyDeletedRecordsIsEmptyAndShowDeletedListsThem) {
   auto& w = Open({{"A", "", true}, {"B", "", true}});
   w.Dispatch(cardfile::WM_SHOW_ALL);
@@ -302,7 +329,10 @@ TEST_F(CardFileList, QueriesAnswerFromTheWindow) {
   EXPECT_EQ(std::count(names.begin(), names.end(), ';'), 17);
   EXPECT_EQ(names.substr(names.size() - 11), ";Geb. Datum");
   w.ShowAll();
+  int fetched = 0;
+  w.onFetchRecord = [&] { fetched = engine::RecNo(); };
   EXPECT_EQ(w.Dispatch(cardfile::WM_PRINT_FETCH_RECORD, 0), 0);
+  EXPECT_EQ(fetched, w.List().At(0).record);  // the print data come from the row's record
   EXPECT_EQ(w.Dispatch(cardfile::WM_PRINT_FETCH_RECORD, 1), 1);
   int edited = -1;
   w.onEditRecord = [&](int row) { edited = row; };

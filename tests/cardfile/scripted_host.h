@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class ScriptedHost : public cardfile::Host {
   int beeps = 0;
   int keyAfter = -1;  // KeyPressWaiting turns true after this many calls (-1: never)
   int keyLooks = 0;
+  std::function<void(int look)> onKeyLook;  // called at every look, counted from 1
   int waitDepthAtKeyLook = -1;  // the wait cursor's depth when keys were last looked for
   std::string searchText, listTitle;
   long selectedCount = 0, totalCount = 0;
@@ -61,6 +63,7 @@ class ScriptedHost : public cardfile::Host {
   bool KeyPressWaiting() override {
     ++keyLooks;
     waitDepthAtKeyLook = waitDepth;
+    if (onKeyLook) onKeyLook(keyLooks);
     if (keyAfter < 0) return false;
     return keyAfter-- == 0;
   }

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <tuple>
+#include <memory>
 #include <utility>
 
 namespace cardfile {
@@ -97,114 +98,198 @@ const std::array<Weight, 256>& Weights() {
   return table;
 }
 
-// Appends the key of the texts one after the other, as if they were one text. The levels are
-// gathered in one scratch buffer, so that nothing is allocated per key.
-void AppendKey(std::initializer_list<std::string_view> texts, std::string& out) {
+// The sort key of the texts taken one after the other, written into a scratch buffer that
+// lives until the next call (nothing is allocated per key). Level by level: the letters of all
+// texts, then their accents, then their case, each level closed by 0x00 and the texts parted
+// within a level by 0x01. Both lie below every weight, so a text that ends sorts before any
+// longer one with the same start, as the blank-padded field text did. The accent and case
+// levels drop the plain weight 0x02 at the end of each text: it is the lowest weight of those
+// levels and only followed by a separator, so the order stays as it was, and most keys lose
+// those two levels almost entirely. Last come the bytes that count only when all else is equal.
+std::string_view SortKey(std::initializer_list<std::string_view> texts) {
   const std::array<Weight, 256>& weights = Weights();
   size_t n = 0;
   for (std::string_view t : texts) n += t.size();
-  // Every byte gives at most two letters on each of the three levels, or one ignored byte.
+  // Every byte gives at most two weights on each of the three levels, or one ignored byte.
   thread_local std::string scratch;
-  if (scratch.size() < n * 7) scratch.resize(n * 7);
-  char* primary = scratch.data();
-  char* secondary = primary + 2 * n;
-  char* tertiary = secondary + 2 * n;
-  char* ignored = tertiary + 2 * n;
-  char *p = primary, *s = secondary, *t = tertiary, *g = ignored;
-  for (std::string_view text : texts) {
+  const size_t room = n * 6 + 3 * texts.size() + 3;
+  if (scratch.size() < room) scratch.resize(room);
+  char* const begin = scratch.data();
+  char* out = begin;
+  for (int level = 0; level < 3; ++level) {
+    bool first = true;
+    for (std::string_view text : texts) {
+      if (!first) *out++ = '\x01';
+      first = false;
+      char* const start = out;
+      for (char ch : text) {
+        const Weight& w = weights[static_cast<uint8_t>(ch)];
+        if (w.count == 0) continue;
+        if (level == 0) {
+          *out++ = w.primary[0];
+          if (w.count == 2) *out++ = w.primary[1];
+        } else {
+          const char v = level == 1 ? w.secondary : w.tertiary;
+          *out++ = v;
+          if (w.count == 2) *out++ = v;
+        }
+      }
+      if (level > 0)
+        while (out > start && out[-1] == '\x02') --out;
+    }
+    *out++ = '\0';
+  }
+  for (std::string_view text : texts)
     for (char ch : text) {
       auto c = static_cast<uint8_t>(ch);
-      const Weight& w = weights[c];
-      if (w.count == 0) {
-        *g++ = static_cast<char>(std::max<uint8_t>(c, 0x02));
-        continue;
-      }
-      *p++ = w.primary[0];
-      *s++ = w.secondary;
-      *t++ = w.tertiary;
-      if (w.count == 2) {
-        *p++ = w.primary[1];
-        *s++ = w.secondary;
-        *t++ = w.tertiary;
-      }
+      if (weights[c].count == 0) *out++ = static_cast<char>(std::max<uint8_t>(c, 0x02));
     }
-  }
-  const size_t letters = static_cast<size_t>(p - primary), rest = static_cast<size_t>(g - ignored);
-  const size_t at = out.size();
-  out.resize(at + letters * 3 + rest + 3, '\x01');
-  char* k = out.data() + at;
-  std::memcpy(k, primary, letters);
-  std::memcpy(k + letters + 1, secondary, letters);
-  std::memcpy(k + 2 * letters + 2, tertiary, letters);
-  std::memcpy(k + 3 * letters + 3, ignored, rest);
+  return std::string_view(begin, static_cast<size_t>(out - begin));
+}
+
+size_t TrimmedLength(std::string_view text) {
+  size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return n;
 }
 
 }  // namespace
 
-std::string CollationKey(std::string_view text) {
-  std::string key;
-  AppendKey({text}, key);
-  return key;
-}
+std::string CollationKey(std::string_view text) { return std::string(SortKey({text})); }
 
 int CompareTexts(std::string_view a, std::string_view b) {
   return CollationKey(a).compare(CollationKey(b));
 }
 
+uint32_t ByteArena::Allocate(size_t n, char** at) {
+  if (used_ + n > kBlockSize) {
+    // A list never comes near 4 GiB: 999,999 rows of at most 407 text bytes and a key each.
+    if (blocks_.size() >= kMaxBlocks) std::abort();
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+    used_ = 0;
+  }
+  const auto place = static_cast<uint32_t>(((blocks_.size() - 1) << kBlockBits) | used_);
+  *at = blocks_.back().get() + used_;
+  used_ += n;
+  return place;
+}
+
+void ByteArena::Clear() {
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  used_ = kBlockSize;
+}
+
+uint32_t Collection::StoreTexts(const EntryTexts& texts) {
+  std::array<uint8_t, EntryTexts::kCount> lengths;
+  size_t total = EntryTexts::kCount;
+  for (size_t i = 0; i < EntryTexts::kCount; ++i) {
+    lengths[i] = static_cast<uint8_t>(TrimmedLength(texts[i]));
+    total += lengths[i];
+  }
+  char* at = nullptr;
+  const uint32_t place = texts_.Allocate(total, &at);
+  std::memcpy(at, lengths.data(), lengths.size());
+  at += lengths.size();
+  for (size_t i = 0; i < EntryTexts::kCount; ++i) {
+    std::memcpy(at, texts[i].data(), lengths[i]);
+    at += lengths[i];
+  }
+  return place;
+}
+
+uint32_t Collection::StoreKey(const char* storedTexts) {
+  ListRow::Texts t;
+  t.stored_ = storedTexts;
+  const std::string_view key = SortKey({t[firstField_ - 1], t[secondField_ - 1]});
+  char* at = nullptr;
+  const uint32_t place = keys_.Allocate(2 + key.size(), &at);
+  const auto length = static_cast<uint16_t>(key.size());
+  std::memcpy(at, &length, 2);
+  std::memcpy(at + 2, key.data(), key.size());
+  return place;
+}
+
+std::string_view Collection::Key(const Row& r) const {
+  const char* at = keys_.At(r.key);
+  uint16_t length;
+  std::memcpy(&length, at, 2);
+  return std::string_view(at + 2, length);
+}
+
+bool Collection::Before(const Row& a, const Row& b) const {
+  const int order = Key(a).compare(Key(b));
+  return order < 0 || (order == 0 && a.key < b.key);
+}
+
 void Collection::SetSortFields(int firstField, int secondField) {
+  if (firstField == firstField_ && secondField == secondField_) return;
   firstField_ = firstField;
   secondField_ = secondField;
-  if (rows_.empty()) {
-    keys_.clear();  // keeps its room for the next fill
-  } else {
-    std::string keys;
-    keys.reserve(keys_.size());
-    keys_.swap(keys);
-    for (Row& r : rows_) std::tie(r.keyAt, r.keyLength) = AppendKeyOf(r.entry);
-  }
+  // New keys in the present row order, so that equal texts keep it.
+  keys_.Clear();
+  for (Row& r : rows_) r.key = StoreKey(texts_.At(r.texts));
   if (observer_) observer_->AboutToReset();
   SortRows();
   if (observer_) observer_->Reset();
 }
 
-std::pair<uint32_t, uint32_t> Collection::AppendKeyOf(const ListEntry& e) {
-  const auto at = static_cast<uint32_t>(keys_.size());
-  AppendKey({e.fields[firstField_ - 1], e.fields[secondField_ - 1]}, keys_);
-  return {at, static_cast<uint32_t>(keys_.size() - at)};
+ListRow Collection::At(int row) const {
+  const Row& r = rows_[row];
+  ListRow out;
+  out.fields.stored_ = texts_.At(r.texts);
+  out.reminder = r.flags & kReminder;
+  out.marked = r.flags & kMarked;
+  out.business = r.flags & kBusiness;
+  out.groups = r.groups;
+  out.privateValue = r.privateValue;
+  out.record = r.record;
+  return out;
 }
 
 int Collection::RowOfRecord(int32_t record) const {
   for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].entry.record == record) return static_cast<int>(i);
+    if (rows_[i].record == record) return static_cast<int>(i);
   return -1;
 }
 
+size_t Collection::MemoryBytes() const { return rows_.capacity() * sizeof(Row) + texts_.Bytes() + keys_.Bytes(); }
+
 void Collection::Clear() {
   if (observer_) observer_->AboutToReset();
-  rows_.clear();
-  keys_.clear();
+  // The room goes back too: a window that listed all cards once should not keep it.
+  std::vector<Row>().swap(rows_);
+  texts_.Clear();
+  keys_.Clear();
   caret_ = 0;
   if (observer_) observer_->Reset();
 }
 
-int Collection::InsertSorted(Row row) {
-  auto it = std::upper_bound(rows_.begin(), rows_.end(), Key(row),
-                             [this](std::string_view k, const Row& r) { return k < Key(r); });
+int Collection::InsertSorted(const Row& row) {
+  auto it = std::upper_bound(rows_.begin(), rows_.end(), row,
+                             [this](const Row& a, const Row& b) { return Before(a, b); });
   int at = static_cast<int>(it - rows_.begin());
   if (observer_) observer_->AboutToInsert(at);
-  rows_.insert(it, std::move(row));
+  rows_.insert(it, row);
   if (caret_ >= at && caret_ < Count() - 1 && Count() > 1) ++caret_;
   if (observer_) observer_->Inserted(at);
   return at;
 }
 
-int Collection::Add(ListEntry entry) {
-  auto [at, length] = AppendKeyOf(entry);
+int Collection::Add(const ListEntry& entry) {
+  Row row;
+  row.texts = StoreTexts(entry.fields);
+  row.key = StoreKey(texts_.At(row.texts));
+  row.record = entry.record;
+  row.privateValue = entry.privateValue;
+  for (int g = 0; g < 10; ++g) row.groups = static_cast<uint16_t>(row.groups | (entry.groups[g] ? 1u << g : 0u));
+  row.flags = static_cast<uint8_t>((entry.reminder ? kReminder : 0) | (entry.marked ? kMarked : 0) |
+                                   (entry.business ? kBusiness : 0));
   if (filling_) {
-    rows_.emplace_back(at, length, std::move(entry), false);  // built in its place
+    rows_.push_back(row);
     return Count() - 1;
   }
-  return InsertSorted(Row{at, length, std::move(entry), false});
+  return InsertSorted(row);
 }
 
 void Collection::BeginFill(size_t expected) {
@@ -221,75 +306,60 @@ void Collection::EndFill() {
 }
 
 void Collection::SortRows() {
-  // The keys with their row numbers are sorted (equal keys keep their order), then the rows
-  // are put in that order in place.
-  std::vector<uint32_t> perm;
-  {
-    std::vector<std::pair<std::string_view, uint32_t>> order;
-    order.reserve(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i) order.emplace_back(Key(rows_[i]), static_cast<uint32_t>(i));
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    perm.reserve(order.size());
-    for (const auto& o : order) perm.push_back(o.second);
-  }
-  // Row j takes the row that stood at perm[j]; each cycle of the permutation moves once round.
-  for (size_t i = 0; i < perm.size(); ++i) {
-    if (perm[i] == i) continue;
-    Row held = std::move(rows_[i]);
-    size_t j = i;
-    while (perm[j] != i) {
-      size_t from = perm[j];
-      rows_[j] = std::move(rows_[from]);
-      perm[j] = static_cast<uint32_t>(j);
-      j = from;
-    }
-    rows_[j] = std::move(held);
-    perm[j] = static_cast<uint32_t>(j);
-  }
+  // Rows are small, so they are sorted in place; the key's place decides between equal keys.
+  std::sort(rows_.begin(), rows_.end(), [this](const Row& a, const Row& b) { return Before(a, b); });
 }
 
-void Collection::Remove(int row) {
-  if (observer_) observer_->AboutToRemove(row);
-  bool wasSelected = rows_[row].selected;
-  rows_.erase(rows_.begin() + row);
-  if (caret_ > row || caret_ >= Count()) caret_ = std::max(0, caret_ - 1);
+void Collection::RemoveRun(int first, int count) {
+  if (count <= 0) return;
+  const int last = first + count - 1;
+  if (observer_) observer_->AboutToRemove(first, last);
+  bool wasSelected = false;
+  for (int r = first; r <= last; ++r) wasSelected = wasSelected || (rows_[r].flags & kSelected);
+  rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+  // The caret stays on its row, or moves to the row that took the place of the removed ones.
+  if (caret_ > last) caret_ -= count;
+  else if (caret_ > first) caret_ = first;
+  if (caret_ >= Count()) caret_ = std::max(0, Count() - 1);
   if (observer_) {
-    observer_->Removed(row);
+    observer_->Removed(first, last);
     if (wasSelected) observer_->SelectionChanged();
   }
 }
 
-void Collection::Replace(int row, ListEntry entry) {
+void Collection::Replace(int row, const ListEntry& entry) {
   Remove(row);
-  Add(std::move(entry));
+  Add(entry);
 }
 
 void Collection::SetMarked(int row, bool on) {
-  rows_[row].entry.marked = on;
+  Row& r = rows_[row];
+  r.flags = static_cast<uint8_t>(on ? r.flags | kMarked : r.flags & ~kMarked);
   if (observer_) observer_->Changed(row);
 }
 
 void Collection::SetSelected(int row, bool on, bool notify) {
-  if (rows_[row].selected == on) return;
-  rows_[row].selected = on;
+  Row& r = rows_[row];
+  if (Selected(row) == on) return;
+  r.flags = static_cast<uint8_t>(on ? r.flags | kSelected : r.flags & ~kSelected);
   if (notify && observer_) observer_->SelectionChanged();
 }
 
 void Collection::SelectAll(bool on) {
-  for (Row& r : rows_) r.selected = on;
+  for (Row& r : rows_) r.flags = static_cast<uint8_t>(on ? r.flags | kSelected : r.flags & ~kSelected);
   if (observer_) observer_->SelectionChanged();
 }
 
 int Collection::SelectedCount() const {
   int n = 0;
-  for (const Row& r : rows_) n += r.selected ? 1 : 0;
+  for (const Row& r : rows_) n += (r.flags & kSelected) ? 1 : 0;
   return n;
 }
 
 std::vector<int> Collection::SelectedRows() const {
   std::vector<int> out;
   for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].selected) out.push_back(static_cast<int>(i));
+    if (rows_[i].flags & kSelected) out.push_back(static_cast<int>(i));
   return out;
 }
 

@@ -2,7 +2,9 @@
 //
 // Each row is a copy of one record's display texts and flags taken when the row was added;
 // the collection is filled on demand and never follows the table by itself. Rows stay sorted
-// by the locale-aware comparison of column 1's text followed by the second-rank field's text.
+// by the locale-aware comparison of column 1's text followed by the second-rank field's text;
+// column 1's text is compared as the blank-padded field it comes from, so a text that ends
+// stands before every longer one with the same start ("Meier" + "Zeh" before "Meierhof").
 // Equal sort texts keep the order in which their rows were added (a fill walks the current
 // index, so equal names stand in index order).
 #pragma once
@@ -10,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +58,7 @@ class EntryTexts {
   std::array<char, kImageSize> bytes_{};
 };
 
+// One row as a fill hands it in, taken from the card image.
 struct ListEntry {
   EntryTexts fields;  // display fields 1..18 (Windows-1252, as stored)
   bool reminder = false;
@@ -72,6 +76,56 @@ struct ListEntry {
 std::string CollationKey(std::string_view cp1252);
 int CompareTexts(std::string_view a, std::string_view b);  // <0, 0, >0 by CollationKey
 
+// Bytes kept in blocks that never move: a place once handed out stays valid, and growing
+// never copies what is there (a list of a million rows would otherwise hold its old and its
+// new copy at once while it grows). A place is one 32-bit number.
+class ByteArena {
+ public:
+  static constexpr uint32_t kBlockBits = 18;
+  static constexpr size_t kBlockSize = size_t{1} << kBlockBits;  // 256 KiB
+  static constexpr size_t kMaxBlocks = size_t{1} << (32 - kBlockBits);
+
+  // Room for n bytes (at most kBlockSize) in one piece: its place, and where to write them.
+  uint32_t Allocate(size_t n, char** at);
+  const char* At(uint32_t place) const {
+    return blocks_[place >> kBlockBits].get() + (place & (kBlockSize - 1));
+  }
+  void Clear();  // gives all blocks back
+  size_t Bytes() const { return blocks_.size() * kBlockSize; }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t used_ = kBlockSize;  // bytes taken in the last block
+};
+
+// One listed row read back: its texts and flags as they were when the row was added. A view
+// into the collection, valid until the collection next changes.
+struct ListRow {
+  // The 18 display texts without their trailing blanks, indexed from 0 like EntryTexts.
+  class Texts {
+   public:
+    std::string_view operator[](size_t i) const {
+      const auto* lengths = reinterpret_cast<const uint8_t*>(stored_);
+      size_t at = EntryTexts::kCount;
+      for (size_t f = 0; f < i; ++f) at += lengths[f];
+      return std::string_view(stored_ + at, lengths[i]);
+    }
+
+   private:
+    friend class Collection;
+    const char* stored_ = nullptr;  // 18 length bytes, then the texts one after the other
+  };
+
+  Texts fields;
+  bool reminder = false;
+  bool marked = false;
+  bool business = false;
+  uint16_t groups = 0;  // bit g-1 for group g
+  int32_t privateValue = 0;
+  int32_t record = 0;
+  bool Group(int g) const { return (groups >> (g - 1)) & 1; }
+};
+
 // Told of changes so that a view model can follow.
 class CollectionObserver {
  public:
@@ -80,12 +134,15 @@ class CollectionObserver {
   virtual void Reset() = 0;
   virtual void AboutToInsert(int row) = 0;
   virtual void Inserted(int row) = 0;
-  virtual void AboutToRemove(int row) = 0;
-  virtual void Removed(int row) = 0;
+  virtual void AboutToRemove(int first, int last) = 0;
+  virtual void Removed(int first, int last) = 0;
   virtual void Changed(int row) = 0;
   virtual void SelectionChanged() = 0;
 };
 
+// The rows are kept compact, so that a list of all cards of a full card file (999,999) fits in
+// little memory: per row 20 bytes of flags and places; its texts without trailing blanks in one
+// arena, its sort key in another; nothing is allocated per row.
 class Collection {
  public:
   void SetObserver(CollectionObserver* o) { observer_ = o; }
@@ -93,22 +150,24 @@ class Collection {
   void SetSortFields(int firstField, int secondField);
 
   int Count() const { return static_cast<int>(rows_.size()); }
-  const ListEntry& At(int row) const { return rows_[row].entry; }
+  ListRow At(int row) const;
   int RowOfRecord(int32_t record) const;  // -1 when not listed
 
   void Clear();
   // Adds one row at its sorted place (after its equals); returns the row.
-  int Add(ListEntry entry);
+  int Add(const ListEntry& entry);
   // A fill: rows added between BeginFill and EndFill are sorted once at the end.
   // expected: how many rows the fill may bring (room is made for them at once).
   void BeginFill(size_t expected = 0);
   void EndFill();
-  void Remove(int row);
-  void Replace(int row, ListEntry entry);  // re-sorted
+  void Remove(int row) { RemoveRun(row, 1); }
+  // Removes count rows from first on at once: one move of the rows behind them, however many.
+  void RemoveRun(int first, int count);
+  void Replace(int row, const ListEntry& entry);  // re-sorted
   void SetMarked(int row, bool on);
 
   // Selection and caret.
-  bool Selected(int row) const { return rows_[row].selected; }
+  bool Selected(int row) const { return rows_[row].flags & kSelected; }
   void SetSelected(int row, bool on, bool notify = true);
   void SelectAll(bool on);
   int SelectedCount() const;
@@ -116,22 +175,32 @@ class Collection {
   int Caret() const { return caret_; }
   void SetCaret(int row) { caret_ = row; }
 
+  // Bytes held for the rows (their table and both arenas).
+  size_t MemoryBytes() const;
+
  private:
-  // A row's sort key lies in keys_ (an area that only grows until the list is emptied or
-  // sorted anew, so that a fill allocates nothing per row).
+  enum Flag : uint8_t { kReminder = 1, kMarked = 2, kBusiness = 4, kSelected = 8 };
   struct Row {
-    uint32_t keyAt = 0, keyLength = 0;
-    ListEntry entry;
-    bool selected = false;
+    uint32_t texts = 0;  // place in texts_: 18 length bytes, then the texts
+    uint32_t key = 0;    // place in keys_: a 16-bit length, then the sort key
+    int32_t record = 0;
+    int32_t privateValue = 0;
+    uint16_t groups = 0;
+    uint8_t flags = 0;
   };
-  // Appends the key of an entry to keys_; its place and length there.
-  std::pair<uint32_t, uint32_t> AppendKeyOf(const ListEntry& e);
-  std::string_view Key(const Row& r) const { return std::string_view(keys_).substr(r.keyAt, r.keyLength); }
+  static_assert(sizeof(Row) == 20);
+
+  uint32_t StoreTexts(const EntryTexts& texts);
+  uint32_t StoreKey(const char* storedTexts);
+  std::string_view Key(const Row& r) const;
+  // Sort order: the key, then the key's place (keys are stored in the order rows arrive, so
+  // equal texts keep that order).
+  bool Before(const Row& a, const Row& b) const;
   void SortRows();
-  int InsertSorted(Row row);
+  int InsertSorted(const Row& row);
 
   std::vector<Row> rows_;
-  std::string keys_;
+  ByteArena texts_, keys_;
   int firstField_ = 1, secondField_ = 2;
   int caret_ = 0;
   bool filling_ = false;

@@ -32,6 +32,46 @@ static_assert(std::equal(kImageWidths.begin(), kImageWidths.end(), EntryTexts::k
 static_assert(offsetof(CardRecord, DATUM) + sizeof(CardRecord::DATUM) - offsetof(CardRecord, Feld1) ==
               EntryTexts::kImageSize);
 
+// The reading side of a fill. A record that cannot be read (a table cut short while it is
+// open) leaves the image holding the card read before it; such a record is passed over, not
+// listed as a copy of that card. The engine's error hook is asked about the first one only:
+// the rest of the run goes on quietly, so one damaged stretch gives one question.
+class FillReads {
+ public:
+  FillReads() : saved_(engine::DbErrorCode) { engine::DbErrorCode = 0; }
+  ~FillReads() {
+    if (firstError_ != 0) engine::AbortOnError = abortWas_;
+    engine::DbErrorCode = firstError_ != 0 ? firstError_ : saved_;
+  }
+  FillReads(const FillReads&) = delete;
+  FillReads& operator=(const FillReads&) = delete;
+
+  // After a positioning: true when the image holds the record the engine stands on.
+  // reported: false after a positioning that ran with error reporting off (the soft seek), so
+  // that a first failure there is still asked about.
+  bool Read(bool reported = true) {
+    ++steps_;
+    if (engine::DbErrorCode == 0) return true;
+    if (firstError_ == 0) {
+      firstError_ = engine::DbErrorCode;
+      if (!reported) engine::FatalIfAborting();
+      abortWas_ = engine::AbortOnError;
+      engine::AbortOnError = false;
+    }
+    engine::DbErrorCode = 0;
+    return false;
+  }
+  // A walk visits each record at most once; a walk without an index cannot step past an
+  // unreadable record, and it ends there rather than asking for it again and again.
+  bool MayGoOn() const { return steps_ <= engine::RecCount(); }
+
+ private:
+  uint16_t saved_;
+  uint16_t firstError_ = 0;
+  int32_t steps_ = 0;
+  bool abortWas_ = false;  // reporting is off from the first failure to the end of the run
+};
+
 }  // namespace
 
 CardFileController::CardFileController(Host& host) : host_(host), session_(host) {}
@@ -107,11 +147,12 @@ void CardFileController::ShowAll() {
   list_.Clear();
   UpdateSortFields();
   session_.Card().Select();
+  FillReads reads;
   engine::GoTop();
   list_.BeginFill(static_cast<size_t>(std::max(engine::RecCount(), 0)));
-  while (!engine::dEOF()) {
+  for (bool read = reads.Read(); !engine::dEOF() && reads.MayGoOn(); read = reads.Read()) {
     if (host_.KeyPressWaiting()) break;
-    if (!CardImage.deleted) list_.Add(EntryFromImage());
+    if (read && !CardImage.deleted) list_.Add(EntryFromImage());
     engine::SKIP(1);
   }
   list_.EndFill();
@@ -128,13 +169,17 @@ void CardFileController::ShowDeleted() {
   list_.Clear();
   UpdateSortFields();
   deletedView_ = true;
-  engine::GoTop();
-  list_.BeginFill();
-  while (!engine::dEOF() && CardImage.deleted) {
-    list_.Add(EntryFromImage());
-    engine::SKIP(1);
+  {
+    FillReads reads;
+    engine::GoTop();
+    list_.BeginFill();
+    for (bool read = reads.Read(); !engine::dEOF() && reads.MayGoOn(); read = reads.Read()) {
+      if (read && !CardImage.deleted) break;
+      if (read) list_.Add(EntryFromImage());
+      engine::SKIP(1);
+    }
+    list_.EndFill();
   }
-  list_.EndFill();
   session_.Card().Select();
   engine::SET_ORDER_TO(order);
   ShowStatus();
@@ -168,6 +213,7 @@ void CardFileController::IndexSearch(const std::string& utf8Text) {
     ShowStatus();
     return;
   }
+  FillReads reads;
   {
     engine::AbortOffScope quiet;
     engine::SeekNear(key);
@@ -175,10 +221,13 @@ void CardFileController::IndexSearch(const std::string& utf8Text) {
   // A key longer than the index's text part matches no record.
   const size_t textLength = static_cast<size_t>(CardKeyLength(slot) - 6);
   list_.BeginFill();
-  while (!engine::dEOF()) {
+  for (bool read = reads.Read(false); !engine::dEOF() && reads.MayGoOn(); read = reads.Read()) {
     if (host_.KeyPressWaiting()) break;
-    if (key.size() > textLength || CardKeyText(slot, CardImage).compare(0, key.size(), key) != 0) break;
-    if (!CardImage.deleted) list_.Add(EntryFromImage());
+    if (key.size() > textLength) break;
+    if (read) {
+      if (CardKeyText(slot, CardImage).compare(0, key.size(), key) != 0) break;
+      if (!CardImage.deleted) list_.Add(EntryFromImage());
+    }
     engine::SKIP(1);
   }
   list_.EndFill();
@@ -226,14 +275,25 @@ void CardFileController::SetFolderEntriesDeleted(int32_t owner, bool deleted) {
   }
 }
 
+void CardFileController::ForSelectedFromLast(const std::function<void(int32_t record)>& write) {
+  // Row by row from the last to the first, as the records are written; the rows of each run of
+  // neighbours leave the list together, so that a long list moves once per run, not per row.
+  const std::vector<int> rows = list_.SelectedRows();
+  for (size_t end = rows.size(); end > 0;) {
+    size_t begin = end - 1;
+    while (begin > 0 && rows[begin - 1] == rows[begin] - 1) --begin;
+    for (size_t k = end; k-- > begin;) write(list_.At(rows[k]).record);
+    list_.RemoveRun(rows[begin], static_cast<int>(end - begin));
+    end = begin;
+  }
+}
+
 void CardFileController::DeleteSelected() {
   // Deleted records are deleted already; the list of them is not thinned out by a delete.
   if (list_.SelectedCount() == 0 || !session_.IsOpen() || deletedView_) return;
   if (!host_.ConfirmDelete()) return;
   WaitCursor wait(host_);
-  std::vector<int> rows = list_.SelectedRows();
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    int32_t record = list_.At(*it).record;
+  ForSelectedFromLast([this](int32_t record) {
     session_.Card().Select();
     engine::GO(record);
     if (CardImage.Erinnern) {
@@ -245,24 +305,20 @@ void CardFileController::DeleteSelected() {
     session_.Card().Select();
     WriteCurrentRecord();
     SetFolderEntriesDeleted(record, true);
-    list_.Remove(*it);
-  }
+  });
   ShowStatus();
 }
 
 void CardFileController::UndeleteSelected() {
   if (!session_.IsOpen()) return;
   WaitCursor wait(host_);
-  std::vector<int> rows = list_.SelectedRows();
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    int32_t record = list_.At(*it).record;
+  ForSelectedFromLast([this](int32_t record) {
     session_.Card().Select();
     engine::GO(record);
     CardImage.deleted = false;
     WriteCurrentRecord();
     SetFolderEntriesDeleted(record, false);
-    list_.Remove(*it);
-  }
+  });
   ShowStatus();
 }
 

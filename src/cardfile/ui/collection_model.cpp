@@ -19,12 +19,10 @@ int CollectionModel::columnCount(const QModelIndex& parent) const { return paren
 
 QVariant CollectionModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= list_.Count() || index.column() >= columns_) return {};
-  const ListEntry& e = list_.At(index.row());
+  const ListRow e = list_.At(index.row());
   if (role == Qt::DisplayRole) {
     int field = settings_.ColumnField(index.column() + 1);
-    std::string text(e.fields[field - 1]);
-    size_t end = text.find_last_not_of(' ');
-    text.resize(end == std::string::npos ? 0 : end + 1);
+    std::string text(e.fields[field - 1]);  // kept without trailing blanks
     if (index.column() == 0) text.insert(text.begin(), e.marked ? '>' : ' ');
     return QString::fromStdString(engine::Cp1252ToUtf8(text));
   }
@@ -56,8 +54,8 @@ void CollectionModel::Reset() {
 }
 void CollectionModel::AboutToInsert(int row) { beginInsertRows({}, row, row); }
 void CollectionModel::Inserted(int) { endInsertRows(); }
-void CollectionModel::AboutToRemove(int row) { beginRemoveRows({}, row, row); }
-void CollectionModel::Removed(int) { endRemoveRows(); }
+void CollectionModel::AboutToRemove(int first, int last) { beginRemoveRows({}, first, last); }
+void CollectionModel::Removed(int, int) { endRemoveRows(); }
 void CollectionModel::Changed(int row) { emit dataChanged(index(row, 0), index(row, columns_ - 1)); }
 void CollectionModel::SelectionChanged() { emit selectionChangedByLogic(); }
 

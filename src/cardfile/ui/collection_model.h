@@ -28,8 +28,8 @@ class CollectionModel : public QAbstractTableModel, public CollectionObserver {
   void Reset() override;
   void AboutToInsert(int row) override;
   void Inserted(int row) override;
-  void AboutToRemove(int row) override;
-  void Removed(int row) override;
+  void AboutToRemove(int first, int last) override;
+  void Removed(int first, int last) override;
   void Changed(int row) override;
   void SelectionChanged() override;
 

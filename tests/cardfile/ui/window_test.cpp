@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
 #include <QTest>
 #include <functional>
 #include <vector>
@@ -112,6 +113,51 @@ TEST_F(CardFileWindowTest, FillsShowTheWaitCursorAndRowsStayUniform) {
   EXPECT_EQ(rows->sectionResizeMode(0), QHeaderView::Fixed);
   EXPECT_EQ(rows->length(), w.model()->rowCount() * QFontMetrics(w.listView()->font()).height());
   EXPECT_TRUE(hookCodes_.empty());
+}
+
+// A list of all cards of a full card file: the model over 999,999 rows passes Qt's model
+// checks on a sample of its rows (every row would mean tens of millions of index checks), and
+// rows read back through the model show their own texts after a fill, a removal and an add.
+TEST(CardFileModel, AMillionRowsPassTheModelTesterOnASample) {
+  constexpr int kRows = 999999;
+  cardfile::CardFileSettings settings = cardfile::MakeDefaultSettings(720);
+  cardfile::Collection list;
+  cardfile::ui::CollectionModel model(list, settings);
+  struct EveryNth : QSortFilterProxyModel {
+    bool filterAcceptsRow(int row, const QModelIndex&) const override {
+      return row % 9973 == 0 || row >= kRows - 3;
+    }
+  } proxy;
+  proxy.setSourceModel(&model);
+  QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  auto firmOf = [](int i) {
+    std::string n = std::to_string(i);
+    return "Firma " + std::string(7 - n.size(), '0') + n;
+  };
+  list.BeginFill(kRows);
+  cardfile::ListEntry e;
+  for (int i = kRows - 1; i >= 0; --i) {  // in reverse, so that the fill has to sort
+    e.fields.Set(0, firmOf(i) + "   ");
+    e.fields.Set(9, "Meier");
+    e.record = i + 1;
+    list.Add(e);
+  }
+  list.EndFill();
+  ASSERT_EQ(model.rowCount(), kRows);
+  ASSERT_EQ(proxy.rowCount(), kRows / 9973 + 1 + 3);
+  for (int r = 0; r < proxy.rowCount(); ++r) {
+    const int row = proxy.mapToSource(proxy.index(r, 0)).row();
+    ASSERT_EQ(proxy.index(r, 0).data().toString().toStdString(), " " + firmOf(row)) << row;
+    ASSERT_EQ(proxy.index(r, 9).data().toString(), QString("Meier"));
+    ASSERT_EQ(proxy.index(r, 0).data(Qt::UserRole).toInt(), row + 1);
+  }
+  list.Remove(0);
+  e.fields.Set(0, "Zander");
+  list.Add(e);
+  EXPECT_EQ(model.index(kRows - 1, 0).data().toString(), QString(" Zander"));
+  EXPECT_EQ(model.index(0, 0).data().toString().toStdString(), " " + firmOf(1));
+  // Room for the rows stays near what they hold (a row of the old layout took 440 bytes).
+  EXPECT_LT(list.MemoryBytes(), size_t{kRows} * 120);
 }
 
 TEST_F(CardFileWindowTest, DeletingThreeSelectedRowsAsksOnce) {
