@@ -39,7 +39,7 @@ std::optional<DialCard> CurrentCard(shell::MainWindow& main) {
     if (selected.empty()) return std::nullopt;
     row = selected.front();
   }
-  const cardfile::EntryTexts& f = list.At(row).fields;
+  const cardfile::ListRow::Texts f = list.At(row).fields;
   DialCard card;
   for (size_t i = 0; i < card.numbers.size(); ++i) card.numbers[i] = Trimmed(f[12 + i]);
   // Whose numbers: first name and name, else the firm.
