@@ -334,10 +334,12 @@ class KeyStore {
   virtual void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) = 0;
 };
 
-// The keys within the budget: every record's key and number side by side in one array,
-// sorted by key and record number — the order the page sort gives; the pair is unique, so
-// both give the same tree. The key is held as W / 8 words, most significant byte first and
-// zero-padded, so that comparing the words compares the bytes.
+// The keys within the budget: one array of items, each the key followed by the record
+// number (4 bytes, most significant first) and zero-padded to W bytes, held as W / 8 words
+// most significant byte first, so that comparing the words compares key, then record number —
+// the order the page sort gives; the pair is unique, so both give the same tree.
+// The sort first deals the items into buckets by their first two bytes, in place, and then
+// sorts each bucket; a bucket already in order (equal keys come in record order) is left.
 template <size_t W>
 class MemoryKeys : public KeyStore {
  public:
@@ -347,17 +349,43 @@ class MemoryKeys : public KeyStore {
   void Add(int32_t rec, const std::string& key) override {
     uint8_t padded[W] = {};
     std::memcpy(padded, key.data(), static_cast<size_t>(keyLength_));
+    const uint32_t r = static_cast<uint32_t>(rec);
+    padded[keyLength_] = static_cast<uint8_t>(r >> 24);
+    padded[keyLength_ + 1] = static_cast<uint8_t>(r >> 16);
+    padded[keyLength_ + 2] = static_cast<uint8_t>(r >> 8);
+    padded[keyLength_ + 3] = static_cast<uint8_t>(r);
     Item& it = items_[size_++];
     for (size_t w = 0; w < kWords; ++w) it.word[w] = BigEndian64(padded + w * 8);
-    it.rec = rec;
   }
 
   void Sort() override {
-    std::sort(items_.get(), items_.get() + size_, [](const Item& a, const Item& b) {
-      for (size_t w = 0; w < kWords; ++w)
-        if (a.word[w] != b.word[w]) return a.word[w] < b.word[w];
-      return a.rec < b.rec;
-    });
+    Item* a = items_.get();
+    const size_t n = size_;
+    constexpr size_t kBuckets = 65536;
+    auto top = [](const Item& it) { return static_cast<size_t>(it.word[0] >> 48); };
+    auto sortRange = [](Item* from, Item* to) {
+      if (!std::is_sorted(from, to, Less)) std::sort(from, to, Less);
+    };
+    if (n < 4 * kBuckets) return sortRange(a, a + n);
+    std::vector<uint32_t> start(kBuckets + 1, 0);
+    for (size_t i = 0; i < n; ++i) ++start[top(a[i]) + 1];
+    for (size_t b = 0; b < kBuckets; ++b) start[b + 1] += start[b];
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (size_t b = 0; b < kBuckets; ++b) {
+      // Items before next[b] belong to bucket b; each one met here goes to the free place of
+      // its own bucket, and the item it displaces is looked at next.
+      while (next[b] < start[b + 1]) {
+        Item& x = a[next[b]];
+        const size_t t = top(x);
+        if (t == b) {
+          ++next[b];
+        } else {
+          std::swap(x, a[next[t]++]);
+        }
+      }
+    }
+    for (size_t b = 0; b < kBuckets; ++b)
+      if (start[b + 1] - start[b] > 1) sortRange(a + start[b], a + start[b + 1]);
   }
 
   void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) override {
@@ -367,7 +395,9 @@ class MemoryKeys : public KeyStore {
         [&](int64_t seq) {
           const Item& it = items_[size_t(seq - 1)];
           for (size_t w = 0; w < kWords; ++w) PutBigEndian64(bytes + w * 8, it.word[w]);
-          return std::pair<int32_t, const uint8_t*>(it.rec, bytes);
+          const uint8_t* r = bytes + keyLength_;
+          const int32_t rec = static_cast<int32_t>(uint32_t(r[0]) << 24 | uint32_t(r[1]) << 16 | uint32_t(r[2]) << 8 | r[3]);
+          return std::pair<int32_t, const uint8_t*>(rec, bytes);
         },
         [](int64_t) {}, out, first, last);
   }
@@ -376,8 +406,12 @@ class MemoryKeys : public KeyStore {
   static constexpr size_t kWords = W / 8;
   struct Item {
     uint64_t word[kWords];
-    int32_t rec;
   };
+  static bool Less(const Item& a, const Item& b) {
+    for (size_t w = 0; w < kWords; ++w)
+      if (a.word[w] != b.word[w]) return a.word[w] < b.word[w];
+    return false;
+  }
   int keyLength_;
   std::unique_ptr<Item[]> items_;
   size_t size_ = 0;
@@ -408,9 +442,9 @@ class PagedKeys : public KeyStore {
   SortPages pages_;
 };
 
+// Items of W bytes hold the key and the 4-byte record number.
 std::unique_ptr<KeyStore> MemoryKeysFor(int64_t n, int keyLength) {
-  switch ((keyLength + 7) / 8) {
-    case 0:
+  switch ((keyLength + 4 + 7) / 8) {
     case 1: return std::make_unique<MemoryKeys<8>>(n, keyLength);
     case 2: return std::make_unique<MemoryKeys<16>>(n, keyLength);
     case 3: return std::make_unique<MemoryKeys<24>>(n, keyLength);
@@ -423,7 +457,7 @@ std::unique_ptr<KeyStore> MemoryKeysFor(int64_t n, int keyLength) {
     case 10: return std::make_unique<MemoryKeys<80>>(n, keyLength);
     case 11: return std::make_unique<MemoryKeys<88>>(n, keyLength);
     case 12: return std::make_unique<MemoryKeys<96>>(n, keyLength);
-    default: return std::make_unique<MemoryKeys<104>>(n, keyLength);
+    default: return std::make_unique<MemoryKeys<104>>(n, keyLength);  // up to the longest key, 100
   }
 }
 
