@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cardfile/core/host.h"
 #include "cardfile/core/settings.h"
+#include "engine/index_file.h"
 
 namespace cardfile {
 
@@ -67,7 +69,10 @@ class CardFileSession {
  private:
   void OpenFolderTable();
   bool OpenCardTable();
-  void BuildIndexWithNotice(const std::string& file, const std::function<std::string()>& key);
+  void BuildIndexWithNotice(const std::string& file, const engine::KeyFunction& key);
+  // Builds several index files of the current area's table in one pass, with one notice
+  // naming them all.
+  void BuildIndexesWithNotice(const std::vector<engine::IndexToBuild>& indexes);
 
   Host& host_;
   std::string basePath_;
