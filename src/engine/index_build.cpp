@@ -338,7 +338,7 @@ class KeyStore {
 // number (4 bytes, most significant first) and zero-padded to W bytes, held as W / 8 words
 // most significant byte first, so that comparing the words compares key, then record number —
 // the order the page sort gives; the pair is unique, so both give the same tree.
-// The sort first deals the items into buckets by their first two bytes, in place, and then
+// The sort first deals the items into buckets by their first bits, in place, and then
 // sorts each bucket; a bucket already in order (equal keys come in record order) is left.
 template <size_t W>
 class MemoryKeys : public KeyStore {
@@ -361,17 +361,19 @@ class MemoryKeys : public KeyStore {
   void Sort() override {
     Item* a = items_.get();
     const size_t n = size_;
-    constexpr size_t kBuckets = 65536;
-    auto top = [](const Item& it) { return static_cast<size_t>(it.word[0] >> 48); };
     auto sortRange = [](Item* from, Item* to) {
       if (!std::is_sorted(from, to, Less)) std::sort(from, to, Less);
     };
-    if (n < 4 * kBuckets) return sortRange(a, a + n);
-    std::vector<uint32_t> start(kBuckets + 1, 0);
+    if (n < 64) return sortRange(a, a + n);
+    // Up to 65,536 buckets, about a quarter as many as items.
+    const int bits = std::clamp(static_cast<int>(std::bit_width(n)) - 2, 1, 16);
+    const size_t buckets = size_t(1) << bits;
+    auto top = [bits](const Item& it) { return static_cast<size_t>(it.word[0] >> (64 - bits)); };
+    std::vector<uint32_t> start(buckets + 1, 0);
     for (size_t i = 0; i < n; ++i) ++start[top(a[i]) + 1];
-    for (size_t b = 0; b < kBuckets; ++b) start[b + 1] += start[b];
+    for (size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    for (size_t b = 0; b < kBuckets; ++b) {
+    for (size_t b = 0; b < buckets; ++b) {
       // Items before next[b] belong to bucket b; each one met here goes to the free place of
       // its own bucket, and the item it displaces is looked at next.
       while (next[b] < start[b + 1]) {
@@ -384,7 +386,7 @@ class MemoryKeys : public KeyStore {
         }
       }
     }
-    for (size_t b = 0; b < kBuckets; ++b)
+    for (size_t b = 0; b < buckets; ++b)
       if (start[b + 1] - start[b] > 1) sortRange(a + start[b], a + start[b + 1]);
   }
 
