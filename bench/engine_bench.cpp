@@ -396,7 +396,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"SearchRareWord", 0.5},    {"Append10kWith14Indexes", 2.0}};
     for (auto& p : pairs) {
       double k = times_["Korven_" + std::string(p.name)], s = times_["SQLite_" + std::string(p.name)];
-      if (k > 0 && s > 0) std::printf("%-28s %12.2f %12.2f %8.3f %8.1f\n", p.name, k, s, k / s, p.target);
+      if (k > 0 && s > 0) std::printf("%-28s %12.2f %12.2f %8.3f %8.2f\n", p.name, k, s, k / s, p.target);
     }
     double k = times_["Korven_SearchRareWord"], g = times_["Grep_SearchRareWord"];
     if (k > 0 && g > 0) std::printf("%-28s %12.2f %12.2f %8.3f %8.1f  (gegen grep -c -i)\n", "SearchRareWord", k, g, k / g, 3.0);

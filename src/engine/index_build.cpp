@@ -338,8 +338,7 @@ class KeyStore {
 // number (4 bytes, most significant first) and zero-padded to W bytes, held as W / 8 words
 // most significant byte first, so that comparing the words compares key, then record number —
 // the order the page sort gives; the pair is unique, so both give the same tree.
-// The sort first deals the items into buckets by their first bits, in place, and then
-// sorts each bucket; a bucket already in order (equal keys come in record order) is left.
+// They are sorted by their key bytes from the first on (see RadixSort).
 template <size_t W>
 class MemoryKeys : public KeyStore {
  public:
@@ -359,35 +358,9 @@ class MemoryKeys : public KeyStore {
   }
 
   void Sort() override {
-    Item* a = items_.get();
-    const size_t n = size_;
-    auto sortRange = [](Item* from, Item* to) {
-      if (!std::is_sorted(from, to, Less)) std::sort(from, to, Less);
-    };
-    if (n < 64) return sortRange(a, a + n);
-    // Up to 65,536 buckets, about a quarter as many as items.
-    const int bits = std::clamp(static_cast<int>(std::bit_width(n)) - 2, 1, 16);
-    const size_t buckets = size_t(1) << bits;
-    auto top = [bits](const Item& it) { return static_cast<size_t>(it.word[0] >> (64 - bits)); };
-    std::vector<uint32_t> start(buckets + 1, 0);
-    for (size_t i = 0; i < n; ++i) ++start[top(a[i]) + 1];
-    for (size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
-    std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    for (size_t b = 0; b < buckets; ++b) {
-      // Items before next[b] belong to bucket b; each one met here goes to the free place of
-      // its own bucket, and the item it displaces is looked at next.
-      while (next[b] < start[b + 1]) {
-        Item& x = a[next[b]];
-        const size_t t = top(x);
-        if (t == b) {
-          ++next[b];
-        } else {
-          std::swap(x, a[next[t]++]);
-        }
-      }
-    }
-    for (size_t b = 0; b < buckets; ++b)
-      if (start[b + 1] - start[b] > 1) sortRange(a + start[b], a + start[b + 1]);
+    if (size_ < 2) return;
+    std::unique_ptr<Item[]> spare(new Item[size_]);
+    RadixSort(items_.get(), spare.get(), size_, 0);
   }
 
   void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) override {
@@ -413,6 +386,38 @@ class MemoryKeys : public KeyStore {
     for (size_t w = 0; w < kWords; ++w)
       if (a.word[w] != b.word[w]) return a.word[w] < b.word[w];
     return false;
+  }
+  static uint8_t ByteAt(const Item& it, int d) {
+    return static_cast<uint8_t>(it.word[d >> 3] >> (56 - 8 * (d & 7)));
+  }
+
+  // Sorts n items that agree on their first `depth` key bytes: dealt stably into 256 buckets
+  // by the next byte, each bucket sorted the same way. Items come in record order and every
+  // deal keeps it, so items whose keys are equal are in order already; a few items are
+  // sorted by comparing them whole.
+  void RadixSort(Item* a, Item* spare, size_t n, int depth) {
+    for (;;) {
+      if (n < 32) {
+        for (size_t i = 1; i < n; ++i)
+          for (size_t j = i; j > 0 && Less(a[j], a[j - 1]); --j) std::swap(a[j], a[j - 1]);
+        return;
+      }
+      if (depth >= keyLength_) return;
+      uint32_t start[257] = {};
+      for (size_t i = 0; i < n; ++i) ++start[ByteAt(a[i], depth) + 1];
+      if (start[ByteAt(a[0], depth) + 1] == n) {  // one byte for all: on to the next
+        ++depth;
+        continue;
+      }
+      for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+      uint32_t next[256];
+      std::copy(start, start + 256, next);
+      for (size_t i = 0; i < n; ++i) spare[next[ByteAt(a[i], depth)]++] = a[i];
+      std::copy(spare, spare + n, a);
+      for (int b = 0; b < 256; ++b)
+        if (start[b + 1] - start[b] > 1) RadixSort(a + start[b], spare + start[b], start[b + 1] - start[b], depth + 1);
+      return;
+    }
   }
   int keyLength_;
   std::unique_ptr<Item[]> items_;
