@@ -324,13 +324,29 @@ inline void PutBigEndian64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
+// Room a sort works in, kept for the next index of the same pass: fresh memory costs a page
+// fault per page, and a pass over a big table sorts several indexes of that size.
+class SortSpace {
+ public:
+  void* Get(size_t bytes) {
+    if (!space_ || bytes > space_->size()) {
+      space_.reset();
+      space_ = std::make_unique<os::LargeBuffer>(bytes);
+    }
+    return space_->data();
+  }
+
+ private:
+  std::unique_ptr<os::LargeBuffer> space_;
+};
+
 // The keys of one index as a pass collects them (records 1, 2, 3 … in turn), then sorted
 // and handed to the tree writer.
 class KeyStore {
  public:
   virtual ~KeyStore() = default;
   virtual void Add(int32_t rec, const std::string& key) = 0;
-  virtual void Sort() = 0;
+  virtual void Sort(SortSpace& space) = 0;
   virtual void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) = 0;
 };
 
@@ -343,7 +359,7 @@ template <size_t W>
 class MemoryKeys : public KeyStore {
  public:
   MemoryKeys(int64_t n, int keyLength)
-      : keyLength_(keyLength), items_(new Item[static_cast<size_t>(n)]) {}  // every item is filled by Add
+      : keyLength_(keyLength), buffer_(static_cast<size_t>(n) * sizeof(Item)), items_(static_cast<Item*>(buffer_.data())) {}
 
   void Add(int32_t rec, const std::string& key) override {
     uint8_t padded[W] = {};
@@ -357,10 +373,10 @@ class MemoryKeys : public KeyStore {
     for (size_t w = 0; w < kWords; ++w) it.word[w] = BigEndian64(padded + w * 8);
   }
 
-  void Sort() override {
+  void Sort(SortSpace& space) override {
     if (size_ < 2) return;
-    std::unique_ptr<Item[]> spare(new Item[size_]);
-    RadixSort(items_.get(), spare.get(), size_, 0);
+    Item* spare = static_cast<Item*>(space.Get(size_ * sizeof(Item)));
+    RadixSort(items_, spare, items_, size_, 0);
   }
 
   void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) override {
@@ -392,35 +408,40 @@ class MemoryKeys : public KeyStore {
   }
 
   // Sorts n items that agree on their first `depth` key bytes: dealt stably into 256 buckets
-  // by the next byte, each bucket sorted the same way. Items come in record order and every
-  // deal keeps it, so items whose keys are equal are in order already; a few items are
-  // sorted by comparing them whole.
-  void RadixSort(Item* a, Item* spare, size_t n, int depth) {
+  // by the next byte, each bucket sorted the same way. The items lie at `from`, their sorted
+  // places are at `home`, and each deal goes to the other buffer. Items come in record order
+  // and every deal keeps it, so items whose keys are equal are in order already; a few items
+  // are sorted by comparing them whole.
+  void RadixSort(Item* from, Item* other, Item* home, size_t n, int depth) {
     for (;;) {
-      if (n < 32) {
-        for (size_t i = 1; i < n; ++i)
-          for (size_t j = i; j > 0 && Less(a[j], a[j - 1]); --j) std::swap(a[j], a[j - 1]);
+      if (n < 32 || depth >= keyLength_) {
+        if (from != home) std::copy(from, from + n, home);
+        for (size_t i = 1; n < 32 && i < n; ++i)
+          for (size_t j = i; j > 0 && Less(home[j], home[j - 1]); --j) std::swap(home[j], home[j - 1]);
         return;
       }
-      if (depth >= keyLength_) return;
       uint32_t start[257] = {};
-      for (size_t i = 0; i < n; ++i) ++start[ByteAt(a[i], depth) + 1];
-      if (start[ByteAt(a[0], depth) + 1] == n) {  // one byte for all: on to the next
+      for (size_t i = 0; i < n; ++i) ++start[ByteAt(from[i], depth) + 1];
+      if (start[ByteAt(from[0], depth) + 1] == n) {  // one byte for all: on to the next
         ++depth;
         continue;
       }
       for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
       uint32_t next[256];
       std::copy(start, start + 256, next);
-      for (size_t i = 0; i < n; ++i) spare[next[ByteAt(a[i], depth)]++] = a[i];
-      std::copy(spare, spare + n, a);
-      for (int b = 0; b < 256; ++b)
-        if (start[b + 1] - start[b] > 1) RadixSort(a + start[b], spare + start[b], start[b + 1] - start[b], depth + 1);
+      for (size_t i = 0; i < n; ++i) other[next[ByteAt(from[i], depth)]++] = from[i];
+      for (int b = 0; b < 256; ++b) {
+        const size_t size = start[b + 1] - start[b];
+        if (size == 0) continue;
+        RadixSort(other + start[b], from + start[b], home + start[b], size, depth + 1);
+      }
       return;
     }
   }
+
   int keyLength_;
-  std::unique_ptr<Item[]> items_;
+  os::LargeBuffer buffer_;
+  Item* items_;  // in buffer_, filled by Add
   size_t size_ = 0;
 };
 
@@ -429,7 +450,7 @@ class PagedKeys : public KeyStore {
  public:
   PagedKeys(int keyLength, const std::string& name) : keyLength_(keyLength), pages_(keyLength, IndexSortBudget(), name) {}
   void Add(int32_t rec, const std::string& key) override { pages_.Append(rec, key); }
-  void Sort() override { SortItems(pages_, keyLength_); }
+  void Sort(SortSpace&) override { SortItems(pages_, keyLength_); }
   void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) override {
     BuildTree(
         n, keyLength_,
@@ -626,9 +647,10 @@ void MakeIndexesImpl(int area, const std::vector<IndexToBuild>& specs) {
       for (BuildJob* job : group) job->keys.reset();
       Fail(254, "Versagen beim Schlüssel-Sortieren für " + group[0]->nm.path + "." + kBuildTail);
     }
+    SortSpace space;
     for (BuildJob* job : group) {
       try {
-        job->keys->Sort();
+        job->keys->Sort(space);
       } catch (const std::bad_alloc&) {
         Fail(254, "Versagen beim Schlüssel-Sortieren für " + job->nm.path + "." + kBuildTail);
       }
