@@ -324,29 +324,13 @@ inline void PutBigEndian64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
-// Room a sort works in, kept for the next index of the same pass: fresh memory costs a page
-// fault per page, and a pass over a big table sorts several indexes of that size.
-class SortSpace {
- public:
-  void* Get(size_t bytes) {
-    if (!space_ || bytes > space_->size()) {
-      space_.reset();
-      space_ = std::make_unique<os::LargeBuffer>(bytes);
-    }
-    return space_->data();
-  }
-
- private:
-  std::unique_ptr<os::LargeBuffer> space_;
-};
-
 // The keys of one index as a pass collects them (records 1, 2, 3 … in turn), then sorted
 // and handed to the tree writer.
 class KeyStore {
  public:
   virtual ~KeyStore() = default;
   virtual void Add(int32_t rec, const std::string& key) = 0;
-  virtual void Sort(SortSpace& space) = 0;
+  virtual void Sort() = 0;
   virtual void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) = 0;
 };
 
@@ -373,10 +357,11 @@ class MemoryKeys : public KeyStore {
     for (size_t w = 0; w < kWords; ++w) it.word[w] = BigEndian64(padded + w * 8);
   }
 
-  void Sort(SortSpace& space) override {
+  void Sort() override {
     if (size_ < 2) return;
-    Item* spare = static_cast<Item*>(space.Get(size_ * sizeof(Item)));
-    RadixSort(items_, spare, items_, size_, 0);
+    // Freed before the tree is written, so that the node buffer does not come on top of it.
+    os::LargeBuffer spare(size_ * sizeof(Item));
+    RadixSort(items_, static_cast<Item*>(spare.data()), items_, size_, 0);
   }
 
   void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) override {
@@ -450,7 +435,7 @@ class PagedKeys : public KeyStore {
  public:
   PagedKeys(int keyLength, const std::string& name) : keyLength_(keyLength), pages_(keyLength, IndexSortBudget(), name) {}
   void Add(int32_t rec, const std::string& key) override { pages_.Append(rec, key); }
-  void Sort(SortSpace&) override { SortItems(pages_, keyLength_); }
+  void Sort() override { SortItems(pages_, keyLength_); }
   void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) override {
     BuildTree(
         n, keyLength_,
@@ -647,10 +632,9 @@ void MakeIndexesImpl(int area, const std::vector<IndexToBuild>& specs) {
       for (BuildJob* job : group) job->keys.reset();
       Fail(254, "Versagen beim Schlüssel-Sortieren für " + group[0]->nm.path + "." + kBuildTail);
     }
-    SortSpace space;
     for (BuildJob* job : group) {
       try {
-        job->keys->Sort(space);
+        job->keys->Sort();
       } catch (const std::bad_alloc&) {
         Fail(254, "Versagen beim Schlüssel-Sortieren für " + job->nm.path + "." + kBuildTail);
       }
