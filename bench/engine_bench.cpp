@@ -1,10 +1,11 @@
 // The table engine beside SQLite on the same generated cards, so that every figure is a
 // ratio Korven / SQLite measured in one run.
 //
-//   engine_bench [--cards N] [--peak-build N] [google benchmark flags]
+//   engine_bench [--cards N] [--peak-build N] [--peak-build-all N] [google benchmark flags]
 //
 // --peak-build N generates N cards, builds the surname index once and prints the peak
-// resident memory of the process before and after the build (run it alone).
+// resident memory of the process before and after the build (run it alone);
+// --peak-build-all N does the same for all fourteen card indexes.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "cardfile/core/card_indexes.h"
 #include "cardfile/core/keys.h"
 #include "cardfile/core/sample_data.h"
 #include "cardfile/core/schema.h"
@@ -158,6 +160,45 @@ void SQLite_BuildSurnameIndex(benchmark::State& state) {
     state.ResumeTiming();
     Exec(g_fx->db, "CREATE INDEX karten_name ON karten(name)");
   }
+}
+
+// ---- 1b. building all fourteen card indexes (.idl, .i1 … .i13) ----
+
+std::vector<int> AllCardSlots() {
+  std::vector<int> slots;
+  for (int slot = 1; slot <= kCardSlots; ++slot) slots.push_back(slot);
+  return slots;
+}
+
+void Korven_Build14Indexes(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!BuildCardFileIndexes(g_fx->table, AllCardSlots(), false)) state.SkipWithError("build failed");
+  }
+}
+
+// The fourteen SQLite indexes of the append case: a flag column for the deleted state, the
+// twelve columns of .i1 … .i12 and the month-day of the birthday.
+void CreateSqliteIndexes(sqlite3* db, const std::string& table) {
+  Exec(db, "CREATE INDEX " + table + "_del ON " + table + "(markieren)");
+  for (int i = 0; i < 12; ++i)
+    Exec(db, "CREATE INDEX " + table + "_" + kColumns[i] + " ON " + table + "(" + kColumns[i] + ")");
+  Exec(db, "CREATE INDEX " + table + "_datum ON " + table + "(substr(datum,5,4))");
+}
+
+void DropSqliteIndexes(sqlite3* db, const std::string& table) {
+  Exec(db, "DROP INDEX IF EXISTS " + table + "_del");
+  for (int i = 0; i < 12; ++i) Exec(db, "DROP INDEX IF EXISTS " + table + "_" + kColumns[i]);
+  Exec(db, "DROP INDEX IF EXISTS " + table + "_datum");
+}
+
+void SQLite_Build14Indexes(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    DropSqliteIndexes(g_fx->db, "karten");
+    state.ResumeTiming();
+    CreateSqliteIndexes(g_fx->db, "karten");
+  }
+  DropSqliteIndexes(g_fx->db, "karten");
 }
 
 // ---- 2. finding random surnames ----
@@ -323,9 +364,7 @@ void SQLite_Append10kWith14Indexes(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Exec(g_fx->db, "DROP TABLE IF EXISTS app; " + CreateTableSql("app") + "; INSERT INTO app SELECT * FROM karten;");
-    Exec(g_fx->db, "CREATE INDEX app_del ON app(markieren)");
-    for (int i = 0; i < 12; ++i) Exec(g_fx->db, std::string("CREATE INDEX app_") + kColumns[i] + " ON app(" + kColumns[i] + ")");
-    Exec(g_fx->db, "CREATE INDEX app_datum ON app(substr(datum,5,4))");
+    CreateSqliteIndexes(g_fx->db, "app");
     SampleCardGenerator gen(4711);
     std::vector<SampleCard> cards;
     for (int i = 0; i < 10000; ++i) cards.push_back(gen.Next());
@@ -352,11 +391,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     std::printf("\n%-28s %12s %12s %8s %8s\n", "Vergleich", "Korven", "SQLite", "Faktor", "Ziel");
     struct Pair { const char* name; double target; } pairs[] = {
-        {"BuildSurnameIndex", 1.0}, {"FindSurnames", 2.0}, {"WalkSurnameOrder", 2.0},
+        {"BuildSurnameIndex", 1.0}, {"Build14Indexes", 0.75}, {"FindSurnames", 2.0}, {"WalkSurnameOrder", 2.0},
         {"SearchRareWord", 0.5},    {"Append10kWith14Indexes", 2.0}};
     for (auto& p : pairs) {
       double k = times_["Korven_" + std::string(p.name)], s = times_["SQLite_" + std::string(p.name)];
-      if (k > 0 && s > 0) std::printf("%-28s %12.2f %12.2f %8.3f %8.1f\n", p.name, k, s, k / s, p.target);
+      if (k > 0 && s > 0) std::printf("%-28s %12.2f %12.2f %8.3f %8.2f\n", p.name, k, s, k / s, p.target);
     }
     double k = times_["Korven_SearchRareWord"], g = times_["Grep_SearchRareWord"];
     if (k > 0 && g > 0) std::printf("%-28s %12.2f %12.2f %8.3f %8.1f  (gegen grep -c -i)\n", "SearchRareWord", k, g, k / g, 3.0);
@@ -372,17 +411,21 @@ long PeakRssKb() {
   return ru.ru_maxrss;
 }
 
-int PeakBuild(int cards) {
+int PeakBuild(int cards, bool all) {
   g_cards = cards;
   Setup();
-  UseCards(g_fx->table);
   long before = PeakRssKb();
   auto t0 = std::chrono::steady_clock::now();
-  engine::Index_On(CardIndexPath(g_fx->table, kSurnameSlot), CardKeyRoutine(kSurnameSlot));
+  if (all) {
+    BuildCardFileIndexes(g_fx->table, AllCardSlots(), false);
+  } else {
+    UseCards(g_fx->table);
+    engine::Index_On(CardIndexPath(g_fx->table, kSurnameSlot), CardKeyRoutine(kSurnameSlot));
+  }
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   long after = PeakRssKb();
-  std::printf("Indexaufbau .i10 über %d Karten: %.2f s, Spitze des Speichers vorher %ld KiB, nachher %ld KiB\n",
-              cards, secs, before, after);
+  std::printf("Indexaufbau %s über %d Karten: %.2f s, Spitze des Speichers vorher %ld KiB, nachher %ld KiB\n",
+              all ? "aller 14 Indexe" : ".i10", cards, secs, before, after);
   engine::CloseDatabases();
   fs::remove_all(g_fx->dir);
   return engine::DbErrorCode == 0 ? 0 : 1;
@@ -397,7 +440,9 @@ int main(int argc, char** argv) {
     if (a == "--cards" && i + 1 < argc) {
       g_cards = std::atoi(argv[++i]);
     } else if (a == "--peak-build" && i + 1 < argc) {
-      return PeakBuild(std::atoi(argv[++i]));
+      return PeakBuild(std::atoi(argv[++i]), false);
+    } else if (a == "--peak-build-all" && i + 1 < argc) {
+      return PeakBuild(std::atoi(argv[++i]), true);
     } else {
       rest.push_back(argv[i]);
     }
@@ -410,6 +455,8 @@ int main(int argc, char** argv) {
   };
   reg("Korven_BuildSurnameIndex", Korven_BuildSurnameIndex, 3);
   reg("SQLite_BuildSurnameIndex", SQLite_BuildSurnameIndex, 3);
+  reg("Korven_Build14Indexes", Korven_Build14Indexes, 3);
+  reg("SQLite_Build14Indexes", SQLite_Build14Indexes, 3);
   reg("Korven_FindSurnames", Korven_FindSurnames, 3);
   reg("SQLite_FindSurnames", SQLite_FindSurnames, 3);
   reg("Korven_WalkSurnameOrder", Korven_WalkSurnameOrder, 3);

@@ -324,81 +324,237 @@ inline void PutBigEndian64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
-// The build within the budget: every record's key and number side by side in one array,
-// sorted by key and record number — the order the page sort gives; the pair is unique, so
-// both give the same tree. The key is held as W / 8 words, most significant byte first and
-// zero-padded, so that comparing the words compares the bytes.
-template <size_t W, class KeyOf>
-void BuildInMemory(int64_t n, int keyLength, KeyOf& keyOf, NodeWriter& out, int32_t* first, int32_t* last) {
-  constexpr size_t kWords = W / 8;
+// The keys of one index as a pass collects them (records 1, 2, 3 … in turn), then sorted
+// and handed to the tree writer.
+class KeyStore {
+ public:
+  virtual ~KeyStore() = default;
+  virtual void Add(int32_t rec, const std::string& key) = 0;
+  virtual void Sort() = 0;
+  virtual void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) = 0;
+};
+
+// The keys within the budget: one array of items, each the key followed by the record
+// number (4 bytes, most significant first) and zero-padded to W bytes, held as W / 8 words
+// most significant byte first, so that comparing the words compares key, then record number —
+// the order the page sort gives; the pair is unique, so both give the same tree.
+// They are sorted by their key bytes from the first on (see RadixSort).
+template <size_t W>
+class MemoryKeys : public KeyStore {
+ public:
+  MemoryKeys(int64_t n, int keyLength)
+      : keyLength_(keyLength), buffer_(static_cast<size_t>(n) * sizeof(Item)), items_(static_cast<Item*>(buffer_.data())) {}
+
+  void Add(int32_t rec, const std::string& key) override {
+    uint8_t padded[W] = {};
+    std::memcpy(padded, key.data(), static_cast<size_t>(keyLength_));
+    const uint32_t r = static_cast<uint32_t>(rec);
+    padded[keyLength_] = static_cast<uint8_t>(r >> 24);
+    padded[keyLength_ + 1] = static_cast<uint8_t>(r >> 16);
+    padded[keyLength_ + 2] = static_cast<uint8_t>(r >> 8);
+    padded[keyLength_ + 3] = static_cast<uint8_t>(r);
+    Item& it = items_[size_++];
+    for (size_t w = 0; w < kWords; ++w) it.word[w] = BigEndian64(padded + w * 8);
+  }
+
+  void Sort() override {
+    if (size_ < 2) return;
+    // Freed before the tree is written, so that the node buffer does not come on top of it.
+    os::LargeBuffer spare(size_ * sizeof(Item));
+    RadixSort(items_, static_cast<Item*>(spare.data()), items_, size_, 0);
+  }
+
+  void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) override {
+    uint8_t bytes[W];
+    BuildTree(
+        n, keyLength_,
+        [&](int64_t seq) {
+          const Item& it = items_[size_t(seq - 1)];
+          for (size_t w = 0; w < kWords; ++w) PutBigEndian64(bytes + w * 8, it.word[w]);
+          const uint8_t* r = bytes + keyLength_;
+          const int32_t rec = static_cast<int32_t>(uint32_t(r[0]) << 24 | uint32_t(r[1]) << 16 | uint32_t(r[2]) << 8 | r[3]);
+          return std::pair<int32_t, const uint8_t*>(rec, bytes);
+        },
+        [](int64_t) {}, out, first, last);
+  }
+
+ private:
+  static constexpr size_t kWords = W / 8;
   struct Item {
     uint64_t word[kWords];
-    int32_t rec;
   };
-  std::unique_ptr<Item[]> items(new Item[static_cast<size_t>(n)]);  // every item is filled below
-  for (int64_t i = 0; i < n; ++i) {
-    const int32_t rec = static_cast<int32_t>(i + 1);
-    std::string k = keyOf(rec);
-    uint8_t padded[W] = {};
-    std::memcpy(padded, k.data(), keyLength);
-    Item& it = items[size_t(i)];
-    for (size_t w = 0; w < kWords; ++w) it.word[w] = BigEndian64(padded + w * 8);
-    it.rec = rec;
-  }
-  std::sort(items.get(), items.get() + n, [](const Item& a, const Item& b) {
+  static bool Less(const Item& a, const Item& b) {
     for (size_t w = 0; w < kWords; ++w)
       if (a.word[w] != b.word[w]) return a.word[w] < b.word[w];
-    return a.rec < b.rec;
-  });
-  uint8_t bytes[W];
-  BuildTree(
-      n, keyLength,
-      [&](int64_t seq) {
-        const Item& it = items[size_t(seq - 1)];
-        for (size_t w = 0; w < kWords; ++w) PutBigEndian64(bytes + w * 8, it.word[w]);
-        return std::pair<int32_t, const uint8_t*>(it.rec, bytes);
-      },
-      [](int64_t) {}, out, first, last);
-}
+    return false;
+  }
+  static uint8_t ByteAt(const Item& it, int d) {
+    return static_cast<uint8_t>(it.word[d >> 3] >> (56 - 8 * (d & 7)));
+  }
 
-template <class KeyOf>
-void BuildInMemory(int64_t n, int keyLength, KeyOf& keyOf, NodeWriter& out, int32_t* first, int32_t* last) {
-  switch ((keyLength + 7) / 8) {
-    case 0:
-    case 1: return BuildInMemory<8>(n, keyLength, keyOf, out, first, last);
-    case 2: return BuildInMemory<16>(n, keyLength, keyOf, out, first, last);
-    case 3: return BuildInMemory<24>(n, keyLength, keyOf, out, first, last);
-    case 4: return BuildInMemory<32>(n, keyLength, keyOf, out, first, last);
-    case 5: return BuildInMemory<40>(n, keyLength, keyOf, out, first, last);
-    case 6: return BuildInMemory<48>(n, keyLength, keyOf, out, first, last);
-    case 7: return BuildInMemory<56>(n, keyLength, keyOf, out, first, last);
-    case 8: return BuildInMemory<64>(n, keyLength, keyOf, out, first, last);
-    case 9: return BuildInMemory<72>(n, keyLength, keyOf, out, first, last);
-    case 10: return BuildInMemory<80>(n, keyLength, keyOf, out, first, last);
-    case 11: return BuildInMemory<88>(n, keyLength, keyOf, out, first, last);
-    case 12: return BuildInMemory<96>(n, keyLength, keyOf, out, first, last);
-    default: return BuildInMemory<104>(n, keyLength, keyOf, out, first, last);
+  // Sorts n items that agree on their first `depth` key bytes: dealt stably into 256 buckets
+  // by the next byte, each bucket sorted the same way. The items lie at `from`, their sorted
+  // places are at `home`, and each deal goes to the other buffer. Items come in record order
+  // and every deal keeps it, so items whose keys are equal are in order already; a few items
+  // are sorted by comparing them whole.
+  void RadixSort(Item* from, Item* other, Item* home, size_t n, int depth) {
+    for (;;) {
+      if (n < 32 || depth >= keyLength_) {
+        if (from != home) std::copy(from, from + n, home);
+        for (size_t i = 1; n < 32 && i < n; ++i)
+          for (size_t j = i; j > 0 && Less(home[j], home[j - 1]); --j) std::swap(home[j], home[j - 1]);
+        return;
+      }
+      uint32_t start[257] = {};
+      for (size_t i = 0; i < n; ++i) ++start[ByteAt(from[i], depth) + 1];
+      if (start[ByteAt(from[0], depth) + 1] == n) {  // one byte for all: on to the next
+        ++depth;
+        continue;
+      }
+      for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+      uint32_t next[256];
+      std::copy(start, start + 256, next);
+      for (size_t i = 0; i < n; ++i) other[next[ByteAt(from[i], depth)]++] = from[i];
+      for (int b = 0; b < 256; ++b) {
+        const size_t size = start[b + 1] - start[b];
+        if (size == 0) continue;
+        RadixSort(other + start[b], from + start[b], home + start[b], size, depth + 1);
+      }
+      return;
+    }
+  }
+
+  int keyLength_;
+  os::LargeBuffer buffer_;
+  Item* items_;  // in buffer_, filled by Add
+  size_t size_ = 0;
+};
+
+// The keys beyond the budget: the page storage with its temporary file.
+class PagedKeys : public KeyStore {
+ public:
+  PagedKeys(int keyLength, const std::string& name) : keyLength_(keyLength), pages_(keyLength, IndexSortBudget(), name) {}
+  void Add(int32_t rec, const std::string& key) override { pages_.Append(rec, key); }
+  void Sort() override { SortItems(pages_, keyLength_); }
+  void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) override {
+    BuildTree(
+        n, keyLength_,
+        [&](int64_t seq) {
+          const uint8_t* item = pages_.Item(seq);
+          return std::pair<int32_t, const uint8_t*>(GetLe32(item), item + 5);
+        },
+        [&](int64_t seq) {
+          if (pages_.Item(seq)[4] != keyLength_)
+            Fail(216, "Beim Sortiern entdeckte unzulässige Schlüssellänge " + std::string(kBuildTail));
+        },
+        out, first, last);
+  }
+
+ private:
+  int keyLength_;
+  SortPages pages_;
+};
+
+// Items of W bytes hold the key and the 4-byte record number.
+std::unique_ptr<KeyStore> MemoryKeysFor(int64_t n, int keyLength) {
+  switch ((keyLength + 4 + 7) / 8) {
+    case 1: return std::make_unique<MemoryKeys<8>>(n, keyLength);
+    case 2: return std::make_unique<MemoryKeys<16>>(n, keyLength);
+    case 3: return std::make_unique<MemoryKeys<24>>(n, keyLength);
+    case 4: return std::make_unique<MemoryKeys<32>>(n, keyLength);
+    case 5: return std::make_unique<MemoryKeys<40>>(n, keyLength);
+    case 6: return std::make_unique<MemoryKeys<48>>(n, keyLength);
+    case 7: return std::make_unique<MemoryKeys<56>>(n, keyLength);
+    case 8: return std::make_unique<MemoryKeys<64>>(n, keyLength);
+    case 9: return std::make_unique<MemoryKeys<72>>(n, keyLength);
+    case 10: return std::make_unique<MemoryKeys<80>>(n, keyLength);
+    case 11: return std::make_unique<MemoryKeys<88>>(n, keyLength);
+    case 12: return std::make_unique<MemoryKeys<96>>(n, keyLength);
+    default: return std::make_unique<MemoryKeys<104>>(n, keyLength);  // up to the longest key, 100
   }
 }
 
-void MakeIndexImpl(int area, const std::string& nameWithOptions, const KeyFunction& key) {
-  IndexName nm = ParseIndexName(nameWithOptions);
-  if (nm.path.empty()) Fail(220, "Kein Indexdatei_Name." + std::string(kBuildTail));
-  const std::string& name = nm.path;
+// One index file of a build.
+struct BuildJob {
+  IndexName nm;
+  KeyFunction key;
+  int keyLength = 0;
+  bool inMemory = true;             // its sort fits the budget; else it spills and builds alone
+  std::unique_ptr<KeyStore> keys;   // filled by the pass
+};
+
+// Checks one index of a build and takes its key length from the current record's key.
+BuildJob PrepareJob(int area, const std::string& nameWithOptions, const KeyFunction& key) {
+  BuildJob job;
+  job.nm = ParseIndexName(nameWithOptions);
+  if (job.nm.path.empty()) Fail(220, "Kein Indexdatei_Name." + std::string(kBuildTail));
+  const std::string& name = job.nm.path;
   if (!AreaHasTable(area)) Fail(215, "Datei nicht geöffnet beim Indexversuch von " + name + "." + kBuildTail);
   if (IndexFileInUse(name)) Fail(214, name + "  [MakeIndex/INDEX_ON]");
   if (!key) Fail(220, "Versuch die Indexdatei mit NIL-Zeiger zu öffnen." + std::string(kBuildTail));
-  const IndexTableHooks& hooks = Hooks();
+  job.key = key;
 
-  std::string first = StoredKey(key(), nm.soundex, nm.descending);
-  const int keyLength = static_cast<int>(first.size());
-  if (keyLength > kMaxKeyLength)
+  std::string first = StoredKey(key(), job.nm.soundex, job.nm.descending);
+  job.keyLength = static_cast<int>(first.size());
+  if (job.keyLength > kMaxKeyLength)
     Fail(216, "Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge." + std::string(kBuildTail) +
                   "\r\nHöchste Schlüssellänge= " + std::to_string(kMaxKeyLength) +
-                  ", Schlüssellänge= " + std::to_string(keyLength));
-  const int nodeSize = keyLength + kNodeFixed;
-  const int32_t count = hooks.recordCount ? hooks.recordCount(area) : 0;
+                  ", Schlüssellänge= " + std::to_string(job.keyLength));
+  return job;
+}
 
+// Bytes an index of n keys of length L counts against the sort budget (its sort items).
+uint64_t SortBytes(int64_t n, int keyLength) { return uint64_t(n) * uint64_t(keyLength + 7); }
+
+// One pass over records 1 … count computing the keys of every job of the group; each record
+// is read once, and only what the key functions read of it is put into the image.
+void CollectKeys(int area, int32_t count, const std::vector<BuildJob*>& group) {
+  const IndexTableHooks& hooks = Hooks();
+  std::vector<int> reads;
+  bool everything = false;
+  for (const BuildJob* job : group) {
+    if (job->key.reads().empty()) everything = true;
+    reads.insert(reads.end(), job->key.reads().begin(), job->key.reads().end());
+  }
+  std::sort(reads.begin(), reads.end());
+  reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+  if (everything) reads.clear();
+  struct PassEnd {
+    const IndexTableHooks& hooks;
+    int area;
+    ~PassEnd() {
+      if (hooks.endPass) hooks.endPass(area);
+    }
+  } passEnd{hooks, area};
+  if (hooks.beginPass) hooks.beginPass(area, reads);
+  for (int32_t rec = 1; rec <= count; ++rec) {
+    if (hooks.goRecordInPass) {
+      hooks.goRecordInPass(area, rec);
+    } else if (hooks.goRecord) {
+      hooks.goRecord(area, rec);
+    }
+    // Every record's key, transformed like the first; a length that differs stops the build.
+    for (BuildJob* job : group) {
+      std::string k = job->key();
+      if (job->nm.soundex) {
+        k = Soundex(k);
+      } else if (job->nm.descending) {
+        for (char& c : k) c = static_cast<char>(~static_cast<unsigned char>(c));
+      }
+      if (static_cast<int>(k.size()) != job->keyLength)
+        Fail(216, "Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge." + std::string(kBuildTail) +
+                      "\r\nErwartete Schlüssellänge= " + std::to_string(job->keyLength) +
+                      ", Schlüssellänge= " + std::to_string(k.size()) + " (Datensatz " + std::to_string(rec) +
+                      ", " + job->nm.path + ")");
+      job->keys->Add(rec, k);
+    }
+  }
+}
+
+// Writes the index file: the header, the balanced tree over the sorted keys (keys == nullptr:
+// the empty index) and the header again with the first and last node.
+void WriteIndexFile(const std::string& name, int keyLength, int32_t count, KeyStore* keys) {
+  const int nodeSize = keyLength + kNodeFixed;
   std::unique_ptr<os::File> file;
   int rc = os::CurrentEnv()->Open(name, os::OpenMode::kCreate, &file);
   if (rc != os::kOk) Fail(rc, "Fehler beim Erstellen der Indexdatei: " + name);
@@ -412,7 +568,7 @@ void MakeIndexImpl(int area, const std::string& nameWithOptions, const KeyFuncti
   rc = file->WriteAt(0, header.data(), header.size());
   if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
 
-  if (count <= 0) {
+  if (count <= 0 || !keys) {
     // The empty index: node 1 without a record.
     std::vector<uint8_t> node(nodeSize, 0);
     PutLe32(node.data() + 4, 1);
@@ -421,53 +577,9 @@ void MakeIndexImpl(int area, const std::string& nameWithOptions, const KeyFuncti
     if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
   } else {
     int32_t firstNode = 0, lastNode = 0;
-    struct PassEnd {
-      const IndexTableHooks& hooks;
-      int area;
-      ~PassEnd() {
-        if (hooks.endPass) hooks.endPass(area);
-      }
-    } passEnd{hooks, area};
     try {
-      SortPages pages(keyLength, IndexSortBudget(), name);
-      // Every record's key, transformed like the first; a length that differs stops the build.
-      auto keyOf = [&](int32_t rec) {
-        if (hooks.goRecordInPass) {
-          hooks.goRecordInPass(area, rec);
-        } else if (hooks.goRecord) {
-          hooks.goRecord(area, rec);
-        }
-        std::string k = key();
-        if (nm.soundex) {
-          k = Soundex(k);
-        } else if (nm.descending) {
-          for (char& c : k) c = static_cast<char>(~static_cast<unsigned char>(c));
-        }
-        if (static_cast<int>(k.size()) != keyLength)
-          Fail(216, "Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge." + std::string(kBuildTail) +
-                        "\r\nErwartete Schlüssellänge= " + std::to_string(keyLength) +
-                        ", Schlüssellänge= " + std::to_string(k.size()) + " (Datensatz " + std::to_string(rec) + ")");
-        return k;
-      };
       NodeWriter out(*file, nodeSize, count, IndexSortBudget(), name);
-      if (pages.FitsInMemory(count)) {
-        // within the budget: a plain sort in memory, no pages
-        BuildInMemory(count, keyLength, keyOf, out, &firstNode, &lastNode);
-      } else {
-        for (int32_t rec = 1; rec <= count; ++rec) pages.Append(rec, keyOf(rec));
-        SortItems(pages, keyLength);
-        BuildTree(
-            count, keyLength,
-            [&](int64_t seq) {
-              const uint8_t* item = pages.Item(seq);
-              return std::pair<int32_t, const uint8_t*>(GetLe32(item), item + 5);
-            },
-            [&](int64_t seq) {
-              if (pages.Item(seq)[4] != keyLength)
-                Fail(216, "Beim Sortiern entdeckte unzulässige Schlüssellänge " + std::string(kBuildTail));
-            },
-            out, &firstNode, &lastNode);
-      }
+      keys->WriteTree(count, out, &firstNode, &lastNode);
     } catch (const std::bad_alloc&) {
       Fail(254, "Versagen beim Schlüssel-Sortieren für " + name + "." + kBuildTail);
     }
@@ -478,6 +590,62 @@ void MakeIndexImpl(int area, const std::string& nameWithOptions, const KeyFuncti
   }
   rc = file->Close();
   if (rc != os::kOk) Fail(rc, "Fehler beim Schließen der Indexdatei: " + name);
+}
+
+// MakeIndex for several files. All are checked before the table is read. Indexes whose sort
+// items fit the budget together share one pass; one that spills to the temporary file has a
+// pass of its own (the file has one fixed name). After each pass every index of it is sorted
+// and written, its keys freed before the next is written.
+void MakeIndexesImpl(int area, const std::vector<IndexToBuild>& specs) {
+  std::vector<BuildJob> jobs;
+  for (const IndexToBuild& spec : specs) jobs.push_back(PrepareJob(area, spec.nameWithOptions, spec.key));
+  const IndexTableHooks& hooks = Hooks();
+  const int32_t count = hooks.recordCount ? hooks.recordCount(area) : 0;
+  if (count <= 0) {
+    for (BuildJob& job : jobs) WriteIndexFile(job.nm.path, job.keyLength, count, nullptr);
+    return;
+  }
+  const size_t budget = IndexSortBudget();
+  for (BuildJob& job : jobs) {
+    try {
+      job.inMemory = SortPages(job.keyLength, budget, job.nm.path).FitsInMemory(count);
+    } catch (const std::bad_alloc&) {
+      Fail(254, "Versagen beim Schlüssel-Sortieren für " + job.nm.path + "." + kBuildTail);
+    }
+  }
+  size_t next = 0;
+  while (next < jobs.size()) {
+    std::vector<BuildJob*> group{&jobs[next++]};
+    if (group[0]->inMemory) {
+      uint64_t used = SortBytes(count, group[0]->keyLength);
+      while (next < jobs.size() && jobs[next].inMemory && used + SortBytes(count, jobs[next].keyLength) <= budget) {
+        used += SortBytes(count, jobs[next].keyLength);
+        group.push_back(&jobs[next++]);
+      }
+    }
+    try {
+      for (BuildJob* job : group)
+        job->keys = job->inMemory ? MemoryKeysFor(count, job->keyLength)
+                                  : std::make_unique<PagedKeys>(job->keyLength, job->nm.path);
+      CollectKeys(area, count, group);
+    } catch (const std::bad_alloc&) {
+      for (BuildJob* job : group) job->keys.reset();
+      Fail(254, "Versagen beim Schlüssel-Sortieren für " + group[0]->nm.path + "." + kBuildTail);
+    }
+    for (BuildJob* job : group) {
+      try {
+        job->keys->Sort();
+      } catch (const std::bad_alloc&) {
+        Fail(254, "Versagen beim Schlüssel-Sortieren für " + job->nm.path + "." + kBuildTail);
+      }
+      WriteIndexFile(job->nm.path, job->keyLength, count, job->keys.get());
+      job->keys.reset();
+    }
+  }
+}
+
+void MakeIndexImpl(int area, const std::string& nameWithOptions, const KeyFunction& key) {
+  MakeIndexesImpl(area, {IndexToBuild{nameWithOptions, key}});
 }
 
 std::string WithOptions(const IndexName& nm) {
@@ -503,6 +671,10 @@ void Index_On(const std::string& nameWithOptions, KeyFunction key) {
   });
 }
 
+void MakeIndexes(const std::vector<IndexToBuild>& indexes) {
+  Guarded([&] { MakeIndexesImpl(ActiveArea(), indexes); });
+}
+
 void REINDEX(int order) {
   Guarded([&] {
     int area = ActiveArea();
@@ -522,6 +694,40 @@ void REINDEX(int order) {
       KeyFunction otherKey;
       if (DescribeSlot(area, previous, &other, &otherKey)) SetOrderToImpl(area, previous);
     }
+  });
+}
+
+void ReindexAll() {
+  Guarded([&] {
+    int area = ActiveArea();
+    if (!AreaHasTable(area)) Fail(215, "Keine Datei im aktuellen Arbeitsbereich geöffnet [REINDEX]");
+    struct Open {
+      int order;
+      IndexName nm;
+      KeyFunction key;
+    };
+    std::vector<Open> open;
+    for (int order = 1; order <= kIndexSlots; ++order) {
+      Open o{order, {}, {}};
+      if (DescribeSlot(area, order, &o.nm, &o.key)) open.push_back(std::move(o));
+    }
+    if (open.empty()) return;
+    const int previous = PrimaryOrder(area);
+    // Every index is closed before the build; none is placed on the current record first,
+    // since any of them may be the damaged one.
+    for (const Open& o : open) SetIndexToImpl(area, o.order, IndexName{}, nullptr);
+    MakePrimaryOrder(area, 1);
+    std::vector<IndexToBuild> specs;
+    for (const Open& o : open) specs.push_back(IndexToBuild{WithOptions(o.nm), o.key});
+    MakeIndexesImpl(area, specs);
+    // Order 1 opens as primary; then the previous primary order takes over before its index
+    // opens, so that it places the work area.
+    bool previousOpen = false;
+    for (const Open& o : open) previousOpen = previousOpen || o.order == previous;
+    if (open.front().order == 1) SetIndexToImpl(area, 1, open.front().nm, open.front().key);
+    if (previousOpen) MakePrimaryOrder(area, previous);
+    for (const Open& o : open)
+      if (o.order != 1) SetIndexToImpl(area, o.order, o.nm, o.key);
   });
 }
 

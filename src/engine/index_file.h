@@ -14,15 +14,39 @@
 //   12 left child (keys < this), 16 parent, 20 key length byte, 21 key bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "engine/os.h"
 
 namespace engine {
 
-using KeyFunction = std::function<std::string()>;
+// The key function of an index: the key text of the work area's current record, computed
+// from the record image. It may name what it reads of the image (0 = the deletion flag,
+// 1 … = fields by number); a build then fills only those parts of the image for each record.
+// A key function that names nothing may read the whole image.
+class KeyFunction {
+ public:
+  KeyFunction() = default;
+  KeyFunction(std::nullptr_t) {}
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, KeyFunction> &&
+                                              std::is_invocable_r_v<std::string, F&>>>
+  KeyFunction(F f, std::vector<int> reads = {}) : fn_(std::move(f)), reads_(std::move(reads)) {}
+
+  std::string operator()() const { return fn_(); }
+  explicit operator bool() const { return static_cast<bool>(fn_); }
+  // The parts of the image the function reads; empty: any.
+  const std::vector<int>& reads() const { return reads_; }
+
+ private:
+  std::function<std::string()> fn_;
+  std::vector<int> reads_;
+};
 
 constexpr int kIndexSlots = 16;
 constexpr int kWorkAreasForIndex = 35;  // work areas 1..35 each have kIndexSlots slots
@@ -40,6 +64,19 @@ bool ExactSeekOn();
 void Index_On(const std::string& nameWithOptions, KeyFunction key);
 void MakeIndex(const std::string& nameWithOptions, KeyFunction key);
 void REINDEX(int order);
+// One index of a build over several: file name with options and key function.
+struct IndexToBuild {
+  std::string nameWithOptions;
+  KeyFunction key;
+};
+// MakeIndex for several index files of the current work area's table: the table is read once
+// and every index's key is computed from that one pass (indexes whose keys would not fit the
+// sort budget together take further passes). Each file is byte for byte what MakeIndex writes
+// for it alone. Stops at the first error.
+void MakeIndexes(const std::vector<IndexToBuild>& indexes);
+// REINDEX of every index open in the current work area, in one pass over the table; the
+// primary order stays as it was.
+void ReindexAll();
 std::string Soundex(const std::string& text);
 std::string IndexFileName(int order);  // full name of the index in that slot, "" if empty
 
@@ -80,7 +117,10 @@ struct IndexTableHooks {
   std::function<bool(int area)> tableOpen;
   std::function<void(int area)> gotoEof;  // record count + 1, EOF set, image cleared
   // Like goRecord for a pass that asks for records 1, 2, 3 … in turn and writes nothing
-  // meanwhile (the index build): the table is read in large blocks. endPass frees them.
+  // meanwhile (the index build): the table is read in large blocks. beginPass names what the
+  // pass needs of each record's image (as KeyFunction::reads; empty: everything); endPass frees
+  // the blocks and leaves the whole current record in the image.
+  std::function<void(int area, const std::vector<int>& reads)> beginPass;
   std::function<bool(int area, int32_t record)> goRecordInPass;
   std::function<void(int area)> endPass;
 };

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -672,6 +673,18 @@ int FaultEnv::FreeSpace(const std::string& path, uint64_t* bytes) {
     return kOk;
   }
   return base_->FreeSpace(path, bytes);
+}
+
+LargeBuffer::LargeBuffer(size_t bytes) : size_(bytes) {
+  if (bytes == 0) return;
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without huge pages the buffer works the same
+  data_ = p;
+}
+
+LargeBuffer::~LargeBuffer() {
+  if (data_) munmap(data_, size_);
 }
 
 }  // namespace engine::os

@@ -101,6 +101,23 @@ void SplitFileCommand(const std::string& command, std::string* name, std::string
 
 // A file system wrapper that fails the Nth operation from a given point on; tests use it
 // to show that an I/O error in the middle of a write leaves readable files behind.
+// Memory for large working arrays of a build (sort items and the room to sort them): zero
+// pages, in huge pages where the system offers them, so that filling them costs few page
+// faults. Throws std::bad_alloc when there is not enough.
+class LargeBuffer {
+ public:
+  explicit LargeBuffer(size_t bytes);
+  ~LargeBuffer();
+  LargeBuffer(const LargeBuffer&) = delete;
+  LargeBuffer& operator=(const LargeBuffer&) = delete;
+  void* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  void* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 class FaultEnv : public Env {
  public:
   explicit FaultEnv(Env* base) : base_(base) {}

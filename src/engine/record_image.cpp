@@ -16,6 +16,7 @@
 
 #include "engine/dates.h"
 #include "engine/work_area.h"
+#include "engine/work_area_internal.h"
 
 namespace engine {
 
@@ -188,62 +189,68 @@ void ClearImage(const DbfTable& table, uint8_t* image) {
   }
 }
 
+namespace detail {
+
+void ScatterField(const FieldDesc& f, const uint8_t* rec, uint8_t* p) {
+  const uint8_t* raw = rec + f.offset;
+  // The common types are copied straight from the record; only dates and numbers take
+  // the detour through a text.
+  switch (f.type) {
+    case 'C':
+      p[0] = f.length;
+      std::memcpy(p + 1, raw, f.length);
+      return;
+    case 'L':
+      p[0] = (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y') ? 1 : 0;
+      return;
+    default:
+      break;
+  }
+  int size = ImageFieldSize(f);
+  std::string text(reinterpret_cast<const char*>(raw), f.length);
+  std::memset(p, 0, size);
+  switch (f.type) {
+    case 'D': {
+      std::string shown =
+          text.find_first_not_of(' ') == std::string::npos ? BlankDisplayDate() : StoredToDisplay(text);
+      if (shown.size() > 10) shown.resize(10);
+      p[0] = static_cast<uint8_t>(shown.size());
+      std::memcpy(p + 1, shown.data(), shown.size());
+      break;
+    }
+    case 'N':
+    case 'F':
+      if (f.decimals > 0) {
+        double v = 0;
+        if (!ParseReal(Trim(text), &v)) v = 0;
+        DoubleToReal48(v, p);
+      } else {
+        int32_t v = 0;
+        if (!ParseInt32(Trim(text), &v)) v = 0;
+        PutInt32(p, v);
+      }
+      break;
+    case 'M': {
+      int32_t v = 0;
+      size_t b = text.find_first_not_of(' ');
+      if (b == std::string::npos || !ParseInt32(text.substr(b), &v)) v = 0;
+      PutInt32(p, v);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace detail
+
 void ScatterRecord(const DbfTable& table, uint8_t* image) {
   const uint8_t* rec = table.record.data();
   image[0] = rec[0] == '*' ? 1 : 0;
   uint8_t* p = image + 1;
   for (const auto& f : table.fields) {
-    const uint8_t* raw = rec + f.offset;
-    // The common types are copied straight from the record; only dates and numbers take
-    // the detour through a text.
-    switch (f.type) {
-      case 'C':
-        p[0] = f.length;
-        std::memcpy(p + 1, raw, f.length);
-        p += f.length + 1;
-        continue;
-      case 'L':
-        p[0] = (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y') ? 1 : 0;
-        p += 1;
-        continue;
-      default:
-        break;
-    }
-    int size = ImageFieldSize(f);
-    std::string text(reinterpret_cast<const char*>(raw), f.length);
-    std::memset(p, 0, size);
-    switch (f.type) {
-      case 'D': {
-        std::string shown =
-            text.find_first_not_of(' ') == std::string::npos ? BlankDisplayDate() : StoredToDisplay(text);
-        if (shown.size() > 10) shown.resize(10);
-        p[0] = static_cast<uint8_t>(shown.size());
-        std::memcpy(p + 1, shown.data(), shown.size());
-        break;
-      }
-      case 'N':
-      case 'F':
-        if (f.decimals > 0) {
-          double v = 0;
-          if (!ParseReal(Trim(text), &v)) v = 0;
-          DoubleToReal48(v, p);
-        } else {
-          int32_t v = 0;
-          if (!ParseInt32(Trim(text), &v)) v = 0;
-          PutInt32(p, v);
-        }
-        break;
-      case 'M': {
-        int32_t v = 0;
-        size_t b = text.find_first_not_of(' ');
-        if (b == std::string::npos || !ParseInt32(text.substr(b), &v)) v = 0;
-        PutInt32(p, v);
-        break;
-      }
-      default:
-        break;
-    }
-    p += size;
+    detail::ScatterField(f, rec, p);
+    p += ImageFieldSize(f);
   }
 }
 

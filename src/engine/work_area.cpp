@@ -112,6 +112,7 @@ void InstallHooks() {
     if (!wa || record < 1 || record > wa->table.recordCount) return false;
     return detail::ReadRecordInPass(area, record);
   };
+  hooks.beginPass = [](int area, const std::vector<int>& reads) { detail::BeginPass(area, reads); };
   hooks.endPass = [](int) { detail::EndPass(); };
   hooks.recordCount = [](int area) {
     WorkArea* wa = GetWorkArea(area);
@@ -250,18 +251,45 @@ bool ReadRecord(int area, int32_t n) {
 
 // Records of a pass that reads the table from front to back without writing: one read of
 // about 256 KiB serves hundreds of records. Such reads go around the file layer's cache, so a
-// pass over a big table does not push everything else out of it.
+// pass over a big table does not push everything else out of it. A pass that needs only some
+// fields of each record (the keys of an index build) puts only those into the image and
+// leaves the record buffer alone; its last record is read whole when the pass ends.
 struct PassBlock {
   int area = 0;
   int32_t first = 0, count = 0;
   std::vector<uint8_t> bytes;
+  int planArea = 0;                        // the area of a pass that reads only some parts
+  bool deletedFlag = false;                // the deletion flag is one of them
+  std::vector<std::pair<int, int>> parts;  // field index (from 0) and place in the image
+  int32_t partial = 0;                     // the record whose parts the image holds
 };
 PassBlock& Pass() {
   static PassBlock block;
   return block;
 }
 
-void EndPass() { Pass() = PassBlock{}; }
+void BeginPass(int area, const std::vector<int>& parts) {
+  EndPass();
+  WorkArea* wa = GetWorkArea(area);
+  if (!wa || parts.empty()) return;
+  PassBlock& b = Pass();
+  const DbfTable& t = wa->table;
+  for (int n : parts) {
+    if (n == 0) b.deletedFlag = true;
+    else if (n >= 1 && n <= static_cast<int>(t.fields.size())) b.parts.emplace_back(n - 1, ImageFieldOffset(t, n));
+    else return EndPass();  // a part the table does not have: read whole records
+  }
+  b.planArea = area;
+}
+
+void EndPass() {
+  PassBlock& b = Pass();
+  const int area = b.planArea;
+  const int32_t partial = b.partial;
+  b = PassBlock{};
+  WorkArea* wa = area ? GetWorkArea(area) : nullptr;
+  if (wa && partial > 0 && wa->table.currentRecord == partial) ReadRecord(area, partial);
+}
 
 bool ReadRecordInPass(int area, int32_t n) {
   WorkArea* wa = GetWorkArea(area);
@@ -285,9 +313,16 @@ bool ReadRecordInPass(int area, int32_t n) {
     b.count = count;
   }
   const uint8_t* rec = b.bytes.data() + size_t(n - b.first) * t.recordLength;
-  t.record.assign(rec, rec + t.recordLength);
   t.currentRecord = n;
   t.eof = t.bof = false;
+  if (b.planArea == area) {
+    if (b.deletedFlag) wa->image[0] = rec[0] == '*' ? 1 : 0;
+    for (const auto& [field, place] : b.parts) ScatterField(t.fields[size_t(field)], rec, wa->image + place);
+    b.partial = n;
+    wa->imageFromRecord = false;
+    return true;
+  }
+  t.record.assign(rec, rec + t.recordLength);
   ScatterRecord(t, wa->image);
   wa->imageFromRecord = true;
   return true;

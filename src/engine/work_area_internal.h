@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/work_area.h"
 
@@ -13,9 +14,14 @@ WorkArea* RequireArea(const char* operation);
 void SetCurrentArea(int area);
 // Reads record n of the area into its record buffer and image; false when the read failed.
 bool ReadRecord(int area, int32_t n);
-// A front-to-back pass without writes (index build): records served from large blocks.
+// A front-to-back pass without writes (index build): records served from large blocks, only
+// the named parts of each put into the image (0 = the deletion flag, n = field n; empty: all).
+void BeginPass(int area, const std::vector<int>& parts);
 bool ReadRecordInPass(int area, int32_t n);
+// Ends the pass; the current record is then whole in the record buffer and the image.
 void EndPass();
+// One field of a raw record into its place p in the image.
+void ScatterField(const FieldDesc& field, const uint8_t* record, uint8_t* p);
 // Record count + 1, end-of-file set, image cleared.
 void GotoEof(WorkArea& wa);
 // The current record passes the deleted-record filter.

@@ -9,6 +9,7 @@
 
 #include "cardfile/core/sample_data.h"
 #include "cardfile/core/schema.h"
+#include "cardfile/core/settings.h"
 #include "engine/charset.h"
 #include "engine/dbf_table.h"
 #include "engine/errors.h"
@@ -306,6 +307,9 @@ TEST_F(KorvendbTest, SearchListsRecordAndField) {
   EXPECT_EQ(r.out, "2\t10\n3\t1\n");
   r = Korvendb({"search", "s.dbf", "Meier", "--field", "10"});
   EXPECT_EQ(r.out, "2\t10\n");
+  r = Korvendb({"search", "s.dbf", "meier", "--field", "0"});  // field 0: every field
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "2\t10\n3\t1\n");
   r = Korvendb({"search", "s.dbf", "München"});  // Windows-1252 bytes compared as stored
   EXPECT_EQ(r.out, "1\t6\n");
   r = Korvendb({"search", "s.dbf", "Bremen"});
@@ -427,10 +431,11 @@ TEST_F(KorvendbTest, ReindexDumpInOrderAndFind) {
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.err.find("Indexdatei fehlt: o.i10"), std::string::npos) << r.err;
 
-  // Without --all: .idl (always) and the folder indexes; no .iN exists yet.
+  // Without --all: .idl, the folder indexes and what a card file without settings keeps
+  // switched on, .i1.
   r = Korvendb({"reindex", "o.dbf"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "Neu erstellt: o.idl o.ode o.orx\n");
+  EXPECT_EQ(r.out, "Neu erstellt: o.idl o.i1 o.ode o.orx\n");
   r = Korvendb({"reindex", "o.dbf", "--all"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (int n = 1; n <= 13; ++n) EXPECT_TRUE(std::filesystem::exists("o.i" + std::to_string(n))) << n;
@@ -454,6 +459,12 @@ TEST_F(KorvendbTest, ReindexDumpInOrderAndFind) {
   EXPECT_EQ(NumbersAndNames(r.out), (std::vector<std::string>{"1 Müller"}));
   r = Korvendb({"find", "o.dbf", "--order", "14", "1224"});  // birthday order: month, day
   EXPECT_EQ(NumbersAndNames(r.out), (std::vector<std::string>{"1 Müller", "2 Hans Meier", "3 Schulz"}));
+  // A text that folds to nothing finds nothing (the index search's rule), not every card.
+  for (const char* nothing : {"-", " ", "."}) {
+    r = Korvendb({"find", "o.dbf", "--order", "11", nothing});
+    EXPECT_EQ(r.exitCode, 1) << nothing;
+    EXPECT_EQ(r.out, "") << nothing;
+  }
 
   // A damaged index is rebuilt; a missing .i3 stays missing without --all.
   WriteFileBytes("o.idl", "kaputt");
@@ -498,4 +509,20 @@ TEST_F(KorvendbTest, PathsWithBlanksAndQuotesWork) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Korvendb({"dump", dir + "/die Kopie.dbf"}).out, Korvendb({"dump", path}).out);
   EXPECT_TRUE(std::filesystem::exists(dir + "/die Kopie.dbt"));
+}
+
+// reindex without --all builds what the settings switch on, not only what exists.
+TEST_F(KorvendbTest, ReindexBuildsTheSwitchedOnIndexes) {
+  MakeSmallCardFile("w.dbf");
+  CardFileSettings settings = MakeDefaultSettings(640);
+  settings.indexSwitches.fill(0);
+  settings.indexSwitches[4] = 1;   // .i5
+  settings.indexSwitches[12] = 1;  // .i13
+  ASSERT_TRUE(WriteSettings("w.dcf", settings));
+  WriteFileBytes("w.i7", "alt");  // switched off but present: rebuilt as well
+  Result r = Korvendb({"reindex", "w.dbf"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Neu erstellt: w.idl w.i5 w.i7 w.i13 w.ode w.orx\n");
+  EXPECT_FALSE(std::filesystem::exists("w.i1")) << "the settings switch .i1 off";
+  EXPECT_EQ(Korvendb({"check", "w.dbf"}).out, "OK (6 Indexdateien geprüft)\n");
 }

@@ -20,8 +20,11 @@ bool BuildInFreeArea(const std::string& table, void* image, uint16_t size, const
   const int area = engine::CurrentArea();
   engine::Use(engine::os::QuotedFileName(table), image, size);
   bool ok = engine::DbErrorCode == 0;
-  for (size_t i = 0; ok && i < files.size(); ++i) {
-    engine::Index_On(engine::os::QuotedFileName(files[i]), keys[i]);
+  if (ok) {
+    // One pass over the table for all of them.
+    std::vector<engine::IndexToBuild> indexes;
+    for (size_t i = 0; i < files.size(); ++i) indexes.push_back({engine::os::QuotedFileName(files[i]), keys[i]});
+    engine::MakeIndexes(indexes);
     ok = engine::DbErrorCode == 0;
   }
   engine::Select(area);

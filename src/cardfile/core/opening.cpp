@@ -65,7 +65,7 @@ void CardFileHandle::Select() const { engine::Select(area); }
 
 CardFileSession::~CardFileSession() { Close(); }
 
-void CardFileSession::BuildIndexWithNotice(const std::string& file, const std::function<std::string()>& key) {
+void CardFileSession::BuildIndexWithNotice(const std::string& file, const engine::KeyFunction& key) {
   host_.OpenMessageWindow(Text(2006) + file);
   engine::Index_On(Named(file), key);
   host_.CloseMessageWindow();
@@ -78,6 +78,20 @@ std::vector<std::string> CardFileSession::FileSet() const {
                                     FolderIndexPath(t, 1), FolderIndexPath(t, 2)};
   for (int slot = 1; slot <= kCardIndexes + 1; ++slot) files.push_back(CardIndexPath(t, slot));
   return files;
+}
+
+void CardFileSession::BuildIndexesWithNotice(const std::vector<engine::IndexToBuild>& indexes) {
+  if (indexes.empty()) return;
+  // The notice names the files as they are; the engine gets them quoted, as paths may hold blanks.
+  std::string files;
+  std::vector<engine::IndexToBuild> named;
+  for (const auto& ix : indexes) {
+    files += (files.empty() ? "" : ", ") + ix.nameWithOptions;
+    named.push_back({Named(ix.nameWithOptions), ix.key});
+  }
+  host_.OpenMessageWindow(Text(2006) + files);
+  engine::MakeIndexes(named);
+  host_.CloseMessageWindow();
 }
 
 bool CardFileSession::Open(const std::string& path, bool newFlag) {
@@ -147,10 +161,12 @@ void CardFileSession::OpenFolderTable() {
     if (!Exists(orx) || !Exists(ode)) {
       engine::Use("", nullptr, 0);
       UseTable(table, image, size, " exclusive");
+      std::vector<engine::IndexToBuild> missing;
       for (int slot : {1, 2}) {
         const std::string file = FolderIndexPath(tablePath_, slot);
-        if (!Exists(file)) BuildIndexWithNotice(file, FolderKeyRoutine(slot));
+        if (!Exists(file)) missing.push_back({file, FolderKeyRoutine(slot)});
       }
+      BuildIndexesWithNotice(missing);
       engine::Use("", nullptr, 0);
       UseTable(table, image, size);
     }
@@ -207,13 +223,13 @@ void CardFileSession::AttachIndexes(const std::array<uint8_t, 13>& switches, boo
   WaitCursor wait(host_);
   card_.Select();
   engine::CloseIndexes();
+  std::vector<engine::IndexToBuild> missing;
   for (int n = 1; n <= 13; ++n) {
     const std::string file = CardIndexPath(tablePath_, n + 1);
-    if (switches[n - 1] && !Exists(file)) {
-      card_.Select();
-      BuildIndexWithNotice(file, CardKeyRoutine(n + 1));
-    }
+    if (switches[n - 1] && !Exists(file)) missing.push_back({file, CardKeyRoutine(n + 1)});
   }
+  card_.Select();
+  BuildIndexesWithNotice(missing);
 
   engine::AbortOffScope quiet;
   card_.Select();
@@ -229,13 +245,13 @@ void CardFileSession::AttachIndexes(const std::array<uint8_t, 13>& switches, boo
     if (switches[n - 1] && !attach(n + 1)) failed.push_back(n + 1);
 
   if (!failed.empty()) {
-    // An index that cannot be attached is damaged: build it anew, then attach everything again
-    // (building closes the area's indexes).
-    for (int slot : failed) {
-      card_.Select();
-      engine::DbErrorCode = 0;
-      BuildIndexWithNotice(CardIndexPath(tablePath_, slot), CardKeyRoutine(slot));
-    }
+    // An index that cannot be attached is damaged: build it anew, then attach everything again.
+    std::vector<engine::IndexToBuild> damaged;
+    for (int slot : failed) damaged.push_back({CardIndexPath(tablePath_, slot), CardKeyRoutine(slot)});
+    card_.Select();
+    engine::CloseIndexes();
+    engine::DbErrorCode = 0;
+    BuildIndexesWithNotice(damaged);
     card_.Select();
     engine::CloseIndexes();
     attach(1);
@@ -245,8 +261,7 @@ void CardFileSession::AttachIndexes(const std::array<uint8_t, 13>& switches, boo
   if (!failed.empty() || rebuild) {
     host_.OpenMessageWindow(Text(2010));
     card_.Select();
-    for (int slot = 1; slot <= 14; ++slot)
-      if (!engine::IndexFileName(slot).empty()) engine::REINDEX(slot);
+    engine::ReindexAll();  // every attached index, in one pass over the table
     host_.CloseMessageWindow();
   }
   engine::DbErrorCode = 0;

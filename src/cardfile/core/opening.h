@@ -13,6 +13,7 @@
 
 #include "cardfile/core/host.h"
 #include "cardfile/core/settings.h"
+#include "engine/index_file.h"
 
 namespace cardfile {
 
@@ -74,9 +75,12 @@ class CardFileSession {
  private:
   void OpenFolderTable();
   bool OpenCardTable();
-  void BuildIndexWithNotice(const std::string& file, const std::function<std::string()>& key);
+  void BuildIndexWithNotice(const std::string& file, const engine::KeyFunction& key);
   // Every file of the card file's set, named as a new one would be.
   std::vector<std::string> FileSet() const;
+  // Builds several index files of the current area's table in one pass, with one notice
+  // naming them all.
+  void BuildIndexesWithNotice(const std::vector<engine::IndexToBuild>& indexes);
 
   Host& host_;
   std::string tablePath_;  // the card table, full path

@@ -1,5 +1,6 @@
 #include "tools/korvendb/commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "cardfile/core/keys.h"
 #include "cardfile/core/sample_data.h"
 #include "cardfile/core/schema.h"
+#include "cardfile/core/settings.h"
 #include "engine/charset.h"
 #include "engine/dates.h"
 #include "engine/dbf_table.h"
@@ -78,6 +80,9 @@ std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
+
+// The settings record spreads its columns over a screen width; the tools use none of that.
+constexpr int kAnyScreenWidth = 640;
 
 // Opens a table for reading by the tools; closes it again when it goes out of scope.
 class OpenTable {
@@ -294,6 +299,11 @@ int CmdFind(const Args& a) {
   // As the quick search does it: folded text, the first key not less than it, then every
   // live record while its folded index text begins with it.
   const std::string folded = cardfile::Fold(engine::Utf8ToCp1252(text));
+  if (folded.empty()) {
+    // As the index search: a text that folds to nothing finds nothing.
+    engine::Use("", nullptr, 0);
+    return 1;
+  }
   engine::WorkArea* wa = engine::CurrentWorkArea();
   std::string line;
   int hits = 0;
@@ -328,8 +338,17 @@ int CmdReindex(const Args& a) {
   if (all) {
     for (int slot = 1; slot <= cardfile::kCardSlots; ++slot) slots.push_back(slot);
   } else {
-    slots = cardfile::ExistingCardIndexSlots(path);
-    if (slots.empty() || slots[0] != 1) slots.insert(slots.begin(), 1);  // .idl always
+    // The indexes the card file keeps: .idl, those its settings switch on (a card file
+    // without settings has the defaults of a new one: .i1), and any other that exists.
+    cardfile::CardFileSettings settings;
+    cardfile::ReadSettings(cardfile::CompanionPath(path, cardfile::kSettingsSuffix), kAnyScreenWidth, settings);
+    const std::vector<int> existing = cardfile::ExistingCardIndexSlots(path);
+    slots.push_back(1);
+    for (int n = 1; n <= cardfile::kCardIndexes; ++n) {
+      const int slot = n + 1;
+      if (settings.IndexOn(n) || std::find(existing.begin(), existing.end(), slot) != existing.end())
+        slots.push_back(slot);
+    }
   }
   if (!cardfile::BuildCardFileIndexes(path, slots, true)) return EngineFailure();
   std::string built;
@@ -384,7 +403,8 @@ int CmdSearch(const Args& a) {
     if (a[i] == "--field" && i + 1 < a.size()) {
       char* end = nullptr;
       long v = std::strtol(a[i + 1].c_str(), &end, 10);
-      if (a[i + 1].empty() || *end || v < 1 || v > 255) return Fail("Ungültige Feldnummer: " + a[i + 1]);
+      // 0 means every field, as in the engine.
+      if (a[i + 1].empty() || *end || v < 0 || v > 255) return Fail("Ungültige Feldnummer: " + a[i + 1]);
       restriction = static_cast<int>(v);
       ++i;
     } else if (text.empty()) {
@@ -445,9 +465,13 @@ const Command kCommands[] = {
     {"dump", "dump DATEI [--order N]  alle Datensätze zeigen (TAB-getrennt), wahlweise in\n"
              "                        Indexfolge N (1 = .idl, N + 1 = .iN)", 1, 3, CmdDump},
     {"find", "find DATEI --order N TEXT  Datensätze, deren Indextext mit TEXT beginnt", 4, 4, CmdFind},
-    {"reindex", "reindex DATEI [--all]  Indexdateien neu erstellen (--all: alle dreizehn)", 1, 2, CmdReindex},
+    {"reindex", "reindex DATEI [--all]  Indexdateien neu erstellen: .idl, die in den Einstellungen (.DCF)\n"
+                "                        eingeschalteten (ohne .DCF: .i1) und die vorhandenen, dazu .ode und\n"
+                "                        .orx der Ordnertabelle; --all: alle 16 (.idl, .i1 bis .i13, .ode, .orx)",
+     1, 2, CmdReindex},
     {"demo", "demo VERZ [ANZAHL]    Beispielkartei adressen.dbf anlegen (300 Karten)", 1, 2, CmdDemo},
-    {"search", "search DATEI TEXT [--field N]  Text in den Datensätzen suchen", 2, 4, CmdSearch},
+    {"search", "search DATEI TEXT [--field N]  Text in den Datensätzen suchen (nur in Feld N; 0: in allen)", 2, 4,
+     CmdSearch},
     {"check", "check DATEI           Indexdateien gegen die Tabelle prüfen", 1, 1, CmdCheck},
     {"pack", "pack DATEI            Memodateien von Kartei und Ordnertabelle packen", 1, 1, CmdPack},
     {"copy", "copy DATEI ZIEL       Tabelle mit Memodatei kopieren", 2, 2, CmdCopy},
