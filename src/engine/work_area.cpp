@@ -19,9 +19,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 #include "engine/errors.h"
 #include "engine/index_file.h"
@@ -130,13 +132,22 @@ void InstallHooks() {
   InstallIndexTableHooks(std::move(hooks));
 }
 
+// The engine's one teardown: every work area with its indexes and memo file, tables last.
+void CloseEverythingOnExit() {
+  AbortOffScope quiet;  // on the way out every area is closed, whatever fails
+  CloseDatabases();
+}
+
 void RegisterExitProcedure() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  AddExitProcedure([] {
-    AbortOffScope quiet;  // on the way out every area is closed, whatever fails
-    CloseDatabases();
+  AddExitProcedure(CloseEverythingOnExit);
+  // A normal end of the program closes what is still open the same way, before any static
+  // object goes; a forked child leaves its parent's files alone.
+  static const pid_t owner = getpid();
+  std::atexit([] {
+    if (getpid() == owner) CloseEverythingOnExit();
   });
 }
 
@@ -166,6 +177,10 @@ bool OpenArea(int n, const std::string& fileName, const std::string& alias, void
   if (!Step([&] { OpenDbf(wa->table); }) || wa->table.state == DbfState::Closed) return false;
 
   auto fail = [&] { CloseDbf(wa->table); };
+  if (wa->table.hasMemo && !Step([&] { FinishInterruptedPack(wa->table); })) {
+    fail();
+    return false;
+  }
   wa->alias = alias;
   uint16_t computed = ImageSizeFor(wa->table);
   if (image == nullptr) {
@@ -557,6 +572,22 @@ bool dBOF() {
 
 // ---- records ----
 
+namespace {
+
+// The table first: the user's records matter most, and an index whose count then differs
+// from the table's is rebuilt at the next opening.
+void Commit(int area, WorkArea& wa) {
+  wa.lastCommit = std::chrono::steady_clock::now();
+  if (!Step([&] { FlushDbf(wa.table); })) return;
+  CommitAreaIndexes(area);
+}
+
+void CommitIfDue(int area, WorkArea& wa) {
+  if (std::chrono::steady_clock::now() - wa.lastCommit >= kCommitInterval) Commit(area, wa);
+}
+
+}  // namespace
+
 void Append() {
   WorkArea* wa = RequireArea("Append");
   if (!wa) return;
@@ -578,6 +609,7 @@ void Append() {
     return;
   }
   IndexSaveKeys(a);
+  CommitIfDue(a, *wa);
 }
 
 void Replace() {
@@ -605,6 +637,7 @@ void Replace() {
     return;
   }
   IndexSaveKeys(a);
+  CommitIfDue(a, *wa);
 }
 
 void ClearRecord() {
@@ -617,6 +650,11 @@ void ClearRecord() {
 void FlushDbf() {
   WorkArea* wa = RequireArea("FlushDbf");
   if (wa) FlushDbf(wa->table);
+}
+
+void CommitArea() {
+  WorkArea* wa = RequireArea("CommitArea");
+  if (wa) Commit(Areas().current, *wa);
 }
 
 void SetHideDeleted(bool on) { Areas().hideDeleted = on; }
@@ -697,8 +735,18 @@ void CopyTo(const std::string& target) {
   std::vector<FieldDesc> fields = src->table.fields;
   if (!Step([&] { CreateDbf(created, name, static_cast<int>(fields.size()), fields); })) return;
 
+  // A copy that fails on the way (a full disk) is removed: a partial copy would look like a
+  // complete table with fewer records.
+  const bool withMemo = std::any_of(fields.begin(), fields.end(), [](const FieldDesc& f) { return f.type == 'M'; });
+  auto removeCopy = [&] {
+    os::CurrentEnv()->Delete(name);
+    if (withMemo) os::CurrentEnv()->Delete(MemoFileName(name));
+  };
   CloseArea(kCopyToArea);
-  if (!OpenArea(kCopyToArea, os::ResolveCase(name), "?COPYTO?", nullptr, 0, name)) return;
+  if (!OpenArea(kCopyToArea, os::ResolveCase(name), "?COPYTO?", nullptr, 0, name)) {
+    removeCopy();
+    return;
+  }
   WorkArea* dst = Areas().slots[kCopyToArea].get();
 
   std::vector<int> memoOffsets;
@@ -731,6 +779,7 @@ void CopyTo(const std::string& target) {
   uint16_t code = DbErrorCode;
   CloseArea(kCopyToArea);
   if (DbErrorCode == 0) DbErrorCode = code;
+  if (DbErrorCode != 0) removeCopy();
   Areas().current = s;
 }
 

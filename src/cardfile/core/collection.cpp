@@ -201,7 +201,7 @@ int Collection::InsertSorted(Row row) {
 int Collection::Add(ListEntry entry) {
   auto [at, length] = AppendKeyOf(entry);
   if (filling_) {
-    rows_.emplace_back(at, length, std::move(entry), false);  // built in its place
+    rows_.push_back(Row{at, length, std::move(entry), false});
     return Count() - 1;
   }
   return InsertSorted(Row{at, length, std::move(entry), false});

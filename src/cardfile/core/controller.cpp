@@ -228,6 +228,7 @@ void CardFileController::DeleteSelected() {
     SetFolderEntriesDeleted(record, true);
     list_.Remove(*it);
   }
+  session_.CommitWork();
   ShowStatus();
 }
 
@@ -244,6 +245,7 @@ void CardFileController::UndeleteSelected() {
     SetFolderEntriesDeleted(record, false);
     list_.Remove(*it);
   }
+  session_.CommitWork();
   ShowStatus();
 }
 
@@ -264,6 +266,7 @@ void CardFileController::MarkSelected(bool on) {
     }
     list_.SetMarked(row, on);
   }
+  session_.CommitWork();
 }
 
 void CardFileController::SelectAll(bool on) {

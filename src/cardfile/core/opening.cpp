@@ -117,9 +117,21 @@ void CardFileSession::OpenFolderTable() {
       engine::Use("", nullptr, 0);
       engine::Use(table, image, size);
     }
-    engine::DbErrorCode = 0;
-    engine::Set_Index_To(1, ode, FolderKeyRoutine(1));
-    engine::Set_Index_To(2, orx, FolderKeyRoutine(2));
+    auto attachBoth = [&] {
+      engine::DbErrorCode = 0;
+      engine::Set_Index_To(1, ode, FolderKeyRoutine(1));
+      if (engine::DbErrorCode == 0) engine::Set_Index_To(2, orx, FolderKeyRoutine(2));
+      return engine::DbErrorCode == 0;
+    };
+    if (!attachBoth() && engine::DbErrorCode != engine::os::kAccessDenied) {
+      // Left unfinished by a crash, or out of step with the table: both are built anew.
+      engine::Use("", nullptr, 0);
+      engine::Use(table + " exclusive", image, size);
+      for (int slot : {1, 2}) BuildIndexWithNotice(FolderIndexFile(basePath_, slot), FolderKeyRoutine(slot));
+      engine::Use("", nullptr, 0);
+      engine::Use(table, image, size);
+      attachBoth();
+    }
     engine::SET_ORDER_TO(2);
     engine::Set_Alias_To(std::to_string(area));
     ok = engine::DbErrorCode == 0 && engine::CurrentWorkArea() != nullptr;
@@ -262,6 +274,16 @@ void CardFileSession::Save() {
     h->Select();
     engine::FlushDbf();
   }
+}
+
+void CardFileSession::CommitWork() {
+  const int saved = engine::CurrentArea();
+  for (CardFileHandle* h : {&card_, &folder_}) {
+    if (h->area == 0) continue;
+    h->Select();
+    engine::CommitArea();
+  }
+  engine::Select(saved);
 }
 
 bool CardFileSession::SaveAs(const std::string& target) {
