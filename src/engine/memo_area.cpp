@@ -62,6 +62,7 @@ std::string RightAligned10(int32_t n) {
 //   12+9n   4    FNV-1a hash of bytes 0 .. 12+9n
 //   16+9n   4    "DONE"
 //
+// The record is named after the memo file (PackRecordName).
 // Only a complete record counts. The numbers are absolute, so finishing twice does no harm.
 
 struct NewNumber {
@@ -73,7 +74,11 @@ struct NewNumber {
 constexpr char kPackMagic[8] = {'K', 'V', 'P', 'A', 'C', 'K', '1', '\0'};
 constexpr char kPackDone[4] = {'D', 'O', 'N', 'E'};
 
-std::string PackRecordName(const std::string& memoName) { return os::WithExtension(memoName, "$$P"); }
+// Beside the memo file, named after its extension (DBT -> DB$, ORT -> OR$): a card table and
+// its folder table share a base name, and each pack record must stay with its own table.
+std::string PackRecordName(const std::string& memoName) {
+  return os::WithExtension(memoName, os::Extension(memoName).substr(0, 2) + "$");
+}
 
 uint32_t Fnv1a(const uint8_t* p, size_t n) {
   uint32_t h = 2166136261u;
