@@ -303,4 +303,36 @@ TEST_F(CardFileCrash, KilledDuringAPackOrAnIndexBuildTheCardFileReopensWhole) {
   }
 }
 
+TEST_F(CardFileCrash, ASaveAsThatFailsOnTheWayLeavesNoPartialCopy) {
+  const std::string path = MakeCardFile("quelle", 20);
+  ScriptedHost h;
+  cardfile::CardFileSession s(h);
+  ASSERT_TRUE(s.Open(path, false));
+  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  int failed = 0;
+  for (int n = 1;; ++n) {
+    faults.FailWriteAfter(n, true);
+    engine::os::SetEnv(&faults);
+    const bool copied = s.SaveAs(dir_.file("kopie.dbf"));
+    const bool hit = faults.writeCalls() >= n;
+    engine::os::SetEnv(nullptr);
+    if (!hit) {
+      EXPECT_TRUE(copied);
+      break;
+    }
+    ++failed;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      if (e.is_regular_file()) left.push_back(e.path().filename().string());
+    if (!copied) {
+      EXPECT_TRUE(left.empty()) << "write " << n << " failed, yet " << left[0] << " is left";
+    }
+    for (const auto& f : left) fs::remove(dir_.file(f));
+  }
+  EXPECT_GT(failed, 10);
+  EXPECT_TRUE(fs::exists(dir_.file("kopie.dbf")));
+  EXPECT_TRUE(fs::exists(dir_.file("kopie.ord")));
+  s.Close();
+}
+
 }  // namespace

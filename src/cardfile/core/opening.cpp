@@ -289,11 +289,14 @@ void CardFileSession::CommitWork() {
 bool CardFileSession::SaveAs(const std::string& target) {
   WaitCursor wait(host_);
   std::string targetBase = ::cardfile::BasePath(target);
+  bool folderCopied = false;
   if (folder_.area != 0) {
     folder_.Select();
     int order = engine::CurrentOrder();
     engine::CloseIndexes();
+    engine::DbErrorCode = 0;
     engine::CopyTo(targetBase + ".ord");
+    folderCopied = engine::DbErrorCode == 0;
     folder_.Select();
     engine::Set_Index_To(1, FolderIndexFile(basePath_, 1), FolderKeyRoutine(1));
     engine::Set_Index_To(2, FolderIndexFile(basePath_, 2), FolderKeyRoutine(2));
@@ -306,6 +309,11 @@ bool CardFileSession::SaveAs(const std::string& target) {
   engine::DbErrorCode = 0;
   engine::CopyTo(targetBase + ".dbf");
   bool ok = engine::DbErrorCode == 0;
+  if (!ok && folderCopied) {
+    // The card table's partial copy is gone (CopyTo removes it); its folder table goes too.
+    engine::os::CurrentEnv()->Delete(targetBase + ".ord");
+    engine::os::CurrentEnv()->Delete(engine::MemoFileName(targetBase + ".ord"));
+  }
   AttachIndexes(settings_.indexSwitches, false);
   card_.Select();
   if (order != 0) Quietly([&] { engine::SET_ORDER_TO(order); });
