@@ -497,16 +497,20 @@ void WriteDbfHeader(DbfTable& table) {
   }
 }
 
-void FlushDbf(DbfTable& table) {
+bool CommitDbf(DbfTable& table) {
   DbErrorCode = 0;
-  if (!IsOpen(table)) return;
-  if (table.state != DbfState::Changed && table.state != DbfState::Appended) return;
+  if (!IsOpen(table)) return false;
+  if (table.state != DbfState::Changed && table.state != DbfState::Appended) return false;
   int rc = Commit(table);
   if (rc != os::kOk) {
     ReportDbError(rc, "Datei:  " + table.fileName + " [FlushDbf]");
-    return;
+    return false;
   }
-  FlushFile(*table.file);
+  return true;
+}
+
+void FlushDbf(DbfTable& table) {
+  if (CommitDbf(table)) FlushFile(*table.file);
 }
 
 void FlushFile(os::File& file) {

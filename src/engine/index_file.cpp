@@ -392,7 +392,7 @@ Node ReadNode(IndexFile& ix, int32_t n) {
 }
 
 // Before the first node of a change reaches the file, the header on disk stops passing the
-// count check; CommitHeader gives it the true count once every node it describes is written.
+// count check; CommitIndexFile gives it the true count once every node it describes is written.
 void MarkUnfinished(IndexFile& ix) {
   if (ix.markedUnfinished) return;
   uint8_t count[4];

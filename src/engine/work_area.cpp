@@ -575,15 +575,17 @@ bool dBOF() {
 namespace {
 
 // The table first: the user's records matter most, and an index whose count then differs
-// from the table's is rebuilt at the next opening.
-void Commit(int area, WorkArea& wa) {
+// from the table's is rebuilt at the next opening. A finished user operation also has the
+// system write the table to disk (FlushDbf); the commits of a bulk run in between only need to
+// survive a killed process.
+void Commit(int area, WorkArea& wa, bool toDisk) {
   wa.lastCommit = std::chrono::steady_clock::now();
-  if (!Step([&] { FlushDbf(wa.table); })) return;
+  if (!Step([&] { toDisk ? FlushDbf(wa.table) : void(CommitDbf(wa.table)); })) return;
   CommitAreaIndexes(area);
 }
 
 void CommitIfDue(int area, WorkArea& wa) {
-  if (std::chrono::steady_clock::now() - wa.lastCommit >= kCommitInterval) Commit(area, wa);
+  if (std::chrono::steady_clock::now() - wa.lastCommit >= kCommitInterval) Commit(area, wa, false);
 }
 
 }  // namespace
@@ -654,7 +656,7 @@ void FlushDbf() {
 
 void CommitArea() {
   WorkArea* wa = RequireArea("CommitArea");
-  if (wa) Commit(Areas().current, *wa);
+  if (wa) Commit(Areas().current, *wa, true);
 }
 
 void SetHideDeleted(bool on) { Areas().hideDeleted = on; }
