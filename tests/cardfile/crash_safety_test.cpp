@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 
 #include "cardfile/core/card_indexes.h"
+#include "cardfile/core/controller.h"
 #include "cardfile/core/index_check.h"
 #include "cardfile/core/opening.h"
 #include "cardfile/core/sample_data.h"
@@ -333,6 +335,29 @@ TEST_F(CardFileCrash, ASaveAsThatFailsOnTheWayLeavesNoPartialCopy) {
   EXPECT_TRUE(fs::exists(dir_.file("kopie.dbf")));
   EXPECT_TRUE(fs::exists(dir_.file("kopie.ord")));
   s.Close();
+}
+
+TEST_F(CardFileCrash, DeleteAndMarkAreCommittedBeforeTheyReportDone) {
+  const std::string path = MakeCardFile("live", 6);
+  const std::string live = fs::path(path).parent_path().string(), snap = dir_.file("snap");
+  ScriptedHost h;
+  cardfile::CardFileController w(h);
+  ASSERT_TRUE(w.Open(path, false));
+  w.ShowAll();
+  w.List().SetSelected(0, true);
+  w.List().SetSelected(1, true);
+  h.deleteAnswers.push_back(true);
+  w.DeleteSelected();
+  w.List().SetSelected(0, true);
+  w.MarkSelected(true);
+  // Killed now: the deletions and the mark are in the files, and the indexes open as they are.
+  CopyDir(live, snap);
+  Reopened r = Reopen(snap + "/adressen.dbf");
+  ASSERT_EQ(r.cards.size(), 6u);
+  EXPECT_EQ(std::count_if(r.cards.begin(), r.cards.end(), [](const Card& c) { return c.deleted; }), 2);
+  EXPECT_EQ(r.check, "");
+  EXPECT_TRUE(r.notices.empty()) << r.notices[0];
+  w.Destroy();
 }
 
 }  // namespace
