@@ -15,6 +15,7 @@
 #include "cardfile/core/card_indexes.h"
 #include "cardfile/core/controller.h"
 #include "cardfile/core/index_check.h"
+#include "cardfile/core/keys.h"
 #include "cardfile/core/opening.h"
 #include "cardfile/core/sample_data.h"
 #include "cardfile/core/schema.h"
@@ -358,6 +359,55 @@ TEST_F(CardFileCrash, DeleteAndMarkAreCommittedBeforeTheyReportDone) {
   EXPECT_EQ(r.check, "");
   EXPECT_TRUE(r.notices.empty()) << r.notices[0];
   w.Destroy();
+}
+
+TEST_F(CardFileCrash, KilledDuringBulkAppendsLosesAtMostTheLastSecond) {
+  const std::string path = MakeCardFile("bulk", 10);
+  int progress[2];
+  ASSERT_EQ(pipe(progress), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(progress[0]);
+    engine::AbortOff();
+    engine::Select(1);
+    engine::Use(path, &CardImage, sizeof CardImage);
+    engine::Set_Index_To(1, cardfile::CardIndexFile(cardfile::BasePath(path), 1), cardfile::CardKeyRoutine(1));
+    engine::Set_Index_To(2, cardfile::CardIndexFile(cardfile::BasePath(path), 2), cardfile::CardKeyRoutine(2));
+    for (int32_t i = 1; engine::DbErrorCode == 0; ++i) {
+      engine::ClearRecord();
+      CardImage.Feld1 = "Firma " + std::to_string(i);
+      CardImage.Feld10 = "Name " + std::to_string(i);
+      engine::Append();
+      if (i % 500 == 0 && write(progress[1], &i, sizeof i) != sizeof i) break;
+    }
+    _exit(1);
+  }
+  close(progress[1]);
+  // The counts the child reached, with when they were reached.
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<Clock::time_point, int32_t>> reached;
+  const auto kill_at = Clock::now() + std::chrono::milliseconds(3500);
+  int32_t n = 0;
+  while (Clock::now() < kill_at && read(progress[0], &n, sizeof n) == sizeof n) reached.push_back({Clock::now(), n});
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(progress[0]);
+  const auto killed = Clock::now();
+  // What was appended two seconds before the kill has been committed since (every second).
+  int32_t committed = 0;
+  for (const auto& [when, count] : reached)
+    if (killed - when >= std::chrono::seconds(2)) committed = count;
+  ASSERT_GT(reached.size(), 2u);
+  Reopened r = Reopen(path);
+  ASSERT_TRUE(r.opened);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.check, "");
+  EXPECT_GE(r.cards.size(), size_t(10 + committed));
+  EXPECT_LE(r.cards.size(), size_t(10 + reached.back().second + 500));
+  for (size_t i = 10; i < r.cards.size(); ++i)
+    ASSERT_EQ(r.cards[i].name, "Name " + std::to_string(i - 9)) << i;
+  std::printf("[          ] killed after %d appends: %zu kept, the last %d lost\n", reached.back().second,
+              r.cards.size() - 10, reached.back().second - int(r.cards.size() - 10));
 }
 
 }  // namespace
