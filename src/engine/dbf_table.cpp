@@ -128,9 +128,10 @@ HeaderError ReadDescriptors(DbfTable& t, const uint8_t* buf, size_t got, size_t 
   // Records begin at the header length; one that starts inside the descriptors would be
   // written over them, and the table would not open again.
   if (t.headerLength < slot + 1) return {210, notDbase};
-  // The fields must fit into the record the header announces; otherwise every field access
-  // would reach past the record buffer.
-  if (offset > t.recordLength) return {210, notDbase};
+  // The fields must fill exactly the record the header announces: longer, every field access
+  // would reach past the record buffer; shorter, the layout is not what the header says, and
+  // whatever rewrote records or memo numbers by it would damage the table.
+  if (offset != t.recordLength) return {210, notDbase};
   try {
     t.fields = std::move(fields);
   } catch (const std::bad_alloc&) {
@@ -256,6 +257,26 @@ void OpenDbf(DbfTable& table) {
     ReportDbError(err.code, err.text);
     return;
   }
+  // A count that claims more records than the file holds is damage (no commit writes a count
+  // before its records): refused at once rather than read past the end, record by record.
+  uint64_t size = 0;
+  rc = file->Size(&size);
+  const uint64_t needed = table.headerLength + uint64_t(table.recordCount) * table.recordLength;
+  if (rc != os::kOk || size < needed) {
+    const uint64_t held = size > table.headerLength && table.recordLength > 0
+                              ? (size - table.headerLength) / table.recordLength
+                              : 0;
+    const std::string counted = std::to_string(table.recordCount);
+    file->Close();
+    ForgetOpenState(table);
+    if (rc != os::kOk) {
+      ReportDbError(rc, "Fehler beim Lesen von " + name);
+    } else {
+      ReportDbError(213, "Beschädigte Tabelle " + name + ": der Kopf nennt " + counted +
+                             " Datensätze, die Datei enthält nur " + std::to_string(held) + ". [OpenDbf]");
+    }
+    return;
+  }
   table.file = std::move(file);
   if (table.recordCount > 0) {
     table.currentRecord = 1;
@@ -328,10 +349,17 @@ void CreateDbf(DbfTable& table, const std::string& name, int fieldCount, std::ve
     ReportDbError(rc, writeError);
     return;
   }
+  // A create that fails after this point removes what it made: a half-written table (or one
+  // without its memo file) must not look like a table.
+  auto removeCreated = [&](bool memoToo) {
+    os::CurrentEnv()->Delete(name);
+    if (memoToo) os::CurrentEnv()->Delete(MemoFileName(name));
+  };
   // The extra zero byte is where the end-of-file byte goes when the table is closed.
   rc = file->WriteAt(0, buf.data(), headerLength + 1);
   if (rc != os::kOk) {
     file->Close();
+    removeCreated(false);
     ReportDbError(rc, writeError);
     return;
   }
@@ -347,13 +375,17 @@ void CreateDbf(DbfTable& table, const std::string& name, int fieldCount, std::ve
   Today d = GetToday();
   table.lastUpdate = DateText(d.month, d.day, d.year);
   CloseDbf(table);
-  if (DbErrorCode != 0) return;
+  if (DbErrorCode != 0) {
+    removeCreated(false);
+    return;
+  }
 
   if (hasMemo) {
     std::string memoName = MemoFileName(name);
     std::unique_ptr<os::File> memo;
     rc = os::CurrentEnv()->Open(memoName, os::OpenMode::kCreate, &memo);
     if (rc != os::kOk) {
+      removeCreated(false);
       ReportDbError(rc, "Erstellung unmöglich für Memo-Datei " + memoName + " [CreateDbf]");
       return;
     }
@@ -363,7 +395,10 @@ void CreateDbf(DbfTable& table, const std::string& name, int fieldCount, std::ve
     rc = memo->WriteAt(0, initial, sizeof initial);
     int closeRc = memo->Close();
     if (rc == os::kOk) rc = closeRc;
-    if (rc != os::kOk) ReportDbError(rc, memoName + " [CreateDbf]");
+    if (rc != os::kOk) {
+      removeCreated(true);
+      ReportDbError(rc, memoName + " [CreateDbf]");
+    }
   }
 }
 
@@ -462,16 +497,20 @@ void WriteDbfHeader(DbfTable& table) {
   }
 }
 
-void FlushDbf(DbfTable& table) {
+bool CommitDbf(DbfTable& table) {
   DbErrorCode = 0;
-  if (!IsOpen(table)) return;
-  if (table.state != DbfState::Changed && table.state != DbfState::Appended) return;
+  if (!IsOpen(table)) return false;
+  if (table.state != DbfState::Changed && table.state != DbfState::Appended) return false;
   int rc = Commit(table);
   if (rc != os::kOk) {
     ReportDbError(rc, "Datei:  " + table.fileName + " [FlushDbf]");
-    return;
+    return false;
   }
-  FlushFile(*table.file);
+  return true;
+}
+
+void FlushDbf(DbfTable& table) {
+  if (CommitDbf(table)) FlushFile(*table.file);
 }
 
 void FlushFile(os::File& file) {

@@ -65,6 +65,9 @@ void PutDbfRecord(DbfTable& table, int32_t n);
 void AppendDbfRecord(DbfTable& table);  // PutDbfRecord(recordCount + 1), for export
 void WriteDbfHeader(DbfTable& table);
 void FlushDbf(DbfTable& table);
+// The commit of FlushDbf (header count and date, end mark) without making the system write its
+// buffers: enough that a killed process loses nothing. True when something was committed.
+bool CommitDbf(DbfTable& table);
 void FlushFile(os::File& file);
 
 // A card file holds at most this many records (the record-number text of its keys has

@@ -474,6 +474,19 @@ std::unique_ptr<KeyStore> MemoryKeysFor(int64_t n, int keyLength) {
   }
 }
 
+// The last step of a build, once every node is in the file: the header with the ends of the
+// key order and the true record count, then the file is closed.
+void FinishIndexFile(std::unique_ptr<os::File> file, std::vector<uint8_t>& header, int32_t firstNode,
+                     int32_t lastNode, int32_t count, const std::string& name) {
+  PutLe32(header.data() + 2, firstNode);
+  PutLe32(header.data() + 6, lastNode);
+  PutLe32(header.data() + kHeaderCountOffset, count);
+  int rc = file->WriteAt(0, header.data(), kHeaderSize);
+  if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
+  rc = file->Close();
+  if (rc != os::kOk) Fail(rc, "Fehler beim Schließen der Indexdatei: " + name);
+}
+
 // One index file of a build.
 struct BuildJob {
   IndexName nm;
@@ -559,14 +572,16 @@ void WriteIndexFile(const std::string& name, int keyLength, int32_t count, KeySt
   int rc = os::CurrentEnv()->Open(name, os::OpenMode::kCreate, &file);
   if (rc != os::kOk) Fail(rc, "Fehler beim Erstellen der Indexdatei: " + name);
 
-  // Record 0: the header, the rest of the record zero.
+  // Record 0: the header, the rest of the record zero. The true count follows the tree
+  // (FinishIndexFile), so a build that stops half-way leaves a file that fails the count check.
   std::vector<uint8_t> header(nodeSize, 0);
   header[0] = kVersionMark & 0xFF;
   header[1] = kVersionMark >> 8;
   header[10] = static_cast<uint8_t>(keyLength);
-  PutLe32(header.data() + 13, count);
+  PutLe32(header.data() + kHeaderCountOffset, kUnfinishedCount);
   rc = file->WriteAt(0, header.data(), header.size());
   if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
+  int32_t firstNode = 0, lastNode = 0;
 
   if (count <= 0 || !keys) {
     // The empty index: node 1 without a record.
@@ -576,20 +591,14 @@ void WriteIndexFile(const std::string& name, int keyLength, int32_t count, KeySt
     rc = file->WriteAt(nodeSize, node.data(), node.size());
     if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
   } else {
-    int32_t firstNode = 0, lastNode = 0;
     try {
       NodeWriter out(*file, nodeSize, count, IndexSortBudget(), name);
       keys->WriteTree(count, out, &firstNode, &lastNode);
     } catch (const std::bad_alloc&) {
       Fail(254, "Versagen beim Schlüssel-Sortieren für " + name + "." + kBuildTail);
     }
-    PutLe32(header.data() + 2, firstNode);
-    PutLe32(header.data() + 6, lastNode);
-    rc = file->WriteAt(0, header.data(), kHeaderSize);
-    if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
   }
-  rc = file->Close();
-  if (rc != os::kOk) Fail(rc, "Fehler beim Schließen der Indexdatei: " + name);
+  FinishIndexFile(std::move(file), header, firstNode, lastNode, count, name);
 }
 
 // MakeIndex for several files. All are checked before the table is read. Indexes whose sort

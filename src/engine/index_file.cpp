@@ -3,6 +3,7 @@
 #include "engine/index_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -250,6 +251,7 @@ struct IndexFile {
   int nodeSize = 0;
   uint8_t header[kHeaderSize] = {};
   bool headerChanged = false;
+  bool markedUnfinished = false;  // the header on disk carries kUnfinishedCount
   std::vector<uint8_t> cache;  // 256 node slots while this is a primary index with cache
   Node cur;                    // the current node (own == 0: none)
   bool bof = false, eof = false;
@@ -267,10 +269,10 @@ struct IndexFile {
 
   int32_t first() const { return GetLe32(header + 2); }
   int32_t last() const { return GetLe32(header + 6); }
-  int32_t count() const { return GetLe32(header + 13); }
+  int32_t count() const { return GetLe32(header + kHeaderCountOffset); }
   void setFirst(int32_t n) { PutLe32(header + 2, n); headerChanged = true; }
   void setLast(int32_t n) { PutLe32(header + 6, n); headerChanged = true; }
-  void setCount(int32_t n) { PutLe32(header + 13, n); headerChanged = true; }
+  void setCount(int32_t n) { PutLe32(header + kHeaderCountOffset, n); headerChanged = true; }
 };
 
 struct AreaIndexes {
@@ -279,7 +281,10 @@ struct AreaIndexes {
 };
 
 IndexTableHooks g_hooks;
-AreaIndexes g_areas[kWorkAreasForIndex + 1];
+// Never destroyed, like the work areas: an index still open when the process ends is closed by
+// the engine's exit procedure, not torn down after the file layer it writes through.
+using AreaIndexTable = std::array<AreaIndexes, kWorkAreasForIndex + 1>;
+AreaIndexTable& g_areas = *new AreaIndexTable;
 bool g_found = false;
 bool g_exactSeek = false;
 constexpr size_t kDefaultSortBudget = size_t(256) << 20;
@@ -321,6 +326,8 @@ std::string CheckedKey(IndexFile& ix, const char* op) {
 }
 
 // ---- nodes ----
+
+int32_t RecordCountOf(int area) { return g_hooks.recordCount ? g_hooks.recordCount(area) : 0; }
 
 void DecodeNode(const IndexFile& ix, const uint8_t* p, Node& n) {
   n.rec = GetLe32(p);
@@ -376,8 +383,23 @@ Node ReadNode(IndexFile& ix, int32_t n) {
   DecodeNode(ix, buf, node);
   if (node.own != n || buf[20] != ix.keyLength)
     Fail(222, DamagedText(ix, "Knoten " + std::to_string(n) + " ungültig"));
+  // A walk that reached such a node would end there as if the keys had run out.
+  if (node.rec < 0 || node.rec > RecordCountOf(ix.area))
+    Fail(222, DamagedText(ix, "Knoten " + std::to_string(n) + " verweist auf Datensatz " + std::to_string(node.rec) +
+                                  " außerhalb der Tabelle"));
   if (slot) std::memcpy(slot, buf, ix.nodeSize);
   return node;
+}
+
+// Before the first node of a change reaches the file, the header on disk stops passing the
+// count check; CommitIndexFile gives it the true count once every node it describes is written.
+void MarkUnfinished(IndexFile& ix) {
+  if (ix.markedUnfinished) return;
+  uint8_t count[4];
+  PutLe32(count, kUnfinishedCount);
+  int rc = ix.file->WriteAt(kHeaderCountOffset, count, sizeof count);
+  if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
+  ix.markedUnfinished = true;
 }
 
 // Writes the pending nodes: runs of nodes close together go out as one write, the clean
@@ -385,6 +407,7 @@ Node ReadNode(IndexFile& ix, int32_t n) {
 void FlushNodes(IndexFile& ix) {
   DirtyNodes& d = ix.dirty;
   if (d.empty()) return;
+  MarkUnfinished(ix);
   const size_t ns = size_t(ix.nodeSize);
   std::vector<uint32_t> bySlot(d.nodes.size());
   std::iota(bySlot.begin(), bySlot.end(), 0u);
@@ -439,6 +462,7 @@ void WriteNode(IndexFile& ix, const Node& node) {
   uint8_t buf[kNodeFixed + kMaxKeyLength];
   EncodeNode(ix, node, buf);
   if (!g_insertShortcuts) {  // the plain way: every node at once
+    MarkUnfinished(ix);
     int rc = ix.file->WriteAt(uint64_t(node.own) * ix.nodeSize, buf, ix.nodeSize);
     if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
     if (!ix.cache.empty() && node.own >= 1 && node.own <= kCacheNodes)
@@ -542,6 +566,10 @@ KeyOrder* OrderFor(IndexFile& ix) {
 }
 
 [[noreturn]] void FailCycle(const IndexFile& ix) { Fail(222, DamagedText(ix, "Zyklus in den Knotenverweisen")); }
+// A walk in key order met a key smaller than the one before it (or larger, walking back).
+[[noreturn]] void FailOutOfOrder(const IndexFile& ix, int32_t n) {
+  Fail(222, DamagedText(ix, "Knoten " + std::to_string(n) + " außer der Schlüsselfolge"));
+}
 
 // A guard for one walk: more steps than nodes in the file means a circle.
 struct StepGuard {
@@ -621,6 +649,7 @@ bool NextKey(IndexFile& ix) {
     if (n.own == 0) Fail(254, "Ungültige Knotennummer (0) im DBF Arbeitsbereich " + std::to_string(ix.area) +
                                   ", Order " + std::to_string(ix.order) + " " + ix.name);
     if (n.own == ix.cur.own) FailCycle(ix);
+    if (std::memcmp(n.keyBytes, ix.cur.keyBytes, ix.keyLength) < 0) FailOutOfOrder(ix, n.own);
     ix.cur = n;
     if (n.rec != 0) return true;
     g.step();
@@ -639,6 +668,7 @@ bool PrevKey(IndexFile& ix) {
     if (n.own == 0) Fail(254, "Ungültige Knotennummer (0) im DBF Arbeitsbereich " + std::to_string(ix.area) +
                                   ", Order " + std::to_string(ix.order) + " " + ix.name);
     if (n.own == ix.cur.own) FailCycle(ix);
+    if (std::memcmp(n.keyBytes, ix.cur.keyBytes, ix.keyLength) > 0) FailOutOfOrder(ix, n.own);
     ix.cur = n;
     if (n.rec != 0) return true;
     g.step();
@@ -1060,25 +1090,28 @@ void MakePrimary(int area, int order) {
   if (a.slot[order]) SetupCache(*a.slot[order]);
 }
 
-// Writes the header back if it changed and closes the file; the slot is already empty.
+// Brings the file up to date: the pending nodes, then the header with its true count. When
+// the nodes cannot be written the header on disk keeps failing the count check, and the next
+// opening rebuilds the index.
+void CommitIndexFile(IndexFile& ix) {
+  FlushNodes(ix);
+  if (!ix.headerChanged && !ix.markedUnfinished) return;
+  int rc = ix.file->WriteAt(0, ix.header, kHeaderSize);
+  if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
+  ix.headerChanged = false;
+  ix.markedUnfinished = false;
+}
+
+// Writes what is pending and closes the file; the slot is already empty.
 void CloseIndexFile(std::unique_ptr<IndexFile> ix) {
   if (!ix || !ix->file) return;
-  // The nodes first: when they cannot be written, the old header stays and its record count
-  // tells the next opening that the index must be rebuilt.
   try {
-    FlushNodes(*ix);
+    CommitIndexFile(*ix);
   } catch (const IndexAbort&) {
     ix->file->Close();
     throw;
   }
   std::unique_ptr<os::File> file = std::move(ix->file);
-  if (ix->headerChanged) {
-    int rc = file->WriteAt(0, ix->header, kHeaderSize);
-    if (rc != os::kOk) {
-      file->Close();
-      FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix->name);
-    }
-  }
   int rc = file->Close();
   if (rc != os::kOk) FailIo(rc, "Fehler beim Schließen der Indexdatei: " + ix->name);
 }
@@ -1526,6 +1559,14 @@ void IndexReplaceKeys(int area) {
 }
 
 void CloseAreaIndexes(int area) { CloseAllIndexesOf(area); }
+
+bool CommitAreaIndexes(int area) {
+  bool ok = true;
+  AreaIndexes& a = Area(area);
+  for (int k = 1; k <= kIndexSlots; ++k)
+    if (a.slot[k]) ok = Guarded([&] { CommitIndexFile(*a.slot[k]); }) && ok;
+  return ok;
+}
 
 bool IndexFileInUse(const std::string& fullName) {
   for (int area = 1; area <= kWorkAreasForIndex; ++area)

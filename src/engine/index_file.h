@@ -103,6 +103,9 @@ void IndexSaveKeys(int area);        // whenever a record became current
 void IndexInsertKeys(int area);      // after Append
 void IndexReplaceKeys(int area);     // after Replace
 void CloseAreaIndexes(int area);     // when the work area closes
+// Writes every open index's pending nodes and then its header with the true count; false
+// when an error was reported (the header on disk then keeps failing the count check).
+bool CommitAreaIndexes(int area);
 bool IndexFileInUse(const std::string& fullName);
 
 // Hooks the work-area layer installs: the index layer never reads the table itself.

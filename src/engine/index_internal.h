@@ -19,6 +19,11 @@ constexpr int kNodeFixed = 21;   // node bytes before the key
 constexpr int kMaxKeyLength = 100;
 constexpr int kCacheNodes = 256;
 extern const char* const kSortTempName;  // "843~~567.$$$"
+// The record count an index file carries on disk while its nodes are being written (a build,
+// or changes of an open index not yet committed): no table has this many records, so a file
+// left so by a crash or a failed write fails the count check at the next opening and is rebuilt.
+constexpr int32_t kUnfinishedCount = -1;
+constexpr int kHeaderCountOffset = 13;
 
 // Thrown after an error was reported inside the index layer; caught at the public boundary,
 // so an error abandons the whole public operation and never leaves the layer as an exception.

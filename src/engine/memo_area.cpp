@@ -48,7 +48,157 @@ std::string RightAligned10(int32_t n) {
   return std::string(s.size() < 10 ? 10 - s.size() : 0, ' ') + s;
 }
 
+// ---- the pack record ----
+//
+// A pack renumbers the memo fields of the whole table after it swapped the memo file; a crash
+// or a failed write in between would leave cards pointing at other cards' texts. So before the
+// swap the pack writes down every new number in a pack record beside the memo file, and the
+// next opening of the table finishes an interrupted pack from it (FinishInterruptedPack):
+//
+//   OFFSET  SIZE MEANING
+//   0       8    "KVPACK1" and a zero byte
+//   8       4    entry count n
+//   12      9*n  entries: record number (4), field number (1, from 1), new block number (4)
+//   12+9n   4    FNV-1a hash of bytes 0 .. 12+9n
+//   16+9n   4    "DONE"
+//
+// The record is named after the memo file (PackRecordName).
+// Only a complete record counts. The numbers are absolute, so finishing twice does no harm.
+
+struct NewNumber {
+  int32_t record;
+  int field;
+  int32_t block;
+};
+
+constexpr char kPackMagic[8] = {'K', 'V', 'P', 'A', 'C', 'K', '1', '\0'};
+constexpr char kPackDone[4] = {'D', 'O', 'N', 'E'};
+
+// Beside the memo file, named after its extension (DBT -> DB$, ORT -> OR$): a card table and
+// its folder table share a base name, and each pack record must stay with its own table.
+std::string PackRecordName(const std::string& memoName) {
+  return os::WithExtension(memoName, os::Extension(memoName).substr(0, 2) + "$");
+}
+
+uint32_t Fnv1a(const uint8_t* p, size_t n) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+
+// Writes the pack record and commits it to disk; returns the I/O code.
+int WritePackRecord(const std::string& name, const std::vector<NewNumber>& numbers) {
+  std::vector<uint8_t> bytes(12 + 9 * numbers.size() + 8);
+  std::memcpy(bytes.data(), kPackMagic, 8);
+  PutU32(bytes.data() + 8, static_cast<uint32_t>(numbers.size()));
+  uint8_t* p = bytes.data() + 12;
+  for (const NewNumber& n : numbers) {
+    PutU32(p, static_cast<uint32_t>(n.record));
+    p[4] = static_cast<uint8_t>(n.field);
+    PutU32(p + 5, static_cast<uint32_t>(n.block));
+    p += 9;
+  }
+  PutU32(p, Fnv1a(bytes.data(), static_cast<size_t>(p - bytes.data())));
+  std::memcpy(p + 4, kPackDone, 4);
+  std::unique_ptr<os::File> f;
+  int rc = os::CurrentEnv()->Open(name, os::OpenMode::kCreate, &f);
+  if (rc != os::kOk) return rc;
+  rc = f->WriteAt(0, bytes.data(), bytes.size());
+  if (rc == os::kOk) rc = f->Sync();
+  int closed = f->Close();
+  return rc != os::kOk ? rc : closed;
+}
+
+uint32_t GetU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Reads a pack record; false when it is incomplete or not one (an interrupted pack that had
+// not yet swapped the memo file).
+bool ReadPackRecord(const std::string& name, std::vector<NewNumber>* numbers, int* rc) {
+  std::unique_ptr<os::File> f;
+  *rc = os::CurrentEnv()->Open(name, os::OpenMode::kReadWrite, &f);
+  if (*rc != os::kOk) return false;
+  uint64_t size = 0;
+  *rc = f->Size(&size);
+  std::vector<uint8_t> bytes;
+  if (*rc == os::kOk && size >= 20 && size < (uint64_t(1) << 31)) {
+    bytes.resize(static_cast<size_t>(size));
+    size_t got = 0;
+    *rc = f->ReadAt(0, bytes.data(), bytes.size(), &got);
+    if (got != bytes.size()) bytes.clear();
+  }
+  f->Close();
+  if (*rc != os::kOk || bytes.size() < 20 || std::memcmp(bytes.data(), kPackMagic, 8) != 0) return false;
+  const uint64_t n = GetU32(bytes.data() + 8);
+  if (bytes.size() != 12 + 9 * n + 8) return false;
+  const uint8_t* end = bytes.data() + 12 + 9 * n;
+  if (GetU32(end) != Fnv1a(bytes.data(), static_cast<size_t>(end - bytes.data())) ||
+      std::memcmp(end + 4, kPackDone, 4) != 0)
+    return false;
+  numbers->clear();
+  for (const uint8_t* p = bytes.data() + 12; p < end; p += 9)
+    numbers->push_back({static_cast<int32_t>(GetU32(p)), p[4], static_cast<int32_t>(GetU32(p + 5))});
+  return true;
+}
+
+// Writes the new block numbers into the table's memo fields and commits the table file; on an
+// error its code is reported with the table's name.
+bool ApplyNewNumbers(DbfTable& t, const std::vector<NewNumber>& numbers) {
+  for (const NewNumber& n : numbers) {
+    if (n.record < 1 || n.record > t.recordCount || n.field < 1 || n.field > static_cast<int>(t.fields.size()) ||
+        t.fields[n.field - 1].type != 'M')
+      continue;  // not a memo field of this table: nothing of it to renumber
+    const FieldDesc& f = t.fields[n.field - 1];
+    const std::string text = RightAligned10(n.block);
+    const uint64_t at = t.headerLength + uint64_t(n.record - 1) * t.recordLength + f.offset;
+    int rc = t.file->WriteAt(at, text.data(), std::min<size_t>(text.size(), f.length));
+    if (rc != os::kOk) {
+      ReportDbError(rc, "Datei:  " + t.fileName + " [PackMemoFile]");
+      return false;
+    }
+  }
+  uint16_t saved = DbErrorCode;
+  DbErrorCode = 0;
+  FlushFile(*t.file);
+  if (DbErrorCode != 0) return false;
+  DbErrorCode = saved;
+  return true;
+}
+
 }  // namespace
+
+void FinishInterruptedPack(DbfTable& t) {
+  if (!t.hasMemo || !t.file) return;
+  const std::string memoName = MemoFileName(t.fileName);
+  const std::string recordName = PackRecordName(memoName);
+  os::Env* env = os::CurrentEnv();
+  if (!env->Exists(recordName)) return;
+  const std::string tempName = os::WithExtension(memoName, "$$$");
+  std::vector<NewNumber> numbers;
+  int rc = os::kOk;
+  if (!ReadPackRecord(recordName, &numbers, &rc)) {
+    if (rc != os::kOk) {
+      ReportDbError(rc, recordName + " [PackMemoFile]");
+      return;
+    }
+    // The pack stopped before it swapped the memo file: table and memo file are as they were.
+    env->Delete(tempName);
+    env->Delete(recordName);
+    return;
+  }
+  if (env->Exists(tempName)) {
+    rc = env->Rename(tempName, memoName);
+    if (rc != os::kOk) {
+      ReportDbError(rc, memoName + " [PackMemoFile]");
+      return;
+    }
+  }
+  if (!ApplyNewNumbers(t, numbers)) return;
+  rc = env->Delete(recordName);
+  if (rc != os::kOk) ReportDbError(rc, recordName + " [PackMemoFile]");
+  if (t.recordCount > 0 && t.currentRecord >= 1) GetDbfRecord(t, t.currentRecord);
+}
 
 bool ReadMemo(int32_t block, char* buffer, uint16_t bufferSize, uint16_t wrapWidth) {
   MemoFile* memo = RequireMemo("ReadMemo");
@@ -123,9 +273,10 @@ int32_t CopyMemoFrom(uint8_t sourceArea, int32_t block) {
 }
 
 // Packing writes the texts that records refer to, in record order, into a temporary file
-// beside the memo file. The new block numbers are written into the table only once the
-// temporary file is complete, and the temporary file then replaces the memo file in one
-// rename: a pack that fails on the way leaves table and memo file as they were.
+// beside the memo file. Once it is complete, the new block numbers go into the pack record,
+// the temporary file replaces the memo file in one rename, and then the numbers go into the
+// table: a pack that fails before the rename leaves table and memo file as they were, one
+// that fails or is killed after it is finished at the next opening (FinishInterruptedPack).
 void PackMemoFile() {
   MemoFile* memo = RequireMemo("PackMemoFile");
   if (!memo) return;
@@ -162,11 +313,6 @@ void PackMemoFile() {
   if (rc != os::kOk) return abandon(rc, memoName + " [PackMemoFile]");
   uint64_t tempSize = kBlock;
 
-  struct NewNumber {
-    int32_t record;
-    int field;
-    int32_t block;
-  };
   std::vector<NewNumber> renumbered;
   const int fieldCount = static_cast<int>(t.fields.size());
   for (int32_t r = 1; r <= t.recordCount; ++r) {
@@ -215,21 +361,35 @@ void PackMemoFile() {
   if (temp->WriteAt(0, block, 4) != os::kOk) return abandon(1005, memoName);
   rc = temp->Sync();
   if (rc == os::kOk) rc = temp->Close();
-  if (rc != os::kOk) return abandon(rc, memoName + " [PackMemoFile]");
-
-  for (const auto& n : renumbered) {
-    uint16_t saved = DbErrorCode;
-    DbErrorCode = 0;
-    Poke(RightAligned10(n.block), n.field, n.record);
-    if (DbErrorCode != 0) return;
-    DbErrorCode = saved;
+  if (rc != os::kOk) {
+    abandon(rc, memoName + " [PackMemoFile]");
+    env->Delete(tempName);
+    return;
   }
 
+  // From the pack record on, the pack finishes: here, or at the next opening after a crash.
+  const std::string recordName = PackRecordName(memoName);
+  rc = WritePackRecord(recordName, renumbered);
+  if (rc != os::kOk) {
+    env->Delete(recordName);
+    env->Delete(tempName);
+    ReportDbError(rc, recordName + " [PackMemoFile]");
+    return;
+  }
   CloseMemo(wa->memo);
   rc = env->Rename(tempName, memoName);
-  wa->memo = OpenMemo(memoName);
   if (rc != os::kOk) {
+    // The old memo file stays in use, so the record must not finish the pack later.
+    env->Delete(recordName);
+    wa->memo = OpenMemo(memoName);
     ReportDbError(rc, memoName + " [PackMemoFile]");
+    return;
+  }
+  wa->memo = OpenMemo(memoName);
+  if (!ApplyNewNumbers(t, renumbered)) return;  // the record stays: the next opening finishes
+  rc = env->Delete(recordName);
+  if (rc != os::kOk) {
+    ReportDbError(rc, recordName + " [PackMemoFile]");
     return;
   }
 

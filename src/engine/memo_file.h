@@ -33,6 +33,11 @@ bool ReadMemo(int32_t block, char* buffer, uint16_t bufferSize, uint16_t wrapWid
 int32_t WriteMemo(const char* text, uint8_t wrapWidth);
 int32_t CopyMemoFrom(uint8_t sourceArea, int32_t block);
 void PackMemoFile();
+// Finishes a pack that a crash or a failed write interrupted after it swapped the memo file
+// (its pack record lies beside the memo file): the table's memo fields get their new numbers.
+// Called when a table with a memo file is opened, before its memo file is opened.
+struct DbfTable;
+void FinishInterruptedPack(DbfTable& table);
 
 // Lower-level forms on an explicit memo file, used by the work-area forms above and by tools.
 bool ReadMemoFrom(MemoFile& memo, int32_t block, char* buffer, uint16_t bufferSize, uint16_t wrapWidth,

@@ -65,9 +65,11 @@ struct CacheBudget {
   size_t used = 0;
   std::list<LruEntry> lru;  // most recent at the front
 };
+// The file layer's process-wide state is never destroyed: files still open at exit (closed by
+// the engine's exit procedure, or by whatever static ends last) must find it intact.
 CacheBudget& Budget() {
-  static CacheBudget b;
-  return b;
+  static CacheBudget* b = new CacheBudget;
+  return *b;
 }
 
 class PageCache {
@@ -213,7 +215,7 @@ struct HeldFile {
   std::shared_ptr<PageCache> cache;
 };
 std::map<std::pair<dev_t, ino_t>, HeldFile>& HeldFiles() {
-  static std::map<std::pair<dev_t, ino_t>, HeldFile> held;
+  static auto& held = *new std::map<std::pair<dev_t, ino_t>, HeldFile>;
   static pid_t owner = getpid();
   if (owner != getpid()) {
     // A forked child is another process: the locks it inherited are its parent's.
@@ -410,8 +412,8 @@ void SetCacheBudget(size_t bytes) {
 }
 
 Env* PosixEnv() {
-  static PosixEnvImpl env;
-  return &env;
+  static PosixEnvImpl* env = new PosixEnvImpl;
+  return env;
 }
 Env* CurrentEnv() { return g_env ? g_env : PosixEnv(); }
 void SetEnv(Env* env) { g_env = env; }

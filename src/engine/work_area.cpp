@@ -21,9 +21,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 #include "engine/errors.h"
 #include "engine/index_file.h"
@@ -133,13 +135,22 @@ void InstallHooks() {
   InstallIndexTableHooks(std::move(hooks));
 }
 
+// The engine's one teardown: every work area with its indexes and memo file, tables last.
+void CloseEverythingOnExit() {
+  AbortOffScope quiet;  // on the way out every area is closed, whatever fails
+  CloseDatabases();
+}
+
 void RegisterExitProcedure() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  AddExitProcedure([] {
-    AbortOffScope quiet;  // on the way out every area is closed, whatever fails
-    CloseDatabases();
+  AddExitProcedure(CloseEverythingOnExit);
+  // A normal end of the program closes what is still open the same way, before any static
+  // object goes; a forked child leaves its parent's files alone.
+  static const pid_t owner = getpid();
+  std::atexit([] {
+    if (getpid() == owner) CloseEverythingOnExit();
   });
 }
 
@@ -169,6 +180,10 @@ bool OpenArea(int n, const std::string& fileName, const std::string& alias, void
   if (!Step([&] { OpenDbf(wa->table); }) || wa->table.state == DbfState::Closed) return false;
 
   auto fail = [&] { CloseDbf(wa->table); };
+  if (wa->table.hasMemo && !Step([&] { FinishInterruptedPack(wa->table); })) {
+    fail();
+    return false;
+  }
   wa->alias = alias;
   uint16_t computed = ImageSizeFor(wa->table);
   if (image == nullptr) {
@@ -597,6 +612,24 @@ bool dBOF() {
 
 // ---- records ----
 
+namespace {
+
+// The table first: the user's records matter most, and an index whose count then differs
+// from the table's is rebuilt at the next opening. A finished user operation also has the
+// system write the table to disk (FlushDbf); the commits of a bulk run in between only need to
+// survive a killed process.
+void Commit(int area, WorkArea& wa, bool toDisk) {
+  wa.lastCommit = std::chrono::steady_clock::now();
+  if (!Step([&] { toDisk ? FlushDbf(wa.table) : void(CommitDbf(wa.table)); })) return;
+  CommitAreaIndexes(area);
+}
+
+void CommitIfDue(int area, WorkArea& wa) {
+  if (std::chrono::steady_clock::now() - wa.lastCommit >= kCommitInterval) Commit(area, wa, false);
+}
+
+}  // namespace
+
 void Append() {
   WorkArea* wa = RequireArea("Append");
   if (!wa) return;
@@ -618,6 +651,7 @@ void Append() {
     return;
   }
   IndexSaveKeys(a);
+  CommitIfDue(a, *wa);
 }
 
 void Replace() {
@@ -645,6 +679,7 @@ void Replace() {
     return;
   }
   IndexSaveKeys(a);
+  CommitIfDue(a, *wa);
 }
 
 void ClearRecord() {
@@ -657,6 +692,11 @@ void ClearRecord() {
 void FlushDbf() {
   WorkArea* wa = RequireArea("FlushDbf");
   if (wa) FlushDbf(wa->table);
+}
+
+void CommitArea() {
+  WorkArea* wa = RequireArea("CommitArea");
+  if (wa) Commit(Areas().current, *wa, true);
 }
 
 void SetHideDeleted(bool on) { Areas().hideDeleted = on; }
@@ -738,8 +778,18 @@ void CopyTo(const std::string& target) {
   std::vector<FieldDesc> fields = src->table.fields;
   if (!Step([&] { CreateDbf(created, name, static_cast<int>(fields.size()), fields); })) return;
 
+  // A copy that fails on the way (a full disk) is removed: a partial copy would look like a
+  // complete table with fewer records.
+  const bool withMemo = std::any_of(fields.begin(), fields.end(), [](const FieldDesc& f) { return f.type == 'M'; });
+  auto removeCopy = [&] {
+    os::CurrentEnv()->Delete(name);
+    if (withMemo) os::CurrentEnv()->Delete(MemoFileName(name));
+  };
   CloseArea(kCopyToArea);
-  if (!OpenArea(kCopyToArea, os::ResolveCase(name), "?COPYTO?", nullptr, 0, name)) return;
+  if (!OpenArea(kCopyToArea, os::ResolveCase(name), "?COPYTO?", nullptr, 0, name)) {
+    removeCopy();
+    return;
+  }
   WorkArea* dst = Areas().slots[kCopyToArea].get();
 
   std::vector<int> memoOffsets;
@@ -772,6 +822,7 @@ void CopyTo(const std::string& target) {
   uint16_t code = DbErrorCode;
   CloseArea(kCopyToArea);
   if (DbErrorCode == 0) DbErrorCode = code;
+  if (DbErrorCode != 0) removeCopy();
   Areas().current = s;
 }
 

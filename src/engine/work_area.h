@@ -11,6 +11,7 @@
 //   L field                       1   1 = true
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -41,6 +42,8 @@ struct WorkArea {
   int lockState = 0;  // 3 while the list holds entries
   uint16_t lockCount = 0;
   std::list<int32_t> lockList;  // newest first
+  // When the table and its indexes were last committed (see CommitArea).
+  std::chrono::steady_clock::time_point lastCommit = std::chrono::steady_clock::now();
 };
 
 // ---- areas ----
@@ -69,6 +72,13 @@ void Append();
 void Replace();
 void ClearRecord();
 void FlushDbf();
+// Commits the current work area as a finished piece of work: the table's header count and end
+// mark (and the file to disk), then every open index with its true count. Each user operation
+// that writes records calls it before it reports done; Append and Replace also call it on their
+// own when the last commit is more than kCommitInterval old, so a bulk run loses at most that
+// much to a crash.
+void CommitArea();
+constexpr std::chrono::milliseconds kCommitInterval{1000};
 void SetHideDeleted(bool on);
 bool HideDeletedOn();
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <set>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -525,4 +526,99 @@ TEST_F(KorvendbTest, ReindexBuildsTheSwitchedOnIndexes) {
   EXPECT_EQ(r.out, "Neu erstellt: w.idl w.i5 w.i7 w.i13 w.ode w.orx\n");
   EXPECT_FALSE(std::filesystem::exists("w.i1")) << "the settings switch .i1 off";
   EXPECT_EQ(Korvendb({"check", "w.dbf"}).out, "OK (6 Indexdateien geprüft)\n");
+}
+
+namespace {
+// Changes one node of an index file: field 0 record, 2 right, 3 left, 4 parent.
+void SetNodeField(const std::string& file, int node, int field, int32_t value) {
+  std::string bytes = ReadFileBytes(file);
+  const size_t nodeSize = static_cast<uint8_t>(bytes[10]) + 21;
+  for (int i = 0; i < 4; ++i) bytes[node * nodeSize + 4 * field + i] = static_cast<char>(uint32_t(value) >> (8 * i));
+  WriteFileBytes(file, bytes);
+}
+int32_t NodeField(const std::string& file, int node, int field) {
+  std::string bytes = ReadFileBytes(file);
+  const size_t nodeSize = static_cast<uint8_t>(bytes[10]) + 21;
+  int32_t v = 0;
+  std::memcpy(&v, bytes.data() + node * nodeSize + 4 * field, 4);
+  return v;
+}
+}  // namespace
+
+TEST_F(KorvendbTest, DamagedIndexesEndWalksWithTheDamageMessageNeverASignal) {
+  engine::AbortOff();
+  ASSERT_TRUE(WriteSampleCardFile("a.dbf", 7));
+  ASSERT_EQ(Korvendb({"reindex", "a.dbf", "--all"}).exitCode, 0);
+  const std::string sound = ReadFileBytes("a.i10");
+  // The balanced tree of seven keys: root 1 with children 2 and 3, leaves 4-7.
+  struct Case {
+    const char* what;
+    int node, field;
+    int32_t value;
+  } cases[] = {
+      {"record beyond the table", 5, 0, 99},  {"right child links to itself", 2, 2, 2},
+      {"left child links to itself", 3, 3, 3}, {"leaf links back to its parent", 6, 2, 3},
+      {"link past the end", 2, 2, 1000},      {"swapped children", 1, 2, 2},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes("a.i10", sound);
+    if (std::string(c.what) == "swapped children") {
+      SetNodeField("a.i10", 1, 3, NodeField("a.i10", 1, 2));
+      SetNodeField("a.i10", 1, 2, 2);
+    } else {
+      SetNodeField("a.i10", c.node, c.field, c.value);
+    }
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"dump", "a.dbf", "--order", "11"},
+                                                  std::vector<std::string>{"find", "a.dbf", "--order", "11", "s"}}) {
+      Result r = Korvendb(args);
+      EXPECT_EQ(r.exitCode, 1) << c.what << " " << args[0] << ": " << r.err;
+      const bool damage = r.err.find("Beschädigte Indexdatei") != std::string::npos ||
+                          r.err.find("Ungültige Knotennummer (0)") != std::string::npos;
+      EXPECT_TRUE(damage) << c.what << " " << args[0] << ": " << r.err;
+      EXPECT_NE(r.err.find("Fehler 2"), std::string::npos) << r.err;  // 222 or 254, with the code's text
+    }
+  }
+}
+
+TEST_F(KorvendbTest, AnIndexLeftUnfinishedIsRebuiltWithTheNotice) {
+  engine::AbortOff();
+  ASSERT_TRUE(WriteSampleCardFile("a.dbf", 7));
+  ASSERT_EQ(Korvendb({"reindex", "a.dbf", "--all"}).exitCode, 0);
+  const std::string dump = Korvendb({"dump", "a.dbf", "--order", "11"}).out;
+  std::string bytes = ReadFileBytes("a.i10");
+  for (int i = 13; i < 17; ++i) bytes[i] = '\xFF';  // the count a build or an open index has meanwhile
+  WriteFileBytes("a.i10", bytes);
+  Result r = Korvendb({"dump", "a.dbf", "--order", "11"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, dump);
+  EXPECT_NE(r.err.find("Indexdatei wird neu erstellt. Dateiname: "), std::string::npos) << r.err;
+  EXPECT_EQ(Korvendb({"check", "a.dbf"}).exitCode, 0);
+}
+
+TEST_F(KorvendbTest, ACardFileAnotherProcessHoldsIsAccessDenied) {
+  engine::AbortOff();
+  ASSERT_TRUE(WriteSampleCardFile("a.dbf", 7));
+  ASSERT_EQ(Korvendb({"reindex", "a.dbf", "--all"}).exitCode, 0);
+  engine::DbfTable held;
+  held.fileName = "a.dbf";
+  engine::OpenDbf(held);  // this test process holds it now
+  ASSERT_EQ(engine::DbErrorCode, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"dump", "a.dbf", "--order", "11"}, std::vector<std::string>{"reindex", "a.dbf"},
+        std::vector<std::string>{"find", "a.dbf", "--order", "11", "s"}}) {
+    Result r = Korvendb(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0];
+    EXPECT_NE(r.err.find("Dateizugriff verweigert"), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_NE(r.err.find("Fehler 5"), std::string::npos) << args[0] << ": " << r.err;
+  }
+  engine::CloseDbf(held);
+}
+
+TEST_F(KorvendbTest, CreateOnADirectoryLeavesNoFileBehind) {
+  std::filesystem::create_directory("ordner.dbf");
+  Result r = Korvendb({"create", "ordner.dbf"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Fehler"), std::string::npos) << r.err;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_TRUE(e.path().filename() == "ordner.dbf" || e.path().filename() == "korvendb.err") << e.path();
 }

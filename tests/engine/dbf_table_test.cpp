@@ -372,8 +372,12 @@ TEST_F(DbfTableTest, AppendsReachTheHeaderOnlyOnCommit) {
 
 TEST_F(DbfTableTest, AppendBeyondTheRecordLimitIsRefused) {
   MakeTable("t.dbf", {"eins"});
-  // The file need not hold the records for the limit to apply; only the count matters.
+  // The count at the limit, and a file that holds that many records (sparse: only the count
+  // matters for the limit).
   Patch("t.dbf", 4, LE32(kMaxRecords));
+  const std::string header = ReadFileBytes("t.dbf").substr(0, 12);
+  const uint64_t recordLength = uint8_t(header[10]) | uint8_t(header[11]) << 8;
+  std::filesystem::resize_file("t.dbf", std::filesystem::file_size("t.dbf") + uint64_t(kMaxRecords) * recordLength);
   const std::string before = ReadFileBytes("t.dbf");
   DbfTable t;
   t.fileName = "t.dbf";
@@ -474,15 +478,19 @@ TEST_F(DbfTableTest, FailedReadKeepsTheRecordAndFailedSyncHasItsMessage) {
   EXPECT_EQ(t.currentRecord, 1);
   fault.FailReadAfter(0);
 
-  // A record cut off at the end of the file is code 213.
+  // A record cut off at the end of the file is code 213, found when the table is opened: the
+  // count claims more than the file holds.
   CloseDbf(t);
   std::string bytes = ReadFileBytes("t.dbf");
   WriteFileBytes("t.dbf", bytes.substr(0, bytes.size() - 5));
-  OpenDbf(t);
   DbErrorCode = 0;
-  GetDbfRecord(t, 2);
+  OpenDbf(t);
   EXPECT_EQ(DbErrorCode, 213);
-  EXPECT_EQ(t.currentRecord, 1);
+  EXPECT_EQ(t.state, DbfState::Closed);
+  WriteFileBytes("t.dbf", bytes);
+  DbErrorCode = 0;
+  OpenDbf(t);
+  ASSERT_EQ(DbErrorCode, 0);
 
   // Append (write 1), header (2), end mark (3), sync (4).
   fault.FailWriteAfter(4, false);

@@ -14,10 +14,13 @@ namespace {
 bool CreateTableWithMemo(const std::string& path, const std::string& memoPath,
                          std::vector<engine::FieldDesc> fields) {
   engine::DbErrorCode = 0;
+  const bool memoExisted = engine::os::CurrentEnv()->Exists(memoPath);
   engine::CreateMemoFile(memoPath);
   if (engine::DbErrorCode != 0) return false;
   engine::DbfTable table;
   engine::CreateDbf(table, path, static_cast<int>(fields.size()), fields);
+  // A refused table leaves no memo file of its own behind.
+  if (engine::DbErrorCode != 0 && !memoExisted) engine::os::CurrentEnv()->Delete(memoPath);
   return engine::DbErrorCode == 0;
 }
 

@@ -306,6 +306,7 @@ void CardFileController::DeleteSelected() {
     WriteCurrentRecord();
     SetFolderEntriesDeleted(record, true);
   });
+  session_.CommitWork();
   ShowStatus();
 }
 
@@ -319,6 +320,7 @@ void CardFileController::UndeleteSelected() {
     WriteCurrentRecord();
     SetFolderEntriesDeleted(record, false);
   });
+  session_.CommitWork();
   ShowStatus();
 }
 
@@ -339,6 +341,7 @@ void CardFileController::MarkSelected(bool on) {
     }
     list_.SetMarked(row, on);
   }
+  session_.CommitWork();
 }
 
 void CardFileController::SelectAll(bool on) {

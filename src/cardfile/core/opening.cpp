@@ -170,9 +170,21 @@ void CardFileSession::OpenFolderTable() {
       engine::Use("", nullptr, 0);
       UseTable(table, image, size);
     }
-    engine::DbErrorCode = 0;
-    engine::Set_Index_To(1, Named(ode), FolderKeyRoutine(1));
-    engine::Set_Index_To(2, Named(orx), FolderKeyRoutine(2));
+    auto attachBoth = [&] {
+      engine::DbErrorCode = 0;
+      engine::Set_Index_To(1, Named(ode), FolderKeyRoutine(1));
+      if (engine::DbErrorCode == 0) engine::Set_Index_To(2, Named(orx), FolderKeyRoutine(2));
+      return engine::DbErrorCode == 0;
+    };
+    if (!attachBoth() && engine::DbErrorCode != engine::os::kAccessDenied) {
+      // Left unfinished by a crash, or out of step with the table: both are built anew.
+      engine::Use("", nullptr, 0);
+      UseTable(table, image, size, " exclusive");
+      BuildIndexesWithNotice({{ode, FolderKeyRoutine(1)}, {orx, FolderKeyRoutine(2)}});
+      engine::Use("", nullptr, 0);
+      UseTable(table, image, size);
+      attachBoth();
+    }
     engine::SET_ORDER_TO(2);
     engine::Set_Alias_To(std::to_string(area));
     ok = engine::DbErrorCode == 0 && engine::CurrentWorkArea() != nullptr;
@@ -316,15 +328,28 @@ void CardFileSession::Save() {
   }
 }
 
+void CardFileSession::CommitWork() {
+  const int saved = engine::CurrentArea();
+  for (CardFileHandle* h : {&card_, &folder_}) {
+    if (h->area == 0) continue;
+    h->Select();
+    engine::CommitArea();
+  }
+  engine::Select(saved);
+}
+
 bool CardFileSession::SaveAs(const std::string& target) {
   WaitCursor wait(host_);
   // The copies are named in the letter case of the chosen extension (kopie.dbf, kopie.ord …).
   const std::string targetTable = SaveAsTable(target);
+  bool folderCopied = false;
   if (folder_.area != 0) {
     folder_.Select();
     int order = engine::CurrentOrder();
     engine::CloseIndexes();
+    engine::DbErrorCode = 0;
     engine::CopyTo(Named(CompanionPath(targetTable, kFolderTableSuffix)));
+    folderCopied = engine::DbErrorCode == 0;
     folder_.Select();
     engine::Set_Index_To(1, Named(FolderIndexPath(tablePath_, 1)), FolderKeyRoutine(1));
     engine::Set_Index_To(2, Named(FolderIndexPath(tablePath_, 2)), FolderKeyRoutine(2));
@@ -337,6 +362,12 @@ bool CardFileSession::SaveAs(const std::string& target) {
   engine::DbErrorCode = 0;
   engine::CopyTo(Named(targetTable));
   bool ok = engine::DbErrorCode == 0;
+  if (!ok && folderCopied) {
+    // The card table's partial copy is gone (CopyTo removes it); its folder table goes too.
+    const std::string folderCopy = CompanionPath(targetTable, kFolderTableSuffix);
+    engine::os::CurrentEnv()->Delete(folderCopy);
+    engine::os::CurrentEnv()->Delete(engine::MemoFileName(folderCopy));
+  }
   AttachIndexes(settings_.indexSwitches, false);
   card_.Select();
   if (order != 0) Quietly([&] { engine::SET_ORDER_TO(order); });

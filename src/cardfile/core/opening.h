@@ -59,6 +59,9 @@ class CardFileSession {
   void ReopenShared();
 
   void Save();                             // flush both tables
+  // Commits the card table and the folder table with their indexes (engine::CommitArea): every
+  // user operation that writes cards calls it before it reports done.
+  void CommitWork();
   bool SaveAs(const std::string& target);  // copies with their memo files; false when not copied
   // Closing: the settings are written; then both tables are closed.
   bool WriteSettingsFile();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cardfile/core/card_indexes.h"
+#include "cardfile/core/host.h"
 #include "cardfile/core/index_check.h"
 #include "cardfile/core/keys.h"
 #include "cardfile/core/sample_data.h"
@@ -46,11 +47,26 @@ int Fail(const std::string& utf8) {
   return 1;
 }
 
-// The engine's last message (code page 850) as the reason of a failure.
+// The engine's last message (code page 850) as the reason of a failure, with the text of its
+// code beside the number.
 int EngineFailure() {
   std::string text = engine::Cp850ToUtf8(engine::TakeDbErrorText());
-  if (text.empty()) text = engine::DbErrorCodeTextUtf8(engine::DbErrorCode);
-  return Fail(text + " (Fehler " + std::to_string(engine::DbErrorCode) + ")");
+  std::string codeText = engine::DbErrorCodeTextUtf8(engine::DbErrorCode);
+  while (!codeText.empty() && codeText.back() == ' ') codeText.pop_back();
+  if (text.empty()) return Fail(codeText + " (Fehler " + std::to_string(engine::DbErrorCode) + ")");
+  return Fail(text + " (" + codeText + ", Fehler " + std::to_string(engine::DbErrorCode) + ")");
+}
+
+// Why a path that IsCardFile refused is no card file: missing, held by another process (code
+// 5, with its text), or not in the card-file form.
+std::string WhyNoCardFile(const std::string& path) {
+  if (!engine::os::CurrentEnv()->Exists(path)) return "Datei nicht gefunden: " + path;
+  std::unique_ptr<engine::os::File> file;
+  int rc = engine::os::CurrentEnv()->Open(path, engine::os::OpenMode::kReadWrite, &file);
+  if (file) file->Close();
+  if (rc != engine::os::kOk)
+    return engine::DbErrorCodeTextUtf8(rc) + ": " + path + " (Fehler " + std::to_string(rc) + ")";
+  return "Keine Kartei: " + path;
 }
 
 // Card text for the terminal: Windows-1252 to UTF-8, with TAB, line ends and the backslash
@@ -91,6 +107,7 @@ class OpenTable {
     engine::DbErrorCode = 0;
     table_.fileName = path;
     engine::OpenDbf(table_);
+    if (engine::DbErrorCode == 0) engine::FinishInterruptedPack(table_);
     ok_ = engine::DbErrorCode == 0;
   }
   ~OpenTable() {
@@ -210,10 +227,11 @@ bool ParseOrder(const std::string& text, int* order, std::string* why) {
 
 // Opens a card table in work area 1 with the card image and attaches the index file of one
 // order slot as its primary index.
+// An index file that fails its check when attached (a crash left it unfinished, or it is out
+// of step with its table) is rebuilt as the program's opening does it, with notice 2006.
 bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
   if (!cardfile::IsCardFile(path)) {
-    if (!engine::os::CurrentEnv()->Exists(path)) *why = "Datei nicht gefunden: " + path;
-    else *why = "Keine Kartei: " + path;
+    *why = WhyNoCardFile(path);
     return false;
   }
   std::string index = cardfile::CardIndexPath(path, order);
@@ -224,6 +242,17 @@ bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
   if (!UseTable(path, &cardfile::CardImage, sizeof cardfile::CardImage)) return false;
   engine::SetHideDeleted(false);
   engine::SetExactSeek(false);
+  engine::Set_Index_To(1, engine::os::QuotedFileName(index), cardfile::CardKeyRoutine(order));
+  if (engine::DbErrorCode == 0) return true;
+  if (engine::DbErrorCode == engine::os::kAccessDenied) return false;
+  engine::TakeDbErrorText();
+  engine::Use("", nullptr, 0);
+  std::string notice = cardfile::Text(2006);
+  for (char& c : notice)
+    if (c == '\r') c = ' ';
+  std::fprintf(stderr, "%s%s\n", notice.c_str(), index.c_str());
+  if (!cardfile::BuildCardFileIndexes(path, {order}, false)) return false;
+  if (!UseTable(path, &cardfile::CardImage, sizeof cardfile::CardImage)) return false;
   engine::Set_Index_To(1, engine::os::QuotedFileName(index), cardfile::CardKeyRoutine(order));
   return engine::DbErrorCode == 0;
 }
@@ -330,10 +359,7 @@ int CmdReindex(const Args& a) {
     else return Fail("Zu viele Angaben: " + arg);
   }
   if (path.empty()) return Fail("Keine Datei angegeben");
-  if (!cardfile::IsCardFile(path)) {
-    if (!engine::os::CurrentEnv()->Exists(path)) return Fail("Datei nicht gefunden: " + path);
-    return Fail("Keine Kartei: " + path);
-  }
+  if (!cardfile::IsCardFile(path)) return Fail(WhyNoCardFile(path));
   std::vector<int> slots;
   if (all) {
     for (int slot = 1; slot <= cardfile::kCardSlots; ++slot) slots.push_back(slot);

@@ -1,0 +1,413 @@
+// Crash safety of a card file: whichever write fails, and wherever the process is killed, in
+// appends, replaces, a memo pack or an index build, the card file reopens through the opening
+// path with every committed card, each with its own memo, and indexes that agree with the table.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "cardfile/core/card_indexes.h"
+#include "cardfile/core/controller.h"
+#include "cardfile/core/index_check.h"
+#include "cardfile/core/keys.h"
+#include "cardfile/core/opening.h"
+#include "cardfile/core/sample_data.h"
+#include "cardfile/core/schema.h"
+#include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/memo_file.h"
+#include "engine/os.h"
+#include "engine/work_area.h"
+#include "scripted_host.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cardfile::CardImage;
+
+// A card as a reader sees it.
+struct Card {
+  std::string name, memo;
+  bool deleted = false;
+  bool operator==(const Card&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Card& c) {
+  return os << "{" << c.name << (c.deleted ? " deleted" : "") << ", " << c.memo.size() << " memo bytes}";
+}
+
+// Every card in record order through an open session. GO keeps the primary index on each
+// record, so a record missing from it shows as an error.
+std::vector<Card> CardsOf(cardfile::CardFileSession& s, uint16_t* code) {
+  std::vector<Card> cards;
+  s.Card().Select();
+  std::string buf(65000, '\0');
+  *code = 0;
+  for (int32_t r = 1; r <= engine::RecCount(); ++r) {
+    engine::DbErrorCode = 0;
+    engine::GO(r);
+    if (engine::DbErrorCode == 0) engine::ReadMemo(CardImage.Memo, buf.data(), uint16_t(buf.size()), 0);
+    if (engine::DbErrorCode != 0) {
+      *code = engine::DbErrorCode;
+      break;
+    }
+    std::string name = CardImage.Feld10.str();
+    name.erase(name.find_last_not_of(' ') + 1);
+    cards.push_back({name, buf.c_str(), CardImage.deleted});
+  }
+  return cards;
+}
+
+// The card file as the next start of the program finds it.
+struct Reopened {
+  bool opened = false;
+  std::vector<Card> cards;
+  uint16_t code = 0;        // an error met while reading the cards
+  std::string check;        // the index checker's finding, "" when every index agrees
+  std::vector<std::string> notices;
+};
+
+Reopened Reopen(const std::string& path) {
+  Reopened r;
+  ScriptedHost h;
+  {
+    cardfile::CardFileSession s(h);
+    r.opened = s.Open(path, false);
+    if (r.opened) r.cards = CardsOf(s, &r.code);
+    s.Close();
+  }
+  r.notices = h.notices;
+  std::vector<std::string> checked;
+  r.check = cardfile::CheckCardFileIndexes(path, &checked);
+  return r;
+}
+
+void CopyDir(const std::string& from, const std::string& to) {
+  fs::remove_all(to);
+  fs::create_directories(to);
+  for (const auto& e : fs::directory_iterator(from)) fs::copy_file(e.path(), to + "/" + e.path().filename().string());
+}
+
+class CardFileCrash : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    // The program's error hook lets the user go on; so does this one.
+    engine::InstallErrorHook([] {});
+  }
+  // A sample card file with its indexes (.idl, .i1, .ode, .orx) in dir_/name.
+  std::string MakeCardFile(const std::string& name, int cards) {
+    fs::create_directories(dir_.file(name));
+    std::string path = dir_.file(name + "/adressen.dbf");
+    engine::AbortOffScope quiet;
+    EXPECT_TRUE(cardfile::WriteSampleCardFile(path, cards));
+    EXPECT_TRUE(cardfile::BuildCardFileIndexes(path, {1, 2}, true));
+    return path;
+  }
+};
+
+const char* const kNewMemo = "Neu angelegt\r\nmit zwei Zeilen";
+const char* const kChangedMemo = "Geändert: eine Notiz, die so lang ist, dass sie über die Breite von achtzig "
+                                 "Zeichen hinaus geht und umbrochen wird.";
+
+// One session of work: a new card with its memo, a changed card with a new memo (each
+// committed as the user operations do), a memo pack and a rebuilt index. A step whose memo
+// could not be written is not carried on, as the record form would not.
+void Session(const std::string& path) {
+  ScriptedHost h;
+  cardfile::CardFileSession s(h);
+  if (!s.Open(path, false)) return;
+  s.Card().Select();
+  engine::DbErrorCode = 0;
+  engine::ClearRecord();
+  CardImage.Feld10 = "Neumann";
+  CardImage.Memo = engine::WriteMemo(kNewMemo, 80);
+  if (engine::DbErrorCode == 0) engine::Append();
+  s.CommitWork();
+  s.Card().Select();
+  engine::DbErrorCode = 0;
+  engine::GO(3);
+  if (engine::DbErrorCode == 0) {
+    CardImage.Feld10 = "Geaendert";
+    CardImage.Memo = engine::WriteMemo(kChangedMemo, 80);
+    if (engine::DbErrorCode == 0) engine::Replace();
+  }
+  s.CommitWork();
+  s.Card().Select();
+  engine::PackMemoFile();
+  s.Card().Select();
+  engine::REINDEX(2);
+  s.Close();
+}
+
+// Each card after a failed session is the card before it or the card after a whole session,
+// never a mix; the new card is there or not, and whole. Nothing else changes.
+void ExpectWholeCards(const Reopened& r, const std::vector<Card>& before, const std::vector<Card>& after,
+                      const std::string& run) {
+  ASSERT_TRUE(r.opened) << run;
+  EXPECT_EQ(r.code, 0) << run;
+  EXPECT_EQ(r.check, "") << run;
+  ASSERT_GE(r.cards.size(), before.size()) << run;
+  ASSERT_LE(r.cards.size(), after.size()) << run;
+  for (size_t i = 0; i < r.cards.size(); ++i) {
+    const bool asBefore = i < before.size() && r.cards[i] == before[i];
+    EXPECT_TRUE(asBefore || r.cards[i] == after[i]) << run << " card " << i + 1 << ": " << r.cards[i];
+  }
+}
+
+TEST_F(CardFileCrash, AFailedWriteAnywhereInASessionLosesNoCommittedCardNorMemoNorOrder) {
+  const std::string pristine = fs::path(MakeCardFile("pristine", 12)).parent_path().string();
+  const std::string run = dir_.file("run"), path = run + "/adressen.dbf";
+  CopyDir(pristine, run);
+  const std::vector<Card> before = Reopen(path).cards;
+  ASSERT_EQ(before.size(), 12u);
+  CopyDir(pristine, run);
+  Session(path);
+  const Reopened whole = Reopen(path);
+  ASSERT_EQ(whole.cards.size(), 13u);
+  ASSERT_EQ(whole.check, "");
+  ASSERT_EQ(whole.cards[2].name, "Geaendert");
+  ASSERT_EQ(whole.cards[12].name, "Neumann");
+
+  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  int runs = 0;
+  for (bool failAll : {true, false}) {
+    for (int n = 1;; ++n) {
+      CopyDir(pristine, run);
+      faults.FailWriteAfter(n, failAll);
+      engine::os::SetEnv(&faults);
+      Session(path);
+      engine::CloseDatabases();
+      const bool hit = faults.writeCalls() >= n;
+      engine::os::SetEnv(nullptr);
+      ++runs;
+      const std::string name = std::string(failAll ? "every write from " : "write ") + std::to_string(n);
+      ExpectWholeCards(Reopen(path), before, whole.cards, name);
+      if (HasFailure() || !hit) break;
+    }
+  }
+  std::printf("[          ] %d sessions with a failing write, each reopened whole\n", runs);
+}
+
+TEST_F(CardFileCrash, CommittedWorkSurvivesAKillAndPendingIndexChangesFailTheCheck) {
+  const std::string path = MakeCardFile("live", 5);
+  const std::string live = fs::path(path).parent_path().string(), snap = dir_.file("snap");
+  ScriptedHost h;
+  cardfile::CardFileSession s(h);
+  ASSERT_TRUE(s.Open(path, false));
+  s.Card().Select();
+  engine::ClearRecord();
+  CardImage.Feld10 = "Neumann";
+  engine::Append();
+  engine::GO(2);
+  CardImage.Feld1 = "Aaron AG";  // the key of .i1
+  CardImage.Feld10 = "Aaron";
+  engine::Replace();  // its index nodes reach the file now, the header count not yet
+  ASSERT_EQ(engine::DbErrorCode, 0);
+
+  // Killed now: the files as they are on disk at this moment.
+  CopyDir(live, snap);
+  Reopened r = Reopen(snap + "/adressen.dbf");
+  EXPECT_EQ(r.cards.size(), 5u);  // the append was not committed
+  EXPECT_EQ(r.check, "");
+  EXPECT_FALSE(r.notices.empty()) << "the unfinished indexes must be rebuilt";
+  EXPECT_EQ(r.cards[1].name, "Aaron");
+
+  s.CommitWork();
+  CopyDir(live, snap);
+  r = Reopen(snap + "/adressen.dbf");
+  ASSERT_EQ(r.cards.size(), 6u);
+  EXPECT_EQ(r.cards[5].name, "Neumann");
+  EXPECT_EQ(r.check, "");
+  EXPECT_TRUE(r.notices.empty()) << "committed indexes open as they are: " << r.notices[0];
+  s.Close();
+}
+
+// The child runs one long operation on the card file and tells the parent when it begins;
+// the parent kills it after the given time. Returns whether the child was still working.
+bool KillDuring(const std::function<void()>& work, std::chrono::microseconds after) {
+  int ready[2];
+  if (pipe(ready) != 0) return false;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    engine::AbortOff();
+    char c = 1;
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    work();
+    _exit(engine::DbErrorCode == 0 ? 0 : 1);
+  }
+  close(ready[1]);
+  char c;
+  bool started = read(ready[0], &c, 1) == 1;
+  close(ready[0]);
+  const auto until = std::chrono::steady_clock::now() + after;
+  int status = 0;
+  bool working = started;
+  while (working && std::chrono::steady_clock::now() < until) {
+    if (waitpid(pid, &status, WNOHANG) == pid) working = false;
+    else std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  if (working && waitpid(pid, &status, WNOHANG) == pid) working = false;
+  if (working) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  return working;
+}
+
+TEST_F(CardFileCrash, KilledDuringAPackOrAnIndexBuildTheCardFileReopensWhole) {
+  const std::string pristine = fs::path(MakeCardFile("pristine", 4000)).parent_path().string();
+  const std::string run = dir_.file("run"), path = run + "/adressen.dbf";
+  CopyDir(pristine, run);
+  const std::vector<Card> cards = Reopen(path).cards;
+  ASSERT_EQ(cards.size(), 4000u);
+
+  struct Work {
+    const char* what;
+    std::function<void()> run;
+  } works[] = {
+      {"pack",
+       [&] {
+         engine::Select(1);
+         engine::Use(path, nullptr, 0);
+         engine::PackMemoFile();
+         engine::Use("", nullptr, 0);
+       }},
+      {"index build", [&] { cardfile::BuildCardFileIndexes(path, {1, 2}, true); }},
+  };
+  for (const Work& w : works) {
+    // How long the whole operation takes here, so that the kills fall inside it.
+    CopyDir(pristine, run);
+    auto t0 = std::chrono::steady_clock::now();
+    KillDuring(w.run, std::chrono::seconds(30));
+    auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+    int inside = 0;
+    for (int k = 1; k <= 8; ++k) {
+      CopyDir(pristine, run);
+      if (KillDuring(w.run, whole * k / 9)) ++inside;
+      Reopened r = Reopen(path);
+      const std::string at = std::string(w.what) + " killed at " + std::to_string(k) + "/9";
+      ASSERT_TRUE(r.opened) << at;
+      EXPECT_EQ(r.code, 0) << at;
+      EXPECT_EQ(r.check, "") << at;
+      EXPECT_EQ(r.cards, cards) << at;
+    }
+    std::printf("[          ] %s (%lld ms): %d of 8 kills inside it, each reopened whole\n", w.what,
+                static_cast<long long>(whole.count() / 1000), inside);
+    EXPECT_GT(inside, 0) << w.what;
+  }
+}
+
+TEST_F(CardFileCrash, ASaveAsThatFailsOnTheWayLeavesNoPartialCopy) {
+  const std::string path = MakeCardFile("quelle", 20);
+  ScriptedHost h;
+  cardfile::CardFileSession s(h);
+  ASSERT_TRUE(s.Open(path, false));
+  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  int failed = 0;
+  for (int n = 1;; ++n) {
+    faults.FailWriteAfter(n, true);
+    engine::os::SetEnv(&faults);
+    const bool copied = s.SaveAs(dir_.file("kopie.dbf"));
+    const bool hit = faults.writeCalls() >= n;
+    engine::os::SetEnv(nullptr);
+    if (!hit) {
+      EXPECT_TRUE(copied);
+      break;
+    }
+    ++failed;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      if (e.is_regular_file()) left.push_back(e.path().filename().string());
+    if (!copied) {
+      EXPECT_TRUE(left.empty()) << "write " << n << " failed, yet " << left[0] << " is left";
+    }
+    for (const auto& f : left) fs::remove(dir_.file(f));
+  }
+  EXPECT_GT(failed, 10);
+  EXPECT_TRUE(fs::exists(dir_.file("kopie.dbf")));
+  EXPECT_TRUE(fs::exists(dir_.file("kopie.ord")));
+  s.Close();
+}
+
+TEST_F(CardFileCrash, DeleteAndMarkAreCommittedBeforeTheyReportDone) {
+  const std::string path = MakeCardFile("live", 6);
+  const std::string live = fs::path(path).parent_path().string(), snap = dir_.file("snap");
+  ScriptedHost h;
+  cardfile::CardFileController w(h);
+  ASSERT_TRUE(w.Open(path, false));
+  w.ShowAll();
+  w.List().SetSelected(0, true);
+  w.List().SetSelected(1, true);
+  h.deleteAnswers.push_back(true);
+  w.DeleteSelected();
+  w.List().SetSelected(0, true);
+  w.MarkSelected(true);
+  // Killed now: the deletions and the mark are in the files, and the indexes open as they are.
+  CopyDir(live, snap);
+  Reopened r = Reopen(snap + "/adressen.dbf");
+  ASSERT_EQ(r.cards.size(), 6u);
+  EXPECT_EQ(std::count_if(r.cards.begin(), r.cards.end(), [](const Card& c) { return c.deleted; }), 2);
+  EXPECT_EQ(r.check, "");
+  EXPECT_TRUE(r.notices.empty()) << r.notices[0];
+  w.Destroy();
+}
+
+TEST_F(CardFileCrash, KilledDuringBulkAppendsLosesAtMostTheLastSecond) {
+  const std::string path = MakeCardFile("bulk", 10);
+  int progress[2];
+  ASSERT_EQ(pipe(progress), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(progress[0]);
+    engine::AbortOff();
+    engine::Select(1);
+    engine::Use(path, &CardImage, sizeof CardImage);
+    engine::Set_Index_To(1, cardfile::CardIndexPath(path, 1), cardfile::CardKeyRoutine(1));
+    engine::Set_Index_To(2, cardfile::CardIndexPath(path, 2), cardfile::CardKeyRoutine(2));
+    for (int32_t i = 1; engine::DbErrorCode == 0; ++i) {
+      engine::ClearRecord();
+      CardImage.Feld1 = "Firma " + std::to_string(i);
+      CardImage.Feld10 = "Name " + std::to_string(i);
+      engine::Append();
+      if (i % 500 == 0 && write(progress[1], &i, sizeof i) != sizeof i) break;
+    }
+    _exit(1);
+  }
+  close(progress[1]);
+  // The counts the child reached, with when they were reached.
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<Clock::time_point, int32_t>> reached;
+  const auto kill_at = Clock::now() + std::chrono::milliseconds(3500);
+  int32_t n = 0;
+  while (Clock::now() < kill_at && read(progress[0], &n, sizeof n) == sizeof n) reached.push_back({Clock::now(), n});
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(progress[0]);
+  const auto killed = Clock::now();
+  // What was appended two seconds before the kill has been committed since (every second).
+  int32_t committed = 0;
+  for (const auto& [when, count] : reached)
+    if (killed - when >= std::chrono::seconds(2)) committed = count;
+  ASSERT_GT(reached.size(), 2u);
+  Reopened r = Reopen(path);
+  ASSERT_TRUE(r.opened);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.check, "");
+  EXPECT_GE(r.cards.size(), size_t(10 + committed));
+  EXPECT_LE(r.cards.size(), size_t(10 + reached.back().second + 500));
+  for (size_t i = 10; i < r.cards.size(); ++i)
+    ASSERT_EQ(r.cards[i].name, "Name " + std::to_string(i - 9)) << i;
+  std::printf("[          ] killed after %d appends: %zu kept, the last %d lost\n", reached.back().second,
+              r.cards.size() - 10, reached.back().second - int(r.cards.size() - 10));
+}
+
+}  // namespace
