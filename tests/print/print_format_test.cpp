@@ -206,6 +206,15 @@ TEST_F(PrintFormatFiles, ADamagedOrMissingFileLeavesTheHeldFormatAndTheFile) {
   EXPECT_EQ(ReadFileBytes(Driver() + "/KAPUTT.PDR"), damaged);
 }
 
+TEST_F(PrintFormatFiles, AFailedSaveIsReportedAndLeavesNoTemporaryFile) {
+  std::string message;
+  std::filesystem::create_directories(Driver() + "/BELEGT.PDR");  // a directory in the way
+  EXPECT_FALSE(SaveFormatFile(Driver(), "BELEGT.PDR", SampleFormat(), &message));
+  EXPECT_EQ(message, "Die Formatdatei BELEGT.PDR kann nicht geschrieben werden.");
+  EXPECT_TRUE(std::filesystem::is_directory(Driver() + "/BELEGT.PDR"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Driver()), {}), 1);
+}
+
 TEST_F(PrintFormatFiles, NamesStayInsideTheDriverDirectory) {
   std::string message;
   std::filesystem::create_directory(Driver());
