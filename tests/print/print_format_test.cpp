@@ -50,7 +50,7 @@ PrintFormat SampleFormat() {
   return f;
 }
 
-std::string SampleBytes() {
+std::string SampleBytes(const std::string& text = "Name") {
   Bytes b;
   b.u16(110).u16(210).u16(297);
   b.u16(2).u16(0).u16(500);   // columns: 1000 div 2
@@ -58,7 +58,7 @@ std::string SampleBytes() {
   b.u16(1000).u16(1400);
   b.u16(50).u16(1).u16(20).u16(10);
   b.u16(501).u32(500).u32(0).u32(700).u32(40).u16(1).u32(0xFFFFFF).u32(0xFF0000).font(100).u16(10);
-  b.u16(4).raw("Name").u16(9).u16(8).u8(0).u16(2).u16(1);
+  b.u16(static_cast<uint16_t>(text.size())).raw(text).u16(9).u16(8).u8(0).u16(2).u16(1);
   b.font(1).u16(12);
   return b.s;
 }
@@ -121,7 +121,6 @@ TEST(PrintFormatFile, RoundTripsUnusualButValidContent) {
 TEST(PrintFormatFile, RefusesDamagedAndForeignBytesWithoutTouchingTheFormat) {
   const std::string good = SampleBytes();
   const size_t objectsAt = 2 + 4 + 6 + 6 + 4;  // the collection's type word
-  const size_t textAt = objectsAt + 8 + 2 + 16 + 2 + 8 + 50 + 2;
   struct Case {
     const char* what;
     std::string bytes;
@@ -141,11 +140,13 @@ TEST(PrintFormatFile, RefusesDamagedAndForeignBytesWithoutTouchingTheFormat) {
       {"collection type 51", patched(objectsAt, Bytes().u16(51).s), ParseResult::kDamaged},
       {"item of the plain drawing type 500", patched(objectsAt + 8, Bytes().u16(500).s), ParseResult::kDamaged},
       {"one object more than stored", patched(objectsAt + 2, Bytes().u16(2).s), ParseResult::kDamaged},
-      {"text of 161 characters", patched(textAt, Bytes().u16(161).s) + std::string(157, 'x'), ParseResult::kDamaged},
+      {"text of 161 characters", SampleBytes(std::string(161, 'x')), ParseResult::kDamaged},
       {"object in column 3 of 2", patched(good.size() - 52 - 4, Bytes().u16(3).s), ParseResult::kDamaged},
       {"object in row 0", patched(good.size() - 52 - 2, Bytes().u16(0).s), ParseResult::kDamaged},
       {"a byte after the format", good + "x", ParseResult::kDamaged},
   };
+  PrintFormat longest;
+  EXPECT_EQ(ParseFormat(SampleBytes(std::string(160, 'x')), &longest), ParseResult::kOk);
   for (size_t cut = 2; cut < good.size(); ++cut)
     cases.push_back({"cut short", good.substr(0, cut), ParseResult::kDamaged});
   for (const Case& c : cases) {
