@@ -2,6 +2,7 @@
 // (.idl, .i1, .ode, .orx; chosen by the first byte) replaced by the rest of the input, then
 // walks and searches it and closes it: no crash, no walk without end, and an index that the
 // opening rebuilt agrees with its table.
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -63,7 +64,7 @@ const std::map<std::string, std::string>& Pristine() {
   static std::map<std::string, std::string> files = [] {
     StartEngine();
     cardfile::CreateCardTable(kPath);
-    cardfile::CreateFolderTable(std::string("/k/a") + cardfile::kFolderTableSuffix);
+    cardfile::CreateFolderTable(cardfile::CompanionPath(kPath, cardfile::kFolderTableSuffix));
     engine::Select(1);
     engine::Use(kPath, &cardfile::CardImage, sizeof cardfile::CardImage);
     const char* names[] = {"Meier", "Müller", "Schulz", "Bäcker", "Adler", "Zander",
@@ -84,7 +85,11 @@ const std::map<std::string, std::string>& Pristine() {
     Env().ListDir("/k", &names2);
     std::map<std::string, std::string> out;
     for (const auto& n : names2) out[n] = Env().Get(n);
-    if (engine::DbErrorCode != 0 || out.size() < 8) __builtin_trap();
+    if (engine::DbErrorCode != 0 || out.size() < 8) {
+      std::fprintf(stderr, "pristine: %d %s (%zu files)\n", engine::DbErrorCode, engine::DbErrorText.c_str(), out.size());
+      for (const auto& [n, b] : out) std::fprintf(stderr, "  %s\n", n.c_str());
+      __builtin_trap();
+    }
     return out;
   }();
   return files;
