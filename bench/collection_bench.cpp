@@ -39,7 +39,6 @@
 
 #include "cardfile/core/controller.h"
 #include "cardfile/core/host.h"
-#include "cardfile/core/messages.h"
 #include "cardfile/core/sample_data.h"
 #include "cardfile/core/schema.h"
 #include "engine/charset.h"
@@ -228,8 +227,8 @@ void Rounds(benchmark::State& state, CardFile& cf, CardFileController& w, const 
 void Fill(benchmark::State& state, CardFile& cf, bool search) {
   CardFileController& w = *cf.window;
   Rounds(state, cf, w, [&] {
-    if (search) w.Dispatch(WM_INDEX_SEARCH, 0, 0, kSearchText);
-    else w.Dispatch(WM_SHOW_ALL);
+    if (search) w.Dispatch(shell::WM_INDEX_SEARCH, 0, 0, kSearchText);
+    else w.Dispatch(shell::WM_SHOW_ALL);
     return w.List().Count();
   });
   w.List().Clear();  // the next benchmark starts without a full list beside it

@@ -6,7 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 dir=${1:?usage: korven-at.sh DIRECTORY [BUILD_DIRECTORY]}
 build=${2:-${KORVEN_BUILD:-$here/build}}
-exe="$build/src/shell/korven"
+exe="$build/src/app/korven"
 if [ ! -x "$exe" ]; then
   echo "korven-at.sh: $exe not found; build first (cmake --build $build --target korven)" >&2
   exit 1

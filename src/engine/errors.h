@@ -65,4 +65,44 @@ class AbortOffScope {
   bool saved_;
 };
 
+// Runs a sequence of engine calls with reporting off: the error state starts cleared, so
+// failed() and code() tell whether and why the sequence failed; at the end of the scope
+// reporting is switched back. With Outer::kRestore the code and text that stood before come
+// back too, so a question that may fail ("is this a card file?") leaves no trace; with
+// Outer::kKeep the sequence's error stays for the caller to show.
+class QuietRun {
+ public:
+  enum class Outer { kKeep, kRestore };
+  explicit QuietRun(Outer outer = Outer::kKeep)
+      : outer_(outer), savedCode_(DbErrorCode), savedText_(DbErrorText) {
+    DbErrorCode = 0;
+  }
+  ~QuietRun() {
+    if (outer_ == Outer::kRestore) {
+      DbErrorCode = savedCode_;
+      DbErrorText = std::move(savedText_);
+    }
+  }
+  QuietRun(const QuietRun&) = delete;
+  QuietRun& operator=(const QuietRun&) = delete;
+
+  bool failed() const { return DbErrorCode != 0; }
+  uint16_t code() const { return DbErrorCode; }
+
+ private:
+  AbortOffScope quiet_;
+  Outer outer_;
+  uint16_t savedCode_;
+  std::string savedText_;
+};
+
+// Runs f quietly and tells whether it went through without an engine error; the error, if
+// any, stays for the caller.
+template <typename F>
+bool RunQuietly(F&& f) {
+  QuietRun quiet;
+  f();
+  return !quiet.failed();
+}
+
 }  // namespace engine

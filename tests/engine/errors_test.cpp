@@ -58,6 +58,41 @@ TEST_F(ErrorsTest, QuietErrorNeverTakesFatalPath) {
   EXPECT_EQ(DbErrorCode, 220);
 }
 
+// A quiet run starts from a clear state, never reaches the hook, tells what failed, and puts
+// the reporting switch back; kRestore also brings back the error that stood before it.
+TEST_F(ErrorsTest, QuietRunReportsTheFailureAndRestores) {
+  int hookCalls = 0;
+  InstallErrorHook([&] { ++hookCalls; });
+  for (bool abortBefore : {true, false}) {
+    for (auto outer : {QuietRun::Outer::kKeep, QuietRun::Outer::kRestore}) {
+      SCOPED_TRACE(testing::Message() << "abort " << abortBefore << " restore "
+                                      << (outer == QuietRun::Outer::kRestore));
+      AbortOnError = abortBefore;
+      DbErrorCode = 3;
+      DbErrorText = "vorher";
+      {
+        QuietRun quiet(outer);
+        EXPECT_FALSE(quiet.failed());  // the earlier error does not count as this run's
+        EXPECT_FALSE(AbortOnError);
+        ReportDbError(2, "Datei fehlt");
+        EXPECT_TRUE(quiet.failed());
+        EXPECT_EQ(quiet.code(), 2);
+      }
+      EXPECT_EQ(AbortOnError, abortBefore);
+      EXPECT_EQ(DbErrorCode, outer == QuietRun::Outer::kRestore ? 3 : 2);
+      EXPECT_EQ(DbErrorText, outer == QuietRun::Outer::kRestore ? "vorher" : "Datei fehlt");
+    }
+  }
+  EXPECT_EQ(hookCalls, 0);
+
+  AbortOnError = true;
+  EXPECT_TRUE(RunQuietly([] {}));
+  EXPECT_FALSE(RunQuietly([] { ReportDbError(5, "x"); }));
+  EXPECT_EQ(DbErrorCode, 5);
+  EXPECT_TRUE(AbortOnError);
+  EXPECT_EQ(hookCalls, 0);
+}
+
 TEST_F(ErrorsTest, FatalPathShowsBoxRunsExitProceduresAndExitsWithCode) {
   EXPECT_EXIT(
       {

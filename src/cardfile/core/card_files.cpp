@@ -38,18 +38,12 @@ bool IsCardFile(const std::string& path) {
   if (!engine::os::CurrentEnv()->Exists(path)) return false;
   // A negative answer is not an engine error: the caller shows its own message, so the
   // error state is left as it was.
-  engine::AbortOffScope quiet;
-  uint16_t savedCode = engine::DbErrorCode;
-  std::string savedText = engine::DbErrorText;
-  engine::DbErrorCode = 0;
+  engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);
   engine::DbfTable table;
   table.fileName = path;
   engine::OpenDbf(table);
-  bool ok = engine::DbErrorCode == 0 && table.state != engine::DbfState::Closed &&
-            HasCardSignature(table);
+  bool ok = !quiet.failed() && table.state != engine::DbfState::Closed && HasCardSignature(table);
   if (table.state != engine::DbfState::Closed) engine::CloseDbf(table);
-  engine::DbErrorCode = savedCode;
-  engine::DbErrorText = savedText;
   return ok;
 }
 

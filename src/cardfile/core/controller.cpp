@@ -437,33 +437,33 @@ bool CardFileController::GoToRow(int row) {
 
 int64_t CardFileController::Dispatch(int message, int64_t wParam, int64_t lParam, const std::string& text) {
   switch (message) {
-    case WM_COLUMN_MOVED: return ColumnMoved(static_cast<int>(lParam), static_cast<int>(wParam));
-    case WM_LETTER_SEARCH:
+    case shell::WM_COLUMN_MOVED: return ColumnMoved(static_cast<int>(lParam), static_cast<int>(wParam));
+    case shell::WM_LETTER_SEARCH:
       if (wParam != 0) LetterSearch(static_cast<int>(wParam), false);
       else if (lParam == 1) LetterSearch(0, true);
       return 0;
-    case WM_INDEX_SEARCH: IndexSearch(text); return 0;
-    case WM_EDIT_RECORD:
+    case shell::WM_INDEX_SEARCH: IndexSearch(text); return 0;
+    case shell::WM_EDIT_RECORD:
       if (list_.Count() > 0 && onEditRecord) onEditRecord(std::clamp(list_.Caret(), 0, list_.Count() - 1));
       return 0;
-    case WM_DELETE_SELECTED: DeleteSelected(); return 0;
-    case WM_SELECT_ALL: SelectAll(true); return 0;
-    case WM_SELECT_NONE: SelectAll(false); return 0;
-    case WM_REFRESH: Refresh(); return 0;
-    case WM_SHOW_DELETED: ShowDeleted(); return 0;
-    case WM_GET_WORKAREA: return session_.Card().area;
-    case WM_SHOW_ALL: ShowAll(); return 0;
-    case WM_GET_DELETEDVIEW: {
+    case shell::WM_DELETE_SELECTED: DeleteSelected(); return 0;
+    case shell::WM_SELECT_ALL: SelectAll(true); return 0;
+    case shell::WM_SELECT_NONE: SelectAll(false); return 0;
+    case shell::WM_REFRESH: Refresh(); return 0;
+    case shell::WM_SHOW_DELETED: ShowDeleted(); return 0;
+    case shell::WM_GET_WORKAREA: return session_.Card().area;
+    case shell::WM_SHOW_ALL: ShowAll(); return 0;
+    case shell::WM_GET_DELETEDVIEW: {
       bool was = deletedView_;
       if (wParam == 1 && lParam == 1) deletedView_ = false;
       return was ? 1 : 0;
     }
-    case WM_UNDELETE_SELECTED: UndeleteSelected(); return 0;
-    case WM_MARK_SELECTED: MarkSelected(true); return 0;
-    case WM_UNMARK_SELECTED: MarkSelected(false); return 0;
-    case WM_PACK_MEMOS: PackMemos(); return 0;
-    case WM_GET_WINDOW_KIND: return 0;
-    case WM_PRINT_FETCH_RECORD:
+    case shell::WM_UNDELETE_SELECTED: UndeleteSelected(); return 0;
+    case shell::WM_MARK_SELECTED: MarkSelected(true); return 0;
+    case shell::WM_UNMARK_SELECTED: MarkSelected(false); return 0;
+    case shell::WM_PACK_MEMOS: PackMemos(); return 0;
+    case shell::WM_GET_WINDOW_KIND: return 0;
+    case shell::WM_PRINT_FETCH_RECORD:
       if (!GoToRow(static_cast<int>(wParam))) return 1;
       if (onFetchRecord) onFetchRecord();
       return 0;

@@ -10,9 +10,9 @@
 
 #include "cardfile/core/collection.h"
 #include "cardfile/core/host.h"
-#include "cardfile/core/messages.h"
 #include "cardfile/core/opening.h"
 #include "cardfile/core/schema.h"
+#include "shell/core/commands.h"
 
 namespace cardfile {
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "resources/strings.h"
+
 namespace cardfile {
 
 enum class Icon { Information, Stop, Question, Warning };
@@ -57,8 +59,7 @@ class WaitCursor {
   Host& host_;
 };
 
-// Message texts by string-table number (UTF-8). The desktop program may install its string
-// table; the built-in texts are the same.
-std::string Text(int id);
+// Message texts by string-table number (UTF-8), from the program's one string table.
+inline std::string Text(int id) { return std::string(resources::StringText(id)); }
 
 }  // namespace cardfile

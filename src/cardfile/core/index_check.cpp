@@ -173,8 +173,7 @@ std::string EngineMessage() { return engine::Cp850ToUtf8(engine::TakeDbErrorText
 }  // namespace
 
 std::string CheckCardFileIndexes(const std::string& cardTablePath, std::vector<std::string>* checked) {
-  engine::AbortOffScope quiet;
-  engine::DbErrorCode = 0;
+  engine::QuietRun quiet;
   auto* env = engine::os::CurrentEnv();
   {
     CheckArea area(cardTablePath, &CardImage, sizeof CardImage);

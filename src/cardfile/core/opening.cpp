@@ -37,15 +37,6 @@ void UseTable(const std::string& path, void* image, uint16_t size, const char* k
   engine::Use(Named(path, keywords), image, size);
 }
 
-// Runs f with error reporting off and tells whether the engine reported an error.
-template <typename F>
-bool Quietly(F&& f) {
-  engine::AbortOffScope quiet;
-  engine::DbErrorCode = 0;
-  f();
-  return engine::DbErrorCode == 0;
-}
-
 void SplitPath(const std::string& full, CardFileHandle& h) {
   h.directory = engine::os::DirName(full);
   std::string base = engine::os::BaseName(full);
@@ -122,7 +113,7 @@ bool CardFileSession::Open(const std::string& path, bool newFlag) {
     // The order kept is the deleted-state index, which holds no names: column 1 and the
     // quick search would have no index of their own. Index 1 is always kept; work on it.
     card_.Select();
-    if (Quietly([] { engine::SET_ORDER_TO(2); }) && engine::CurrentOrder() == 2) settings_.currentIndex = 1;
+    if (engine::RunQuietly([] { engine::SET_ORDER_TO(2); }) && engine::CurrentOrder() == 2) settings_.currentIndex = 1;
   }
   return true;
 }
@@ -135,8 +126,7 @@ void CardFileSession::OpenFolderTable() {
   folder_.image = image;
   folder_.imageSize = size;
   // A failure here costs only the folders; the card file still opens.
-  engine::AbortOffScope quiet;
-  engine::DbErrorCode = 0;
+  engine::QuietRun quiet;
   engine::Select(0);
   if (engine::DbErrorCode != 0) {
     host_.Beep();
@@ -214,7 +204,7 @@ bool CardFileSession::OpenCardTable() {
   card_.area = area;
 
   const std::string idl = CardIndexPath(tablePath_, 1);
-  bool attached = Exists(idl) && Quietly([&] { engine::Set_Index_To(1, Named(idl), CardKeyRoutine(1)); });
+  bool attached = Exists(idl) && engine::RunQuietly([&] { engine::Set_Index_To(1, Named(idl), CardKeyRoutine(1)); });
   if (!attached) {
     engine::Use("", nullptr, 0);
     UseTable(table, image, size, " exclusive");
@@ -283,9 +273,9 @@ bool CardFileSession::SelectOrder(int slot) {
   if (!IsOpen()) return false;
   card_.Select();
   int old = engine::CurrentOrder();
-  bool ok = Quietly([&] { engine::SET_ORDER_TO(slot); }) && engine::CurrentOrder() == slot;
+  bool ok = engine::RunQuietly([&] { engine::SET_ORDER_TO(slot); }) && engine::CurrentOrder() == slot;
   if (!ok) {
-    Quietly([&] { engine::SET_ORDER_TO(old); });
+    engine::RunQuietly([&] { engine::SET_ORDER_TO(old); });
     host_.MessageBox(Text(2009), kCaption, Icon::Information);
   }
   return ok;
@@ -297,8 +287,7 @@ bool CardFileSession::ReopenExclusively() {
   // open, since closing it would leave the window without its table.
   bool othersHaveIt = false;
   {
-    engine::AbortOffScope quiet;
-    engine::DbErrorCode = 0;
+    engine::QuietRun quiet;
     engine::Select(0);
     if (engine::DbErrorCode == 0) {
       UseTable(card_.Path(), card_.image, card_.imageSize);
@@ -308,7 +297,7 @@ bool CardFileSession::ReopenExclusively() {
   }
   if (othersHaveIt) return false;
   card_.Select();
-  bool ok = Quietly([&] { UseTable(card_.Path(), card_.image, card_.imageSize); });
+  bool ok = engine::RunQuietly([&] { UseTable(card_.Path(), card_.image, card_.imageSize); });
   if (!ok && engine::DbErrorCode == engine::os::kAccessDenied) return false;
   return ok;
 }
@@ -370,7 +359,7 @@ bool CardFileSession::SaveAs(const std::string& target) {
   }
   AttachIndexes(settings_.indexSwitches, false);
   card_.Select();
-  if (order != 0) Quietly([&] { engine::SET_ORDER_TO(order); });
+  if (order != 0) engine::RunQuietly([&] { engine::SET_ORDER_TO(order); });
   return ok;
 }
 
@@ -445,8 +434,7 @@ void CardFileOpener::SaveAs(Host& host, CardFileSession& active) {
 bool CardFileOpener::IsDBaseFile(const std::string& path, bool report) {
   bool ok = Exists(path);
   if (ok) {
-    engine::AbortOffScope quiet;
-    engine::DbErrorCode = 0;
+    engine::QuietRun quiet;
     engine::DbfTable table;
     table.fileName = engine::os::ResolveCase(path);
     engine::OpenDbf(table);

@@ -107,9 +107,6 @@ struct CardFileSettings {
   static int FieldOfIndex(int n) { return n == 13 ? 18 : n; }
 };
 
-// The desktop program installs its string table here (UTF-8 texts by number); without it the
-// built-in texts, the same words, are used.
-void SetStringSource(std::function<std::string(int id)> source);
 // The default label of display field 1..18 (string table 1101..1118), Windows-1252.
 std::string DefaultLabel(int field);
 

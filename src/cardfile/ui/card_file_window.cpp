@@ -97,7 +97,7 @@ CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& s
   h->setSectionsClickable(true);
   connect(h, &QHeaderView::sectionResized, this, &CardFileWidget::sectionResized);
   connect(h, &QHeaderView::sectionClicked, this,
-          [this](int logical) { controller_.Dispatch(WM_CHOOSE_COLUMN_FIELD, 0, logical + 1); });
+          [this](int logical) { controller_.Dispatch(shell::WM_CHOOSE_COLUMN_FIELD, 0, logical + 1); });
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { takeSelectionFromView(); });
   connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -108,7 +108,7 @@ CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& s
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { applyColumns(); });
   connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     controller_.List().SetCaret(index.row());
-    controller_.Dispatch(WM_EDIT_RECORD);
+    controller_.Dispatch(shell::WM_EDIT_RECORD);
   });
   view_->installEventFilter(this);
   view_->viewport()->installEventFilter(this);
@@ -166,7 +166,7 @@ void CardFileWidget::sectionResized(int logical, int oldSize, int newSize) {
   if (syncing_) return;
   // Dragging the right edge of column k moves the left edge of column k + 1.
   int column = logical + 2;
-  int applied = static_cast<int>(controller_.Dispatch(WM_COLUMN_MOVED, newSize - oldSize, column));
+  int applied = static_cast<int>(controller_.Dispatch(shell::WM_COLUMN_MOVED, newSize - oldSize, column));
   (void)applied;
   applyColumns();
 }
@@ -218,7 +218,7 @@ bool CardFileWidget::eventFilter(QObject* watched, QEvent* event) {
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
       QModelIndex current = view_->currentIndex();
       if (current.isValid()) controller_.List().SetCaret(current.row());
-      controller_.Dispatch(WM_EDIT_RECORD);
+      controller_.Dispatch(shell::WM_EDIT_RECORD);
       return true;
     }
   }

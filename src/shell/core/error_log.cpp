@@ -19,13 +19,8 @@ int EngineCurrentArea() { return engine::CurrentArea(); }
 
 int EngineCurrentOrder() {
   if (!engine::CurrentWorkArea()) return 0;
-  engine::AbortOffScope quiet;
-  uint16_t code = engine::DbErrorCode;
-  std::string text = engine::DbErrorText;
-  int order = engine::CurrentOrder();
-  engine::DbErrorCode = code;
-  engine::DbErrorText = std::move(text);
-  return order;
+  engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);
+  return engine::CurrentOrder();
 }
 
 ErrorTime LocalTimeNow() {

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cardfile/ui/install.h"
 #include "engine/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
+#include "phone/ui/install.h"
 #include "platform/single_instance.h"
 #include "shell/core/error_log.h"
 #include "shell/core/prompt_service.h"
@@ -18,14 +20,6 @@
 #include "shell/widgets/pictures.h"
 #include "shell/widgets/prompt_dialogs.h"
 #include "shell/widgets/translations.h"
-#if __has_include("cardfile/ui/install.h")
-#include "cardfile/ui/install.h"
-#define KORVEN_HAS_CARDFILE_WINDOWS 1
-#endif
-#if __has_include("phone/ui/install.h")
-#include "phone/ui/install.h"
-#define KORVEN_HAS_TELEPHONE 1
-#endif
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -76,12 +70,8 @@ int main(int argc, char** argv) {
   // The full screen first, so that the frame fills it even where no window manager maximises.
   if (QScreen* screen = QApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
   window->showMaximized();
-#ifdef KORVEN_HAS_CARDFILE_WINDOWS
   cardfile::ui::InstallCardFileWindows(*window);
-#endif
-#ifdef KORVEN_HAS_TELEPHONE
   phone::ui::InstallTelephone(*window);
-#endif
   window->setUp();
   QApplication::restoreOverrideCursor();
 
