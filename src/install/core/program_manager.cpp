@@ -18,7 +18,7 @@ namespace {
 
 std::string EnvDir(const char* name) {
   const char* v = std::getenv(name);
-  // The base directory specification ignores relative paths.
+  // The XDG base-directory rules ignore relative paths.
   return (v && v[0] == '/') ? std::string(v) : std::string();
 }
 
