@@ -14,6 +14,7 @@
 #include "shell/core/commands.h"
 #include "shell/core/prompt_service.h"
 #include "shell/widgets/main_window.h"
+#include "main_window_fixture.h"
 #include "temp_dir.h"
 
 namespace {
@@ -22,25 +23,13 @@ using cardfile::CardImage;
 using cardfile::ui::ActiveCardFileWidget;
 using cardfile::ui::CardFileWidget;
 
-class FrameTest : public EngineTest {
+class FrameTest : public FrameFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    setenv("KORVEN_WINDIR", dir_.path().c_str(), 1);
-    shell::SetPromptService(&prompts_);
-    main_ = std::make_unique<shell::MainWindow>(dir_.path());
-    cardfile::ui::InstallCardFileWindows(*main_);
-    main_->resize(1000, 700);
-    main_->show();
+    FrameFixture::SetUp();
     main_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main_.get()));
     main_->setUp();
-  }
-  void TearDown() override {
-    main_.reset();
-    shell::SetPromptService(nullptr);
-    unsetenv("KORVEN_WINDIR");
-    EngineTest::TearDown();
   }
   // Datei › Neu with a name; the new window with the given firms in its card table.
   CardFileWidget& NewCardFile(const char* name, std::initializer_list<const char*> firms) {
@@ -61,8 +50,6 @@ class FrameTest : public EngineTest {
     shell::send(&w, m);
   }
 
-  shell::ScriptedPromptService prompts_;
-  std::unique_ptr<shell::MainWindow> main_;
 };
 
 // Closing the active window hands the status line and the search field to the window that

@@ -18,31 +18,20 @@
 #include "shell/core/commands.h"
 #include "shell/core/prompt_service.h"
 #include "shell/widgets/main_window.h"
+#include "main_window_fixture.h"
 #include "temp_dir.h"
 
 namespace {
 
 using cardfile::CardImage;
 
-class DialCommandTest : public EngineTest {
+class DialCommandTest : public FrameFixture {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    setenv("KORVEN_WINDIR", dir_.path().c_str(), 1);
-    shell::SetPromptService(&prompts_);
-    main_ = std::make_unique<shell::MainWindow>(dir_.path());
-    cardfile::ui::InstallCardFileWindows(*main_);
-    phone::ui::InstallTelephone(*main_);
-    main_->resize(1000, 700);
-    main_->show();
+    FrameFixture::SetUp();
     main_->setUp();
   }
-  void TearDown() override {
-    main_.reset();
-    shell::SetPromptService(nullptr);
-    unsetenv("KORVEN_WINDIR");
-    EngineTest::TearDown();
-  }
+  void installMore(shell::MainWindow& main) override { phone::ui::InstallTelephone(main); }
   // Runs command and returns what the telephone dialog showed: the five numbers and the name.
   std::vector<std::string> dialogTexts(int command) {
     std::vector<std::string> seen;
@@ -59,8 +48,6 @@ class DialCommandTest : public EngineTest {
     return seen;
   }
 
-  shell::ScriptedPromptService prompts_;
-  std::unique_ptr<shell::MainWindow> main_;
 };
 
 TEST_F(DialCommandTest, ThePhoneButtonShowsTheCurrentCardsNumbers) {

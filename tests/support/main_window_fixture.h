@@ -1,0 +1,36 @@
+// The real main window with its card-file windows, over a temporary Windows directory and a
+// scripted prompt service, for tests that drive the program through its frame.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+
+#include "cardfile/ui/install.h"
+#include "shell/core/prompt_service.h"
+#include "shell/widgets/main_window.h"
+#include "temp_dir.h"
+
+class FrameFixture : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    setenv("KORVEN_WINDIR", dir_.path().c_str(), 1);
+    shell::SetPromptService(&prompts_);
+    main_ = std::make_unique<shell::MainWindow>(dir_.path());
+    cardfile::ui::InstallCardFileWindows(*main_);
+    installMore(*main_);
+    main_->resize(1000, 700);
+    main_->show();
+  }
+  void TearDown() override {
+    main_.reset();
+    shell::SetPromptService(nullptr);
+    unsetenv("KORVEN_WINDIR");
+    EngineTest::TearDown();
+  }
+  // What a test adds to the frame beside the card-file windows (the telephone, …).
+  virtual void installMore(shell::MainWindow&) {}
+
+  shell::ScriptedPromptService prompts_;
+  std::unique_ptr<shell::MainWindow> main_;
+};
