@@ -541,6 +541,22 @@ std::string SuffixInCaseOf(const std::string& path, const std::string& suffix) {
   return s;
 }
 
+int ReplaceFileContents(const std::string& path, const void* data, size_t size) {
+  Env* env = CurrentEnv();
+  const std::string real = ResolveCase(path);
+  const std::string temp = real + ".~$$";
+  std::unique_ptr<File> file;
+  int rc = env->Open(temp, OpenMode::kCreate, &file);
+  if (rc != kOk) return rc;
+  rc = size == 0 ? kOk : file->WriteAt(0, data, size);
+  if (rc == kOk) rc = file->Sync();
+  const int closed = file->Close();
+  if (rc == kOk) rc = closed;
+  if (rc == kOk) rc = env->Rename(temp, real);
+  if (rc != kOk) env->Delete(temp);
+  return rc;
+}
+
 std::string QuotedFileName(const std::string& path) {
   std::string q = "\"";
   for (char c : path) {

@@ -91,6 +91,12 @@ bool MayWrite(const std::string& path);
 bool UpperCaseExtension(const std::string& path);
 std::string SuffixInCaseOf(const std::string& path, const std::string& suffix);
 
+// Replaces a whole file (found without regard to case) by the given bytes: written to
+// path + ".~$$", synced, then renamed over it, so a kill or a failed write at any point leaves
+// the old file or the new one, never a cut one. 0 or the DOS code of the failure; on failure
+// the temporary file is gone.
+int ReplaceFileContents(const std::string& path, const void* data, size_t size);
+
 // File names in engine commands (Use, CopyTo, index names with options). A command names its
 // file up to the first blank; a name in double quotes, with every quote inside written twice,
 // may hold blanks and any other character. QuotedFileName writes a path that way;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
+#include "engine/os.h"
 #include "temp_dir.h"
 
 namespace {
@@ -159,6 +161,34 @@ TEST(CardFileSettingsFile, FileIsFoundWithoutRegardToCase) {
   CardFileSettings r;
   ASSERT_TRUE(cardfile::ReadSettings(dir.file("ADRESSEN.dcf"), 640, r));
   EXPECT_EQ(r.GroupName(3), "Kunden");
+}
+
+// A write that fails at any step (create, write, sync) keeps the settings written before and
+// leaves no temporary file; a cut .DCF would reopen as the defaults.
+TEST(CardFileSettingsFile, AFailedWriteKeepsTheOldSettings) {
+  TempDir dir;
+  const std::string path = dir.file("a.dcf");
+  CardFileSettings old = cardfile::MakeDefaultSettings(640);
+  old.SetGroupName(3, "Kunden");
+  ASSERT_TRUE(cardfile::WriteSettings(path, old));
+  CardFileSettings changed = old;
+  changed.SetGroupName(3, "Lieferanten");
+  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  engine::os::SetEnv(&faults);
+  for (int n = 1; n <= 3; ++n) {
+    faults.FailWriteAfter(n);
+    EXPECT_FALSE(cardfile::WriteSettings(path, changed)) << "fault at write " << n;
+    faults.FailWriteAfter(0);
+    CardFileSettings r;
+    ASSERT_TRUE(cardfile::ReadSettings(path, 640, r)) << "fault at write " << n;
+    EXPECT_EQ(r.GroupName(3), "Kunden") << "fault at write " << n;
+    EXPECT_FALSE(std::filesystem::exists(path + ".~$$")) << "fault at write " << n;
+  }
+  EXPECT_TRUE(cardfile::WriteSettings(path, changed));
+  engine::os::SetEnv(nullptr);
+  CardFileSettings r;
+  ASSERT_TRUE(cardfile::ReadSettings(path, 640, r));
+  EXPECT_EQ(r.GroupName(3), "Lieferanten");
 }
 
 }  // namespace

@@ -211,18 +211,14 @@ bool ReadSettings(const std::string& path, int screenWidth, CardFileSettings& ou
 }
 
 bool WriteSettings(const std::string& path, const CardFileSettings& s) {
-  auto* env = engine::os::CurrentEnv();
-  std::string name = engine::os::ResolveCase(path);
-  std::unique_ptr<engine::os::File> file;
-  if (env->Open(name, engine::os::OpenMode::kCreate, &file) != engine::os::kOk) return false;
   uint8_t buf[2 + kSettingsRecordSize];
   buf[0] = kSettingsStreamType & 0xFF;
   buf[1] = kSettingsStreamType >> 8;
   auto body = EncodeSettings(s);
   std::memcpy(buf + 2, body.data(), body.size());
-  int rc = file->WriteAt(0, buf, sizeof buf);
-  int rc2 = file->Close();
-  return rc == engine::os::kOk && rc2 == engine::os::kOk;
+  // Through a temporary file: a kill while writing must not leave a cut .DCF, which the next
+  // opening would silently replace by the defaults (labels, group names and columns lost).
+  return engine::os::ReplaceFileContents(path, buf, sizeof buf) == engine::os::kOk;
 }
 
 }  // namespace cardfile
