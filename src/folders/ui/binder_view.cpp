@@ -132,7 +132,6 @@ BinderView::BinderView(Binder& binder, QWidget* parent) : QWidget(parent), binde
     value->setFocusPolicy(i == 0 ? Qt::TabFocus : Qt::NoFocus);
     value->setObjectName(QStringLiteral("infoValue%1").arg(i + 1));
     label->setBuddy(value);
-    value->setAccessibleName(QString::fromUtf8(labels[i]).chopped(1));
     infoValues_[i] = value;
   }
 
@@ -212,8 +211,12 @@ void BinderView::showSelected() {
   memo_->load(QString::fromStdString(binder_.MemoText()));
   memo_->setEnabled(binder_.SelectedItem() != nullptr);
   const DocumentItem* item = binder_.SelectedItem();
+  const char* names[] = {"Verzeichnis", "Dateigröße", "Dateidatum", "Dateizeit", "Dateistatus"};
   if (!item) {
-    for (QLabel* v : infoValues_) v->clear();
+    for (int i = 0; i < 5; ++i) {
+      infoValues_[i]->clear();
+      infoValues_[i]->setAccessibleName(QString::fromUtf8(names[i]));
+    }
     return;
   }
   FileFacts facts = binder_.SelectedFileFacts();
@@ -225,6 +228,8 @@ void BinderView::showSelected() {
   for (int i = 0; i < 5; ++i) {
     infoValues_[i]->setPalette(pal);
     infoValues_[i]->setText(values[i]);
+    // A screen reader says what the value is and the value itself.
+    infoValues_[i]->setAccessibleName(QString::fromUtf8(names[i]) + QStringLiteral(": ") + values[i]);
   }
   infoValues_[0]->setToolTip(values[0]);
 }

@@ -22,7 +22,7 @@ FolderWindow::FolderWindow(FolderTable& table, FolderHost& host, const BinderSet
   } defs[] = {
       {kEditButton, "&Bearbeiten", "Bearbeiten"},    {kInsertButton, "&Einfügen", "Einfügen"},
       {kTakeOutButton, "E&ntnehmen", "Entnehmen"},   {kMemoButton, "&Memo", "Memo"},
-      {kMemoInfoButton, "Memo ⇄ &Info", "Memo ⇄ Info"}, {kDeleteButton, "&Löschen", "Löschen"},
+      {kMemoInfoButton, "Memo⇄&Info", "Memo ⇄ Info"}, {kDeleteButton, "&Löschen", "Löschen"},
   };
   int y = 8;
   QWidget* previous = nullptr;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "core/folder_fixture.h"
@@ -13,6 +14,7 @@
 #include "folders/ui/folder_options_dialog.h"
 #include "folders/ui/folder_spine.h"
 #include "folders/ui/folder_window.h"
+#include "folders/ui/install.h"
 #include "folders/ui/qt_folder_host.h"
 #include "folders/ui/shelf_dialog.h"
 #include "shell/core/prompt_service.h"
@@ -275,6 +277,44 @@ TEST(DocumentFilters, PatternsOfTheFolderDefinition) {
   EXPECT_EQ(folders::ui::DocumentFilters(""), std::vector<std::string>{"Alle Dateien (*)"});
   EXPECT_EQ(folders::ui::DocumentFilters("*.odt;*.doc"),
             (std::vector<std::string>{"Dokumente (*.odt *.doc)", "Alle Dateien (*)"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The record form's empty area gets the card's four spines; one opens that card's folder.
+TEST_F(FolderWindowTest, TheFormsSpinesOpenTheCardsFolder) {
+  AddCards(3);
+  cardFile_->Settings().SetFolderName(2, engine::Utf8ToCp1252("Verträge"));
+  table_->AddDocument(2, 3, "/tmp/vertrag.pdf");
+  table_->AddDocument(2, 1, "/tmp/fremd.pdf");
+  QWidget form;
+  auto* area = new QWidget(&form);
+  area->setObjectName("folderSpines");
+  area->setFixedSize(4 * 56, 116);
+  folders::ui::FillFolderSpines(area, *cardFile_, 3);
+  form.show();
+  auto spines = area->findChildren<folders::ui::FolderSpine*>();
+  ASSERT_EQ(spines.size(), 4);
+  folders::ui::FolderSpine* second = nullptr;
+  for (auto* s : spines)
+    if (s->index() == 2) second = s;
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->caption(), QString::fromUtf8("Verträge"));
+  EXPECT_TRUE(area->rect().contains(second->geometry()));
+  QStringList listed;
+  QString title;
+  QTimer::singleShot(0, [&] {
+    auto* window = qobject_cast<FolderWindow*>(QApplication::activeModalWidget());
+    if (!window) return;
+    title = window->windowTitle();
+    for (int i = 0; i < window->view()->list()->count(); ++i) listed << window->view()->list()->item(i)->text();
+    window->accept();
+  });
+  second->click();
+  EXPECT_EQ(title, QString::fromUtf8("Verträge"));
+  EXPECT_EQ(listed, QStringList{"vertrag.pdf"});
 }
 
 }  // namespace
