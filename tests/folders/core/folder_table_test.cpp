@@ -163,6 +163,10 @@ TEST_F(FolderTest, DocumentsFollowTheirCardThroughDeleteAndUndelete) {
   EXPECT_EQ(Names(table_->ListDocuments(1, 1, false, false)), (std::vector<std::string>{"a.txt"}));
   EXPECT_EQ(Names(table_->ListDocuments(3, 1, false, false)), (std::vector<std::string>{"b.txt"}));
   EXPECT_TRUE(Entry(3).deleted);
+  // The card's own view of its entries agrees: the taken-out one is no longer its own.
+  auto entries = cardFile_->Cards().FolderEntries(1);
+  ASSERT_TRUE(entries);
+  EXPECT_EQ(entries->size(), 2u);
   EXPECT_TRUE(hookCodes_.empty());
 }
 
