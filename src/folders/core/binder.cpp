@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "engine/charset.h"
 
 namespace folders {
@@ -79,7 +81,9 @@ bool Binder::Insert() {
     if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(directory.c_str(), X_OK) != 0)
       return false;
   } else {
-    directory.clear();
+    // No directory of its own: the chooser starts in the current one.
+    std::error_code ec;
+    directory = std::filesystem::current_path(ec).string();
   }
   std::optional<std::string> chosen =
       host_.ChooseDocument(kTitleNewDocument, engine::Cp1252ToUtf8(definition_.extension), directory);

@@ -24,14 +24,12 @@ FolderWindow::FolderWindow(FolderTable& table, FolderHost& host, const BinderSet
       {kTakeOutButton, "E&ntnehmen", "Entnehmen"},   {kMemoButton, "&Memo", "Memo"},
       {kMemoInfoButton, "Memo⇄&Info", "Memo ⇄ Info"}, {kDeleteButton, "&Löschen", "Löschen"},
   };
-  int y = 8;
-  QWidget* previous = nullptr;
-  for (const ButtonDef& d : defs) {
+  // Bitmap buttons: the picture with its caption word below.
+  auto makeButton = [this](int id, const QString& text, const QString& name, int y) {
     auto* b = new QToolButton(this);
-    const int id = kButtonIds[d.index];
     b->setObjectName(QString::number(id));
-    b->setText(QString::fromUtf8(d.text));
-    b->setAccessibleName(QString::fromUtf8(d.name));
+    b->setText(text);
+    b->setAccessibleName(name);
     b->setIcon(ButtonIcon(id));
     b->setIconSize(QSize(24, 24));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -40,24 +38,19 @@ FolderWindow::FolderWindow(FolderTable& table, FolderHost& host, const BinderSet
     f.setPixelSize(10);
     b->setFont(f);
     b->setGeometry(4, y, 64, 40);
+    return b;
+  };
+  int y = 8;
+  QWidget* previous = nullptr;
+  for (const ButtonDef& d : defs) {
+    QToolButton* b = makeButton(kButtonIds[d.index], QString::fromUtf8(d.text), QString::fromUtf8(d.name), y);
     y += 42;
     connect(b, &QToolButton::clicked, this, [this, index = d.index] { command(index); });
     buttons_[d.index] = b;
     if (previous) QWidget::setTabOrder(previous, b);
     previous = b;
   }
-  auto* ok = new QToolButton(this);
-  ok->setObjectName(QStringLiteral("1"));
-  ok->setText(QStringLiteral("OK"));
-  ok->setAccessibleName(QStringLiteral("OK"));
-  ok->setIcon(ButtonIcon(1));
-  ok->setIconSize(QSize(24, 24));
-  ok->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  ok->setFocusPolicy(Qt::StrongFocus);
-  QFont f = ok->font();
-  f.setPixelSize(10);
-  ok->setFont(f);
-  ok->setGeometry(4, y + 6, 64, 40);
+  QToolButton* ok = makeButton(1, QStringLiteral("OK"), QStringLiteral("OK"), y + 6);
   connect(ok, &QToolButton::clicked, this, &QDialog::accept);
   QWidget::setTabOrder(previous, ok);
   QWidget::setTabOrder(ok, view_->list());

@@ -216,6 +216,13 @@ QIcon ButtonIcon(int id) {
       for (int y = 9; y <= 18; y += 3) p.drawLine(8, y, 17, y);
       p.setPen(QPen(Qt::black, 1));
     };
+    // A thick arrow pointing right along the middle, from x0 to x1.
+    auto arrow = [&](QColor colour, double x0, double x1) {
+      p.setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(x0, 12), QPointF(x1, 12));
+      p.drawLine(QPointF(x1 - 3, 8), QPointF(x1, 12));
+      p.drawLine(QPointF(x1 - 3, 16), QPointF(x1, 12));
+    };
     switch (id) {
       case 302:  // Bearbeiten: a sheet and a pencil
         sheet(Qt::white);
@@ -224,17 +231,11 @@ QIcon ButtonIcon(int id) {
         break;
       case 300:  // Einfügen: a sheet with a green arrow into the binder
         sheet(Qt::white);
-        p.setPen(QPen(kGreen, 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(2, 12), QPointF(11, 12));
-        p.drawLine(QPointF(8, 8), QPointF(11, 12));
-        p.drawLine(QPointF(8, 16), QPointF(11, 12));
+        arrow(kGreen, 2, 11);
         break;
       case 301:  // Entnehmen: a sheet with a blue arrow out
         sheet(Qt::white);
-        p.setPen(QPen(kBlue, 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(12, 12), QPointF(22, 12));
-        p.drawLine(QPointF(19, 8), QPointF(22, 12));
-        p.drawLine(QPointF(19, 16), QPointF(22, 12));
+        arrow(kBlue, 12, 22);
         break;
       case 303:  // Memo: a yellow note
         p.setBrush(QColor(255, 240, 120));

@@ -100,6 +100,9 @@ TEST_F(BinderTest, InsertStopsWhereTheDocumentCannotBeFiled) {
   EXPECT_TRUE(host_.informed.empty());
 
   Binder b(*table_, host_, Setup(1, 4));
+  host_.files = {std::nullopt};
+  EXPECT_FALSE(b.Insert());
+  EXPECT_EQ(host_.chooserDirectories, std::vector<std::string>{dir_.path()});  // the current directory
   std::string longPath = "/tmp/" + std::string(80, 'l') + ".odt";
   host_.files = {longPath, std::string("/tmp/文件.odt")};
   EXPECT_FALSE(b.Insert());
