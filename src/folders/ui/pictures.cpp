@@ -55,27 +55,27 @@ void DrawSpine(QPainter& p, int folder, const QString& caption, bool pressed, bo
   p.setBrush(cover.lighter(135));
   p.drawRect(QRectF(3, 3, 4, 110));
   // Label field; yellow while its folder is open.
-  QRectF label(11.5, 28.5, 19, 70);
+  QRectF label(11.5, 28.5, 19, 73);
   p.setPen(QPen(Qt::black, 1));
   p.setBrush(pressed ? kYellow : kPaper);
   p.drawRect(label);
   // Finger hole.
   p.setBrush(cover.darker(200));
-  p.drawEllipse(QPointF(20, 106), 5, 5);
+  p.drawEllipse(QPointF(20, 108), 4.5, 4.5);
   // The caption runs down the label, its letters' tops to the right, from (27, 35).
   p.setClipRect(label.adjusted(1, 1, -1, -1));
   p.setFont(SpineFont());
   p.setPen(Qt::black);
   p.translate(27, 35);
   p.rotate(90);
-  p.drawText(QRectF(0, 0, 62, 12), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+  p.drawText(QRectF(0, 0, 66, 12), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
   p.restore();
   if (focused) {
     p.save();
     QPen pen(Qt::black, 1, Qt::DotLine);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(9.5, 26.5, 23, 74));
+    p.drawRect(QRectF(9.5, 26.5, 23, 77));
     p.restore();
   }
 }
