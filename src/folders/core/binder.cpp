@@ -16,6 +16,9 @@ const char kUnstorableNameText[] =
 const char kPathTooLongText[] =
     "Der Pfad dieser Datei ist länger als 80 Zeichen und kann nicht abgelegt werden:\r";
 const char kPathTooLongHint[] = "\rBitte legen Sie die Datei in einem Ordner mit kürzerem Pfad ab.";
+const char kNoFolderTableText[] =
+    "Die Ordnertabelle dieser Kartei konnte beim Öffnen nicht geöffnet werden; es können keine Dokumente "
+    "abgelegt werden.";
 
 }  // namespace
 
@@ -73,6 +76,10 @@ void Binder::Edit() { OpenDocument(host_, definition_, SelectedItem()); }
 
 bool Binder::Insert() {
   if (!enabled_[kInsertButton]) return false;
+  if (!table_.IsOpen()) {
+    host_.Inform(kNoFolderTableText, "KORVEN");
+    return false;
+  }
   std::string directory = engine::Cp1252ToUtf8(definition_.directory);
   if (directory.size() > 1) {
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();

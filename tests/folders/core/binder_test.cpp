@@ -114,6 +114,18 @@ TEST_F(BinderTest, InsertStopsWhereTheDocumentCannotBeFiled) {
   EXPECT_TRUE(table_->ListDocuments(1, 4, false, true).empty());
 }
 
+TEST_F(BinderTest, WithoutAFolderTableInsertSaysSo) {
+  cardfile::CardFileHandle closed;  // a card file whose folder table could not be opened
+  folders::FolderTable none(closed);
+  Binder b(none, host_, Setup(1, 4));
+  EXPECT_TRUE(b.Items().empty());
+  host_.files = {MakeFile("a.txt")};
+  EXPECT_FALSE(b.Insert());
+  EXPECT_TRUE(host_.choosers.empty());
+  ASSERT_EQ(host_.informed.size(), 1u);
+  EXPECT_NE(host_.informed[0].find("Ordnertabelle"), std::string::npos);
+}
+
 TEST_F(BinderTest, TakeOutAndDeleteLeaveNoSelection) {
   std::string keep = MakeFile("bleibt.txt");
   std::string gone = MakeFile("geht.txt");
