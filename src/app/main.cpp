@@ -12,6 +12,7 @@
 #include "engine/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
+#include "folders/ui/install.h"
 #include "phone/ui/install.h"
 #include "platform/single_instance.h"
 #include "shell/core/error_log.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   window->showMaximized();
   cardfile::ui::InstallCardFileWindows(*window);
   phone::ui::InstallTelephone(*window);
+  folders::ui::InstallFolders(*window);
   window->setUp();
   QApplication::restoreOverrideCursor();
 

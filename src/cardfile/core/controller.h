@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cardfile/core/card_file.h"
 #include "cardfile/core/collection.h"
 #include "cardfile/core/host.h"
 #include "cardfile/core/opening.h"
@@ -55,6 +56,8 @@ class CardFileController {
   // ---- queries ----
   Collection& List() { return list_; }
   CardFileSession& Session() { return session_; }
+  // The cards of this window's card file, for the window itself and for other windows.
+  CardFile& Cards() { return cards_; }
   CardFileSettings& Settings() { return session_.Settings(); }
   const std::string& ListTitle() const { return listTitle_; }
   const std::string& QuickSearchKey() const { return quickKey_; }  // folded, Windows-1252
@@ -98,6 +101,7 @@ class CardFileController {
 
   Host& host_;
   CardFileSession session_;
+  CardFile cards_{session_};
   Collection list_;
   std::string listTitle_;
   std::string quickKey_;
