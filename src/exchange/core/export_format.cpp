@@ -34,7 +34,8 @@ std::string DecodeCodes(const std::string& value) {
       if (!std::isdigit(static_cast<unsigned char>(item[i]))) ok = false;
       else n = (n * 10 + static_cast<unsigned>(item[i] - '0')) % 256;
     }
-    out += static_cast<char>(ok ? n : 0);
+    // Nothing before a "#" (a lone "#") gives no character.
+    if (!item.empty()) out += static_cast<char>(ok ? n : 0);
     start = hash + 1;
   }
   return out;

@@ -245,7 +245,9 @@ Connections ConnectByName(const ImportSource& source, const CardLabels& labels) 
   auto matches = [&](const std::string& sourceName, int t) {
     std::string s = cardfile::Fold(sourceName);
     if (s.empty()) return false;
-    if (s == cardfile::Fold(targets[t - 1])) return true;
+    // A dBase field name is the folded label cut to ten characters.
+    const std::string target = cardfile::Fold(targets[t - 1]);
+    if (s == target || (s.size() == 10 && target.compare(0, 10, s) == 0)) return true;
     // The card table's own field names, and the short name of the text export's name line.
     if (s == cardfile::Fold(cardfile::kCardFields[t <= 32 ? t - 1 : 32].name)) return true;
     return t == 31 && s == "GESCH";
