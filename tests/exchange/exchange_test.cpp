@@ -157,6 +157,7 @@ TEST_F(ExchangeTest, DBaseNamesAndValues) {
   a.Memo = 1;
   b.Privat = 7;
   ASSERT_TRUE(w.Write(a, "Zeile 1\r\nZeile 2"));
+  w.storedDate = "18991224";  // the stored date wins over the display date's guessed century
   ASSERT_TRUE(w.Write(b, ""));
   ASSERT_TRUE(w.Finish(&message));
   engine::DbfTable t;
@@ -171,6 +172,7 @@ TEST_F(ExchangeTest, DBaseNamesAndValues) {
   EXPECT_EQ(field(17).substr(0, 1), "1");
   engine::GetDbfRecord(t, 2);
   EXPECT_EQ(field(16), "7         ");  // nothing of the longer number before it
+  EXPECT_EQ(field(2), "18991224");
   EXPECT_EQ(field(17), "0         ");
   engine::CloseDbf(t);
 }
@@ -259,7 +261,7 @@ TEST_F(ExchangeTest, VcardFromAnotherAddressBook) {
   EXPECT_EQ(v[14], "0170 3");
   EXPECT_EQ(v[3], "Hauptstr. 5");
   EXPECT_EQ(v[5], "Berlin");
-  EXPECT_EQ(v[17], "17.05.70");
+  EXPECT_EQ(v[17], "17.05.1970");  // the four-digit year keeps its century
   EXPECT_EQ(v[21], "J");
   EXPECT_EQ(v[32], "Erste Zeile\r\nzweite Zeile, die sehr lang ist und darum auf mehrere Zeilen verteiltwurde");
 }
@@ -274,12 +276,13 @@ TEST_F(ExchangeTest, VcardRoundTrip) {
   c.SetDisplayField(16, "089 2");
   c.Markieren = true;
   c.Geschaeft = true;
-  auto cards = ReadVcards(VcardOfCard(c, "Notiz", labels), labels);
+  auto cards = ReadVcards(VcardOfCard(c, "Notiz", labels, "19991224"), labels);
   ASSERT_EQ(cards.size(), 1u);
   Connections all{};
   for (int t = 1; t <= kImportTargets; ++t) all[t - 1] = t;
   ImportedCard back = StoreOneRecord(cards[0], {}, all, false);
-  for (int f = 1; f <= 18; ++f) EXPECT_EQ(back.card.DisplayField(f), c.DisplayField(f)) << f;
+  for (int f = 1; f <= 17; ++f) EXPECT_EQ(back.card.DisplayField(f), c.DisplayField(f)) << f;
+  EXPECT_EQ(back.card.DisplayField(18), "24.12.1999");
   for (int g = 1; g <= 10; ++g) EXPECT_EQ(back.card.Group(g), c.Group(g)) << g;
   EXPECT_EQ(back.card.Markieren, c.Markieren);
   EXPECT_EQ(back.card.Geschaeft, c.Geschaeft);
@@ -367,16 +370,16 @@ TEST_F(ExchangeTest, KorvendbRoundTrips) {
     ToolRun i = Korvendb(std::string("import n.dbf ") + (std::string(target) == "out.dbf" ? "out.DBF" : target));
     ASSERT_EQ(i.code, 0) << i.err;
     EXPECT_EQ(Korvendb("check n.dbf").code, 0);
-    // The text export has no memos, and vCards carry the birthday with its century guessed
-    // from the two-digit display year; compare what each carries.
-    auto lines = [](const std::string& dump, bool memo) {
+    // The text export carries no memos; compare what each carries.
+    const bool shortDates = std::string(target) == "out.txt";
+    auto lines = [&](const std::string& dump, bool memo) {
       std::vector<std::string> out;
       std::istringstream in(dump);
       for (std::string line; std::getline(in, line);) {
         line = line.substr(line.find('\t'));
         if (!memo) line = line.substr(0, line.rfind('\t'));
-        // The birthday travels as the two-digit display date; its century is guessed again.
-        size_t at = 0;
+        // Delimited text carries the two-digit display date; its century is guessed again.
+        size_t at = shortDates ? 0 : std::string::npos;
         for (int tab = 0; tab < 18 && at != std::string::npos; ++tab) at = line.find('\t', at + 1);
         if (at != std::string::npos) line.replace(at + 1, 2, "..");
         out.push_back(line);
@@ -384,12 +387,8 @@ TEST_F(ExchangeTest, KorvendbRoundTrips) {
       std::sort(out.begin(), out.end());
       return out;
     };
-    if (std::string(target) != "out.vcf") {
-      bool memo = std::string(target) != "out.txt";
-      EXPECT_EQ(lines(Korvendb("dump n.dbf").out, memo), lines(original, memo));
-    } else {
-      EXPECT_EQ(lines(Korvendb("dump n.dbf").out, true).size(), 40u);
-    }
+    const bool memo = std::string(target) != "out.txt";
+    EXPECT_EQ(lines(Korvendb("dump n.dbf").out, memo), lines(original, memo));
   }
   // A failed import: nothing changes, the reason on stderr.
   const std::string before = ReadFileBytes("n.dbf");

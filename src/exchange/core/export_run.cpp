@@ -74,6 +74,8 @@ ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const
       // The stored text ends with the memo format's own line end.
       if (memo.size() >= 2 && memo.compare(memo.size() - 2, 2, "\r\n") == 0) memo.resize(memo.size() - 2);
     }
+    const engine::FieldDesc& date = wa->table.fields[17];
+    writer->storedDate.assign(reinterpret_cast<const char*>(wa->table.record.data()) + date.offset, date.length);
     if (!writer->Write(card, memo)) failed = true;
     ++r.written;
     if (progress && r.written % 1000 == 0 && !progress(r.written)) stopped = true;

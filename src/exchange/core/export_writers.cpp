@@ -58,6 +58,18 @@ bool YesNoValue(const cardfile::CardRecord& card, int i) {
   return card.Geschaeft;
 }
 
+std::string ExportWriter::StoredBirthday(const cardfile::CardRecord& card) const {
+  if (storedDate.size() == 8) return storedDate;
+  return engine::DisplayToStored(card.DisplayField(18));
+}
+
+std::string LongDisplayDate(const std::string& stored) {
+  if (stored.size() != 8 || !std::all_of(stored.begin(), stored.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return "";
+  // The year always stands last in the display form.
+  return engine::StoredToDisplay(stored).substr(0, 6) + stored.substr(0, 4);
+}
+
 std::string CannotCreateText(const std::string& path) {
   return "Die Exportdatei kann nicht erzeugt werden: " + path;
 }
@@ -294,7 +306,7 @@ bool DBaseWriter::Write(const cardfile::CardRecord& card, const std::string& mem
   size_t k = 0;
   for (int field : used_) {
     std::string value(card.DisplayText(field));
-    if (field == 18) value = engine::DisplayToStored(value);
+    if (field == 18) value = StoredBirthday(card);
     else if (f_.oem) value = engine::Cp1252ToCp850(value);
     place(k++, value);
   }
@@ -372,7 +384,9 @@ std::string CsvWriter::RecordLine(const cardfile::CardRecord& card, const std::s
     out += CsvQuoted(utf8);
     first = false;
   };
-  for (int field : used_) put(engine::Cp1252ToUtf8(TrimRight(std::string(card.DisplayText(field)))));
+  for (int field : used_)
+    put(field == 18 ? LongDisplayDate(StoredBirthday(card))
+                    : engine::Cp1252ToUtf8(TrimRight(std::string(card.DisplayText(field)))));
   if (f_.YesNoBlock()) {
     for (int i = 0; i <= 12; ++i) put(YesNoValue(card, i) ? "J" : "N");
     put(std::to_string(card.Privat));
@@ -416,7 +430,7 @@ bool VcardWriter::Begin(std::string* message) {
 }
 
 bool VcardWriter::Write(const cardfile::CardRecord& card, const std::string& memo) {
-  out_.Put(VcardOfCard(card, memo, labels_));
+  out_.Put(VcardOfCard(card, memo, labels_, StoredBirthday(card)));
   return true;
 }
 

@@ -45,6 +45,12 @@ class ExportWriter {
   virtual bool Finish(std::string* message) = 0;
   // Whether Write needs the memo text.
   virtual bool WantsMemo() const { return false; }
+
+  // The birthday of the card about to be written as the table stores it (YYYYMMDD), set by
+  // the run before each Write; empty when not known. The display date has a two-digit year,
+  // so its century would have to be guessed again.
+  std::string storedDate;
+  std::string StoredBirthday(const cardfile::CardRecord& card) const;
 };
 
 // Bytes collected and written to a file in large pieces.
@@ -152,6 +158,10 @@ std::unique_ptr<ExportWriter> MakeWriter(const ExportFormat& f, const CardLabels
 std::string FieldText(const cardfile::CardRecord& card, int field);
 // Yes/no value i of the block: 0 Erinnern, 1…10 G1…G10, 11 Markieren, 12 Geschaeft.
 bool YesNoValue(const cardfile::CardRecord& card, int i);
+
+// A stored date (YYYYMMDD) as a display date with its four-digit year ("17.05.1970"), which
+// the import and the engine take without guessing the century; "" for a blank date.
+std::string LongDisplayDate(const std::string& stored);
 
 // Message texts of the writers (UTF-8).
 std::string CannotCreateText(const std::string& path);

@@ -324,7 +324,7 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
     } else if (t == 18) {
       // A dBase date field holds the stored form; it becomes the display date.
       if (static_cast<size_t>(m) <= types.size() && types[m - 1] == 'D' && TrimBlanks(v).size() == 8)
-        v = engine::StoredToDisplay(v);
+        v = LongDisplayDate(v);
       if (engine::IsValidDate(v)) card.DATUM = v.substr(0, 10);
     } else if (t <= 31) {
       char c = v.empty() ? ' ' : v[0];

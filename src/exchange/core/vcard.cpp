@@ -56,7 +56,8 @@ void PutLine(std::string& out, const std::string& line) {
 
 }  // namespace
 
-std::string VcardOfCard(const cardfile::CardRecord& card, const std::string& memo, const CardLabels& labels) {
+std::string VcardOfCard(const cardfile::CardRecord& card, const std::string& memo, const CardLabels& labels,
+                        const std::string& storedDate) {
   std::string out = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
   const std::string name = Field(card, 10), given = Field(card, 9);
   std::string fn = Trim(given + (given.empty() || name.empty() ? "" : " ") + name);
@@ -78,8 +79,7 @@ std::string VcardOfCard(const cardfile::CardRecord& card, const std::string& mem
                 Tel{17, "home,fax"}})
     if (!Field(card, t.field).empty())
       PutLine(out, std::string("TEL;TYPE=\"") + t.type + "\":" + Escaped(Field(card, t.field)));
-  std::string stored = engine::DisplayToStored(card.DisplayField(18));
-  if (Trim(stored).size() == 8) PutLine(out, "BDAY:" + stored);
+  if (!LongDisplayDate(storedDate).empty()) PutLine(out, "BDAY:" + storedDate);
   if (!Field(card, 11).empty()) PutLine(out, "X-KORVEN-INFO:" + Escaped(Field(card, 11)));
   if (!Field(card, 12).empty()) PutLine(out, "X-KORVEN-KNDNR:" + Escaped(Field(card, 12)));
   std::string categories;
@@ -290,7 +290,7 @@ std::vector<std::vector<std::string>> ReadVcards(const std::string& text, const 
       std::string d = At(parts, 0);
       d.erase(std::remove(d.begin(), d.end(), '-'), d.end());
       if (d.size() >= 8 && std::all_of(d.begin(), d.begin() + 8, ::isdigit))
-        values[17] = engine::StoredToDisplay(d.substr(0, 8));
+        values[17] = LongDisplayDate(d.substr(0, 8));
     } else if (p.name == "NOTE") {
       set(33, At(Components(raw, '\x01'), 0));
     } else if (p.name == "X-KORVEN-INFO") {

@@ -20,7 +20,9 @@
 
 namespace exchange {
 
-std::string VcardOfCard(const cardfile::CardRecord& card, const std::string& memo, const CardLabels& labels);
+// storedDate: the birthday as YYYYMMDD (blank or empty: none).
+std::string VcardOfCard(const cardfile::CardRecord& card, const std::string& memo, const CardLabels& labels,
+                        const std::string& storedDate);
 
 // Every vCard of a file's text (UTF-8; a 2.1 file's quoted-printable values decoded), each
 // as the values of the 33 import targets in target order ("J"/"N" for yes/no targets).
