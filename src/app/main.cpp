@@ -12,6 +12,7 @@
 #include "engine/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
+#include "exchange/ui/install.h"
 #include "phone/ui/install.h"
 #include "platform/single_instance.h"
 #include "shell/core/error_log.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   window->showMaximized();
   cardfile::ui::InstallCardFileWindows(*window);
   phone::ui::InstallTelephone(*window);
+  exchange::ui::InstallExchange(*window);
   window->setUp();
   QApplication::restoreOverrideCursor();
 

@@ -150,3 +150,47 @@ std::string FieldListFileName(const std::string& typed) {
 }
 
 }  // namespace exchange
+
+namespace exchange {
+
+ExportChoice ReadExportChoice(const std::string& iniPath) {
+  ExportChoice c;
+  c.target = profile::GetString(iniPath, kExportSection, "Dateiname", kDefaultTarget, 256);
+  c.formatFile = profile::GetString(iniPath, kExportSection, "Exportformat", kDefaultFormatFile, kProfileTextSize);
+  c.listFile = profile::GetString(iniPath, kExportSection, kFieldListKey, kDefaultFieldList, kProfileTextSize);
+  c.source = profile::GetInt(iniPath, kExportSection, "Ausgangsdaten", 1);
+  c.oem = profile::GetInt(iniPath, kExportSection, "OEMKONVERT", 1) != 0;
+  int groups = profile::GetInt(iniPath, kExportSection, "Gruppen", 0);
+  for (int i = 0; i < kGroups; ++i) c.groups[i] = (groups >> i) & 1;
+  return c;
+}
+
+void SaveExportChoice(const std::string& iniPath, const ExportChoice& c) {
+  if (!c.target.empty()) profile::WriteString(iniPath, kExportSection, "Dateiname", c.target);
+  if (!c.formatFile.empty()) profile::WriteString(iniPath, kExportSection, "Exportformat", c.formatFile);
+  if (!c.listFile.empty()) profile::WriteString(iniPath, kExportSection, kFieldListKey, c.listFile);
+  profile::WriteString(iniPath, kExportSection, "Ausgangsdaten",
+                       std::to_string(c.source >= 1 && c.source <= 4 ? c.source : 1));
+  profile::WriteString(iniPath, kExportSection, "OEMKONVERT", c.oem ? "1" : "0");
+  int groups = 0;
+  for (int i = 0; i < kGroups; ++i)
+    if (c.groups[i]) groups |= 1 << i;
+  profile::WriteString(iniPath, kExportSection, "Gruppen", std::to_string(groups));
+}
+
+std::string CompleteTargetPath(const std::string& text, const std::string& startDirectory,
+                               const std::string& formatFile) {
+  std::string dir, name = text;
+  if (size_t slash = text.rfind('/'); slash != std::string::npos) {
+    dir = text.substr(0, slash + 1);
+    name = text.substr(slash + 1);
+  }
+  if (dir.empty()) dir = startDirectory + "/";
+  if (formatFile == kDBaseFormatFile) {
+    size_t dot = name.rfind('.');
+    name = (dot == std::string::npos ? name : name.substr(0, dot)) + ".DBF";
+  }
+  return dir + name;
+}
+
+}  // namespace exchange

@@ -101,3 +101,25 @@ bool WriteFieldList(const std::string& path, const FieldList& list);
 std::string FieldListFileName(const std::string& typed);
 
 }  // namespace exchange
+
+namespace exchange {
+
+// What DLG_EXPORT shows and stores in KORVEN.INI's "EXPORT    " section.
+struct ExportChoice {
+  std::string target = kDefaultTarget;
+  std::string formatFile = kDefaultFormatFile;
+  std::string listFile = kDefaultFieldList;
+  int source = 1;
+  bool oem = true;
+  std::array<bool, kGroups> groups{};
+};
+ExportChoice ReadExportChoice(const std::string& iniPath);
+// Only a non-empty target and the chosen files are written; source and groups always.
+void SaveExportChoice(const std::string& iniPath, const ExportChoice& choice);
+
+// The target path of the dialog's text: an empty directory becomes the start directory, and
+// the format file "DBASE.EDR" (this case) makes the extension ".DBF".
+std::string CompleteTargetPath(const std::string& text, const std::string& startDirectory,
+                               const std::string& formatFile);
+
+}  // namespace exchange
