@@ -83,7 +83,7 @@ ExportDialog::ExportDialog(std::string iniPath, std::string driverDir, std::stri
   auto* newList = Button("&Neu", 103);
   auto* changeList = Button("&Ändern", 104);
   auto* grid = new QGridLayout;
-  grid->addWidget(Label("&Dateiname:", target_), 0, 0);
+  grid->addWidget(Label("Datei&name:", target_), 0, 0);
   grid->addWidget(target_, 0, 1, 1, 3);
   grid->addWidget(Label("&Exportformat:", formats_), 1, 0);
   grid->addWidget(formats_, 1, 1, 1, 3);
