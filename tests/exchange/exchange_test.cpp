@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <algorithm>
+#include <filesystem>
 
 #include "cardfile/core/card_indexes.h"
 #include "cardfile/core/index_check.h"
@@ -399,6 +401,60 @@ TEST_F(ExchangeTest, KorvendbRoundTrips) {
   EXPECT_EQ(Korvendb("import n.dbf out.csv --map \"Nirgends->Name\"").code, 1);
   EXPECT_EQ(ReadFileBytes("n.dbf"), before);
   EXPECT_NE(Korvendb("export d/adressen.dbf nichtda/out.txt").code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Other programs read what the export writes: python3-dbfread the dBase table with its memos,
+// LibreOffice Calc the CSV and the delimited text with their columns and umlauts.
+TEST_F(ExchangeTest, ExportsOpenInOtherPrograms) {
+  ASSERT_EQ(Korvendb("demo d 20").code, 0);
+  ASSERT_EQ(Korvendb("export d/adressen.dbf out.dbf").code, 0);
+  ASSERT_EQ(Korvendb("export d/adressen.dbf out.csv").code, 0);
+  ASSERT_EQ(Korvendb("export d/adressen.dbf out.txt").code, 0);
+  const std::string dump = Korvendb("dump d/adressen.dbf").out;
+  // A card with a memo and an umlaut in its name, from the dump (record, flag, fields...).
+  std::string name, memo;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line) && memo.empty();) {
+    std::vector<std::string> cols;
+    std::istringstream fields(line);
+    for (std::string c; std::getline(fields, c, '\t');) cols.push_back(c);
+    if (cols.size() == 35 && !cols[34].empty()) {
+      name = cols[11];
+      memo = cols[34].substr(0, cols[34].find("\\n"));
+    }
+  }
+  ASSERT_FALSE(memo.empty());
+
+  if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0) {
+    WriteFileBytes("read.py",
+                   "import dbfread\n"
+                   "t = dbfread.DBF('out.DBF', encoding='cp1252', char_decode_errors='strict')\n"
+                   "for r in t:\n"
+                   "    print(r['NAME'] + '\\t' + (r['MEMO'] or '').split('\\r\\n')[0])\n");
+    ASSERT_EQ(std::system("/usr/bin/python3 read.py > dbf.txt 2>dbf.err"), 0) << ReadFileBytes("dbf.err");
+    const std::string read = ReadFileBytes("dbf.txt");
+    EXPECT_NE(read.find(name + "\t" + memo), std::string::npos) << read;
+    EXPECT_EQ(std::count(read.begin(), read.end(), '\n'), 20);
+  }
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice fehlt (libreoffice-calc-nogui)";
+  std::filesystem::copy_file("out.txt", "text.csv");
+  const std::string lo = "HOME=" + dir.path() + " soffice -env:UserInstallation=file://" + dir.path() +
+                         "/lo --headless --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76' --outdir conv ";
+  ASSERT_EQ(std::system((lo + "--infilter='CSV:44,34,76,1' out.csv >lo.log 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system((lo + "--infilter='CSV:44/59,34,1252,1' text.csv >>lo.log 2>&1").c_str()), 0);
+  for (const char* file : {"conv/out.csv", "conv/text.csv"}) {
+    const std::string csv = ReadFileBytes(file);
+    ASSERT_FALSE(csv.empty()) << file << ReadFileBytes("lo.log");
+    std::string header = csv.substr(0, csv.find('\n'));
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\t') + 1, std::string(file) == "conv/out.csv" ? 33 : 32)
+        << header;
+    EXPECT_NE(header.find("Straße Nr."), std::string::npos) << header;
+    EXPECT_NE(csv.find("\t" + name + "\t"), std::string::npos) << file;
+  }
 }
 
 }  // namespace
