@@ -502,7 +502,7 @@ std::string DriverDirectory() {
   if (env->Exists("DRIVER")) return engine::os::FullPath("DRIVER");
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  for (const char* rel : {"DRIVER", "../DRIVER", "../share/korven/DRIVER"}) {
+  for (const char* rel : {"DRIVER", "app/DRIVER", "../DRIVER", "../share/korven/DRIVER"}) {
     std::filesystem::path p = exe.parent_path() / rel;
     if (!ec && std::filesystem::is_directory(p)) return std::filesystem::weakly_canonical(p).string();
   }
