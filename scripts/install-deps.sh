@@ -13,6 +13,7 @@ PKGS=(
   fonts-dejavu-core qt6-translations-l10n
   desktop-file-utils
   libreoffice-calc-nogui libreoffice-base-drivers
+  gdal-bin
 )
 missing=()
 for p in "${PKGS[@]}"; do

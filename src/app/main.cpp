@@ -12,6 +12,7 @@
 #include "engine/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
+#include "exchange/ui/install.h"
 #include "folders/ui/install.h"
 #include "phone/ui/install.h"
 #include "platform/single_instance.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   cardfile::ui::InstallCardFileWindows(*window);
   phone::ui::InstallTelephone(*window);
   folders::ui::InstallFolders(*window);
+  exchange::ui::InstallExchange(*window);
   window->setUp();
   QApplication::restoreOverrideCursor();
 

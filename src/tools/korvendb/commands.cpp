@@ -24,6 +24,9 @@
 #include "engine/memo_file.h"
 #include "engine/os.h"
 #include "engine/work_area.h"
+#include "exchange/core/export_format.h"
+#include "exchange/core/export_run.h"
+#include "exchange/core/import.h"
 
 namespace korvendb {
 
@@ -350,6 +353,21 @@ int CmdFind(const Args& a) {
   return hits > 0 ? 0 : 1;
 }
 
+// The indexes the card file keeps: .idl, those its settings switch on (a card file without
+// settings has the defaults of a new one: .i1), and any other that exists.
+std::vector<int> KeptIndexSlots(const std::string& path) {
+  cardfile::CardFileSettings settings;
+  cardfile::ReadSettings(cardfile::CompanionPath(path, cardfile::kSettingsSuffix), kAnyScreenWidth, settings);
+  const std::vector<int> existing = cardfile::ExistingCardIndexSlots(path);
+  std::vector<int> slots = {1};
+  for (int n = 1; n <= cardfile::kCardIndexes; ++n) {
+    const int slot = n + 1;
+    if (settings.IndexOn(n) || std::find(existing.begin(), existing.end(), slot) != existing.end())
+      slots.push_back(slot);
+  }
+  return slots;
+}
+
 int CmdReindex(const Args& a) {
   std::string path;
   bool all = false;
@@ -364,17 +382,7 @@ int CmdReindex(const Args& a) {
   if (all) {
     for (int slot = 1; slot <= cardfile::kCardSlots; ++slot) slots.push_back(slot);
   } else {
-    // The indexes the card file keeps: .idl, those its settings switch on (a card file
-    // without settings has the defaults of a new one: .i1), and any other that exists.
-    cardfile::CardFileSettings settings;
-    cardfile::ReadSettings(cardfile::CompanionPath(path, cardfile::kSettingsSuffix), kAnyScreenWidth, settings);
-    const std::vector<int> existing = cardfile::ExistingCardIndexSlots(path);
-    slots.push_back(1);
-    for (int n = 1; n <= cardfile::kCardIndexes; ++n) {
-      const int slot = n + 1;
-      if (settings.IndexOn(n) || std::find(existing.begin(), existing.end(), slot) != existing.end())
-        slots.push_back(slot);
-    }
+    slots = KeptIndexSlots(path);
   }
   if (!cardfile::BuildCardFileIndexes(path, slots, true)) return EngineFailure();
   std::string built;
@@ -485,6 +493,167 @@ int CmdCopy(const Args& a) {
   return 0;
 }
 
+
+// ---- export and import ----
+
+// The DRIVER directory: the start directory's own, else the one shipped with the program.
+std::string DriverDirectory() {
+  auto* env = engine::os::CurrentEnv();
+  if (env->Exists("DRIVER")) return engine::os::FullPath("DRIVER");
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  for (const char* rel : {"DRIVER", "app/DRIVER", "../DRIVER", "../share/korven/DRIVER"}) {
+    std::filesystem::path p = exe.parent_path() / rel;
+    if (!ec && std::filesystem::is_directory(p)) return std::filesystem::weakly_canonical(p).string();
+  }
+  return engine::os::FullPath("DRIVER");
+}
+
+// An .edr or .fdr named by a path, or by a name in the DRIVER directory.
+std::string DriverOrPath(const std::string& driverDir, const std::string& name) {
+  if (name.find('/') != std::string::npos || engine::os::CurrentEnv()->Exists(name)) return name;
+  return exchange::DriverFile(driverDir, name);
+}
+
+std::string LowerExtensionOf(const std::string& path) {
+  std::string e = engine::os::Extension(path);
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+exchange::CardLabels LabelsOf(const std::string& path) {
+  cardfile::CardFileSettings settings;
+  cardfile::ReadSettings(cardfile::CompanionPath(path, cardfile::kSettingsSuffix), kAnyScreenWidth, settings);
+  exchange::CardLabels labels;
+  for (int f = 1; f <= exchange::kOrdinaryFields; ++f) labels.fields[f - 1] = settings.Label(f);
+  for (int g = 1; g <= exchange::kGroups; ++g) labels.groups[g - 1] = settings.GroupName(g);
+  return labels;
+}
+
+int CmdExport(const Args& a) {
+  std::string path, target, format, list;
+  exchange::ExportFormat f;
+  f.oem = false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const std::string& arg = a[i];
+    if (arg == "--format" && i + 1 < a.size()) format = a[++i];
+    else if (arg == "--list" && i + 1 < a.size()) list = a[++i];
+    else if (arg == "--oem") f.oem = true;
+    else if (arg == "--source" && i + 1 < a.size()) {
+      std::string source = a[++i];
+      if (source == "all") f.source = 1;
+      else if (source == "marked") f.source = 3;
+      else if (source == "group" && i + 1 < a.size()) {
+        f.source = 4;
+        // One group number or several, separated by commas.
+        std::string groups = a[++i];
+        size_t start = 0;
+        while (start <= groups.size()) {
+          size_t comma = groups.find(',', start);
+          std::string g = groups.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+          char* end = nullptr;
+          long n = std::strtol(g.c_str(), &end, 10);
+          if (g.empty() || *end || n < 1 || n > exchange::kGroups) return Fail("Ungültige Gruppe: " + g + " (1 bis 10)");
+          f.groups[n - 1] = true;
+          if (comma == std::string::npos) break;
+          start = comma + 1;
+        }
+      } else {
+        return Fail("Ungültige Ausgangsdaten: " + source + " (all, marked oder group N)");
+      }
+    } else if (path.empty()) path = arg;
+    else if (target.empty()) target = arg;
+    else return Fail("Zu viele Angaben: " + arg);
+  }
+  if (path.empty() || target.empty()) return Fail("Aufruf: korvendb export DATEI [--format F] [--list L.fdr] "
+                                                  "[--source all|marked|group N] [--oem] ZIEL");
+  if (!cardfile::IsCardFile(path)) return Fail(WhyNoCardFile(path));
+  const std::string driver = DriverDirectory();
+  const std::string ext = LowerExtensionOf(target);
+  if (format.empty()) format = ext == "dbf" ? "DBASE.EDR" : ext == "csv" ? "csv" : ext == "vcf" ? "vcard" : "ASCII1.edr";
+  if (format == "csv" || format == "vcard") {
+    f.formatWord = format == "csv" ? exchange::kCsvFormatWord : exchange::kVcardFormatWord;
+    f.yesNoAllowed = true;
+  } else {
+    std::string file = DriverOrPath(driver, format);
+    if (!engine::os::CurrentEnv()->Exists(file)) return Fail("Exportformat nicht gefunden: " + format);
+    if (exchange::ReadHeader(file, exchange::kExportTypeWord).empty())
+      return Fail("Kein Exportformat: " + file);
+    exchange::ReadFormatFile(file, f);
+  }
+  std::string listFile = DriverOrPath(driver, list.empty() ? exchange::kDefaultFieldList : list);
+  if (!list.empty() && exchange::ReadHeader(listFile, exchange::kFieldListTypeWord).empty())
+    return Fail("Keine Feldliste: " + listFile);
+  exchange::ReadFieldListFile(listFile, f);
+  f.target = engine::os::FullPath(target);
+
+  // The cards in the order of the first index, as the window lists them; without it in
+  // record order.
+  std::string why;
+  if (engine::os::CurrentEnv()->Exists(cardfile::CardIndexPath(path, 2))) {
+    if (!UseCardTableInOrder(path, 2, &why)) return why.empty() ? EngineFailure() : Fail(why);
+  } else if (!UseTable(path, &cardfile::CardImage, sizeof cardfile::CardImage)) {
+    return EngineFailure();
+  }
+  exchange::ExportRunResult r = exchange::RunExport(f, LabelsOf(path), {});
+  engine::Use("", nullptr, 0);
+  if (r.messageId) {
+    std::string text = cardfile::Text(r.messageId);
+    for (char& c : text)
+      if (c == '\r') c = ' ';
+    return Fail(text);
+  }
+  if (!r.ok) return Fail(r.message);
+  std::string written = f.formatWord == "dBase" ? engine::os::WithExtension(f.target, "DBF") : f.target;
+  Out("Exportiert: " + std::to_string(r.written) + " Karten nach " + written + "\n");
+  return 0;
+}
+
+int CmdImport(const Args& a) {
+  std::string path, sourcePath, format, map;
+  bool oem = false, haveMap = false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const std::string& arg = a[i];
+    if (arg == "--format" && i + 1 < a.size()) format = a[++i];
+    else if (arg == "--map" && i + 1 < a.size()) map = a[++i], haveMap = true;
+    else if (arg == "--oem") oem = true;
+    else if (path.empty()) path = arg;
+    else if (sourcePath.empty()) sourcePath = arg;
+    else return Fail("Zu viele Angaben: " + arg);
+  }
+  if (path.empty() || sourcePath.empty())
+    return Fail("Aufruf: korvendb import DATEI QUELLE [--format F] [--map \"Quellfeld->Kartenfeld,...\"] [--oem]");
+  if (!cardfile::IsCardFile(path)) return Fail(WhyNoCardFile(path));
+  if (!engine::os::CurrentEnv()->Exists(sourcePath)) return Fail("Datei nicht gefunden: " + sourcePath);
+  using Kind = exchange::ImportSource::Kind;
+  Kind kind = Kind::kNone;
+  if (format == "csv") kind = Kind::kCsv;
+  else if (format == "vcard") kind = Kind::kVcard;
+  else if (format == "dbase") kind = Kind::kDBase;
+  else if (format == "text") kind = Kind::kText;
+  else if (!format.empty()) return Fail("Unbekanntes Importformat: " + format + " (csv, vcard, dbase, text)");
+  const exchange::CardLabels labels = LabelsOf(path);
+  exchange::ImportSource source;
+  std::string message;
+  if (!exchange::LoadImportSource(sourcePath, kind, labels, &source, &message)) return Fail(message);
+  exchange::Connections connections{};
+  if (haveMap) {
+    if (!exchange::ParseConnections(engine::Utf8ToCp1252(map), source, labels, &connections, &message))
+      return Fail(message);
+  } else {
+    connections = exchange::ConnectByName(source, labels);
+  }
+  if (std::all_of(connections.begin(), connections.end(), [](int c) { return c == 0; }))
+    return Fail("Es wurde noch keine Verbindung hergestellt: kein Quellfeld trägt den Namen eines Kartenfelds "
+                "(--map angeben)");
+  std::vector<exchange::ImportedCard> cards;
+  if (!exchange::ReadImportCards(source, connections, oem, labels, &cards, &message)) return Fail(message);
+  exchange::ImportResult r = exchange::AppendCards(path, KeptIndexSlots(path), cards, {});
+  if (!r.ok) return Fail("Import fehlgeschlagen, die Kartei ist unverändert" + (r.message.empty() ? std::string() : ": " + r.message));
+  Out("Importiert: " + std::to_string(r.appended) + " Karten in " + path + "\n");
+  return 0;
+}
+
 const Command kCommands[] = {
     {"create", "create DATEI.dbf      neue, leere Kartei anlegen", 1, 1, CmdCreate},
     {"info", "info DATEI            Kopf und Felder einer Tabelle zeigen", 1, 1, CmdInfo},
@@ -501,6 +670,13 @@ const Command kCommands[] = {
     {"check", "check DATEI           Indexdateien gegen die Tabelle prüfen", 1, 1, CmdCheck},
     {"pack", "pack DATEI            Memodateien von Kartei und Ordnertabelle packen", 1, 1, CmdPack},
     {"copy", "copy DATEI ZIEL       Tabelle mit Memodatei kopieren", 2, 2, CmdCopy},
+    {"export", "export DATEI [--format F] [--list L.fdr] [--source all|marked|group N] [--oem] ZIEL\n"
+               "                        Karten exportieren; F: .edr-Datei (Pfad oder Name im DRIVER-Verzeichnis),\n"
+               "                        csv oder vcard; ohne --format nach der Endung des Ziels (.dbf, .csv, .vcf)",
+     2, 10, CmdExport},
+    {"import", "import DATEI QUELLE [--format csv|vcard|dbase|text] [--map \"Quelle->Ziel,...\"] [--oem]\n"
+               "                        Karten anhängen; ohne --map werden Felder gleichen Namens verbunden",
+     2, 7, CmdImport},
 };
 
 void Usage() {
