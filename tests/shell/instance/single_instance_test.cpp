@@ -89,6 +89,33 @@ TEST(SingleInstance, TwoProgramsTheSecondEndsTheFirstRuns) {
   first.waitForFinished(5000);
 }
 
+// The running program answers other programs under its name, as the README shows.
+TEST(SingleInstance, TheRunningProgramServesTheTopicPrivate) {
+  if (!HaveSessionBus()) GTEST_SKIP() << "no D-Bus session bus";
+  TempDir dir;
+  QProcess korven;
+  korven.setProcessEnvironment(KorvenEnvironment(dir));
+  korven.setWorkingDirectory(QString::fromStdString(dir.path()));
+  korven.start(QStringLiteral(KORVEN_PATH), {});
+  ASSERT_TRUE(korven.waitForStarted());
+  QElapsedTimer t;
+  t.start();
+  while (!NameOwned() && t.elapsed() < 20000) QTest::qWait(50);
+  ASSERT_TRUE(NameOwned());
+
+  QProcess gdbus;
+  gdbus.start(QStringLiteral("gdbus"), {"call", "--session", "--dest", platform::kInstanceService, "--object-path",
+                                        "/Private", "--method", "de.sunmeadow.KORVEN.Dde.Request", "Send_Feldnamen"});
+  ASSERT_TRUE(gdbus.waitForFinished(20000));
+  EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().constData();
+  EXPECT_EQ(gdbus.readAllStandardOutput().trimmed(), QByteArray("('Keine Daten da!',)"));
+
+  korven.terminate();
+  WaitForEnd(korven, 10000);
+  if (korven.state() != QProcess::NotRunning) korven.kill();
+  korven.waitForFinished(5000);
+}
+
 TEST(SingleInstance, WithoutASessionBusTheProgramRunsAloneAndSaysSo) {
   TempDir dir;
   QProcessEnvironment env = KorvenEnvironment(dir);
