@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cardfile/core/card_indexes.h"
+#include "cardfile/core/duplicates.h"
 #include "cardfile/core/host.h"
 #include "cardfile/core/index_check.h"
 #include "cardfile/core/keys.h"
@@ -485,6 +486,37 @@ int CmdCopy(const Args& a) {
   return 0;
 }
 
+int CmdDuplicates(const Args& a) {
+  std::string path;
+  unsigned rules = cardfile::kAllDuplicateRules;
+  phone::NumberRules numbers;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--rules" && i + 1 < a.size()) {
+      if (!cardfile::ParseDuplicateRules(a[++i], &rules))
+        return Fail("Unbekannte Regeln: " + a[i] + " (erlaubt: names,phones,company)");
+    } else if (a[i] == "--area" && i + 1 < a.size()) {
+      numbers.areaCode = a[++i];
+    } else if (a[i] == "--country" && i + 1 < a.size()) {
+      numbers.countryCode = a[++i];
+    } else if (path.empty()) {
+      path = a[i];
+    } else {
+      return Fail("Zu viele Angaben: " + a[i]);
+    }
+  }
+  if (path.empty()) return Fail("Keine Datei angegeben");
+  if (!cardfile::IsCardFile(path)) return Fail(WhyNoCardFile(path));
+  std::vector<cardfile::DuplicateFacts> facts;
+  if (!cardfile::ReadDuplicateFacts(path, numbers, rules, &facts)) return EngineFailure();
+  for (const cardfile::DuplicateGroup& g : cardfile::FindDuplicates(facts, rules)) {
+    std::string line = cardfile::DuplicateRuleName(g.rule);
+    line += '\t';
+    for (size_t i = 0; i < g.records.size(); ++i) line += (i ? " " : "") + std::to_string(g.records[i]);
+    Out(line + "\t" + g.reason + "\n");
+  }
+  return 0;
+}
+
 const Command kCommands[] = {
     {"create", "create DATEI.dbf      neue, leere Kartei anlegen", 1, 1, CmdCreate},
     {"info", "info DATEI            Kopf und Felder einer Tabelle zeigen", 1, 1, CmdInfo},
@@ -501,6 +533,9 @@ const Command kCommands[] = {
     {"check", "check DATEI           Indexdateien gegen die Tabelle prüfen", 1, 1, CmdCheck},
     {"pack", "pack DATEI            Memodateien von Kartei und Ordnertabelle packen", 1, 1, CmdPack},
     {"copy", "copy DATEI ZIEL       Tabelle mit Memodatei kopieren", 2, 2, CmdCopy},
+    {"duplicates", "duplicates DATEI [--rules names,phones,company] [--area VORWAHL] [--country 49]\n"
+                   "                        mögliche Dubletten: je Gruppe Regel, Satznummern, Grund (TAB-getrennt)",
+     1, 7, CmdDuplicates},
 };
 
 void Usage() {
