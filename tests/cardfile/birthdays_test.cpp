@@ -3,8 +3,6 @@
 #include "cardfile/core/birthdays.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 
@@ -12,6 +10,7 @@
 #include "engine/errors.h"
 #include "engine/os.h"
 #include "engine/work_area.h"
+#include "command_output.h"
 #include "temp_dir.h"
 
 using namespace cardfile;
@@ -128,12 +127,9 @@ TEST_F(BirthdayFileTest, CalendarFileReadBackByAnotherParser) {
   const std::string ics = dir_.file("geburtstage.ics");
   std::string cmd = std::string("'") + KORVENDB_PATH + "' birthdays '" + path_ + "' --days 10 --today 20261220 --ics '" +
                     ics + "' 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[1024];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  ASSERT_EQ(WEXITSTATUS(pclose(p)), 0);
+  int rc = 0;
+  std::string out = CommandOutput(cmd, &rc);
+  ASSERT_EQ(rc, 0);
   EXPECT_EQ(out, "2026-12-24\t76\t1\tHans Meier\n");
 
   std::string text = ReadFileBytes(ics);
@@ -151,11 +147,8 @@ for e in cal.walk('VEVENT'):
           r['FREQ'][0], r.get('BYMONTHDAY', [''])[0], sep='|')
 )";
   std::string read = "/usr/bin/python3 '" + script + "' '" + ics + "'";
-  p = popen(read.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string events;
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) events.append(buf, n);
-  ASSERT_EQ(WEXITSTATUS(pclose(p)), 0) << "python3-icalendar missing?";
+  std::string events = CommandOutput(read, &rc);
+  ASSERT_EQ(rc, 0) << "python3-icalendar missing?";
   EXPECT_EQ(events,
             "1|1950-12-24|Hans Meier|YEARLY|\n"
             "2|1960-02-29|Grün, Weiß & Co; KG|YEARLY|-1\n"

@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cstdio>
+#include <cstdlib>
 
 #include "cardfile/core/card_indexes.h"
 #include "cardfile/core/keys.h"
 #include "engine/errors.h"
 #include "engine/os.h"
 #include "engine/work_area.h"
+#include "command_output.h"
 #include "temp_dir.h"
 
 using namespace cardfile;
@@ -133,13 +134,9 @@ TEST_F(DuplicateScanTest, GroupsWithTheirReasons) {
 
 TEST_F(DuplicateScanTest, KorvendbListsTheGroups) {
   std::string cmd = std::string("'") + KORVENDB_PATH + "' duplicates '" + path_ + "' --rules phones,company --area 0711";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[1024];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  int status = pclose(p);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  int rc = 0;
+  std::string out = CommandOutput(cmd, &rc);
+  EXPECT_EQ(rc, 0);
   EXPECT_EQ(out,
             "phones\t1 2\tgleiche Telefonnummer 0711123456\n"
             "company\t5 6\tgleiche Firma, PLZ und Straße\n");

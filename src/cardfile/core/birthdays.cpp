@@ -4,12 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cardfile/core/live_cards.h"
 #include "cardfile/core/schema.h"
 #include "engine/charset.h"
 #include "engine/dates.h"
-#include "engine/errors.h"
-#include "engine/os.h"
-#include "engine/work_area.h"
 
 namespace cardfile {
 namespace {
@@ -173,37 +171,18 @@ std::string CardFileId(const std::string& path) {
 
 bool ReadBirthdayCards(const std::string& path, std::vector<BirthdayCard>* out) {
   out->clear();
-  engine::DbErrorCode = 0;
-  engine::Select(1);
-  engine::Use(engine::os::QuotedFileName(path), &CardImage, sizeof CardImage);
-  if (engine::DbErrorCode != 0) return false;
-  const bool hideWas = engine::HideDeletedOn();
-  engine::SetHideDeleted(true);
-  const engine::DbfTable& table = engine::CurrentWorkArea()->table;
-  if (table.fields.size() < kDisplayFields || table.fields[kDisplayFields - 1].type != 'D') {
-    engine::Use("", nullptr, 0);
-    engine::SetHideDeleted(hideWas);
-    engine::DbErrorCode = 210;  // not a card table
-    return false;
-  }
-  const engine::FieldDesc& datum = table.fields[kDisplayFields - 1];  // DATUM, stored as YYYYMMDD
-  for (engine::GoTop(); engine::DbErrorCode == 0 && !engine::dEOF(); engine::SKIP(1)) {
+  return ForEachLiveCard(path, [&](int32_t recNo, const engine::DbfTable& table) {
+    const engine::FieldDesc& datum = table.fields[kDisplayFields - 1];  // DATUM, stored as YYYYMMDD
     BirthdayCard c;
     std::string_view stored(reinterpret_cast<const char*>(table.record.data()) + datum.offset, datum.length);
-    if (!ParseStoredDate(stored, &c.born)) continue;
-    c.recNo = engine::RecNo();
+    if (!ParseStoredDate(stored, &c.born)) return;
+    c.recNo = recNo;
     std::string first = Trimmed(CardImage.DisplayText(9)), name = Trimmed(CardImage.DisplayText(10));
     c.name = first.empty() ? name : name.empty() ? first : first + " " + name;
     if (c.name.empty()) c.name = Trimmed(CardImage.DisplayText(1));
     if (c.name.empty()) c.name = "Karte " + std::to_string(c.recNo);
     out->push_back(std::move(c));
-  }
-  bool ok = engine::DbErrorCode == 0;
-  int code = engine::DbErrorCode;
-  engine::Use("", nullptr, 0);
-  engine::SetHideDeleted(hideWas);
-  if (!ok) engine::DbErrorCode = code;
-  return ok;
+  });
 }
 
 }  // namespace cardfile

@@ -4,10 +4,8 @@
 #include <utility>
 
 #include "cardfile/core/keys.h"
+#include "cardfile/core/live_cards.h"
 #include "engine/charset.h"
-#include "engine/errors.h"
-#include "engine/os.h"
-#include "engine/work_area.h"
 
 namespace cardfile {
 namespace {
@@ -215,21 +213,9 @@ std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& ca
 bool ReadDuplicateFacts(const std::string& path, const phone::NumberRules& numbers, unsigned rules,
                         std::vector<DuplicateFacts>* out) {
   out->clear();
-  engine::DbErrorCode = 0;
-  engine::Select(1);
-  engine::Use(engine::os::QuotedFileName(path), &CardImage, sizeof CardImage);
-  if (engine::DbErrorCode != 0) return false;
-  const bool hideWas = engine::HideDeletedOn();
-  engine::SetHideDeleted(true);
-  out->reserve(static_cast<size_t>(std::max<int32_t>(engine::RecCount(), 0)));
-  for (engine::GoTop(); engine::DbErrorCode == 0 && !engine::dEOF(); engine::SKIP(1))
-    out->push_back(FactsOf(CardImage, engine::RecNo(), numbers, rules));
-  bool ok = engine::DbErrorCode == 0;
-  int code = engine::DbErrorCode;
-  engine::Use("", nullptr, 0);
-  engine::SetHideDeleted(hideWas);
-  if (!ok) engine::DbErrorCode = code;
-  return ok;
+  return ForEachLiveCard(path, [&](int32_t recNo, const engine::DbfTable&) {
+    out->push_back(FactsOf(CardImage, recNo, numbers, rules));
+  });
 }
 
 }  // namespace cardfile
