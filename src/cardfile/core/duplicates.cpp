@@ -1,6 +1,7 @@
 #include "cardfile/core/duplicates.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "cardfile/core/keys.h"
@@ -139,11 +140,19 @@ DuplicateFacts FactsOf(const CardRecord& card, int32_t recNo, const phone::Numbe
 
 namespace {
 
+// A card's key under one rule. Sorting by the key's hash first keeps equal keys together
+// while most comparisons end at one integer instead of a long common prefix.
 struct Keyed {
+  uint64_t hash;
   std::string_view key;
   int32_t recNo;
   size_t card;  // index into the facts
-  bool operator<(const Keyed& o) const { return key != o.key ? key < o.key : recNo < o.recNo; }
+  Keyed(std::string_view k, int32_t r, size_t c) : hash(std::hash<std::string_view>{}(k)), key(k), recNo(r), card(c) {}
+  bool operator<(const Keyed& o) const {
+    if (hash != o.hash) return hash < o.hash;
+    if (int c = key.compare(o.key)) return c < 0;
+    return recNo < o.recNo;
+  }
 };
 
 // Sorts the keys and gives every run of two or more different records as a group.
@@ -153,7 +162,7 @@ void Groups(std::vector<Keyed>& keyed, DuplicateRule rule, Describe describe, st
   std::vector<DuplicateGroup> found;
   for (size_t i = 0; i < keyed.size();) {
     size_t j = i + 1;
-    while (j < keyed.size() && keyed[j].key == keyed[i].key) ++j;
+    while (j < keyed.size() && keyed[j].hash == keyed[i].hash && keyed[j].key == keyed[i].key) ++j;
     // Most keys are single; a run of one record (a card with the same number twice) is none.
     if (j - i >= 2 && keyed[j - 1].recNo != keyed[i].recNo) {
       DuplicateGroup g{rule, {}, {}};
@@ -181,7 +190,7 @@ std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& ca
   keyed.reserve(cards.size());
   if (rules & kRuleNames) {
     for (size_t i = 0; i < cards.size(); ++i)
-      if (!cards[i].nameKey.empty()) keyed.push_back({cards[i].nameKey, cards[i].recNo, i});
+      if (!cards[i].nameKey.empty()) keyed.emplace_back(cards[i].nameKey, cards[i].recNo, i);
     Groups(keyed, kRuleNames, [&](std::string_view key, const std::vector<size_t>& members) {
       bool same = std::all_of(members.begin(), members.end(),
                               [&](size_t m) { return cards[m].foldedName == cards[members[0]].foldedName; });
@@ -194,7 +203,7 @@ std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& ca
   if (rules & kRulePhones) {
     keyed.clear();
     for (size_t i = 0; i < cards.size(); ++i)
-      for (const std::string& p : cards[i].phones) keyed.push_back({p, cards[i].recNo, i});
+      for (const std::string& p : cards[i].phones) keyed.emplace_back(p, cards[i].recNo, i);
     Groups(keyed, kRulePhones, [](std::string_view key, const std::vector<size_t>&) {
       return "gleiche Telefonnummer " + std::string(key);
     }, &out);
@@ -202,7 +211,7 @@ std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& ca
   if (rules & kRuleCompany) {
     keyed.clear();
     for (size_t i = 0; i < cards.size(); ++i)
-      if (!cards[i].companyKey.empty()) keyed.push_back({cards[i].companyKey, cards[i].recNo, i});
+      if (!cards[i].companyKey.empty()) keyed.emplace_back(cards[i].companyKey, cards[i].recNo, i);
     Groups(keyed, kRuleCompany, [](std::string_view, const std::vector<size_t>&) {
       return std::string("gleiche Firma, PLZ und Straße");
     }, &out);

@@ -25,6 +25,8 @@ std::string Lower(std::string_view s) {
 bool FindExtensionWord(const std::string& lower, size_t* at, size_t* length) {
   static constexpr std::array<std::string_view, 7> kWords = {"durchwahl", "apparat", "app.", "app", "dw", "ext", "x"};
   for (size_t i = 0; i < lower.size(); ++i) {
+    // A word starts at a letter that follows no letter; most numbers have none at all.
+    if (lower[i] < 'a' || lower[i] > 'z') continue;
     if (i > 0 && std::isalpha(static_cast<unsigned char>(lower[i - 1]))) continue;
     for (std::string_view w : kWords) {
       if (lower.compare(i, w.size(), w) != 0) continue;
