@@ -6,12 +6,16 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "cardfile/core/card_indexes.h"
 #include "cardfile/core/keys.h"
 #include "engine/errors.h"
 #include "engine/os.h"
 #include "engine/work_area.h"
+#include "phone/core/modem_settings.h"
+#include "platform/file_bytes.h"
+#include "platform/stream.h"
 #include "command_output.h"
 #include "temp_dir.h"
 
@@ -77,6 +81,7 @@ const Card kCards[] = {
     /* 8 */ {"", "", "", "Hans", "Meier", "0711 123456", "", true},               // deleted: left out
     /* 9 */ {"", "", "", "J\xFCrgen", "Schmidt", "", "", false},
     /* 10 */ {"", "", "", "J\xFCrgen", "Schmidt", "", "", false},
+    /* 11 */ {"", "", "", "", "", "12 34 56", "", false},                       // a local number
 };
 
 class DuplicateScanTest : public EngineTest {
@@ -107,7 +112,7 @@ class DuplicateScanTest : public EngineTest {
 TEST_F(DuplicateScanTest, GroupsWithTheirReasons) {
   std::vector<DuplicateFacts> facts;
   ASSERT_TRUE(ReadDuplicateFacts(path_, phone::NumberRules{"49", "0711"}, kAllDuplicateRules, &facts));
-  ASSERT_EQ(facts.size(), 9u);  // the deleted card is not read
+  ASSERT_EQ(facts.size(), 10u);  // the deleted card is not read
   std::vector<DuplicateGroup> groups = FindDuplicates(facts, kAllDuplicateRules);
   struct Expected {
     DuplicateRule rule;
@@ -117,7 +122,7 @@ TEST_F(DuplicateScanTest, GroupsWithTheirReasons) {
       // Meier and Mayer sound alike; the Hans Meier in Hamburg is offered with them.
       {kRuleNames, {1, 2, 3}, "ähnlich klingender Name (Kölner Phonetik 67 068)"},
       {kRuleNames, {9, 10}, "gleicher Name"},
-      {kRulePhones, {1, 2}, "gleiche Telefonnummer 0711123456"},
+      {kRulePhones, {1, 2, 11}, "gleiche Telefonnummer 0711123456"},
       {kRuleCompany, {5, 6}, "gleiche Firma, PLZ und Straße"},
   };
   ASSERT_EQ(groups.size(), std::size(expected));
@@ -138,8 +143,24 @@ TEST_F(DuplicateScanTest, KorvendbListsTheGroups) {
   std::string out = CommandOutput(cmd, &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(out,
-            "phones\t1 2\tgleiche Telefonnummer 0711123456\n"
+            "phones\t1 2 11\tgleiche Telefonnummer 0711123456\n"
             "company\t5 6\tgleiche Firma, PLZ und Straße\n");
+
+  // Without --area the own area code comes from the modem settings in KV.CFG of the current
+  // directory, as Korven keeps them in its start directory.
+  phone::ModemSettings modem;
+  modem.LocalAreaCode = "0711";
+  platform::StreamWriter kv;
+  phone::WriteModemSettings(kv, modem);
+  ASSERT_EQ(platform::WriteFileBytesSafely(dir_.file("KV.CFG"), kv.data()), 0);
+  std::string local = CommandOutput("cd '" + dir_.path() + "' && '" + KORVENDB_PATH + "' duplicates '" + path_ +
+                                        "' --rules phones",
+                                    &rc);
+  EXPECT_EQ(local, "phones\t1 2 11\tgleiche Telefonnummer 0711123456\n");
+  // Without either the local number stays apart.
+  std::filesystem::remove(dir_.file("KV.CFG"));
+  EXPECT_EQ(CommandOutput("cd '" + dir_.path() + "' && '" + KORVENDB_PATH + "' duplicates '" + path_ + "' --rules phones", &rc),
+            "phones\t1 2\tgleiche Telefonnummer 0711123456\n");
 
   std::string bad = std::string("'") + KORVENDB_PATH + "' duplicates '" + path_ + "' --rules adressen 2>/dev/null";
   EXPECT_NE(WEXITSTATUS(std::system(bad.c_str())), 0);

@@ -27,6 +27,9 @@
 #include "engine/memo_file.h"
 #include "engine/os.h"
 #include "engine/work_area.h"
+#include "phone/core/modem_settings.h"
+#include "platform/file_bytes.h"
+#include "platform/stream.h"
 
 namespace korvendb {
 
@@ -488,10 +491,23 @@ int CmdCopy(const Args& a) {
   return 0;
 }
 
+// The own area code of the modem settings in KV.CFG of the current directory (Korven's start
+// directory), or empty.
+std::string AreaCodeOfStartDirectory() {
+  std::string bytes;
+  if (platform::ReadFileBytes("KV.CFG", &bytes) != 0) return {};
+  platform::StreamReader in(bytes);
+  uint16_t type = 0;
+  phone::ModemSettings modem;
+  if (!in.Type(&type) || type != phone::kModemSettingsType || !phone::ReadModemSettings(in, &modem)) return {};
+  return modem.LocalAreaCode;
+}
+
 int CmdDuplicates(const Args& a) {
   std::string path;
   unsigned rules = cardfile::kAllDuplicateRules;
   phone::NumberRules numbers;
+  numbers.areaCode = AreaCodeOfStartDirectory();
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i] == "--rules" && i + 1 < a.size()) {
       if (!cardfile::ParseDuplicateRules(a[++i], &rules))
@@ -593,7 +609,8 @@ const Command kCommands[] = {
     {"pack", "pack DATEI            Memodateien von Kartei und Ordnertabelle packen", 1, 1, CmdPack},
     {"copy", "copy DATEI ZIEL       Tabelle mit Memodatei kopieren", 2, 2, CmdCopy},
     {"duplicates", "duplicates DATEI [--rules names,phones,company] [--area VORWAHL] [--country 49]\n"
-                   "                        mögliche Dubletten: je Gruppe Regel, Satznummern, Grund (TAB-getrennt)",
+                   "                        mögliche Dubletten: je Gruppe Regel, Satznummern, Grund (TAB-getrennt);\n"
+                   "                        ohne --area gilt die Ortsvorwahl der Modemeinstellungen in ./KV.CFG",
      1, 7, CmdDuplicates},
     {"birthdays", "birthdays DATEI [--days N] [--ics ZIEL.ics] [--today JJJJMMTT]\n"
                   "                        Geburtstage der nächsten N Tage (14): Datum, Alter, Satznummer, Name;\n"
