@@ -1,6 +1,7 @@
 #include "tools/korvendb/commands.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +10,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "cardfile/core/birthdays.h"
 #include "cardfile/core/card_indexes.h"
+#include "cardfile/core/duplicates.h"
 #include "cardfile/core/host.h"
 #include "cardfile/core/index_check.h"
 #include "cardfile/core/keys.h"
@@ -27,6 +30,9 @@
 #include "exchange/core/export_format.h"
 #include "exchange/core/export_run.h"
 #include "exchange/core/import.h"
+#include "phone/core/modem_settings.h"
+#include "platform/file_bytes.h"
+#include "platform/stream.h"
 
 namespace korvendb {
 
@@ -654,6 +660,107 @@ int CmdImport(const Args& a) {
   return 0;
 }
 
+// The own area code of the modem settings in KV.CFG of the current directory (Korven's start
+// directory), or empty.
+std::string AreaCodeOfStartDirectory() {
+  std::string bytes;
+  if (platform::ReadFileBytes("KV.CFG", &bytes) != 0) return {};
+  platform::StreamReader in(bytes);
+  uint16_t type = 0;
+  phone::ModemSettings modem;
+  if (!in.Type(&type) || type != phone::kModemSettingsType || !phone::ReadModemSettings(in, &modem)) return {};
+  return modem.LocalAreaCode;
+}
+
+int CmdDuplicates(const Args& a) {
+  std::string path;
+  unsigned rules = cardfile::kAllDuplicateRules;
+  phone::NumberRules numbers;
+  numbers.areaCode = AreaCodeOfStartDirectory();
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--rules" && i + 1 < a.size()) {
+      if (!cardfile::ParseDuplicateRules(a[++i], &rules))
+        return Fail("Unbekannte Regeln: " + a[i] + " (erlaubt: names,phones,company)");
+    } else if (a[i] == "--area" && i + 1 < a.size()) {
+      numbers.areaCode = a[++i];
+    } else if (a[i] == "--country" && i + 1 < a.size()) {
+      numbers.countryCode = a[++i];
+    } else if (path.empty()) {
+      path = a[i];
+    } else {
+      return Fail("Zu viele Angaben: " + a[i]);
+    }
+  }
+  if (path.empty()) return Fail("Keine Datei angegeben");
+  if (!cardfile::IsCardFile(path)) return Fail(WhyNoCardFile(path));
+  std::vector<cardfile::DuplicateFacts> facts;
+  if (!cardfile::ReadDuplicateFacts(path, numbers, rules, &facts)) return EngineFailure();
+  for (const cardfile::DuplicateGroup& g : cardfile::FindDuplicates(facts, rules)) {
+    std::string line = cardfile::DuplicateRuleName(g.rule);
+    line += '\t';
+    for (size_t i = 0; i < g.records.size(); ++i) line += (i ? " " : "") + std::to_string(g.records[i]);
+    Out(line + "\t" + g.reason + "\n");
+  }
+  return 0;
+}
+
+int CmdBirthdays(const Args& a) {
+  std::string path, icsPath;
+  int days = 14;
+  cardfile::CivilDate today;
+  {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    today = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--days" && i + 1 < a.size()) {
+      char* end = nullptr;
+      long v = std::strtol(a[++i].c_str(), &end, 10);
+      if (a[i].empty() || *end || v < 0 || v > 366) return Fail("Ungültige Anzahl Tage (0 bis 366): " + a[i]);
+      days = static_cast<int>(v);
+    } else if (a[i] == "--ics" && i + 1 < a.size()) {
+      icsPath = a[++i];
+    } else if (a[i] == "--today" && i + 1 < a.size()) {
+      if (!cardfile::ParseStoredDate(a[++i], &today)) return Fail("Ungültiges Datum (JJJJMMTT): " + a[i]);
+    } else if (path.empty()) {
+      path = a[i];
+    } else {
+      return Fail("Zu viele Angaben: " + a[i]);
+    }
+  }
+  if (path.empty()) return Fail("Keine Datei angegeben");
+  if (!cardfile::IsCardFile(path)) return Fail(WhyNoCardFile(path));
+  std::vector<cardfile::BirthdayCard> cards;
+  if (!cardfile::ReadBirthdayCards(path, &cards)) return EngineFailure();
+  for (const cardfile::UpcomingBirthday& b : cardfile::UpcomingBirthdays(cards, today, days)) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", b.date.year, b.date.month, b.date.day);
+    Out(std::string(date) + "\t" + std::to_string(b.age) + "\t" + std::to_string(b.card.recNo) + "\t" +
+        Printable(b.card.name) + "\n");
+  }
+  if (icsPath.empty()) return 0;
+
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[20];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  std::string ics = cardfile::BirthdaysIcs(cards, cardfile::CardFileId(path), stamp);
+  // Written beside the target and renamed into place: a failed write leaves no cut calendar.
+  std::string temp = icsPath + ".tmp";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  bool written = f && std::fwrite(ics.data(), 1, ics.size(), f) == ics.size();
+  if (f && std::fclose(f) != 0) written = false;
+  if (!written || std::rename(temp.c_str(), icsPath.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return Fail("Kalenderdatei nicht geschrieben: " + icsPath);
+  }
+  std::fprintf(stderr, "%zu Geburtstage nach %s geschrieben\n", cards.size(), icsPath.c_str());
+  return 0;
+}
+
 const Command kCommands[] = {
     {"create", "create DATEI.dbf      neue, leere Kartei anlegen", 1, 1, CmdCreate},
     {"info", "info DATEI            Kopf und Felder einer Tabelle zeigen", 1, 1, CmdInfo},
@@ -677,6 +784,14 @@ const Command kCommands[] = {
     {"import", "import DATEI QUELLE [--format csv|vcard|dbase|text] [--map \"Quelle->Ziel,...\"] [--oem]\n"
                "                        Karten anhängen; ohne --map werden Felder gleichen Namens verbunden",
      2, 7, CmdImport},
+    {"duplicates", "duplicates DATEI [--rules names,phones,company] [--area VORWAHL] [--country 49]\n"
+                   "                        mögliche Dubletten: je Gruppe Regel, Satznummern, Grund (TAB-getrennt);\n"
+                   "                        ohne --area gilt die Ortsvorwahl der Modemeinstellungen in ./KV.CFG",
+     1, 7, CmdDuplicates},
+    {"birthdays", "birthdays DATEI [--days N] [--ics ZIEL.ics] [--today JJJJMMTT]\n"
+                  "                        Geburtstage der nächsten N Tage (14): Datum, Alter, Satznummer, Name;\n"
+                  "                        --ics: alle Geburtstage als Kalenderdatei (iCalendar)",
+     1, 7, CmdBirthdays},
 };
 
 void Usage() {
