@@ -14,6 +14,7 @@
 #include "engine/errors.h"
 #include "phone/ui/install.h"
 #include "platform/single_instance.h"
+#include "print/ui/install.h"
 #include "print/ui/print_command.h"
 #include "shell/core/error_log.h"
 #include "shell/core/prompt_service.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   window->showMaximized();
   cardfile::ui::InstallCardFileWindows(*window);
   phone::ui::InstallTelephone(*window);
+  print::ui::InstallPrinting(*window);
   window->setUp();
   QApplication::restoreOverrideCursor();
 
