@@ -43,7 +43,6 @@ void SetUpPdf(QPrinter& printer, const PrintFormat& format, const QString& fileN
 bool PrintRecords(QPrinter& printer, const PrintFormat& format, int recordCount,
                   const PrintJob::FetchRecord& fetch, std::string* message) {
   printer.setDocName(QStringLiteral("KORVEN"));
-  printer.setFullPage(true);
   PrintJob job(format, recordCount, format.deviceHeight);
   QPainter painter;
   if (!painter.begin(&printer)) {
