@@ -327,3 +327,28 @@ TEST(PrintFormatModel, GridLinesAreClampedAndObjectsFollow) {
 
 }  // namespace
 }  // namespace print
+
+namespace print {
+namespace {
+
+TEST(PrintFormatModel, FittingToAFinerPrinterKeepsTheLayoutOnPaper) {
+  PrintFormat f = CreateFormat(210, 297, 3, 2, {2480, 3508, 25, 20, 5});  // 300 dpi
+  PlaceObject(f, 2, 2, "Name", 10).font.height = -40;
+  f.defaultFont.height = -17;
+  FitToDevice(f, 9920, 14032);  // 1200 dpi
+  EXPECT_EQ(f.deviceWidth, 9920);
+  EXPECT_EQ(f.columnPositions[2], 826 * 4);
+  EXPECT_EQ(f.rowPositions[2], 50 * 4);
+  EXPECT_EQ(f.objects[0].left, 826 * 4) << "snapped to its cell";
+  EXPECT_EQ(f.objects[0].top, 200);
+  EXPECT_EQ(f.objects[0].font.height, -160);
+  EXPECT_EQ(f.defaultFont.height, -17) << "the default font is scaled when it is given to an object";
+  EXPECT_EQ(BlockHeight(f), 200 + 1) << "a character height counts as negative";
+
+  PrintFormat same = f;
+  FitToDevice(same, 9920, 14032);
+  EXPECT_EQ(same, f);
+}
+
+}  // namespace
+}  // namespace print

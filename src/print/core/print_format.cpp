@@ -276,6 +276,28 @@ int BlockHeight(const PrintFormat& f) {
   return total;
 }
 
+void FitToDevice(PrintFormat& f, uint16_t deviceWidth, uint16_t deviceHeight) {
+  if (f.deviceWidth == 0 || f.deviceHeight == 0 || (f.deviceWidth == deviceWidth && f.deviceHeight == deviceHeight)) {
+    f.deviceWidth = deviceWidth;
+    f.deviceHeight = deviceHeight;
+    return;
+  }
+  auto scale = [](long long v, int to, int from) { return v * to / from; };
+  for (uint16_t& x : f.columnPositions)
+    x = static_cast<uint16_t>(std::min<long long>(scale(x, deviceWidth, f.deviceWidth), 65535));
+  for (uint16_t& y : f.rowPositions)
+    y = static_cast<uint16_t>(std::min<long long>(scale(y, deviceHeight, f.deviceHeight), 65535));
+  for (PrintObject& o : f.objects) {
+    o.right = static_cast<int32_t>(scale(o.right, deviceWidth, f.deviceWidth));
+    o.bottom = static_cast<int32_t>(scale(o.bottom, deviceHeight, f.deviceHeight));
+    o.font.height = ClampToInt16(scale(o.font.height, deviceHeight, f.deviceHeight));
+    o.font.width = ClampToInt16(scale(o.font.width, deviceWidth, f.deviceWidth));
+  }
+  f.deviceWidth = deviceWidth;
+  f.deviceHeight = deviceHeight;
+  SnapObjects(f);
+}
+
 LogFont ScaleFontToDevice(const LogFont& font, const PrintFormat& f) {
   LogFont scaled = font;
   long long divisor = 5LL * f.pageWidthMm;

@@ -145,6 +145,12 @@ std::vector<std::string> ListFormatFiles(const std::string& driverDir);
 // The file name for a name typed by the user: the part before its first "." with ".PDR".
 std::string FormatFileName(const std::string& typedName);
 
+// Gives a format another printer's page size in device units. The grid lines and the objects'
+// fonts are scaled by the same ratios, so the format keeps its layout on paper (a format made
+// at 300 dpi and edited for a 1200-dpi printer would otherwise shrink into a quarter of the
+// page); the objects are snapped to their cells again.
+void FitToDevice(PrintFormat& format, uint16_t deviceWidth, uint16_t deviceHeight);
+
 // Puts every object at the grid point of its cell (left := column line, top := row line).
 void SnapObjects(PrintFormat& format);
 

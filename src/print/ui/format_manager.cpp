@@ -66,9 +66,8 @@ std::optional<std::string> FormatManager::CreateNew(const NewFormatInput& in) {
 
 bool FormatManager::LoadForDesign(const std::string& fileName) {
   if (!Load(fileName)) return false;
-  // Positions stay in the units they were made in; the page takes the current printer's size.
-  current_->deviceWidth = static_cast<uint16_t>(printer_.horizontalResolution);
-  current_->deviceHeight = static_cast<uint16_t>(printer_.verticalResolution);
+  FitToDevice(*current_, static_cast<uint16_t>(printer_.horizontalResolution),
+              static_cast<uint16_t>(printer_.verticalResolution));
   return true;
 }
 
