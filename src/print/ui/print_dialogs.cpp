@@ -56,6 +56,11 @@ QDialogButtonBox* OkCancel(QDialog* dialog, const QString& okText = QStringLiter
 
 QString Labelled(const std::string& cp1252) { return FromCp1252(cp1252); }
 
+// Fonts for a format are chosen on a scale of 5 units a millimetre: placing an object turns
+// them into device units by device width ÷ (5 × page width in mm), whatever the printer's
+// resolution. The font dialog works at that scale, so its preview shows the printed size.
+constexpr int kFontDesignDpi = 127;
+
 }  // namespace
 
 PrinterMetrics MetricsOf(QPrinter& printer) {
@@ -377,7 +382,7 @@ void PrintFormatsDialog::changeFormat() {
   if (runDesigner) {
     ok = runDesigner(format, name);
   } else {
-    FormatDesigner designer(format, name, source_.labels, printer_.resolution(), this);
+    FormatDesigner designer(format, name, source_.labels, kFontDesignDpi, this);
     ok = designer.exec() == QDialog::Accepted;
   }
   if (ok) manager_.Save(name);

@@ -64,7 +64,7 @@ class TextObjectDialog : public QDialog {
 class FormatDesigner : public QDialog {
   Q_OBJECT
  public:
-  // `dpi`: the printer's resolution, for the font dialog.
+  // `dpi`: the scale the font dialog chooses fonts at.
   FormatDesigner(PrintFormat& format, const std::string& fileName, const std::vector<std::string>& labels, int dpi,
                  QWidget* parent = nullptr);
   PagePicture* picture() const { return picture_; }
