@@ -11,7 +11,7 @@ PKGS=(
   xvfb xauth x11-apps imagemagick dbus dbus-x11 socat
   clang libfuzzer-14-dev
   fonts-dejavu-core qt6-translations-l10n
-  desktop-file-utils
+  desktop-file-utils poppler-utils
   libreoffice-calc-nogui libreoffice-base-drivers
   gdal-bin
 )

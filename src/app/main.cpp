@@ -16,15 +16,24 @@
 #include "folders/ui/install.h"
 #include "phone/ui/install.h"
 #include "platform/single_instance.h"
-#include "shell/dbus/dde_server.h"
+#include "print/ui/install.h"
+#include "print/ui/print_command.h"
 #include "shell/core/error_log.h"
 #include "shell/core/prompt_service.h"
+#include "shell/dbus/dde_server.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/pictures.h"
 #include "shell/widgets/prompt_dialogs.h"
 #include "shell/widgets/translations.h"
 
 int main(int argc, char** argv) {
+  if (print::ui::IsPrintCommand(argc, argv)) {
+    // Printing to a file shows no window, so it needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    engine::InitDates();
+    return print::ui::RunPrintCommand(std::vector<std::string>(argv + 1, argv + argc));
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8("Sunmeadow´s Korven"));
   QApplication::setOrganizationName(QStringLiteral("Sunmeadow"));
@@ -85,6 +94,7 @@ int main(int argc, char** argv) {
   phone::ui::InstallTelephone(*window);
   folders::ui::InstallFolders(*window);
   exchange::ui::InstallExchange(*window);
+  print::ui::InstallPrinting(*window);
   window->setUp();
   QApplication::restoreOverrideCursor();
 

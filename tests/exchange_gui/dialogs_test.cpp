@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <cstdlib>
 
-#include "exchange/core/shipped_files.h"
+#include "platform/driver_directory.h"
 #include "exchange/ui/exchange_dialogs.h"
 #include "platform/profile.h"
 #include "temp_dir.h"
@@ -28,7 +28,7 @@ W* Find(QWidget& d, int id) {
 TEST(ExchangeDialogs, ExportStoresTheChoice) {
   TempDir dir;
   const std::string ini = dir.file("KORVEN.INI");
-  std::string driver = PrepareDriverDirectory(dir.path(), KORVEN_DRIVER_SOURCE);
+  std::string driver = platform::PrepareDriverDirectory(dir.path(), KORVEN_DRIVER_SOURCE);
   std::vector<std::string> asked;
   ui::DialogServices s;
   s.ask = [&](const std::string& text, const std::string&, const std::string&, const std::string&) {

@@ -8,7 +8,7 @@
 #include "engine/index_file.h"
 #include "engine/work_area.h"
 #include "exchange/core/export_run.h"
-#include "exchange/core/shipped_files.h"
+#include "platform/driver_directory.h"
 #include "exchange/ui/exchange_dialogs.h"
 #include "platform/windirs.h"
 #include "resources/strings.h"
@@ -22,7 +22,7 @@ namespace {
 std::string IniPath() { return platform::WindowsDirectoryFile("KORVEN.INI"); }
 
 std::string DriverDirectory(shell::MainWindow& main) {
-  return PrepareDriverDirectory(main.startDirectory(), QCoreApplication::applicationDirPath().toStdString());
+  return platform::PrepareDriverDirectory(main.startDirectory(), QCoreApplication::applicationDirPath().toStdString());
 }
 
 CardLabels LabelsOf(cardfile::CardFileController& c) {

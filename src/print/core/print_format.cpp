@@ -25,9 +25,12 @@ const std::vector<uint16_t>& Lines(const PrintFormat& f, GridAxis axis) {
 }
 
 void WriteFont(platform::StreamWriter& out, const LogFont& font) {
-  out.Bytes(font.bytes.data(), font.bytes.size());
+  out.Bytes(font.Bytes().data(), LogFont::kSize);
 }
-void ReadFont(platform::StreamReader& in, LogFont* font) { in.Bytes(font->bytes.data(), font->bytes.size()); }
+void ReadFont(platform::StreamReader& in, LogFont* font) {
+  uint8_t bytes[LogFont::kSize];
+  if (in.Bytes(bytes, LogFont::kSize)) *font = LogFont::Decode(bytes);
+}
 
 void WritePositions(platform::StreamWriter& out, const std::vector<uint16_t>& lines) {
   uint16_t count = static_cast<uint16_t>(lines.size() - 2);
@@ -267,18 +270,40 @@ int BlockHeight(const PrintFormat& f) {
   for (int r = 1; r <= rows; ++r) {
     int height = r < rows ? f.rowPositions[r + 1] - f.rowPositions[r] : 1;
     for (const PrintObject& o : f.objects)
-      if (o.row == r) height = std::max<int>(height, o.font.Height());
+      if (o.row == r) height = std::max<int>(height, o.font.height);
     total += height;
   }
   return total;
+}
+
+void FitToDevice(PrintFormat& f, uint16_t deviceWidth, uint16_t deviceHeight) {
+  if (f.deviceWidth == 0 || f.deviceHeight == 0 || (f.deviceWidth == deviceWidth && f.deviceHeight == deviceHeight)) {
+    f.deviceWidth = deviceWidth;
+    f.deviceHeight = deviceHeight;
+    return;
+  }
+  auto scale = [](long long v, int to, int from) { return v * to / from; };
+  for (uint16_t& x : f.columnPositions)
+    x = static_cast<uint16_t>(std::min<long long>(scale(x, deviceWidth, f.deviceWidth), 65535));
+  for (uint16_t& y : f.rowPositions)
+    y = static_cast<uint16_t>(std::min<long long>(scale(y, deviceHeight, f.deviceHeight), 65535));
+  for (PrintObject& o : f.objects) {
+    o.right = static_cast<int32_t>(scale(o.right, deviceWidth, f.deviceWidth));
+    o.bottom = static_cast<int32_t>(scale(o.bottom, deviceHeight, f.deviceHeight));
+    o.font.height = ClampToInt16(scale(o.font.height, deviceHeight, f.deviceHeight));
+    o.font.width = ClampToInt16(scale(o.font.width, deviceWidth, f.deviceWidth));
+  }
+  f.deviceWidth = deviceWidth;
+  f.deviceHeight = deviceHeight;
+  SnapObjects(f);
 }
 
 LogFont ScaleFontToDevice(const LogFont& font, const PrintFormat& f) {
   LogFont scaled = font;
   long long divisor = 5LL * f.pageWidthMm;
   if (divisor == 0) return scaled;
-  scaled.SetHeight(ClampToInt16(font.Height() * static_cast<long long>(f.deviceWidth) / divisor));
-  scaled.SetWidth(ClampToInt16(font.Width() * static_cast<long long>(f.deviceWidth) / divisor));
+  scaled.height = ClampToInt16(font.height * static_cast<long long>(f.deviceWidth) / divisor);
+  scaled.width = ClampToInt16(font.width * static_cast<long long>(f.deviceWidth) / divisor);
   return scaled;
 }
 

@@ -48,6 +48,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/logfont.h"
+
 namespace print {
 
 constexpr uint16_t kPrintFormatType = 110;
@@ -56,25 +58,7 @@ constexpr uint16_t kPrintObjectType = 501;
 constexpr size_t kMaxObjectText = 160;
 constexpr uint16_t kHighestDataField = 20;
 
-// The Windows 3.x LOGFONT as its 50 raw bytes, so a load-then-save gives the same bytes;
-// only the two sizes the model scales are read out (height at 0, width at 2, signed).
-struct LogFont {
-  static constexpr size_t kSize = 50;
-  std::array<uint8_t, kSize> bytes{};
-
-  int16_t Height() const { return Get(0); }
-  int16_t Width() const { return Get(2); }
-  void SetHeight(int16_t v) { Set(0, v); }
-  void SetWidth(int16_t v) { Set(2, v); }
-  bool operator==(const LogFont&) const = default;
-
- private:
-  int16_t Get(size_t at) const { return static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8)); }
-  void Set(size_t at, int16_t v) {
-    bytes[at] = static_cast<uint8_t>(v & 0xFF);
-    bytes[at + 1] = static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF);
-  }
-};
+using platform::LogFont;
 
 enum PrintObjectFlags : uint16_t {
   kCentred = 2,
@@ -160,6 +144,12 @@ bool FormatFileExists(const std::string& driverDir, const std::string& fileName)
 std::vector<std::string> ListFormatFiles(const std::string& driverDir);
 // The file name for a name typed by the user: the part before its first "." with ".PDR".
 std::string FormatFileName(const std::string& typedName);
+
+// Gives a format another printer's page size in device units. The grid lines and the objects'
+// fonts are scaled by the same ratios, so the format keeps its layout on paper (a format made
+// at 300 dpi and edited for a 1200-dpi printer would otherwise shrink into a quarter of the
+// page); the objects are snapped to their cells again.
+void FitToDevice(PrintFormat& format, uint16_t deviceWidth, uint16_t deviceHeight);
 
 // Puts every object at the grid point of its cell (left := column line, top := row line).
 void SnapObjects(PrintFormat& format);

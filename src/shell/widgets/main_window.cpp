@@ -491,9 +491,13 @@ void MainWindow::showAbout() {
   about.exec();
 }
 
-void MainWindow::printerSetup() {
+QPrinter& MainWindow::printer() {
   if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  QPrintDialog dialog(printer_.get(), this);
+  return *printer_;
+}
+
+void MainWindow::printerSetup() {
+  QPrintDialog dialog(&printer(), this);
   dialog.setWindowTitle(QStringLiteral("Druckerinstallation"));
   dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);

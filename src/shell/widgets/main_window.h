@@ -46,6 +46,8 @@ class MainWindow : public QMainWindow, public FrameView {
   QAction* action(int command) const;
   QMenu* popup(int position) const;
   const std::string& startDirectory() const { return startDirectory_; }
+  // The program's printer, with the set-up chosen under Datei › Setup.
+  QPrinter& printer();
   RecordClipboard& recordClipboard() { return clipboard_; }
   std::string layoutPath() const;
 

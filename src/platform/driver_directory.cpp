@@ -1,10 +1,10 @@
-#include "exchange/core/shipped_files.h"
+#include "platform/driver_directory.h"
 
 #include <filesystem>
 
 #include "engine/os.h"
 
-namespace exchange {
+namespace platform {
 
 std::string PrepareDriverDirectory(const std::string& startDirectory, const std::string& programDir) {
   namespace fs = std::filesystem;
@@ -22,4 +22,4 @@ std::string PrepareDriverDirectory(const std::string& startDirectory, const std:
   return driver;
 }
 
-}  // namespace exchange
+}  // namespace platform

@@ -1,0 +1,15 @@
+// Printing in the program: File › Drucken… (and tool-bar button 12) opens "Drucken" on the
+// active card-file window's list.
+#pragma once
+
+#include <string>
+
+namespace shell {
+class MainWindow;
+}
+
+namespace print::ui {
+
+void InstallPrinting(shell::MainWindow& main);
+
+}  // namespace print::ui

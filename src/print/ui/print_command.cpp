@@ -1,0 +1,123 @@
+#include "print/ui/print_command.h"
+
+#include <QFileInfo>
+#include <QPrinter>
+#include <cstdio>
+#include <filesystem>
+
+#include "cardfile/core/controller.h"
+#include "engine/charset.h"
+#include "engine/errors.h"
+#include "engine/os.h"
+#include "print/ui/print_render.h"
+#include "print/ui/print_values.h"
+
+namespace print::ui {
+
+namespace {
+
+int Fail(const std::string& utf8, int code = 1) {
+  std::fprintf(stderr, "korven: %s\n", utf8.c_str());
+  return code;
+}
+
+constexpr const char* kUsage =
+    "Aufruf: korven --print FORMAT.PDR --pdf AUSGABE.pdf KARTEI [--marked]";
+
+// A host that asks nobody: notices go to stderr, questions get the answer of Escape.
+class QuietHost : public cardfile::Host {
+ public:
+  explicit QuietHost(std::string startDirectory) : startDirectory_(std::move(startDirectory)) {}
+  int Ask(const std::string& text, const std::string&, const std::string&, const std::string&) override {
+    Say(text);
+    return 2;
+  }
+  void MessageBox(const std::string& text, const std::string&, cardfile::Icon) override { Say(text); }
+  void OpenMessageWindow(const std::string&) override {}
+  void CloseMessageWindow() override {}
+  bool ConfirmDelete() override { return false; }
+  std::optional<std::string> ChooseFile(cardfile::FileDialogKind, const std::string&, const std::string&,
+                                        const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  void SetWaitCursor(bool) override {}
+  void Beep() override {}
+  bool KeyPressWaiting() override { return false; }
+  int ScreenWidth() override { return 640; }
+  std::string StartDirectory() override { return startDirectory_; }
+  void SetSearchText(const std::string&) override {}
+  void ShowCounts(long, long) override {}
+  void ShowListTitle(const std::string&) override {}
+  void SetToolButton(int, bool) override {}
+
+ private:
+  static void Say(std::string text) {
+    for (char& c : text)
+      if (c == '\r') c = ' ';
+    std::fprintf(stderr, "korven: %s\n", text.c_str());
+  }
+  std::string startDirectory_;
+};
+
+// The format named on the command line: a path, or a plain name in the start directory's
+// DRIVER directory.
+bool LoadNamedFormat(const std::string& named, PrintFormat* format, std::string* message) {
+  std::filesystem::path path(named);
+  std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
+  std::string name = path.filename().string();
+  if (!path.has_parent_path() && !FormatFileExists(".", name) && FormatFileExists("DRIVER", name)) dir = "DRIVER";
+  return LoadFormatFile(dir, name, format, message);
+}
+
+}  // namespace
+
+bool IsPrintCommand(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--print") return true;
+  return false;
+}
+
+int RunPrintCommand(const std::vector<std::string>& args) {
+  std::string formatName, pdf, cardFile;
+  bool marked = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--print" && i + 1 < args.size()) formatName = args[++i];
+    else if (a == "--pdf" && i + 1 < args.size()) pdf = args[++i];
+    else if (a == "--marked") marked = true;
+    else if (!a.empty() && a[0] != '-' && cardFile.empty()) cardFile = a;
+    else return Fail(std::string("Unbekannte Angabe: ") + a + "\n" + kUsage, 2);
+  }
+  if (formatName.empty() || pdf.empty() || cardFile.empty()) return Fail(kUsage, 2);
+
+  PrintFormat format;
+  std::string message;
+  if (!LoadNamedFormat(formatName, &format, &message)) return Fail(message);
+
+  engine::AbortOffScope quiet;
+  if (!engine::os::CurrentEnv()->Exists(cardFile)) return Fail("Kartei nicht gefunden: " + cardFile);
+  if (!cardfile::IsCardFile(cardFile)) return Fail("Keine Kartei: " + cardFile);
+  std::error_code ec;
+  QuietHost host(std::filesystem::current_path(ec).string());
+  cardfile::CardFileController controller(host);
+  if (!controller.Open(cardFile, false)) {
+    std::string why = engine::Cp850ToUtf8(engine::TakeDbErrorText());
+    return Fail("Die Kartei kann nicht geöffnet werden: " + cardFile + (why.empty() ? "" : " (" + why + ")"));
+  }
+  controller.ShowAll();
+  std::vector<int> rows = ListedRows(controller.List(), marked);
+
+  QPrinter printer(QPrinter::HighResolution);
+  SetUpPdf(printer, format, QString::fromStdString(pdf));
+  bool printed = PrintRecords(printer, format, static_cast<int>(rows.size()),
+                              [&](int position, DataFieldValues* values) {
+                                return FetchListed(controller.List(), rows, position, values);
+                              },
+                              &message);
+  controller.Destroy();
+  if (!printed) return Fail(message);
+  if (!QFileInfo(QString::fromStdString(pdf)).isFile()) return Fail("Die PDF-Datei wurde nicht geschrieben: " + pdf);
+  return 0;
+}
+
+}  // namespace print::ui
