@@ -32,46 +32,6 @@ static_assert(std::equal(kImageWidths.begin(), kImageWidths.end(), EntryTexts::k
 static_assert(offsetof(CardRecord, DATUM) + sizeof(CardRecord::DATUM) - offsetof(CardRecord, Feld1) ==
               EntryTexts::kImageSize);
 
-// The reading side of a fill. A record that cannot be read (a table cut short while it is
-// open) leaves the image holding the card read before it; such a record is passed over, not
-// listed as a copy of that card. The engine's error hook is asked about the first one only:
-// the rest of the run goes on quietly, so one damaged stretch gives one question.
-class FillReads {
- public:
-  FillReads() : saved_(engine::DbErrorCode) { engine::DbErrorCode = 0; }
-  ~FillReads() {
-    if (firstError_ != 0) engine::AbortOnError = abortWas_;
-    engine::DbErrorCode = firstError_ != 0 ? firstError_ : saved_;
-  }
-  FillReads(const FillReads&) = delete;
-  FillReads& operator=(const FillReads&) = delete;
-
-  // After a positioning: true when the image holds the record the engine stands on.
-  // reported: false after a positioning that ran with error reporting off (the soft seek), so
-  // that a first failure there is still asked about.
-  bool Read(bool reported = true) {
-    ++steps_;
-    if (engine::DbErrorCode == 0) return true;
-    if (firstError_ == 0) {
-      firstError_ = engine::DbErrorCode;
-      if (!reported) engine::FatalIfAborting();
-      abortWas_ = engine::AbortOnError;
-      engine::AbortOnError = false;
-    }
-    engine::DbErrorCode = 0;
-    return false;
-  }
-  // A walk visits each record at most once; a walk without an index cannot step past an
-  // unreadable record, and it ends there rather than asking for it again and again.
-  bool MayGoOn() const { return steps_ <= engine::RecCount(); }
-
- private:
-  uint16_t saved_;
-  uint16_t firstError_ = 0;
-  int32_t steps_ = 0;
-  bool abortWas_ = false;  // reporting is off from the first failure to the end of the run
-};
-
 }  // namespace
 
 CardFileController::CardFileController(Host& host) : host_(host), session_(host) {}
@@ -108,8 +68,7 @@ void CardFileController::UpdateSortFields() {
   list_.SetSortFields(s.ColumnField(1), s.secondRank);
 }
 
-ListEntry CardFileController::EntryFromImage() const {
-  const CardRecord& r = CardImage;
+ListEntry CardFileController::EntryOf(int32_t record, const CardRecord& r) {
   ListEntry e;
   e.fields.AssignImage(&r.Feld1);
   e.reminder = r.Erinnern;
@@ -117,7 +76,7 @@ ListEntry CardFileController::EntryFromImage() const {
   e.marked = r.Markieren;
   e.business = r.Geschaeft;
   e.privateValue = r.Privat;
-  e.record = engine::RecNo();
+  e.record = record;
   return e;
 }
 
@@ -146,15 +105,8 @@ void CardFileController::ShowAll() {
   deletedView_ = false;
   list_.Clear();
   UpdateSortFields();
-  session_.Card().Select();
-  FillReads reads;
-  engine::GoTop();
-  list_.BeginFill(static_cast<size_t>(std::max(engine::RecCount(), 0)));
-  for (bool read = reads.Read(); !engine::dEOF() && reads.MayGoOn(); read = reads.Read()) {
-    if (host_.KeyPressWaiting()) break;
-    if (read && !CardImage.deleted) list_.Add(EntryFromImage());
-    engine::SKIP(1);
-  }
+  list_.BeginFill(static_cast<size_t>(std::max(cards_.Count(), 0)));
+  cards_.Walk(0, {}, AddToList(), [this] { return host_.KeyPressWaiting(); });
   list_.EndFill();
   ShowStatus();
 }
@@ -163,25 +115,14 @@ void CardFileController::ShowDeleted() {
   if (!session_.IsOpen()) return;
   WaitCursor wait(host_);
   SetTitle("Gelöschte Datensätze");
-  session_.Card().Select();
-  int order = engine::CurrentOrder();
-  engine::SET_ORDER_TO(1);
   list_.Clear();
   UpdateSortFields();
   deletedView_ = true;
-  {
-    FillReads reads;
-    engine::GoTop();
-    list_.BeginFill();
-    for (bool read = reads.Read(); !engine::dEOF() && reads.MayGoOn(); read = reads.Read()) {
-      if (read && !CardImage.deleted) break;
-      if (read) list_.Add(EntryFromImage());
-      engine::SKIP(1);
-    }
-    list_.EndFill();
-  }
-  session_.Card().Select();
-  engine::SET_ORDER_TO(order);
+  CardFilter deleted;
+  deleted.deleted = CardFilter::Deleted::kOnly;
+  list_.BeginFill();
+  cards_.Walk(1, deleted, AddToList());
+  list_.EndFill();
   ShowStatus();
 }
 
@@ -199,10 +140,8 @@ void CardFileController::IndexSearch(const std::string& utf8Text) {
     return;
   }
   WaitCursor wait(host_);
-  session_.Card().Select();
   // Column 1 shows the field of the current index; its keys begin with that field's folded text.
-  int slot = engine::CurrentOrder();
-  if (slot < 2) {
+  if (cards_.CurrentOrder() < 2) {
     // No index of a field is attached (it could not be built, say in a folder we may not
     // write): nothing can be found. Say so once instead of showing an empty list every time.
     if (!noIndexSaid_) {
@@ -213,23 +152,10 @@ void CardFileController::IndexSearch(const std::string& utf8Text) {
     ShowStatus();
     return;
   }
-  FillReads reads;
-  {
-    engine::AbortOffScope quiet;
-    engine::SeekNear(key);
-  }
-  // A key longer than the index's text part matches no record.
-  const size_t textLength = static_cast<size_t>(CardKeyLength(slot) - 6);
+  CardFilter found;
+  found.keyPrefix = key;
   list_.BeginFill();
-  for (bool read = reads.Read(false); !engine::dEOF() && reads.MayGoOn(); read = reads.Read()) {
-    if (host_.KeyPressWaiting()) break;
-    if (key.size() > textLength) break;
-    if (read) {
-      if (CardKeyText(slot, CardImage).compare(0, key.size(), key) != 0) break;
-      if (!CardImage.deleted) list_.Add(EntryFromImage());
-    }
-    engine::SKIP(1);
-  }
+  cards_.Walk(0, found, AddToList(), [this] { return host_.KeyPressWaiting(); });
   list_.EndFill();
   ShowStatus();
 }

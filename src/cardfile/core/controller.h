@@ -88,7 +88,11 @@ class CardFileController {
   std::function<void()> onFetchRecord;
 
  private:
-  ListEntry EntryFromImage() const;
+  static ListEntry EntryOf(int32_t record, const CardRecord& card);
+  // The visitor of a fill: every card it is handed becomes a row.
+  CardVisit AddToList() {
+    return [this](int32_t record, const CardRecord& card) { list_.Add(EntryOf(record, card)); };
+  }
   void UpdateSortFields();
   void ShowStatus();
   void ShowSelectionTools(bool some);
