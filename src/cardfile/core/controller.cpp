@@ -174,33 +174,6 @@ void CardFileController::LetterSearch(int letter, bool removeLast) {
   IndexSearch(text);
 }
 
-void CardFileController::WriteCurrentRecord() {
-  engine::RLock();
-  engine::Replace();
-  engine::Unlock();
-}
-
-void CardFileController::SetFolderEntriesDeleted(int32_t owner, bool deleted) {
-  CardFileHandle& folder = session_.Folder();
-  if (folder.area == 0) return;
-  folder.Select();
-  std::string owned = std::to_string(owner);
-  owned = std::string(owned.size() < 10 ? 10 - owned.size() : 0, ' ') + owned;
-  for (int f = 1; f <= 4; ++f) {
-    std::string key = std::string(" ") + static_cast<char>('0' + f) + owned;
-    engine::AbortOffScope quiet;
-    engine::FIND(key);
-    while (engine::Found() && !engine::dEOF() && FolderImage.Besitzer == owner &&
-           FolderImage.Ordner.str() == key.substr(0, 2)) {
-      if (FolderImage.deleted != deleted) {
-        FolderImage.deleted = deleted;
-        WriteCurrentRecord();
-      }
-      engine::SKIP(1);
-    }
-  }
-}
-
 void CardFileController::ForSelectedFromLast(const std::function<void(int32_t record)>& write) {
   // Row by row from the last to the first, as the records are written; the rows of each run of
   // neighbours leave the list together, so that a long list moves once per run, not per row.
@@ -220,19 +193,18 @@ void CardFileController::DeleteSelected() {
   if (!host_.ConfirmDelete()) return;
   WaitCursor wait(host_);
   ForSelectedFromLast([this](int32_t record) {
-    session_.Card().Select();
-    engine::GO(record);
-    if (CardImage.Erinnern) {
-      CardImage.Erinnern = false;
-      if (onReminderRemoved) onReminderRemoved(CardImage);
+    std::optional<CardRecord> card = cards_.Read(record);
+    if (!card) return;
+    if (card->Erinnern) {
+      card->Erinnern = false;
+      if (onReminderRemoved) onReminderRemoved(*card);
     }
     // The memo number stays with the record, so an undelete brings the memo back.
-    CardImage.deleted = true;
-    session_.Card().Select();
-    WriteCurrentRecord();
-    SetFolderEntriesDeleted(record, true);
+    card->deleted = true;
+    cards_.Write(record, *card);
+    cards_.SetFolderEntriesDeleted(record, true);
   });
-  session_.CommitWork();
+  cards_.Commit();
   ShowStatus();
 }
 
@@ -240,13 +212,10 @@ void CardFileController::UndeleteSelected() {
   if (!session_.IsOpen()) return;
   WaitCursor wait(host_);
   ForSelectedFromLast([this](int32_t record) {
-    session_.Card().Select();
-    engine::GO(record);
-    CardImage.deleted = false;
-    WriteCurrentRecord();
-    SetFolderEntriesDeleted(record, false);
+    cards_.SetDeleted(record, false);
+    cards_.SetFolderEntriesDeleted(record, false);
   });
-  session_.CommitWork();
+  cards_.Commit();
   ShowStatus();
 }
 
@@ -259,15 +228,15 @@ std::vector<int> CardFileController::AffectedRows() const {
 void CardFileController::MarkSelected(bool on) {
   if (!session_.IsOpen()) return;
   for (int row : AffectedRows()) {
-    session_.Card().Select();
-    engine::GO(list_.At(row).record);
-    if (CardImage.Markieren != on) {
-      CardImage.Markieren = on;
-      WriteCurrentRecord();
+    const int32_t record = list_.At(row).record;
+    std::optional<CardRecord> card = cards_.Read(record);
+    if (card && card->Markieren != on) {
+      card->Markieren = on;
+      cards_.Write(record, *card);
     }
     list_.SetMarked(row, on);
   }
-  session_.CommitWork();
+  cards_.Commit();
 }
 
 void CardFileController::SelectAll(bool on) {

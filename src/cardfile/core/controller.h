@@ -97,8 +97,6 @@ class CardFileController {
   void ShowStatus();
   void ShowSelectionTools(bool some);
   void SetTitle(const std::string& title);
-  void WriteCurrentRecord();
-  void SetFolderEntriesDeleted(int32_t owner, bool deleted);
   std::vector<int> AffectedRows() const;
   // Writes the record of every selected row, from the last row to the first, and removes the rows.
   void ForSelectedFromLast(const std::function<void(int32_t record)>& write);
