@@ -14,6 +14,7 @@
 #include "engine/errors.h"
 #include "phone/ui/install.h"
 #include "platform/single_instance.h"
+#include "shell/core/busy_gate.h"
 #include "shell/core/error_log.h"
 #include "shell/core/prompt_service.h"
 #include "shell/widgets/main_window.h"
@@ -23,6 +24,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  shell::InstallBusyGate(&app);
   QApplication::setApplicationName(QString::fromUtf8("Sunmeadow´s Korven"));
   QApplication::setOrganizationName(QStringLiteral("Sunmeadow"));
   QApplication::setWindowIcon(shell::ProgramIcon());

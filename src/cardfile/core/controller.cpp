@@ -10,6 +10,7 @@
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
 #include "engine/work_area.h"
+#include "platform/busy.h"
 
 namespace cardfile {
 namespace {
@@ -100,6 +101,7 @@ void CardFileController::ShowSelectionTools(bool some) {
 
 void CardFileController::ShowAll() {
   if (!session_.IsOpen()) return;
+  platform::BusyScope busy;
   WaitCursor wait(host_);
   SetTitle("Alle Datensätze");
   deletedView_ = false;
@@ -113,6 +115,7 @@ void CardFileController::ShowAll() {
 
 void CardFileController::ShowDeleted() {
   if (!session_.IsOpen()) return;
+  platform::BusyScope busy;
   WaitCursor wait(host_);
   SetTitle("Gelöschte Datensätze");
   list_.Clear();
@@ -139,6 +142,7 @@ void CardFileController::IndexSearch(const std::string& utf8Text) {
     ShowStatus();
     return;
   }
+  platform::BusyScope busy;
   WaitCursor wait(host_);
   // Column 1 shows the field of the current index; its keys begin with that field's folded text.
   if (cards_.CurrentOrder() < 2) {
@@ -275,6 +279,7 @@ void CardFileController::FitLastColumn(bool exactly) {
 
 void CardFileController::PackMemos() {
   if (!session_.IsOpen()) return;
+  platform::BusyScope busy;
   WaitCursor wait(host_);
   host_.OpenMessageWindow(Text(2030));
   session_.Card().Select();

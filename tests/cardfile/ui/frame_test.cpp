@@ -13,6 +13,7 @@
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/install.h"
 #include "engine/work_area.h"
+#include "platform/busy.h"
 #include "shell/core/commands.h"
 #include "shell/core/messages.h"
 #include "shell/core/prompt_service.h"
@@ -128,6 +129,50 @@ TEST_F(FrameTest, TheActiveWindowHandsOutItsOwnCardFile) {
   wrong.object = std::string("keine Liste");
   shell::send(&second, wrong);
   EXPECT_EQ(shell::AskForObject<QTableView>(&second, shell::WM_GET_LISTBOX), second.listView());
+}
+
+// A message posted while a fill lets events in (its key-press check) runs after the fill, not
+// in its middle; other events still come in meanwhile.
+TEST_F(FrameTest, AMessagePostedDuringAFillRunsAfterIt) {
+  CardFileWidget& w = NewCardFile("viele.dbf", {});
+  struct Probe : shell::MessageTarget {
+    CardFileWidget* window = nullptr;
+    std::vector<int> rowsSeen;
+    intptr_t handleMessage(shell::Message&) override {
+      rowsSeen.push_back(window->controller().List().Count());
+      return 0;
+    }
+  } probe;
+  probe.window = &w;
+  // A plain posted event shows that the fill did let events in.
+  struct Watcher : QObject {
+    bool seenDuringFill = false;
+    bool event(QEvent* e) override {
+      if (e->type() != QEvent::User) return QObject::event(e);
+      seenDuringFill = seenDuringFill || platform::BusyHeld();
+      return true;
+    }
+  } watcher;
+  // The key-press check looks into the queue after a while: the list grows until the fill
+  // lasts long enough for that on this machine.
+  int cards = 0;
+  for (int add = 4000; add <= 64000 && !watcher.seenDuringFill; add *= 2) {
+    w.controller().Session().Card().Select();
+    for (int i = 0; i < add; ++i) {
+      engine::ClearRecord();
+      CardImage.Feld1 = "Firma";
+      engine::Append();
+    }
+    cards += add;
+    probe.rowsSeen.clear();
+    shell::post(&probe, shell::WM_SHOW_ALL);
+    QCoreApplication::postEvent(&watcher, new QEvent(QEvent::User));
+    shell::send(&w, shell::WM_SHOW_ALL);
+    if (watcher.seenDuringFill) EXPECT_TRUE(probe.rowsSeen.empty());
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(watcher.seenDuringFill);
+  EXPECT_EQ(probe.rowsSeen, std::vector<int>{cards});
 }
 
 }  // namespace
