@@ -12,9 +12,12 @@
 #include "engine/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
+#include "exchange/ui/install.h"
+#include "folders/ui/install.h"
 #include "phone/ui/install.h"
 #include "platform/single_instance.h"
 #include "shell/core/busy_gate.h"
+#include "shell/dbus/dde_server.h"
 #include "shell/core/error_log.h"
 #include "shell/core/prompt_service.h"
 #include "shell/widgets/main_window.h"
@@ -32,7 +35,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korven: Qt-Übersetzung (qtbase_de) nicht gefunden; Qt-eigene Texte bleiben englisch.\n");
 
   platform::SingleInstance instance;
-  switch (instance.claim()) {
+  const platform::SingleInstance::Result claimed = instance.claim();
+  switch (claimed) {
     case platform::SingleInstance::Result::kOther:
       return 0;  // the running instance comes forward
     case platform::SingleInstance::Result::kNoBus:
@@ -67,6 +71,13 @@ int main(int argc, char** argv) {
   shell::InstallFileErrorHook(hook);
   QObject::connect(&instance, &platform::SingleInstance::activateRequested, window.data(),
                    &shell::MainWindow::bringForward);
+  // The service for other programs lives as long as the main window, under the instance's name.
+  if (claimed == platform::SingleInstance::Result::kFirst) {
+    auto* dde = new shell::DdeServer(window->frame(), window.data());
+    if (!dde->registerOn(QDBusConnection::sessionBus()))
+      std::fprintf(stderr, "korven: der D-Bus-Dienst \"Private\" steht nicht bereit (%s).\n",
+                   dde->error().toLocal8Bit().constData());
+  }
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // The full screen first, so that the frame fills it even where no window manager maximises.
@@ -74,6 +85,8 @@ int main(int argc, char** argv) {
   window->showMaximized();
   cardfile::ui::InstallCardFileWindows(*window);
   phone::ui::InstallTelephone(*window);
+  folders::ui::InstallFolders(*window);
+  exchange::ui::InstallExchange(*window);
   window->setUp();
   QApplication::restoreOverrideCursor();
 

@@ -1,6 +1,7 @@
 #include "tools/korvendb/commands.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,8 +10,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "cardfile/core/birthdays.h"
 #include "cardfile/core/card_file.h"
 #include "cardfile/core/card_indexes.h"
+#include "cardfile/core/duplicates.h"
 #include "cardfile/core/host.h"
 #include "cardfile/core/index_check.h"
 #include "cardfile/core/keys.h"
@@ -25,6 +28,12 @@
 #include "engine/memo_file.h"
 #include "engine/os.h"
 #include "engine/work_area.h"
+#include "exchange/core/export_format.h"
+#include "exchange/core/export_run.h"
+#include "exchange/core/import.h"
+#include "phone/core/modem_settings.h"
+#include "platform/file_bytes.h"
+#include "platform/stream.h"
 
 namespace korvendb {
 
@@ -352,6 +361,21 @@ int CmdFind(const Args& a) {
   return hits > 0 ? 0 : 1;
 }
 
+// The indexes the card file keeps: .idl, those its settings switch on (a card file without
+// settings has the defaults of a new one: .i1), and any other that exists.
+std::vector<int> KeptIndexSlots(const std::string& path) {
+  cardfile::CardFileSettings settings;
+  cardfile::ReadSettings(cardfile::CompanionPath(path, cardfile::kSettingsSuffix), kAnyScreenWidth, settings);
+  const std::vector<int> existing = cardfile::ExistingCardIndexSlots(path);
+  std::vector<int> slots = {1};
+  for (int n = 1; n <= cardfile::kCardIndexes; ++n) {
+    const int slot = n + 1;
+    if (settings.IndexOn(n) || std::find(existing.begin(), existing.end(), slot) != existing.end())
+      slots.push_back(slot);
+  }
+  return slots;
+}
+
 int CmdReindex(const Args& a) {
   std::string path;
   bool all = false;
@@ -366,17 +390,7 @@ int CmdReindex(const Args& a) {
   if (all) {
     for (int slot = 1; slot <= cardfile::kCardSlots; ++slot) slots.push_back(slot);
   } else {
-    // The indexes the card file keeps: .idl, those its settings switch on (a card file
-    // without settings has the defaults of a new one: .i1), and any other that exists.
-    cardfile::CardFileSettings settings;
-    cardfile::ReadSettings(cardfile::CompanionPath(path, cardfile::kSettingsSuffix), kAnyScreenWidth, settings);
-    const std::vector<int> existing = cardfile::ExistingCardIndexSlots(path);
-    slots.push_back(1);
-    for (int n = 1; n <= cardfile::kCardIndexes; ++n) {
-      const int slot = n + 1;
-      if (settings.IndexOn(n) || std::find(existing.begin(), existing.end(), slot) != existing.end())
-        slots.push_back(slot);
-    }
+    slots = KeptIndexSlots(path);
   }
   if (!cardfile::BuildCardFileIndexes(path, slots, true)) return EngineFailure();
   std::string built;
@@ -487,6 +501,268 @@ int CmdCopy(const Args& a) {
   return 0;
 }
 
+
+// ---- export and import ----
+
+// The DRIVER directory: the start directory's own, else the one shipped with the program.
+std::string DriverDirectory() {
+  auto* env = engine::os::CurrentEnv();
+  if (env->Exists("DRIVER")) return engine::os::FullPath("DRIVER");
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  for (const char* rel : {"DRIVER", "app/DRIVER", "../DRIVER", "../share/korven/DRIVER"}) {
+    std::filesystem::path p = exe.parent_path() / rel;
+    if (!ec && std::filesystem::is_directory(p)) return std::filesystem::weakly_canonical(p).string();
+  }
+  return engine::os::FullPath("DRIVER");
+}
+
+// An .edr or .fdr named by a path, or by a name in the DRIVER directory.
+std::string DriverOrPath(const std::string& driverDir, const std::string& name) {
+  if (name.find('/') != std::string::npos || engine::os::CurrentEnv()->Exists(name)) return name;
+  return exchange::DriverFile(driverDir, name);
+}
+
+std::string LowerExtensionOf(const std::string& path) {
+  std::string e = engine::os::Extension(path);
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+exchange::CardLabels LabelsOf(const std::string& path) {
+  cardfile::CardFileSettings settings;
+  cardfile::ReadSettings(cardfile::CompanionPath(path, cardfile::kSettingsSuffix), kAnyScreenWidth, settings);
+  exchange::CardLabels labels;
+  for (int f = 1; f <= exchange::kOrdinaryFields; ++f) labels.fields[f - 1] = settings.Label(f);
+  for (int g = 1; g <= exchange::kGroups; ++g) labels.groups[g - 1] = settings.GroupName(g);
+  return labels;
+}
+
+int CmdExport(const Args& a) {
+  std::string path, target, format, list;
+  exchange::ExportFormat f;
+  f.oem = false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const std::string& arg = a[i];
+    if (arg == "--format" && i + 1 < a.size()) format = a[++i];
+    else if (arg == "--list" && i + 1 < a.size()) list = a[++i];
+    else if (arg == "--oem") f.oem = true;
+    else if (arg == "--source" && i + 1 < a.size()) {
+      std::string source = a[++i];
+      if (source == "all") f.source = 1;
+      else if (source == "marked") f.source = 3;
+      else if (source == "group" && i + 1 < a.size()) {
+        f.source = 4;
+        // One group number or several, separated by commas.
+        std::string groups = a[++i];
+        size_t start = 0;
+        while (start <= groups.size()) {
+          size_t comma = groups.find(',', start);
+          std::string g = groups.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+          char* end = nullptr;
+          long n = std::strtol(g.c_str(), &end, 10);
+          if (g.empty() || *end || n < 1 || n > exchange::kGroups) return Fail("Ungültige Gruppe: " + g + " (1 bis 10)");
+          f.groups[n - 1] = true;
+          if (comma == std::string::npos) break;
+          start = comma + 1;
+        }
+      } else {
+        return Fail("Ungültige Ausgangsdaten: " + source + " (all, marked oder group N)");
+      }
+    } else if (path.empty()) path = arg;
+    else if (target.empty()) target = arg;
+    else return Fail("Zu viele Angaben: " + arg);
+  }
+  if (path.empty() || target.empty()) return Fail("Aufruf: korvendb export DATEI [--format F] [--list L.fdr] "
+                                                  "[--source all|marked|group N] [--oem] ZIEL");
+  if (!cardfile::IsCardFile(path)) return Fail(WhyNoCardFile(path));
+  const std::string driver = DriverDirectory();
+  const std::string ext = LowerExtensionOf(target);
+  if (format.empty()) format = ext == "dbf" ? "DBASE.EDR" : ext == "csv" ? "csv" : ext == "vcf" ? "vcard" : "ASCII1.edr";
+  if (format == "csv" || format == "vcard") {
+    f.formatWord = format == "csv" ? exchange::kCsvFormatWord : exchange::kVcardFormatWord;
+    f.yesNoAllowed = true;
+  } else {
+    std::string file = DriverOrPath(driver, format);
+    if (!engine::os::CurrentEnv()->Exists(file)) return Fail("Exportformat nicht gefunden: " + format);
+    if (exchange::ReadHeader(file, exchange::kExportTypeWord).empty())
+      return Fail("Kein Exportformat: " + file);
+    exchange::ReadFormatFile(file, f);
+  }
+  std::string listFile = DriverOrPath(driver, list.empty() ? exchange::kDefaultFieldList : list);
+  if (!list.empty() && exchange::ReadHeader(listFile, exchange::kFieldListTypeWord).empty())
+    return Fail("Keine Feldliste: " + listFile);
+  exchange::ReadFieldListFile(listFile, f);
+  f.target = engine::os::FullPath(target);
+
+  // The cards in the order of the first index, as the window lists them; without it in
+  // record order.
+  std::string why;
+  if (engine::os::CurrentEnv()->Exists(cardfile::CardIndexPath(path, 2))) {
+    if (!UseCardTableInOrder(path, 2, &why)) return why.empty() ? EngineFailure() : Fail(why);
+  } else if (!UseTable(path, &cardfile::CardImage, sizeof cardfile::CardImage)) {
+    return EngineFailure();
+  }
+  exchange::ExportRunResult r = exchange::RunExport(f, LabelsOf(path), {});
+  engine::Use("", nullptr, 0);
+  if (r.messageId) {
+    std::string text = cardfile::Text(r.messageId);
+    for (char& c : text)
+      if (c == '\r') c = ' ';
+    return Fail(text);
+  }
+  if (!r.ok) return Fail(r.message);
+  std::string written = f.formatWord == "dBase" ? engine::os::WithExtension(f.target, "DBF") : f.target;
+  Out("Exportiert: " + std::to_string(r.written) + " Karten nach " + written + "\n");
+  return 0;
+}
+
+int CmdImport(const Args& a) {
+  std::string path, sourcePath, format, map;
+  bool oem = false, haveMap = false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const std::string& arg = a[i];
+    if (arg == "--format" && i + 1 < a.size()) format = a[++i];
+    else if (arg == "--map" && i + 1 < a.size()) map = a[++i], haveMap = true;
+    else if (arg == "--oem") oem = true;
+    else if (path.empty()) path = arg;
+    else if (sourcePath.empty()) sourcePath = arg;
+    else return Fail("Zu viele Angaben: " + arg);
+  }
+  if (path.empty() || sourcePath.empty())
+    return Fail("Aufruf: korvendb import DATEI QUELLE [--format F] [--map \"Quellfeld->Kartenfeld,...\"] [--oem]");
+  if (!cardfile::IsCardFile(path)) return Fail(WhyNoCardFile(path));
+  if (!engine::os::CurrentEnv()->Exists(sourcePath)) return Fail("Datei nicht gefunden: " + sourcePath);
+  using Kind = exchange::ImportSource::Kind;
+  Kind kind = Kind::kNone;
+  if (format == "csv") kind = Kind::kCsv;
+  else if (format == "vcard") kind = Kind::kVcard;
+  else if (format == "dbase") kind = Kind::kDBase;
+  else if (format == "text") kind = Kind::kText;
+  else if (!format.empty()) return Fail("Unbekanntes Importformat: " + format + " (csv, vcard, dbase, text)");
+  const exchange::CardLabels labels = LabelsOf(path);
+  exchange::ImportSource source;
+  std::string message;
+  if (!exchange::LoadImportSource(sourcePath, kind, labels, &source, &message)) return Fail(message);
+  exchange::Connections connections{};
+  if (haveMap) {
+    if (!exchange::ParseConnections(engine::Utf8ToCp1252(map), source, labels, &connections, &message))
+      return Fail(message);
+  } else {
+    connections = exchange::ConnectByName(source, labels);
+  }
+  if (std::all_of(connections.begin(), connections.end(), [](int c) { return c == 0; }))
+    return Fail("Es wurde noch keine Verbindung hergestellt: kein Quellfeld trägt den Namen eines Kartenfelds "
+                "(--map angeben)");
+  std::vector<exchange::ImportedCard> cards;
+  if (!exchange::ReadImportCards(source, connections, oem, labels, &cards, &message)) return Fail(message);
+  exchange::ImportResult r = exchange::AppendCards(path, KeptIndexSlots(path), cards, {});
+  if (!r.ok) return Fail("Import fehlgeschlagen, die Kartei ist unverändert" + (r.message.empty() ? std::string() : ": " + r.message));
+  Out("Importiert: " + std::to_string(r.appended) + " Karten in " + path + "\n");
+  return 0;
+}
+
+// The own area code of the modem settings in KV.CFG of the current directory (Korven's start
+// directory), or empty.
+std::string AreaCodeOfStartDirectory() {
+  std::string bytes;
+  if (platform::ReadFileBytes("KV.CFG", &bytes) != 0) return {};
+  platform::StreamReader in(bytes);
+  uint16_t type = 0;
+  phone::ModemSettings modem;
+  if (!in.Type(&type) || type != phone::kModemSettingsType || !phone::ReadModemSettings(in, &modem)) return {};
+  return modem.LocalAreaCode;
+}
+
+int CmdDuplicates(const Args& a) {
+  std::string path;
+  unsigned rules = cardfile::kAllDuplicateRules;
+  phone::NumberRules numbers;
+  numbers.areaCode = AreaCodeOfStartDirectory();
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--rules" && i + 1 < a.size()) {
+      if (!cardfile::ParseDuplicateRules(a[++i], &rules))
+        return Fail("Unbekannte Regeln: " + a[i] + " (erlaubt: names,phones,company)");
+    } else if (a[i] == "--area" && i + 1 < a.size()) {
+      numbers.areaCode = a[++i];
+    } else if (a[i] == "--country" && i + 1 < a.size()) {
+      numbers.countryCode = a[++i];
+    } else if (path.empty()) {
+      path = a[i];
+    } else {
+      return Fail("Zu viele Angaben: " + a[i]);
+    }
+  }
+  if (path.empty()) return Fail("Keine Datei angegeben");
+  if (!cardfile::IsCardFile(path)) return Fail(WhyNoCardFile(path));
+  std::vector<cardfile::DuplicateFacts> facts;
+  if (!cardfile::ReadDuplicateFacts(path, numbers, rules, &facts)) return EngineFailure();
+  for (const cardfile::DuplicateGroup& g : cardfile::FindDuplicates(facts, rules)) {
+    std::string line = cardfile::DuplicateRuleName(g.rule);
+    line += '\t';
+    for (size_t i = 0; i < g.records.size(); ++i) line += (i ? " " : "") + std::to_string(g.records[i]);
+    Out(line + "\t" + g.reason + "\n");
+  }
+  return 0;
+}
+
+int CmdBirthdays(const Args& a) {
+  std::string path, icsPath;
+  int days = 14;
+  cardfile::CivilDate today;
+  {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    today = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--days" && i + 1 < a.size()) {
+      char* end = nullptr;
+      long v = std::strtol(a[++i].c_str(), &end, 10);
+      if (a[i].empty() || *end || v < 0 || v > 366) return Fail("Ungültige Anzahl Tage (0 bis 366): " + a[i]);
+      days = static_cast<int>(v);
+    } else if (a[i] == "--ics" && i + 1 < a.size()) {
+      icsPath = a[++i];
+    } else if (a[i] == "--today" && i + 1 < a.size()) {
+      if (!cardfile::ParseStoredDate(a[++i], &today)) return Fail("Ungültiges Datum (JJJJMMTT): " + a[i]);
+    } else if (path.empty()) {
+      path = a[i];
+    } else {
+      return Fail("Zu viele Angaben: " + a[i]);
+    }
+  }
+  if (path.empty()) return Fail("Keine Datei angegeben");
+  if (!cardfile::IsCardFile(path)) return Fail(WhyNoCardFile(path));
+  std::vector<cardfile::BirthdayCard> cards;
+  if (!cardfile::ReadBirthdayCards(path, &cards)) return EngineFailure();
+  for (const cardfile::UpcomingBirthday& b : cardfile::UpcomingBirthdays(cards, today, days)) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", b.date.year, b.date.month, b.date.day);
+    Out(std::string(date) + "\t" + std::to_string(b.age) + "\t" + std::to_string(b.card.recNo) + "\t" +
+        Printable(b.card.name) + "\n");
+  }
+  if (icsPath.empty()) return 0;
+
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[20];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  std::string ics = cardfile::BirthdaysIcs(cards, cardfile::CardFileId(path), stamp);
+  // Written beside the target and renamed into place: a failed write leaves no cut calendar.
+  std::string temp = icsPath + ".tmp";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  bool written = f && std::fwrite(ics.data(), 1, ics.size(), f) == ics.size();
+  if (f && std::fclose(f) != 0) written = false;
+  if (!written || std::rename(temp.c_str(), icsPath.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return Fail("Kalenderdatei nicht geschrieben: " + icsPath);
+  }
+  std::fprintf(stderr, "%zu Geburtstage nach %s geschrieben\n", cards.size(), icsPath.c_str());
+  return 0;
+}
+
 const Command kCommands[] = {
     {"create", "create DATEI.dbf      neue, leere Kartei anlegen", 1, 1, CmdCreate},
     {"info", "info DATEI            Kopf und Felder einer Tabelle zeigen", 1, 1, CmdInfo},
@@ -503,6 +779,21 @@ const Command kCommands[] = {
     {"check", "check DATEI           Indexdateien gegen die Tabelle prüfen", 1, 1, CmdCheck},
     {"pack", "pack DATEI            Memodateien von Kartei und Ordnertabelle packen", 1, 1, CmdPack},
     {"copy", "copy DATEI ZIEL       Tabelle mit Memodatei kopieren", 2, 2, CmdCopy},
+    {"export", "export DATEI [--format F] [--list L.fdr] [--source all|marked|group N] [--oem] ZIEL\n"
+               "                        Karten exportieren; F: .edr-Datei (Pfad oder Name im DRIVER-Verzeichnis),\n"
+               "                        csv oder vcard; ohne --format nach der Endung des Ziels (.dbf, .csv, .vcf)",
+     2, 10, CmdExport},
+    {"import", "import DATEI QUELLE [--format csv|vcard|dbase|text] [--map \"Quelle->Ziel,...\"] [--oem]\n"
+               "                        Karten anhängen; ohne --map werden Felder gleichen Namens verbunden",
+     2, 7, CmdImport},
+    {"duplicates", "duplicates DATEI [--rules names,phones,company] [--area VORWAHL] [--country 49]\n"
+                   "                        mögliche Dubletten: je Gruppe Regel, Satznummern, Grund (TAB-getrennt);\n"
+                   "                        ohne --area gilt die Ortsvorwahl der Modemeinstellungen in ./KV.CFG",
+     1, 7, CmdDuplicates},
+    {"birthdays", "birthdays DATEI [--days N] [--ics ZIEL.ics] [--today JJJJMMTT]\n"
+                  "                        Geburtstage der nächsten N Tage (14): Datum, Alter, Satznummer, Name;\n"
+                  "                        --ics: alle Geburtstage als Kalenderdatei (iCalendar)",
+     1, 7, CmdBirthdays},
 };
 
 void Usage() {

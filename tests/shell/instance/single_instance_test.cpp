@@ -63,18 +63,30 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForwardAndEnds) {
   EXPECT_FALSE(NameOwned());  // the name is given back
 }
 
-TEST(SingleInstance, TwoProgramsTheSecondEndsTheFirstRuns) {
-  if (!HaveSessionBus()) GTEST_SKIP() << "no D-Bus session bus";
-  TempDir dir;
-  QProcess first;
-  first.setProcessEnvironment(KorvenEnvironment(dir));
-  first.setWorkingDirectory(QString::fromStdString(dir.path()));
-  first.start(QStringLiteral(KORVEN_PATH), {});
-  ASSERT_TRUE(first.waitForStarted());
+// Starts korven in dir and waits until it owns the bus name.
+void StartFirst(QProcess& korven, const TempDir& dir) {
+  korven.setProcessEnvironment(KorvenEnvironment(dir));
+  korven.setWorkingDirectory(QString::fromStdString(dir.path()));
+  korven.start(QStringLiteral(KORVEN_PATH), {});
+  ASSERT_TRUE(korven.waitForStarted());
   QElapsedTimer t;
   t.start();
   while (!NameOwned() && t.elapsed() < 20000) QTest::qWait(50);
   ASSERT_TRUE(NameOwned());
+}
+
+void End(QProcess& korven) {
+  korven.terminate();
+  WaitForEnd(korven, 10000);
+  if (korven.state() != QProcess::NotRunning) korven.kill();
+  korven.waitForFinished(5000);
+}
+
+TEST(SingleInstance, TwoProgramsTheSecondEndsTheFirstRuns) {
+  if (!HaveSessionBus()) GTEST_SKIP() << "no D-Bus session bus";
+  TempDir dir;
+  QProcess first;
+  ASSERT_NO_FATAL_FAILURE(StartFirst(first, dir));
 
   QProcess second;
   second.setProcessEnvironment(KorvenEnvironment(dir));
@@ -83,10 +95,24 @@ TEST(SingleInstance, TwoProgramsTheSecondEndsTheFirstRuns) {
   EXPECT_TRUE(WaitForEnd(second, 20000));
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(first.state(), QProcess::Running);
-  first.terminate();
-  WaitForEnd(first, 10000);
-  if (first.state() != QProcess::NotRunning) first.kill();
-  first.waitForFinished(5000);
+  End(first);
+}
+
+// The running program answers other programs under its name, as the README shows.
+TEST(SingleInstance, TheRunningProgramServesTheTopicPrivate) {
+  if (!HaveSessionBus()) GTEST_SKIP() << "no D-Bus session bus";
+  TempDir dir;
+  QProcess korven;
+  ASSERT_NO_FATAL_FAILURE(StartFirst(korven, dir));
+
+  QProcess gdbus;
+  gdbus.start(QStringLiteral("gdbus"), {"call", "--session", "--dest", platform::kInstanceService, "--object-path",
+                                        "/Private", "--method", "de.sunmeadow.KORVEN.Dde.Request", "Send_Feldnamen"});
+  ASSERT_TRUE(gdbus.waitForFinished(20000));
+  EXPECT_EQ(gdbus.exitCode(), 0) << gdbus.readAllStandardError().constData();
+  EXPECT_EQ(gdbus.readAllStandardOutput().trimmed(), QByteArray("('Keine Daten da!',)"));
+
+  End(korven);
 }
 
 TEST(SingleInstance, WithoutASessionBusTheProgramRunsAloneAndSaysSo) {

@@ -1,0 +1,60 @@
+// Finding cards that may describe the same person or firm twice. The scan only offers
+// groups, each with the rule that matched; it never merges on its own.
+//
+// Every rule gives each card a key (or none); cards with the same key form a group. Keys are
+// sorted, never compared pair by pair, so the scan grows with n log n.
+//   names    Kölner Phonetik of surname (Feld10) and first name (Feld9)
+//   phones   each telephone, fax and car telephone number (Feld13 … Feld17), normalised
+//   company  Fold of Firma 1 (Feld1), postcode (Feld5) and street (Feld4), "Straße" as "Str."
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cardfile/core/schema.h"
+#include "phone/core/phone_number.h"
+
+namespace cardfile {
+
+// The Kölner Phonetik code of a Windows-1252 text: digits, equal neighbours collapsed, the
+// vowels' 0 kept only at the start. Letters outside A … Z count as the letter they carry
+// (é as E, ß as S; Ä, Ö and Ü as vowels); other characters are passed over.
+std::string KoelnerPhonetik(std::string_view cp1252);
+
+enum DuplicateRule : unsigned { kRuleNames = 1, kRulePhones = 2, kRuleCompany = 4, kAllDuplicateRules = 7 };
+
+// "names,phones,company" (any of them, any order) to a set of rules; false for an unknown name.
+bool ParseDuplicateRules(std::string_view text, unsigned* rules);
+// The rule's name as the command line writes it.
+const char* DuplicateRuleName(DuplicateRule rule);
+
+// What the scan keeps of one live card.
+struct DuplicateFacts {
+  int32_t recNo = 0;
+  std::string nameKey;     // empty: no surname
+  std::string foldedName;  // Fold of surname and first name, for telling "same" from "sounds alike"
+  std::vector<std::string> phones;  // normalised, each once
+  std::string companyKey;  // empty: no firm
+};
+
+DuplicateFacts FactsOf(const CardRecord& card, int32_t recNo, const phone::NumberRules& numbers,
+                       unsigned rules = kAllDuplicateRules);
+
+struct DuplicateGroup {
+  DuplicateRule rule;
+  std::vector<int32_t> records;  // ascending
+  std::string reason;            // German, UTF-8: what the cards share
+};
+
+// The groups of every chosen rule: names first, then phones, then company; within a rule in
+// the order of their smallest record number.
+std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& cards, unsigned rules);
+
+// Reads every live card of the card table at path (natural order) into facts; false after an
+// engine error (code and text are the engine's).
+bool ReadDuplicateFacts(const std::string& path, const phone::NumberRules& numbers, unsigned rules,
+                        std::vector<DuplicateFacts>* out);
+
+}  // namespace cardfile

@@ -1,0 +1,113 @@
+#include "exchange/core/export_run.h"
+
+#include <filesystem>
+
+#include "engine/charset.h"
+#include "engine/errors.h"
+#include "engine/memo_file.h"
+#include "engine/os.h"
+#include "engine/work_area.h"
+
+namespace exchange {
+
+bool Selected(const ExportFormat& f, const cardfile::CardRecord& card) {
+  switch (f.source) {
+    case 1: return !card.deleted;
+    case 2: return true;
+    case 3: return !card.deleted && card.Markieren;
+    case 4:
+      if (card.deleted) return false;
+      for (int g = 1; g <= kGroups; ++g)
+        if (f.groups[g - 1] && card.Group(g)) return true;
+      return false;
+    default: return false;
+  }
+}
+
+namespace {
+
+bool OpenInSomeArea(const std::string& path) {
+  for (int a = 1; a <= engine::kWorkAreas; ++a) {
+    engine::WorkArea* wa = engine::GetWorkArea(a);
+    if (wa && wa->table.state != engine::DbfState::Closed && engine::os::SameFile(wa->table.fileName, path))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const std::vector<int32_t>& collection,
+                          const std::function<bool(long)>& progress) {
+  ExportRunResult r;
+  const std::string dir = engine::os::DirName(engine::os::FullPath(f.target));
+  std::error_code ec;
+  if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
+    r.messageId = 2046;
+    return r;
+  }
+  const bool dbase = f.formatWord == "dBase";
+  const std::string target = dbase ? engine::os::WithExtension(f.target, "DBF") : f.target;
+  if (OpenInSomeArea(target) || (dbase && OpenInSomeArea(engine::MemoFileName(target)))) {
+    r.messageId = 2019;
+    return r;
+  }
+  const int area = engine::CurrentArea();
+  engine::WorkArea* wa = engine::CurrentWorkArea();
+  if (!wa || !wa->image) {
+    r.message = "Keine Kartei geöffnet.";
+    return r;
+  }
+  auto& card = *reinterpret_cast<cardfile::CardRecord*>(wa->image);
+  std::unique_ptr<ExportWriter> writer = MakeWriter(f, labels);
+  if (!writer->Begin(&r.message)) return r;
+  std::string memo, buffer;
+  if (writer->WantsMemo()) buffer.assign(65535, '\0');
+  engine::QuietRun quiet;
+  bool stopped = false, failed = false;
+  auto write = [&]() {
+    memo.clear();
+    if (writer->WantsMemo() && card.Memo > 0 && wa->memo) {
+      engine::ReadMemoFrom(*wa->memo, card.Memo, buffer.data(), static_cast<uint16_t>(buffer.size()), 0,
+                           engine::RecNo());
+      memo = buffer.c_str();
+      // The stored text ends with the memo format's own line end.
+      if (memo.size() >= 2 && memo.compare(memo.size() - 2, 2, "\r\n") == 0) memo.resize(memo.size() - 2);
+    }
+    const engine::FieldDesc& date = wa->table.fields[17];
+    writer->storedDate.assign(reinterpret_cast<const char*>(wa->table.record.data()) + date.offset, date.length);
+    if (!writer->Write(card, memo)) failed = true;
+    ++r.written;
+    if (progress && r.written % 1000 == 0 && !progress(r.written)) stopped = true;
+  };
+  if (f.source == 2) {
+    for (int32_t n : collection) {
+      engine::Select(area);
+      engine::GO(n);
+      if (quiet.failed()) {  // a record that cannot be reached is skipped
+        engine::DbErrorCode = 0;
+        continue;
+      }
+      write();
+      if (failed || stopped) break;
+    }
+  } else {
+    engine::GoTop();
+    for (; !quiet.failed() && !engine::dEOF() && !failed && !stopped; engine::SKIP(1))
+      if (Selected(f, card)) write();
+  }
+  if (quiet.failed()) {
+    failed = true;
+    r.message = engine::Cp850ToUtf8(engine::TakeDbErrorText());
+  }
+  std::string finishMessage;
+  bool finished = writer->Finish(&finishMessage);
+  engine::DbErrorCode = 0;
+  if (engine::RecCount() > 0) engine::GoTop();
+  if (!finished && r.message.empty()) r.message = finishMessage;
+  if (stopped && r.message.empty()) r.message = "Der Export wurde abgebrochen.";
+  r.ok = finished && !failed && !stopped;
+  return r;
+}
+
+}  // namespace exchange

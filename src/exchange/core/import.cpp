@@ -1,0 +1,535 @@
+#include "exchange/core/import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "cardfile/core/card_indexes.h"
+#include "cardfile/core/keys.h"
+#include "engine/charset.h"
+#include "engine/dates.h"
+#include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/memo_file.h"
+#include "engine/os.h"
+#include "engine/work_area.h"
+#include "exchange/core/vcard.h"
+#include "platform/file_bytes.h"
+
+namespace exchange {
+
+namespace {
+
+const char* const kFixedTargets[] = {"Erinnern", nullptr, "Markieren", "Geschaeft", "Privat", "Memo"};
+
+std::string CannotReadText(const std::string& path) {
+  return "Die angegebene Datei kann nicht importiert werden: " + path;
+}
+
+std::string TrimBlanks(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return s.substr(i);
+}
+
+std::string LowerExtension(const std::string& path) {
+  std::string e = engine::os::Extension(path);
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+bool IsDBaseTable(const std::string& path) {
+  engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);
+  engine::DbfTable t;
+  t.fileName = path;
+  engine::OpenDbf(t);
+  bool ok = !quiet.failed();
+  if (t.state != engine::DbfState::Closed) engine::CloseDbf(t);
+  return ok;
+}
+
+// RFC 4180: fields separated by commas, quoted fields may hold commas, line ends and doubled
+// quotes. Every record as its fields (UTF-8).
+std::vector<std::vector<std::string>> ReadCsv(const std::string& bytes) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row(1);
+  size_t i = 0;
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+  bool quoted = false, any = false;
+  for (; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < bytes.size() && bytes[i + 1] == '"') {
+        row.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        row.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+      any = true;
+    } else if (c == ',') {
+      row.emplace_back();
+      any = true;
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      if (any || !row.back().empty()) rows.push_back(row);
+      row.assign(1, "");
+      any = false;
+    } else {
+      row.back() += c;
+      any = true;
+    }
+  }
+  if (any || !row.back().empty()) rows.push_back(row);
+  return rows;
+}
+
+}  // namespace
+
+std::vector<std::string> TargetNames(const CardLabels& labels) {
+  std::vector<std::string> names(labels.fields.begin(), labels.fields.end());
+  names.push_back(kFixedTargets[0]);
+  for (const std::string& g : labels.groups) names.push_back(g);
+  for (int i = 2; i < 6; ++i) names.push_back(kFixedTargets[i]);
+  return names;
+}
+
+// ---- text layout ----
+
+bool AnalyseText(const std::string& bytes, TextLayout* layout) {
+  struct Counts {
+    int commas = 0, semicolons = 0, quotes = 0;
+  } lines[2];
+  size_t pos = 0;
+  for (Counts& c : lines) {
+    while (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 14) ++pos;
+    for (; pos < bytes.size() && bytes[pos] != '\r' && bytes[pos] != '\n'; ++pos) {
+      if (bytes[pos] == ',') ++c.commas;
+      else if (bytes[pos] == ';') ++c.semicolons;
+      else if (bytes[pos] == '"') ++c.quotes;
+    }
+  }
+  const Counts &a = lines[0], &b = lines[1];
+  if (!(a.commas == b.commas || a.commas == b.semicolons || a.semicolons == b.commas ||
+        a.semicolons == b.semicolons))
+    return false;
+  TextLayout l;
+  l.fieldCount = 1 + std::max(b.commas, b.semicolons);
+  if (b.quotes / 2 == b.commas + 1) l.valueSeparator = "\",\"";
+  else if (b.semicolons > b.commas) l.valueSeparator = ";";
+  else if (b.commas > b.semicolons) l.valueSeparator = ",";
+  l.header = a.semicolons != b.semicolons;
+  if (l.header) l.headerSeparator = a.commas > a.semicolons ? "," : ";";
+  *layout = l;
+  return true;
+}
+
+bool FieldReader::Read(int j, int n, const std::string& separator, std::string* value) {
+  value->clear();
+  if (AtEnd()) return false;
+  const bool quotedValues = separator == "\",\"";
+  bool first = true;
+  while (!AtEnd()) {
+    char c = bytes_[pos_++];
+    if (c == '\r' || c == '\n') {
+      if (j == n) {
+        // A CR LF pair ends the record as one line end.
+        if (c == '\r' && pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+        break;
+      }
+      continue;  // the record goes on in the next line
+    }
+    if (!quotedValues) {
+      if (separator.size() == 1 && c == separator[0]) break;
+      *value += c;
+    } else if (c == '"') {
+      if (first && value->empty()) {
+        first = false;
+        continue;  // the opening quote
+      }
+      if (AtEnd()) break;
+      char d = bytes_[pos_++];
+      if (d == ',' || d == '\r' || d == '\n') {
+        if (d == '\r' && pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+        break;
+      }
+      *value += c;
+      *value += d;
+    } else {
+      *value += c;
+    }
+    first = false;
+    if (static_cast<unsigned char>(c) < 14) break;
+  }
+  return true;
+}
+
+// ---- sources ----
+
+bool LoadImportSource(const std::string& path, ImportSource::Kind kind, const CardLabels& labels,
+                      ImportSource* source, std::string* message) {
+  ImportSource s;
+  s.path = path;
+  using Kind = ImportSource::Kind;
+  if (kind == Kind::kNone) {
+    const std::string ext = LowerExtension(path);
+    if (IsDBaseTable(path)) kind = Kind::kDBase;
+    else if (ext == "vcf") kind = Kind::kVcard;
+    else if (ext == "csv") kind = Kind::kCsv;
+    else kind = Kind::kText;
+  }
+  s.kind = kind;
+  if (kind == Kind::kDBase) {
+    engine::QuietRun quiet;
+    engine::DbfTable t;
+    t.fileName = path;
+    engine::OpenDbf(t);
+    if (quiet.failed()) {
+      *message = CannotReadText(path) + " (" + engine::Cp850ToUtf8(engine::TakeDbErrorText()) + ")";
+      return false;
+    }
+    for (const auto& f : t.fields) {
+      s.names.push_back(f.name);
+      s.types.push_back(f.type);
+    }
+    engine::CloseDbf(t);
+  } else if (kind == Kind::kVcard) {
+    s.names = TargetNames(labels);
+  } else {
+    std::string bytes;
+    if (platform::ReadFileBytes(path, &bytes) != 0) {
+      *message = CannotReadText(path);
+      return false;
+    }
+    if (kind == Kind::kCsv) {
+      auto rows = ReadCsv(bytes);
+      if (rows.empty()) {
+        *message = CannotReadText(path) + " (keine Kopfzeile)";
+        return false;
+      }
+      for (const std::string& name : rows[0]) s.names.push_back(engine::Utf8ToCp1252(name));
+    } else {
+      if (!AnalyseText(bytes, &s.layout)) {
+        *message = CannotReadText(path);
+        return false;
+      }
+      if (s.layout.header) {
+        FieldReader reader(bytes);
+        for (int j = 1; j <= s.layout.fieldCount; ++j) {
+          std::string name;
+          reader.Read(j, s.layout.fieldCount, s.layout.headerSeparator, &name);
+          s.names.push_back(TrimBlanks(name));
+        }
+      } else {
+        for (int j = 1; j <= s.layout.fieldCount; ++j) s.names.push_back("Feld" + std::to_string(j));
+      }
+    }
+  }
+  if (s.names.size() > kMaxSourceFields) {
+    *message = "Die Quelle hat mehr als " + std::to_string(kMaxSourceFields) + " Felder: " + path;
+    return false;
+  }
+  *source = std::move(s);
+  return true;
+}
+
+// ---- connections ----
+
+Connections ConnectByName(const ImportSource& source, const CardLabels& labels) {
+  Connections c{};
+  std::vector<std::string> targets = TargetNames(labels);
+  auto matches = [&](const std::string& sourceName, int t) {
+    std::string s = cardfile::Fold(sourceName);
+    if (s.empty()) return false;
+    // A dBase field name is the folded label cut to ten characters.
+    const std::string target = cardfile::Fold(targets[t - 1]);
+    if (s == target || (s.size() == 10 && target.compare(0, 10, s) == 0)) return true;
+    // The card table's own field names, and the short name of the text export's name line.
+    if (s == cardfile::Fold(cardfile::kCardFields[t <= 32 ? t - 1 : 32].name)) return true;
+    return t == 31 && s == "GESCH";
+  };
+  for (int t = 1; t <= kImportTargets; ++t)
+    for (size_t m = 0; m < source.names.size(); ++m)
+      if (matches(source.names[m], t)) {
+        c[t - 1] = static_cast<int>(m) + 1;
+        break;
+      }
+  return c;
+}
+
+bool ParseConnections(const std::string& map, const ImportSource& source, const CardLabels& labels,
+                      Connections* connections, std::string* message) {
+  Connections c{};
+  std::vector<std::string> targets = TargetNames(labels);
+  size_t start = 0;
+  while (start <= map.size()) {
+    size_t comma = map.find(',', start);
+    std::string item = map.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    start = comma == std::string::npos ? map.size() + 1 : comma + 1;
+    if (TrimBlanks(item).empty()) continue;
+    size_t arrow = item.find("->");
+    if (arrow == std::string::npos) {
+      *message = "Verbindung ohne \"->\": " + engine::Cp1252ToUtf8(item);
+      return false;
+    }
+    std::string from = TrimBlanks(item.substr(0, arrow)), to = TrimBlanks(item.substr(arrow + 2));
+    int m = 0, t = 0;
+    for (size_t i = 0; i < source.names.size() && !m; ++i)
+      if (cardfile::Fold(source.names[i]) == cardfile::Fold(from) && TrimBlanks(source.names[i]) == from)
+        m = static_cast<int>(i) + 1;
+    for (size_t i = 0; i < source.names.size() && !m; ++i)
+      if (cardfile::Fold(source.names[i]) == cardfile::Fold(from)) m = static_cast<int>(i) + 1;
+    for (int i = 1; i <= kImportTargets && !t; ++i)
+      if (to == std::to_string(i) || TrimBlanks(targets[i - 1]) == to) t = i;
+    for (int i = 1; i <= kImportTargets && !t; ++i)
+      if (!cardfile::Fold(to).empty() && cardfile::Fold(targets[i - 1]) == cardfile::Fold(to)) t = i;
+    if (!m) {
+      *message = "Kein Quellfeld dieses Namens: " + engine::Cp1252ToUtf8(from);
+      return false;
+    }
+    if (!t) {
+      *message = "Kein Zielfeld dieses Namens: " + engine::Cp1252ToUtf8(to);
+      return false;
+    }
+    if (c[t - 1]) {
+      *message = "Zielfeld doppelt verbunden: " + engine::Cp1252ToUtf8(to);
+      return false;
+    }
+    c[t - 1] = m;
+  }
+  *connections = c;
+  return true;
+}
+
+// ---- storing ----
+
+ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::vector<char>& types,
+                            const Connections& connections, bool oem) {
+  ImportedCard out;
+  cardfile::CardRecord& card = out.card;
+  std::memset(&card, 0, sizeof card);
+  for (int f = 1; f <= 17; ++f) card.SetDisplayField(f, "");
+  card.DATUM = engine::BlankDisplayDate();
+  for (int t = 1; t <= kImportTargets; ++t) {
+    int m = connections[t - 1];
+    if (m < 1 || m > static_cast<int>(values.size())) continue;
+    std::string v = values[m - 1];
+    if (oem) v = engine::Cp850ToCp1252(v);
+    if (t <= 17) {
+      card.SetDisplayField(t, v.substr(0, cardfile::kCardFields[t - 1].length));
+    } else if (t == 18) {
+      // A dBase date field holds the stored form; it becomes the display date.
+      if (static_cast<size_t>(m) <= types.size() && types[m - 1] == 'D' && TrimBlanks(v).size() == 8)
+        v = LongDisplayDate(v);
+      if (engine::IsValidDate(v)) card.DATUM = v.substr(0, 10);
+    } else if (t <= 31) {
+      char c = v.empty() ? ' ' : v[0];
+      // "T" is what the text and dBase exports write for yes.
+      bool yes = std::strchr("JjYyTt", c) != nullptr && c != 0;
+      if (t == 19) card.Erinnern = yes;
+      else if (t <= 29) card.SetGroup(t - 19, yes);
+      else if (t == 30) card.Markieren = yes;
+      else card.Geschaeft = yes;
+    } else if (t == 32) {
+      std::string s = TrimBlanks(v);
+      char* end = nullptr;
+      long n = std::strtol(s.c_str(), &end, 10);
+      card.Privat = (!s.empty() && *end == 0) ? static_cast<int32_t>(n) : 0;
+    } else {
+      out.memo = TrimBlanks(v);
+    }
+  }
+  return out;
+}
+
+bool ReadImportCards(const ImportSource& source, const Connections& connections, bool oem,
+                     const CardLabels& labels, std::vector<ImportedCard>* cards, std::string* message) {
+  using Kind = ImportSource::Kind;
+  cards->clear();
+  if (source.kind == Kind::kDBase) {
+    engine::QuietRun quiet;
+    engine::DbfTable t;
+    t.fileName = source.path;
+    engine::OpenDbf(t);
+    std::unique_ptr<engine::MemoFile> memo;
+    if (!quiet.failed() && t.hasMemo) memo = engine::OpenMemo(engine::MemoFileName(source.path));
+    std::vector<std::string> values(t.fields.size());
+    std::string memoText(65535, '\0');
+    for (int32_t k = 1; k <= t.recordCount && !quiet.failed(); ++k) {
+      engine::GetDbfRecord(t, k);
+      if (quiet.failed()) break;
+      for (size_t i = 0; i < t.fields.size(); ++i) {
+        const auto& f = t.fields[i];
+        values[i].assign(reinterpret_cast<const char*>(t.record.data()) + f.offset, f.length);
+        // A memo field gives its text, not its block number.
+        if (f.type == 'M') {
+          long block = std::strtol(values[i].c_str(), nullptr, 10);
+          values[i].clear();
+          if (block > 0 && memo) {
+            engine::ReadMemoFrom(*memo, static_cast<int32_t>(block), memoText.data(),
+                                 static_cast<uint16_t>(memoText.size()), 0, k);
+            values[i] = memoText.c_str();
+            if (values[i].size() >= 2 && values[i].compare(values[i].size() - 2, 2, "\r\n") == 0)
+              values[i].resize(values[i].size() - 2);
+          }
+        }
+      }
+      cards->push_back(StoreOneRecord(values, source.types, connections, oem));
+    }
+    if (memo) engine::CloseMemo(memo);
+    if (t.state != engine::DbfState::Closed) engine::CloseDbf(t);
+    if (quiet.failed()) {
+      *message = CannotReadText(source.path) + " (" + engine::Cp850ToUtf8(engine::TakeDbErrorText()) + ")";
+      cards->clear();
+      return false;
+    }
+    return true;
+  }
+  std::string bytes;
+  if (platform::ReadFileBytes(source.path, &bytes) != 0) {
+    *message = CannotReadText(source.path);
+    return false;
+  }
+  if (source.kind == Kind::kVcard) {
+    for (auto& values : ReadVcards(bytes, labels)) cards->push_back(StoreOneRecord(values, {}, connections, oem));
+    return true;
+  }
+  if (source.kind == Kind::kCsv) {
+    auto rows = ReadCsv(bytes);
+    for (size_t r = 1; r < rows.size(); ++r) {
+      for (std::string& v : rows[r]) v = engine::Utf8ToCp1252(v);
+      cards->push_back(StoreOneRecord(rows[r], {}, connections, oem));
+    }
+    return true;
+  }
+  const TextLayout& l = source.layout;
+  const int n = l.fieldCount;
+  FieldReader reader(bytes);
+  std::string value;
+  if (l.header)
+    for (int j = 1; j <= n; ++j) reader.Read(j, n, l.headerSeparator, &value);
+  std::vector<std::string> values(n, " ");
+  while (!reader.AtEnd()) {
+    bool any = false;
+    for (int j = 1; j <= n; ++j) {
+      if (!reader.Read(j, n, l.valueSeparator, &value)) break;
+      if (!value.empty()) any = true;
+      values[j - 1] = value.empty() ? " " : value;
+    }
+    if (any) cards->push_back(StoreOneRecord(values, {}, connections, oem));
+  }
+  return true;
+}
+
+// ---- appending ----
+
+namespace {
+
+// What the card file was before the import, so that a failure can put it back.
+struct TableMark {
+  int32_t records = 0;
+  uint64_t tableSize = 0;
+  uint64_t memoSize = 0;
+  std::string memoHeader;
+};
+
+bool ReadPart(const std::string& path, uint64_t* size, std::string* head, size_t headBytes) {
+  std::unique_ptr<engine::os::File> f;
+  if (engine::os::CurrentEnv()->Open(path, engine::os::OpenMode::kReadWrite, &f) != engine::os::kOk) return false;
+  bool ok = f->Size(size) == engine::os::kOk;
+  if (ok && head) {
+    head->assign(std::min<uint64_t>(headBytes, *size), '\0');
+    size_t got = 0;
+    ok = f->ReadAt(0, head->data(), head->size(), &got) == engine::os::kOk && got == head->size();
+  }
+  f->Close();
+  return ok;
+}
+
+// Cuts the table back to its former records (count in the header, the end mark after them) and
+// the memo file to its former length and header; then the indexes are built from the table.
+bool Restore(const std::string& tablePath, const std::string& memoPath, const TableMark& mark,
+             const std::vector<int>& slots, uint16_t headerLength, uint16_t recordLength) {
+  auto* env = engine::os::CurrentEnv();
+  std::unique_ptr<engine::os::File> f;
+  if (env->Open(tablePath, engine::os::OpenMode::kReadWrite, &f) != engine::os::kOk) return false;
+  uint8_t count[4];
+  for (int i = 0; i < 4; ++i) count[i] = static_cast<uint8_t>(static_cast<uint32_t>(mark.records) >> (8 * i));
+  const uint64_t end = headerLength + static_cast<uint64_t>(recordLength) * static_cast<uint64_t>(mark.records);
+  const char eof = 0x1A;
+  bool ok = f->WriteAt(4, count, 4) == 0 && f->WriteAt(end, &eof, 1) == 0 && f->Truncate(end + 1) == 0 &&
+            f->Sync() == 0;
+  f->Close();
+  if (!memoPath.empty() && env->Open(memoPath, engine::os::OpenMode::kReadWrite, &f) == engine::os::kOk) {
+    ok = f->WriteAt(0, mark.memoHeader.data(), mark.memoHeader.size()) == 0 && f->Truncate(mark.memoSize) == 0 &&
+         f->Sync() == 0 && ok;
+    f->Close();
+  }
+  return cardfile::BuildCardFileIndexes(tablePath, slots, false) && ok;
+}
+
+}  // namespace
+
+ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int>& indexSlots,
+                         const std::vector<ImportedCard>& cards, const std::function<bool(long)>& progress) {
+  ImportResult result;
+  const std::string memoPath = cardfile::CompanionPath(cardTablePath, cardfile::kCardMemoSuffix);
+  TableMark mark;
+  ReadPart(memoPath, &mark.memoSize, &mark.memoHeader, 512);
+
+  const int saved = engine::CurrentArea();
+  engine::QuietRun quiet;
+  engine::Select(0);
+  const int area = engine::CurrentArea();
+  engine::Use(engine::os::QuotedFileName(cardTablePath), &cardfile::CardImage, sizeof cardfile::CardImage);
+  for (int slot : indexSlots) {
+    if (quiet.failed()) break;
+    engine::Set_Index_To(slot, engine::os::QuotedFileName(cardfile::CardIndexPath(cardTablePath, slot)),
+                         cardfile::CardKeyRoutine(slot));
+  }
+  if (quiet.failed()) {
+    result.message = engine::Cp850ToUtf8(engine::TakeDbErrorText());
+    engine::Select(area);
+    engine::Use("", nullptr, 0);
+    engine::Select(saved);
+    return result;
+  }
+  engine::WorkArea* wa = engine::CurrentWorkArea();
+  mark.records = engine::RecCount();
+  const uint16_t headerLength = wa->table.headerLength, recordLength = wa->table.recordLength;
+  for (const ImportedCard& c : cards) {
+    engine::ClearRecord();
+    cardfile::CardImage = c.card;
+    cardfile::CardImage.Memo = 0;
+    if (!c.memo.empty()) cardfile::CardImage.Memo = engine::WriteMemo(c.memo.c_str(), 0);
+    if (quiet.failed()) break;
+    engine::Append();
+    if (quiet.failed()) break;
+    ++result.appended;
+    if (progress && result.appended % 1000 == 0 && !progress(result.appended)) {
+      result.cancelled = true;
+      break;
+    }
+  }
+  if (!quiet.failed() && !result.cancelled) engine::CommitArea();
+  const bool failed = quiet.failed() || result.cancelled;
+  if (quiet.failed()) result.message = engine::Cp850ToUtf8(engine::TakeDbErrorText());
+  engine::Select(area);
+  engine::Use("", nullptr, 0);
+  engine::Select(saved);
+  if (failed) {
+    engine::DbErrorCode = 0;
+    bool restored = Restore(cardTablePath, memoPath, mark, indexSlots, headerLength, recordLength);
+    if (!restored && result.message.empty()) result.message = "Die Kartei konnte nicht zurückgesetzt werden.";
+    result.appended = 0;
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+}  // namespace exchange

@@ -1,0 +1,319 @@
+#include "exchange/core/vcard.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/charset.h"
+#include "engine/dates.h"
+#include "exchange/core/import.h"
+
+namespace exchange {
+
+namespace {
+
+std::string Trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return s.substr(i);
+}
+
+// A card text as a vCard value: UTF-8, with backslash, comma, semicolon and line ends escaped.
+std::string Escaped(const std::string& cp1252) {
+  std::string out;
+  std::string utf8 = engine::Cp1252ToUtf8(cp1252);
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    char c = utf8[i];
+    if (c == '\\' || c == ',' || c == ';') {
+      out += '\\';
+      out += c;
+    } else if (c == '\r') {
+      if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+      out += "\\n";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Field(const cardfile::CardRecord& card, int n) { return Trim(card.DisplayField(n)); }
+
+// Lines longer than 75 octets are folded (CRLF and one blank), never inside a UTF-8 sequence.
+void PutLine(std::string& out, const std::string& line) {
+  size_t start = 0, limit = 75;
+  while (line.size() - start > limit) {
+    size_t cut = start + limit;
+    while (cut > start && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    out += line.substr(start, cut - start) + "\r\n ";
+    start = cut;
+    limit = 74;
+  }
+  out += line.substr(start) + "\r\n";
+}
+
+}  // namespace
+
+std::string VcardOfCard(const cardfile::CardRecord& card, const std::string& memo, const CardLabels& labels,
+                        const std::string& storedDate) {
+  std::string out = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+  const std::string name = Field(card, 10), given = Field(card, 9);
+  std::string fn = Trim(given + (given.empty() || name.empty() ? "" : " ") + name);
+  if (fn.empty()) fn = Field(card, 1);
+  PutLine(out, "FN:" + Escaped(fn));
+  PutLine(out, "N:" + Escaped(name) + ";" + Escaped(given) + ";;" + Escaped(Field(card, 7)) + "," +
+                   Escaped(Field(card, 8)) + ";");
+  if (!Field(card, 1).empty() || !Field(card, 3).empty())
+    PutLine(out, "ORG:" + Escaped(Field(card, 1)) + (Field(card, 3).empty() ? "" : ";" + Escaped(Field(card, 3))));
+  if (!Field(card, 2).empty()) PutLine(out, "X-KORVEN-FIRMA2:" + Escaped(Field(card, 2)));
+  if (!Field(card, 4).empty() || !Field(card, 5).empty() || !Field(card, 6).empty())
+    PutLine(out, std::string("ADR;TYPE=") + (card.Geschaeft ? "work" : "home") + ":;;" + Escaped(Field(card, 4)) +
+                     ";" + Escaped(Field(card, 6)) + ";;" + Escaped(Field(card, 5)) + ";");
+  struct Tel {
+    int field;
+    const char* type;
+  };
+  for (Tel t : {Tel{13, "work,voice"}, Tel{14, "work,fax"}, Tel{15, "cell"}, Tel{16, "home,voice"},
+                Tel{17, "home,fax"}})
+    if (!Field(card, t.field).empty())
+      PutLine(out, std::string("TEL;TYPE=\"") + t.type + "\":" + Escaped(Field(card, t.field)));
+  if (!LongDisplayDate(storedDate).empty()) PutLine(out, "BDAY:" + storedDate);
+  if (!Field(card, 11).empty()) PutLine(out, "X-KORVEN-INFO:" + Escaped(Field(card, 11)));
+  if (!Field(card, 12).empty()) PutLine(out, "X-KORVEN-KNDNR:" + Escaped(Field(card, 12)));
+  std::string categories;
+  for (int g = 1; g <= kGroups; ++g)
+    if (card.Group(g)) categories += (categories.empty() ? "" : ",") + Escaped(Trim(labels.groups[g - 1]));
+  if (!categories.empty()) PutLine(out, "CATEGORIES:" + categories);
+  if (!memo.empty()) PutLine(out, "NOTE:" + Escaped(memo));
+  if (card.Erinnern) PutLine(out, "X-KORVEN-ERINNERN:1");
+  if (card.Markieren) PutLine(out, "X-KORVEN-MARKIERT:1");
+  if (card.Geschaeft) PutLine(out, "X-KORVEN-GESCHAEFT:1");
+  if (card.Privat != 0) PutLine(out, "X-KORVEN-PRIVAT:" + std::to_string(card.Privat));
+  return out + "END:VCARD\r\n";
+}
+
+namespace {
+
+struct Property {
+  std::string name;                 // upper case, group prefix removed
+  std::vector<std::string> params;  // upper case "KEY=VALUE" or bare "VALUE"
+  std::string value;                // raw (still escaped)
+};
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Unfolds the lines (a line starting with a blank or tab continues the one before; a 2.1
+// quoted-printable line ending in "=" continues on the next).
+std::vector<std::string> Unfold(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    pos = nl == std::string::npos ? text.size() : nl + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!lines.empty() && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+      lines.back() += line.substr(1);
+    } else if (!lines.empty() && !lines.back().empty() && lines.back().back() == '=' &&
+               Upper(lines.back()).find("QUOTED-PRINTABLE") != std::string::npos) {
+      lines.back().pop_back();
+      lines.back() += line;
+    } else {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+Property Parse(const std::string& line) {
+  Property p;
+  // The value starts after the first colon outside quotes.
+  bool quoted = false;
+  size_t colon = std::string::npos;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    else if (line[i] == ':' && !quoted) {
+      colon = i;
+      break;
+    }
+  }
+  if (colon == std::string::npos) return p;
+  std::string head = line.substr(0, colon);
+  p.value = line.substr(colon + 1);
+  std::vector<std::string> parts;
+  size_t start = 0;
+  quoted = false;
+  for (size_t i = 0; i <= head.size(); ++i) {
+    if (i < head.size() && head[i] == '"') quoted = !quoted;
+    if (i == head.size() || (head[i] == ';' && !quoted)) {
+      parts.push_back(head.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  std::string name = Upper(parts[0]);
+  if (size_t dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);
+  p.name = name;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    std::string param = Upper(parts[i]);
+    param.erase(std::remove(param.begin(), param.end(), '"'), param.end());
+    p.params.push_back(param);
+  }
+  return p;
+}
+
+bool HasParam(const Property& p, const std::string& word) {
+  for (const std::string& param : p.params) {
+    std::string values = param;
+    if (size_t eq = values.find('='); eq != std::string::npos) values = values.substr(eq + 1);
+    size_t start = 0;
+    while (start <= values.size()) {
+      size_t comma = values.find(',', start);
+      if (values.substr(start, comma - start) == word) return true;
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  return false;
+}
+
+std::string DecodeQuotedPrintable(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '=' && i + 2 < s.size() + 0 && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// The value's components split at unescaped separators and unescaped, as UTF-8.
+std::vector<std::string> Components(const std::string& raw, char separator) {
+  std::vector<std::string> out(1);
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '\\' && i + 1 < raw.size()) {
+      char d = raw[++i];
+      out.back() += (d == 'n' || d == 'N') ? std::string("\r\n") : std::string(1, d);
+    } else if (c == separator) {
+      out.emplace_back();
+    } else {
+      out.back() += c;
+    }
+  }
+  return out;
+}
+
+std::string At(const std::vector<std::string>& v, size_t i) { return i < v.size() ? v[i] : std::string(); }
+
+}  // namespace
+
+std::vector<std::vector<std::string>> ReadVcards(const std::string& text, const CardLabels& labels) {
+  std::vector<std::vector<std::string>> cards;
+  std::vector<std::string> values;
+  bool inCard = false;
+  bool anyTel[6] = {};
+  auto set = [&](int target, const std::string& utf8) { values[target - 1] = engine::Utf8ToCp1252(utf8); };
+  for (const std::string& line : Unfold(text)) {
+    Property p = Parse(line);
+    if (p.name == "BEGIN" && Upper(p.value) == "VCARD") {
+      inCard = true;
+      values.assign(kImportTargets, "");
+      for (int t = 19; t <= 31; ++t) values[t - 1] = "N";
+      std::fill(std::begin(anyTel), std::end(anyTel), false);
+      continue;
+    }
+    if (!inCard) continue;
+    if (p.name == "END") {
+      cards.push_back(values);
+      inCard = false;
+      continue;
+    }
+    std::string raw = p.value;
+    bool qp = false;
+    for (const std::string& param : p.params)
+      if (param == "QUOTED-PRINTABLE" || param == "ENCODING=QUOTED-PRINTABLE") qp = true;
+    if (qp) raw = DecodeQuotedPrintable(raw);
+    bool latin1 = false;
+    for (const std::string& param : p.params)
+      if (param == "CHARSET=ISO-8859-1" || param == "CHARSET=WINDOWS-1252") latin1 = true;
+    if (latin1) raw = engine::Cp1252ToUtf8(raw);
+    auto parts = Components(raw, ';');
+    if (p.name == "N") {
+      set(10, At(parts, 0));
+      set(9, At(parts, 1));
+      auto prefixes = Components(At(parts, 3), ',');
+      if (prefixes.size() >= 2) {
+        set(7, prefixes[0]);
+        set(8, prefixes[1]);
+      } else if (!prefixes[0].empty()) {
+        // A single prefix is a title when it looks like one ("Dr.", "Prof."), else a salutation.
+        bool title = prefixes[0].back() == '.' || Upper(prefixes[0]).rfind("DR", 0) == 0;
+        set(title ? 8 : 7, prefixes[0]);
+      }
+    } else if (p.name == "FN") {
+      // FN alone names a firm or a person; only used when N gives nothing.
+      if (values[9].empty() && values[8].empty() && values[0].empty()) set(10, Components(raw, '\x01')[0]);
+    } else if (p.name == "ORG") {
+      set(1, At(parts, 0));
+      if (parts.size() > 1) set(3, At(parts, 1));
+    } else if (p.name == "X-KORVEN-FIRMA2") {
+      set(2, At(parts, 0));
+    } else if (p.name == "ADR") {
+      // The first address wins; a work address of a card without one takes its place.
+      if (values[3].empty() && values[4].empty() && values[5].empty()) {
+        set(4, At(parts, 2));
+        set(6, At(parts, 3));
+        set(5, At(parts, 5));
+      }
+    } else if (p.name == "TEL") {
+      bool fax = HasParam(p, "FAX"), cell = HasParam(p, "CELL"), home = HasParam(p, "HOME");
+      int target = cell ? 15 : fax ? (home ? 17 : 14) : (home ? 16 : 13);
+      // A second number of a kind already taken goes to the other free telephone field.
+      if (!values[target - 1].empty()) {
+        for (int alt : {13, 16, 15, 14, 17})
+          if (values[alt - 1].empty() && (fax == (alt == 14 || alt == 17))) {
+            target = alt;
+            break;
+          }
+      }
+      if (values[target - 1].empty()) set(target, At(parts, 0));
+    } else if (p.name == "BDAY") {
+      std::string d = At(parts, 0);
+      d.erase(std::remove(d.begin(), d.end(), '-'), d.end());
+      if (d.size() >= 8 && std::all_of(d.begin(), d.begin() + 8, ::isdigit))
+        values[17] = LongDisplayDate(d.substr(0, 8));
+    } else if (p.name == "NOTE") {
+      set(33, At(Components(raw, '\x01'), 0));
+    } else if (p.name == "X-KORVEN-INFO") {
+      set(11, At(parts, 0));
+    } else if (p.name == "X-KORVEN-KNDNR") {
+      set(12, At(parts, 0));
+    } else if (p.name == "CATEGORIES") {
+      for (const std::string& c : Components(raw, ',')) {
+        std::string name = engine::Utf8ToCp1252(c);
+        for (int g = 1; g <= kGroups; ++g)
+          if (!name.empty() && Trim(labels.groups[g - 1]) == Trim(name)) values[19 + g - 1] = "J";
+      }
+    } else if (p.name == "X-KORVEN-ERINNERN") {
+      values[18] = p.value == "1" ? "J" : "N";
+    } else if (p.name == "X-KORVEN-MARKIERT") {
+      values[29] = p.value == "1" ? "J" : "N";
+    } else if (p.name == "X-KORVEN-GESCHAEFT") {
+      values[30] = p.value == "1" ? "J" : "N";
+    } else if (p.name == "X-KORVEN-PRIVAT") {
+      values[31] = p.value;
+    }
+  }
+  return cards;
+}
+
+}  // namespace exchange

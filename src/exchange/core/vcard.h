@@ -1,0 +1,31 @@
+// vCard 4.0 (RFC 6350) written from a card, and vCards 2.1, 3.0 and 4.0 read back into the
+// card's fields. Card fields travel as:
+//
+//   N       Name;Vorname;;Anrede,Titel;          FN   "Vorname Name", else Firma 1
+//   ORG     Firma 1;Abteilung                     X-KORVEN-FIRMA2, X-KORVEN-INFO, X-KORVEN-KNDNR
+//   ADR     ;;Straße Nr.;Ort;;PLZ;  (TYPE=work for business cards, else home)
+//   TEL     work,voice Telefon 1; work,fax Fax 1; cell Autotelefon; home,voice Telefon 2;
+//           home,fax Fax 2
+//   BDAY    YYYYMMDD                              NOTE the memo
+//   CATEGORIES  the names of the card's groups    X-KORVEN-ERINNERN/-MARKIERT/-GESCHAEFT/-PRIVAT
+//
+// Read back, a vCard gives one value per import target (see import.h), Windows-1252.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cardfile/core/schema.h"
+#include "exchange/core/export_writers.h"
+
+namespace exchange {
+
+// storedDate: the birthday as YYYYMMDD (blank or empty: none).
+std::string VcardOfCard(const cardfile::CardRecord& card, const std::string& memo, const CardLabels& labels,
+                        const std::string& storedDate);
+
+// Every vCard of a file's text (UTF-8; a 2.1 file's quoted-printable values decoded), each
+// as the values of the 33 import targets in target order ("J"/"N" for yes/no targets).
+std::vector<std::vector<std::string>> ReadVcards(const std::string& text, const CardLabels& labels);
+
+}  // namespace exchange

@@ -1,0 +1,129 @@
+#include "exchange/ui/install.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include "cardfile/ui/card_file_window.h"
+#include "cardfile/ui/install.h"
+#include "engine/index_file.h"
+#include "engine/work_area.h"
+#include "exchange/core/export_run.h"
+#include "exchange/core/shipped_files.h"
+#include "exchange/ui/exchange_dialogs.h"
+#include "platform/windirs.h"
+#include "resources/strings.h"
+#include "shell/core/commands.h"
+#include "shell/core/prompt_service.h"
+#include "shell/widgets/main_window.h"
+
+namespace exchange::ui {
+namespace {
+
+std::string IniPath() { return platform::WindowsDirectoryFile("KORVEN.INI"); }
+
+std::string DriverDirectory(shell::MainWindow& main) {
+  return PrepareDriverDirectory(main.startDirectory(), QCoreApplication::applicationDirPath().toStdString());
+}
+
+CardLabels LabelsOf(cardfile::CardFileController& c) {
+  CardLabels labels;
+  for (int f = 1; f <= kOrdinaryFields; ++f) labels.fields[f - 1] = c.Settings().Label(f);
+  for (int g = 1; g <= kGroups; ++g) labels.groups[g - 1] = c.Settings().GroupName(g);
+  return labels;
+}
+
+DialogServices Services(shell::MainWindow& main) {
+  DialogServices s;
+  s.ask = [](const std::string& text, const std::string& b1, const std::string& b2, const std::string& b3) {
+    return shell::Prompts().ask(text, b1, b2, b3);
+  };
+  s.help = [&main](int context) { main.showHelp(context); };
+  s.browse = [&main]() -> std::string {
+    shell::FileChoice choice;
+    choice.title = "Datei wählen";
+    choice.directory = main.startDirectory();
+    choice.filters = {"Alle Dateien (*.*)"};
+    auto chosen = shell::Prompts().chooseFile(choice);
+    return chosen ? *chosen : std::string();
+  };
+  return s;
+}
+
+QWidget* FrontWindow(shell::MainWindow& main) {
+  QWidget* modal = QApplication::activeModalWidget();
+  return modal ? modal : &main;
+}
+
+// The run on the window's card table: the settings just saved, the window's collection.
+void RunExportOn(shell::MainWindow& main, cardfile::CardFileController& c) {
+  ExportFormat f = LoadExportFormat(IniPath(), DriverDirectory(main));
+  std::vector<int32_t> collection;
+  for (int i = 0; i < c.List().Count(); ++i) collection.push_back(c.List().At(i).record);
+  auto& prompts = shell::Prompts();
+  c.Session().Card().Select();
+  auto window = prompts.openMessageWindow(resources::StringText(2034));
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ExportRunResult r = RunExport(f, LabelsOf(c), collection, [](long) {
+    QCoreApplication::processEvents();
+    return true;
+  });
+  QApplication::restoreOverrideCursor();
+  prompts.closeMessageWindow(window);
+  if (r.messageId == 2046) prompts.ask(resources::StringText(2046), "", "Ok", "");
+  else if (r.messageId == 2019)
+    prompts.messageBox(resources::StringText(2019), "KORVEN", shell::BoxButtons::kOk, shell::BoxIcon::kInformation);
+  else if (!r.ok && !r.message.empty())
+    prompts.messageBox(r.message, "Fehler", shell::BoxButtons::kOk, shell::BoxIcon::kStop);
+}
+
+// Appends through the engine: the window's table is closed for the run (the import opens it
+// with every index the card file keeps) and opened again with its indexes and order.
+bool RunImportOn(cardfile::CardFileController& c, const std::vector<ImportedCard>& cards) {
+  cardfile::CardFileSession& session = c.Session();
+  std::vector<int> indexSlots = {1};
+  for (int n = 1; n <= cardfile::kCardIndexes; ++n)
+    if (session.Settings().IndexOn(n)) indexSlots.push_back(n + 1);
+  session.Card().Select();
+  const int order = engine::CurrentOrder();
+  engine::Use("", nullptr, 0);
+  auto& prompts = shell::Prompts();
+  auto window = prompts.openMessageWindow(resources::StringText(2042));
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ImportResult r = AppendCards(session.Path(), indexSlots, cards, [](long) {
+    QCoreApplication::processEvents();
+    return true;
+  });
+  QApplication::restoreOverrideCursor();
+  prompts.closeMessageWindow(window);
+  session.ReopenShared();
+  session.AttachIndexes(session.Settings().indexSwitches, false);
+  if (order > 0) session.SelectOrder(order);
+  if (!r.ok)
+    prompts.messageBox("Der Import ist fehlgeschlagen; die Kartei ist unverändert.\r" + r.message, "Fehler",
+                       shell::BoxButtons::kOk, shell::BoxIcon::kStop);
+  return r.ok;
+}
+
+}  // namespace
+
+void InstallExchange(shell::MainWindow& main) {
+  shell::FrameController& frame = main.frame();
+  frame.setCommandHandler(shell::CM_EXPORT, [&main] {
+    cardfile::ui::CardFileWidget* w = cardfile::ui::ActiveCardFileWidget(main);
+    if (!w) return;
+    ExportDialog dialog(IniPath(), DriverDirectory(main), main.startDirectory(), LabelsOf(w->controller()),
+                        Services(main), FrontWindow(main));
+    if (dialog.exec() == QDialog::Accepted) RunExportOn(main, w->controller());
+  });
+  frame.setCommandHandler(shell::CM_IMPORT, [&main] {
+    cardfile::ui::CardFileWidget* w = cardfile::ui::ActiveCardFileWidget(main);
+    if (!w) return;
+    cardfile::CardFileController& c = w->controller();
+    ImportDialog dialog(IniPath(), LabelsOf(c), Services(main),
+                        [&c](const std::vector<ImportedCard>& cards) { return RunImportOn(c, cards); },
+                        FrontWindow(main));
+    dialog.exec();
+  });
+}
+
+}  // namespace exchange::ui

@@ -1,0 +1,73 @@
+#include "folders/ui/folder_options_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "engine/charset.h"
+
+namespace folders::ui {
+namespace {
+
+constexpr int kHelpContext = 111;
+
+QString FromStored(const std::string& s) { return QString::fromStdString(engine::Cp1252ToUtf8(s)); }
+std::string ToStored(const QString& s) { return engine::Utf8ToCp1252(s.toStdString()); }
+
+}  // namespace
+
+FolderOptionsDialog::FolderOptionsDialog(cardfile::CardFileSettings& settings, int folder,
+                                         std::function<void(int)> help, QWidget* parent)
+    : QDialog(parent), settings_(settings), folder_(folder) {
+  setObjectName(QStringLiteral("DLG_ORDNEROPTIONEN"));
+  setWindowTitle(QStringLiteral("Ordneroptionen"));
+  const FolderDefinition d = DefinitionOf(settings, folder);
+  auto* form = new QFormLayout;
+  auto add = [&](int id, const QString& label, int chars, const std::string& value) {
+    auto* e = new QLineEdit(FromStored(value), this);
+    e->setObjectName(QString::number(id));
+    e->setMaxLength(chars);
+    auto* l = new QLabel(label, this);
+    l->setBuddy(e);
+    e->setAccessibleName(QString(label).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+    form->addRow(l, e);
+    return e;
+  };
+  name_ = add(102, QStringLiteral("Ordner&name:"), kNameChars, d.name);
+  commandLine_ = add(103, QStringLiteral("&Befehlszeile:"), kCommandLineChars, d.commandLine);
+  extension_ = add(104, QStringLiteral("&Extention:"), kExtensionChars, d.extension);
+  directory_ = add(105, QStringLiteral("&Verzeichnis:"), kDirectoryChars, d.directory);
+  commandLine_->setToolTip(QStringLiteral(
+      "Programm, das die Dokumente dieses Ordners öffnet; der Pfad des Dokuments wird angehängt. "
+      "Leer: das Programm, das der Desktop für die Datei vorsieht."));
+  commandLine_->setMinimumWidth(commandLine_->fontMetrics().averageCharWidth() * 45);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  ok->setObjectName(QStringLiteral("1"));
+  ok->setDefault(true);
+  QPushButton* cancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("2"));
+  QPushButton* helpButton = buttons->addButton(QStringLiteral("&Hilfe"), QDialogButtonBox::HelpRole);
+  helpButton->setObjectName(QStringLiteral("998"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(helpButton, &QPushButton::clicked, this, [help] {
+    if (help) help(kHelpContext);
+  });
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+}
+
+QLineEdit* FolderOptionsDialog::edit(int id) const { return findChild<QLineEdit*>(QString::number(id)); }
+
+void FolderOptionsDialog::accept() {
+  StoreDefinition(settings_, folder_,
+                  {ToStored(name_->text()), ToStored(commandLine_->text()), ToStored(extension_->text()),
+                   ToStored(directory_->text())});
+  QDialog::accept();
+}
+
+}  // namespace folders::ui

@@ -1,0 +1,52 @@
+// The service on the D-Bus session bus, beside the single-instance object under the same
+// name: the topic "Private" is the object path /Private, its items are answered by Poke and
+// Request. Other object paths (other topics) do not exist, so the bus refuses them.
+//
+//   gdbus call --session --dest de.sunmeadow.KORVEN --object-path /Private
+//     --method de.sunmeadow.KORVEN.Dde.Request Send_Feldnamen
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+
+#include "shell/core/dde_service.h"
+
+namespace shell {
+
+constexpr char kDdePath[] = "/Private";
+constexpr char kDdeInterface[] = "de.sunmeadow.KORVEN.Dde";
+
+class DdeServer : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "de.sunmeadow.KORVEN.Dde")
+
+ public:
+  // frame: the main window's message target (see DdeService).
+  explicit DdeServer(MessageTarget& frame, QObject* parent = nullptr);
+  ~DdeServer() override;
+
+  DdeService& service() { return service_; }
+
+  // Puts the topic on the connection; false (with the bus's reason in error()) when it cannot.
+  bool registerOn(QDBusConnection bus);
+  QString error() const { return error_; }
+
+ public slots:
+  // Sends a text to an item ("Suche_normal", "Suche_Stichwort").
+  Q_SCRIPTABLE void Poke(const QString& item, const QString& data);
+  // Asks an item for its data ("Send_Feldnamen").
+  Q_SCRIPTABLE QString Request(const QString& item);
+
+ private:
+  // A refusal becomes the caller's D-Bus error; true when the reply was a refusal.
+  bool refuse(const DdeReply& reply);
+
+  DdeService service_;
+  QString error_;
+  QString connectionName_;
+  bool registered_ = false;
+};
+
+}  // namespace shell

@@ -1,0 +1,460 @@
+// Export formats, the writers byte for byte, the import's analysis and storing, an import that
+// is stopped half-way, and korvendb export/import as programs.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <algorithm>
+#include <filesystem>
+
+#include "cardfile/core/card_indexes.h"
+#include "cardfile/core/index_check.h"
+#include "cardfile/core/sample_data.h"
+#include "cardfile/core/schema.h"
+#include "engine/charset.h"
+#include "engine/dates.h"
+#include "engine/errors.h"
+#include "engine/state.h"
+#include "engine/work_area.h"
+#include "exchange/core/export_format.h"
+#include "exchange/core/export_writers.h"
+#include "exchange/core/import.h"
+#include "exchange/core/vcard.h"
+#include "temp_dir.h"
+
+using namespace exchange;
+
+namespace {
+
+class ExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("COUNTRY", "049", 1);
+    engine::ResetEngine();
+    engine::InitDates();
+    engine::AbortOff();
+  }
+  TempDir dir;
+};
+
+cardfile::CardRecord Card() {
+  cardfile::CardRecord c;
+  std::memset(&c, 0, sizeof c);
+  for (int f = 1; f <= 17; ++f) c.SetDisplayField(f, "");
+  c.DATUM = engine::BlankDisplayDate();
+  c.SetDisplayField(4, "Stra\xDF" "e 1");  // Windows-1252 ß
+  c.SetDisplayField(10, "M\xFCller");
+  c.DATUM = "24.12.99";
+  c.G2 = true;
+  c.Privat = -5;
+  return c;
+}
+
+// A format with fields 4 and 10 only and the given INIT lines.
+ExportFormat Format(const std::string& init, bool yesNo = false) {
+  WriteFileBytes("f.edr", std::string(kMagic) + kExportTypeWord + "\r\nTest\r\n[INIT]\r\n" + init);
+  ExportFormat f;
+  ReadFormatFile("f.edr", f);
+  f.fieldOrder = {4, 10};
+  f.yesNoWanted = yesNo;
+  f.oem = false;
+  return f;
+}
+
+std::string Record(const ExportFormat& f, const cardfile::CardRecord& c) {
+  std::string out;
+  TextWriter(f, CardLabels::Defaults()).AppendRecord(c, out);
+  return out;
+}
+
+TEST_F(ExchangeTest, CharacterCodes) {
+  struct Case {
+    const char* in;
+    std::string out;
+  } cases[] = {{"13#10#", "\r\n"}, {"9#", "\t"}, {"34#44#34#", "\",\""}, {"#", ""},
+               {"x#", std::string(1, '\0')}, {" 65#", "A"}, {"321#", "A"}, {";", ";"}, {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(DecodeCodes(c.in), c.out) << c.in;
+}
+
+TEST_F(ExchangeTest, MissingFilesGiveTheDefaults) {
+  ExportFormat f = LoadExportFormat(dir.file("KORVEN.INI"), dir.path());
+  EXPECT_EQ(f.target, "EXPORT.TXT");
+  EXPECT_EQ(f.valueSeparator, ";");
+  EXPECT_EQ(f.recordEnd, "\n\r");
+  EXPECT_FALSE(f.nameLine);
+  EXPECT_FALSE(f.YesNoBlock());  // the list wants it, the missing format does not allow it
+  EXPECT_TRUE(f.yesNoWanted);
+  EXPECT_TRUE(f.oem);
+  EXPECT_EQ(f.UsedFields().size(), 18u);
+  // "Format" in another case is text, and a header-only file has every default.
+  ExportFormat g = Format("Format=DBASE\r\n");
+  EXPECT_EQ(MakeWriter(g, CardLabels::Defaults()) != nullptr, true);
+  EXPECT_EQ(dynamic_cast<TextWriter*>(MakeWriter(g, CardLabels::Defaults()).get()) != nullptr, true);
+}
+
+TEST_F(ExchangeTest, TextRecordsByteForByte) {
+  const cardfile::CardRecord c = Card();
+  EXPECT_EQ(Record(Format("ZEnde=13#10#\r\n"), c), "Stra\xDF" "e 1;M\xFC" "ller\r\n");
+  EXPECT_EQ(Record(Format("Trennzeichen=9#\r\n"), c), "Stra\xDF" "e 1\tM\xFC" "ller\n\r");
+  EXPECT_EQ(Record(Format("Trennzeichen=34#44#34#\r\nBFelder=1\r\nZEnde=13#10#\r\n", true), c),
+            "\"Stra\xDF" "e 1\",\"M\xFCller\",\"F\",\"F\",\"T\",\"F\",\"F\",\"F\",\"F\",\"F\",\"F\",\"F\",\"F\","
+            "\"F\",\"F\",\"-5\"\r\n");
+  // No separator: fixed columns of the field widths.
+  EXPECT_EQ(Record(Format("Trennzeichen=#\r\nZEnde=13#10#\r\n"), c),
+            "Stra\xDF" "e 1" + std::string(22, ' ') + "M\xFCller" + std::string(24, ' ') + "\r\n");
+  // Two characters as separator are written as they are.
+  EXPECT_EQ(Record(Format("Trennzeichen=13#10#\r\nZEnde=#\r\n"), c), "Stra\xDF" "e 1\r\nM\xFC" "ller");
+  // No ordinary field and the block: the record starts with the separator.
+  ExportFormat only = Format("BFelder=1\r\nZEnde=13#10#\r\n", true);
+  only.fieldOrder = {};
+  EXPECT_EQ(Record(only, c), ";F;F;T;F;F;F;F;F;F;F;F;F;F;-5\r\n");
+  // OEM: values and the name line in code page 850.
+  ExportFormat oem = Format("Feldliste=1\r\nZEnde=13#10#\r\n");
+  oem.oem = true;
+  EXPECT_EQ(Record(oem, c), "Stra\xE1" "e 1;M\x81ller\r\n");
+  EXPECT_EQ(TextWriter(oem, CardLabels::Defaults()).StartBytes(), "Stra\xE1" "e Nr.,Name\r\n");
+}
+
+TEST_F(ExchangeTest, WordPerfectFile) {
+  ExportFormat f = Format("Dateikopf=WPC\r\n");
+  f.fieldOrder = {10, 18};
+  f.target = dir.file("wp.txt");
+  TextWriter w(f, CardLabels::Defaults());
+  std::string message;
+  ASSERT_TRUE(w.Begin(&message));
+  w.Write(Card(), "");
+  ASSERT_TRUE(w.Finish(&message));
+  EXPECT_EQ(ReadFileBytes(f.target),
+            kWordPerfectHeader + "M\xFCller" + kWordPerfectField + "24.12.99" + kWordPerfectRecord + "\x1A");
+  EXPECT_EQ(kWordPerfectHeader.size(), 34u);
+}
+
+TEST_F(ExchangeTest, DBaseNamesAndValues) {
+  ExportFormat f = Format("Format=dBase\r\nBFelder=1\r\n", true);
+  f.fieldOrder = {15, 4, 18};
+  CardLabels labels = CardLabels::Defaults();
+  f.target = dir.file("out.txt");
+  DBaseWriter w(f, labels);
+  auto fields = w.Fields();
+  ASSERT_EQ(fields.size(), 3u + 15u);
+  EXPECT_EQ(fields[0].name, "AUTOTELEFO");
+  EXPECT_EQ(fields[1].name, "STRASSENR");
+  EXPECT_EQ(fields[2].name, "GEBDATUM");
+  EXPECT_EQ(fields[2].type, 'D');
+  EXPECT_EQ(fields[17].name, "Memo");
+  // Labels that fold alike or to nothing still give distinct names.
+  labels.fields[14] = "Stra\xDF" "e Nr.";
+  labels.fields[17] = "--";
+  auto renamed = DBaseWriter(f, labels).Fields();
+  EXPECT_EQ(renamed[0].name, "STRASSENR");
+  EXPECT_EQ(renamed[1].name, "STRASSENR2");
+  EXPECT_EQ(renamed[2].name, "FELD18");
+
+  std::string message;
+  ASSERT_TRUE(w.Begin(&message)) << message;
+  cardfile::CardRecord a = Card(), b = Card();
+  a.Privat = 12345;
+  a.Memo = 1;
+  b.Privat = 7;
+  ASSERT_TRUE(w.Write(a, "Zeile 1\r\nZeile 2"));
+  w.storedDate = "18991224";  // the stored date wins over the display date's guessed century
+  ASSERT_TRUE(w.Write(b, ""));
+  ASSERT_TRUE(w.Finish(&message));
+  engine::DbfTable t;
+  t.fileName = dir.file("out.DBF");
+  engine::OpenDbf(t);
+  ASSERT_EQ(engine::DbErrorCode, 0);
+  ASSERT_EQ(t.recordCount, 2);
+  auto field = [&](int i) { return std::string(reinterpret_cast<char*>(t.record.data()) + t.fields[i].offset, t.fields[i].length); };
+  engine::GetDbfRecord(t, 1);
+  EXPECT_EQ(field(2), engine::DisplayToStored("24.12.99"));
+  EXPECT_EQ(field(16), "12345     ");
+  EXPECT_EQ(field(17).substr(0, 1), "1");
+  engine::GetDbfRecord(t, 2);
+  EXPECT_EQ(field(16), "7         ");  // nothing of the longer number before it
+  EXPECT_EQ(field(2), "18991224");
+  EXPECT_EQ(field(17), "0         ");
+  engine::CloseDbf(t);
+}
+
+TEST_F(ExchangeTest, AnalysisOfTextFiles) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* separator;
+    int fields;
+    bool header;
+    const char* headerSeparator;
+  } cases[] = {
+      {"Name,Ort,Privat\r\nA;B;1\r\n", true, ";", 3, true, ","},      // the system's own export
+      {"Name;Ort\r\nA;B\r\n", true, ";", 2, false, ""},              // same counts: no header
+      {"\"a\",\"b\",\"c\"\r\n\"x\",\"y\",\"z\"\r\n", true, "\",\"", 3, false, ""},
+      {"a,b;c\r\nx,y,z;w;v\r\n", false, "", 0, false, ""},
+      {"eins\r\n", true, "", 1, false, ""},
+  };
+  for (const auto& c : cases) {
+    TextLayout l;
+    ASSERT_EQ(AnalyseText(c.text, &l), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(l.valueSeparator, c.separator) << c.text;
+    EXPECT_EQ(l.fieldCount, c.fields) << c.text;
+    EXPECT_EQ(l.header, c.header) << c.text;
+    EXPECT_EQ(l.headerSeparator, c.headerSeparator) << c.text;
+  }
+}
+
+TEST_F(ExchangeTest, ReadingFields) {
+  // A quote pair inside a quoted value stays; a record goes on in the next line; 1A ends.
+  std::string text = "\"a\"\"b\",\"c\"\r\nx;y\r\n;z\r\n\x1A";
+  FieldReader r(text);
+  std::string v;
+  ASSERT_TRUE(r.Read(1, 2, "\",\"", &v));
+  EXPECT_EQ(v, "a\"\"b");
+  ASSERT_TRUE(r.Read(2, 2, "\",\"", &v));
+  EXPECT_EQ(v, "c");
+  ASSERT_TRUE(r.Read(1, 3, ";", &v));
+  EXPECT_EQ(v, "x");
+  ASSERT_TRUE(r.Read(2, 3, ";", &v));
+  EXPECT_EQ(v, "y");
+  ASSERT_TRUE(r.Read(3, 3, ";", &v));
+  EXPECT_EQ(v, "z");
+  EXPECT_TRUE(r.AtEnd());
+}
+
+TEST_F(ExchangeTest, StoringValues) {
+  Connections c{};
+  c[4] = 1;   // PLZ, 7 wide
+  c[17] = 2;  // date
+  c[18] = 3;  // Erinnern
+  c[19] = 4;  // G1
+  c[20] = 5;  // G2
+  c[31] = 6;  // Privat
+  ImportedCard card = StoreOneRecord({"123456789", "31.02.99", "T", "F", "j", " 42 "}, {}, c, false);
+  EXPECT_EQ(card.card.Feld5.str(), "1234567");
+  EXPECT_EQ(card.card.DATUM.str(), engine::BlankDisplayDate());
+  EXPECT_TRUE(card.card.Erinnern);
+  EXPECT_FALSE(card.card.G1);
+  EXPECT_TRUE(card.card.G2);
+  EXPECT_EQ(card.card.Privat, 42);
+  EXPECT_EQ(StoreOneRecord({"", "", "", "", "", "4x"}, {}, c, false).card.Privat, 0);
+}
+
+TEST_F(ExchangeTest, VcardFromAnotherAddressBook) {
+  CardLabels labels = CardLabels::Defaults();
+  labels.groups[2] = "Kunden, alt";
+  std::string text =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:M=C3=BCller;J=C3=BCrgen;;Dr.;\r\n"
+      "ORG:Beispiel\\, GmbH;Einkauf\r\nTEL;WORK;VOICE:030 1\r\nTEL;WORK;VOICE:030 2\r\nTEL;CELL:0170 3\r\n"
+      "ADR;WORK:;;Hauptstr. 5;Berlin;;10115;DE\r\nADR;HOME:;;Nebenweg 1;Potsdam;;14467;\r\n"
+      "NOTE:Erste Zeile\\nzweite Zeile, die sehr lang ist und darum auf mehrere Zeilen verteilt\r\n"
+      " wurde\r\nCATEGORIES:Kunden\\, alt,Fremd\r\nBDAY:1970-05-17\r\nEND:VCARD\r\n";
+  auto cards = ReadVcards(text, labels);
+  ASSERT_EQ(cards.size(), 1u);
+  const auto& v = cards[0];
+  EXPECT_EQ(v[9], "M\xFCller");
+  EXPECT_EQ(v[8], "J\xFCrgen");
+  EXPECT_EQ(v[7], "Dr.");
+  EXPECT_EQ(v[0], "Beispiel, GmbH");
+  EXPECT_EQ(v[2], "Einkauf");
+  EXPECT_EQ(v[12], "030 1");
+  EXPECT_EQ(v[15], "030 2");
+  EXPECT_EQ(v[14], "0170 3");
+  EXPECT_EQ(v[3], "Hauptstr. 5");
+  EXPECT_EQ(v[5], "Berlin");
+  EXPECT_EQ(v[17], "17.05.1970");  // the four-digit year keeps its century
+  EXPECT_EQ(v[21], "J");
+  EXPECT_EQ(v[32], "Erste Zeile\r\nzweite Zeile, die sehr lang ist und darum auf mehrere Zeilen verteiltwurde");
+}
+
+TEST_F(ExchangeTest, VcardRoundTrip) {
+  CardLabels labels = CardLabels::Defaults();
+  cardfile::CardRecord c = Card();
+  c.SetDisplayField(1, "Meier; S\xF6hne");
+  c.SetDisplayField(2, "Zweite");
+  c.SetDisplayField(7, "Frau");
+  c.SetDisplayField(8, "Prof.");
+  c.SetDisplayField(16, "089 2");
+  c.Markieren = true;
+  c.Geschaeft = true;
+  auto cards = ReadVcards(VcardOfCard(c, "Notiz", labels, "19991224"), labels);
+  ASSERT_EQ(cards.size(), 1u);
+  Connections all{};
+  for (int t = 1; t <= kImportTargets; ++t) all[t - 1] = t;
+  ImportedCard back = StoreOneRecord(cards[0], {}, all, false);
+  for (int f = 1; f <= 17; ++f) EXPECT_EQ(back.card.DisplayField(f), c.DisplayField(f)) << f;
+  EXPECT_EQ(back.card.DisplayField(18), "24.12.1999");
+  for (int g = 1; g <= 10; ++g) EXPECT_EQ(back.card.Group(g), c.Group(g)) << g;
+  EXPECT_EQ(back.card.Markieren, c.Markieren);
+  EXPECT_EQ(back.card.Geschaeft, c.Geschaeft);
+  EXPECT_EQ(back.card.Erinnern, c.Erinnern);
+  EXPECT_EQ(back.card.Privat, c.Privat);
+  EXPECT_EQ(back.memo, "Notiz");
+}
+
+TEST_F(ExchangeTest, ListEntriesAndFieldLists) {
+  const std::string longName(61, 'L');
+  WriteFileBytes("a.edr", std::string(kMagic) + kExportTypeWord + "\r\nZweites\r\n");
+  WriteFileBytes("b.edr", std::string(kMagic) + kExportTypeWord + "\r\n" + longName + "\r\n");
+  WriteFileBytes("c.edr", std::string(kMagic) + kFieldListTypeWord + "\r\nFalsche Art\r\n");
+  WriteFileBytes("d.edr", std::string(kMagic) + kExportTypeWord + "\r\n\r\n");
+  auto entries = ListFilesOfKind(dir.path(), "edr", kExportTypeWord);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0], longName + "b.edr");
+  EXPECT_EQ(entries[1], "Zweites" + std::string(54, ' ') + "a.edr");
+  EXPECT_EQ(EntryFileName(entries[1]), "a.edr");
+
+  FieldList list;
+  list.name = "Kurz";
+  list.fields = {10, 9};
+  list.yesNo = true;
+  ASSERT_TRUE(WriteFieldList(dir.file(FieldListFileName("kurz.txt")), list));
+  list.name = "Anderer Name";  // a valid list keeps its name
+  ASSERT_TRUE(WriteFieldList(dir.file("kurz.FDR"), list));
+  FieldList back = ReadFieldListForEditing(dir.file("kurz.FDR"));
+  EXPECT_EQ(back.name, "Kurz");
+  EXPECT_EQ(back.fields[0], 10);
+  EXPECT_EQ(back.fields[2], 0);
+  EXPECT_TRUE(back.yesNo);
+}
+
+TEST_F(ExchangeTest, StoppedImportLeavesTheCardFileAsItWas) {
+  const std::string path = dir.file("k.dbf");
+  ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 20, 7, {}));
+  ASSERT_TRUE(cardfile::BuildCardFileIndexes(path, {1, 2}, true));
+  const std::string before = ReadFileBytes(path), memoBefore = ReadFileBytes(dir.file("k.dbt"));
+  std::vector<ImportedCard> cards(2500, ImportedCard{Card(), "Notiz"});
+  ImportResult r = AppendCards(path, {1, 2}, cards, [](long n) { return n < 2000; });
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(ReadFileBytes(dir.file("k.dbt")), memoBefore);
+  std::vector<std::string> checked;
+  EXPECT_EQ(cardfile::CheckCardFileIndexes(path, &checked), "");
+
+  r = AppendCards(path, {1, 2}, cards, {});
+  EXPECT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.appended, 2500);
+  EXPECT_EQ(cardfile::CheckCardFileIndexes(path, &checked), "");
+}
+
+// ---- korvendb ----
+
+struct ToolRun {
+  int code = -1;
+  std::string out, err;
+};
+
+ToolRun Korvendb(const std::string& args) {
+  ToolRun r;
+  FILE* p = popen(("COUNTRY=049 '" KORVENDB_PATH "' " + args + " 2>err.txt").c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = ReadFileBytes("err.txt");
+  return r;
+}
+
+TEST_F(ExchangeTest, KorvendbRoundTrips) {
+  ASSERT_EQ(Korvendb("demo d 40").code, 0);
+  const std::string original = Korvendb("dump d/adressen.dbf").out;
+  for (const char* target : {"out.txt", "out.dbf", "out.csv", "out.vcf"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove("n.dbf");
+    for (const char* s : {"n.DBT", "n.idl", "n.i1", "n.ORD", "n.ORT", "n.ode", "n.orx", "n.dbt", "n.ord", "n.ort"})
+      std::filesystem::remove(s);
+    ASSERT_EQ(Korvendb("create n.dbf").code, 0);
+    ToolRun e = Korvendb(std::string("export d/adressen.dbf ") + target);
+    ASSERT_EQ(e.code, 0) << e.err;
+    ToolRun i = Korvendb(std::string("import n.dbf ") + (std::string(target) == "out.dbf" ? "out.DBF" : target));
+    ASSERT_EQ(i.code, 0) << i.err;
+    EXPECT_EQ(Korvendb("check n.dbf").code, 0);
+    // The text export carries no memos; compare what each carries.
+    const bool shortDates = std::string(target) == "out.txt";
+    auto lines = [&](const std::string& dump, bool memo) {
+      std::vector<std::string> out;
+      std::istringstream in(dump);
+      for (std::string line; std::getline(in, line);) {
+        line = line.substr(line.find('\t'));
+        if (!memo) line = line.substr(0, line.rfind('\t'));
+        // Delimited text carries the two-digit display date; its century is guessed again.
+        size_t at = shortDates ? 0 : std::string::npos;
+        for (int tab = 0; tab < 18 && at != std::string::npos; ++tab) at = line.find('\t', at + 1);
+        if (at != std::string::npos) line.replace(at + 1, 2, "..");
+        out.push_back(line);
+      }
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    const bool memo = std::string(target) != "out.txt";
+    EXPECT_EQ(lines(Korvendb("dump n.dbf").out, memo), lines(original, memo));
+  }
+  // A failed import: nothing changes, the reason on stderr.
+  const std::string before = ReadFileBytes("n.dbf");
+  WriteFileBytes("bad.txt", "a,b;c\r\nx,y,z;w;v\r\n");
+  ToolRun bad = Korvendb("import n.dbf bad.txt");
+  EXPECT_NE(bad.code, 0);
+  EXPECT_NE(bad.err.find("kann nicht importiert werden"), std::string::npos) << bad.err;
+  EXPECT_EQ(Korvendb("import n.dbf out.csv --map \"Nirgends->Name\"").code, 1);
+  EXPECT_EQ(ReadFileBytes("n.dbf"), before);
+  EXPECT_NE(Korvendb("export d/adressen.dbf nichtda/out.txt").code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Other programs read what the export writes: python3-dbfread the dBase table with its memos,
+// LibreOffice Calc the CSV and the delimited text with their columns and umlauts.
+TEST_F(ExchangeTest, ExportsOpenInOtherPrograms) {
+  ASSERT_EQ(Korvendb("demo d 20").code, 0);
+  ASSERT_EQ(Korvendb("export d/adressen.dbf out.dbf").code, 0);
+  ASSERT_EQ(Korvendb("export d/adressen.dbf out.csv").code, 0);
+  ASSERT_EQ(Korvendb("export d/adressen.dbf out.txt").code, 0);
+  const std::string dump = Korvendb("dump d/adressen.dbf").out;
+  // A card with a memo and an umlaut in its name, from the dump (record, flag, fields...).
+  std::string name, memo;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line) && memo.empty();) {
+    std::vector<std::string> cols;
+    std::istringstream fields(line);
+    for (std::string c; std::getline(fields, c, '\t');) cols.push_back(c);
+    if (cols.size() == 35 && !cols[34].empty()) {
+      name = cols[11];
+      memo = cols[34].substr(0, cols[34].find("\\n"));
+    }
+  }
+  ASSERT_FALSE(memo.empty());
+
+  if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0) {
+    WriteFileBytes("read.py",
+                   "import dbfread\n"
+                   "t = dbfread.DBF('out.DBF', encoding='cp1252', char_decode_errors='strict')\n"
+                   "for r in t:\n"
+                   "    print(r['NAME'] + '\\t' + (r['MEMO'] or '').split('\\r\\n')[0])\n");
+    ASSERT_EQ(std::system("/usr/bin/python3 read.py > dbf.txt 2>dbf.err"), 0) << ReadFileBytes("dbf.err");
+    const std::string read = ReadFileBytes("dbf.txt");
+    EXPECT_NE(read.find(name + "\t" + memo), std::string::npos) << read;
+    EXPECT_EQ(std::count(read.begin(), read.end(), '\n'), 20);
+  }
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice fehlt (libreoffice-calc-nogui)";
+  std::filesystem::copy_file("out.txt", "text.csv");
+  const std::string lo = "HOME=" + dir.path() + " soffice -env:UserInstallation=file://" + dir.path() +
+                         "/lo --headless --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76' --outdir conv ";
+  ASSERT_EQ(std::system((lo + "--infilter='CSV:44,34,76,1' out.csv >lo.log 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system((lo + "--infilter='CSV:44/59,34,1252,1' text.csv >>lo.log 2>&1").c_str()), 0);
+  for (const char* file : {"conv/out.csv", "conv/text.csv"}) {
+    const std::string csv = ReadFileBytes(file);
+    ASSERT_FALSE(csv.empty()) << file << ReadFileBytes("lo.log");
+    std::string header = csv.substr(0, csv.find('\n'));
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\t') + 1, std::string(file) == "conv/out.csv" ? 33 : 32)
+        << header;
+    EXPECT_NE(header.find("Straße Nr."), std::string::npos) << header;
+    EXPECT_NE(csv.find("\t" + name + "\t"), std::string::npos) << file;
+  }
+}
+
+}  // namespace

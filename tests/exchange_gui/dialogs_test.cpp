@@ -1,0 +1,117 @@
+// The export and import dialogs, offscreen: what OK stores, and an import through DLG_IMPORT.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cstdlib>
+
+#include "exchange/core/shipped_files.h"
+#include "exchange/ui/exchange_dialogs.h"
+#include "platform/profile.h"
+#include "temp_dir.h"
+
+using namespace exchange;
+
+namespace {
+
+template <typename W>
+W* Find(QWidget& d, int id) {
+  return d.findChild<W*>(QString::number(id));
+}
+
+TEST(ExchangeDialogs, ExportStoresTheChoice) {
+  TempDir dir;
+  const std::string ini = dir.file("KORVEN.INI");
+  std::string driver = PrepareDriverDirectory(dir.path(), KORVEN_DRIVER_SOURCE);
+  std::vector<std::string> asked;
+  ui::DialogServices s;
+  s.ask = [&](const std::string& text, const std::string&, const std::string&, const std::string&) {
+    asked.push_back(text);
+    return 1;
+  };
+  ui::ExportDialog d(ini, driver, dir.path(), CardLabels::Defaults(), s);
+  auto* formats = Find<QComboBox>(d, 101);
+  ASSERT_NE(formats, nullptr);
+  EXPECT_EQ(formats->count(), 5);  // the shipped export formats
+  EXPECT_EQ(formats->currentData().toString().toStdString(), "ASCII1.edr");  // the default preselected
+  formats->setCurrentIndex(formats->findData(QStringLiteral("DBASE.EDR")));
+  Find<QLineEdit>(d, 100)->setText(QStringLiteral("karten.txt"));
+  Find<QRadioButton>(d, 203)->setChecked(true);
+  Find<QCheckBox>(d, 122)->setChecked(true);
+  Find<QCheckBox>(d, 124)->setChecked(true);
+  Find<QCheckBox>(d, 205)->setChecked(false);
+  d.accept();
+  EXPECT_TRUE(asked.empty());
+  using platform::profile::GetString;
+  EXPECT_EQ(GetString(ini, "EXPORT", "Dateiname", "", 300), dir.path() + "/karten.DBF");
+  EXPECT_EQ(GetString(ini, "EXPORT", "Exportformat", "", 300), "DBASE.EDR");
+  EXPECT_EQ(GetString(ini, "EXPORT", "Ausgangsdaten", "", 300), "3");
+  EXPECT_EQ(GetString(ini, "EXPORT", "Gruppen", "", 300), "5");
+  EXPECT_EQ(GetString(ini, "EXPORT", "OEMKONVERT", "", 300), "0");
+
+  // A directory that does not exist: prompt 2047, nothing stored, the dialog stays.
+  ui::ExportDialog again(ini, driver, dir.path(), CardLabels::Defaults(), s);
+  again.show();
+  Find<QLineEdit>(again, 100)->setText(QStringLiteral("/gibt/es/nicht/x.txt"));
+  again.accept();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("Pfad existiert nicht"), std::string::npos);
+  EXPECT_TRUE(again.isVisible());
+  EXPECT_EQ(GetString(ini, "EXPORT", "Dateiname", "", 300), dir.path() + "/karten.DBF");
+
+  // Every control has a name for screen readers.
+  for (QWidget* w : again.findChildren<QWidget*>()) {
+    if (!w->isVisible() || !w->focusPolicy()) continue;
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QPushButton*>(w) ||
+        qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))
+      EXPECT_FALSE(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).isEmpty())
+          << w->objectName().toStdString();
+  }
+}
+
+TEST(ExchangeDialogs, ImportConnectsAndRuns) {
+  TempDir dir;
+  WriteFileBytes("quelle.txt", "Name,Ort\r\nM\xFCller;Bonn\r\nSchmidt;K\xF6ln\r\n");
+  std::vector<ImportedCard> got;
+  ui::DialogServices s;
+  std::vector<std::string> asked;
+  s.ask = [&](const std::string& text, const std::string&, const std::string&, const std::string&) {
+    asked.push_back(text);
+    return 2;
+  };
+  ui::ImportDialog d(dir.file("KORVEN.INI"), CardLabels::Defaults(), s,
+                     [&](const std::vector<ImportedCard>& cards) {
+                       got = cards;
+                       return true;
+                     });
+  Find<QLineEdit>(d, 100)->setText(QString::fromStdString(dir.file("quelle.txt")));
+  Find<QPushButton>(d, 103)->click();
+  auto* sources = Find<QListWidget>(d, 106);
+  auto* targets = Find<QListWidget>(d, 104);
+  ASSERT_EQ(sources->count(), 2);
+  EXPECT_EQ(targets->count(), 33);
+  // Name -> "Name" (target 10), Ort -> "Ort" (target 6).
+  sources->setCurrentRow(0);
+  targets->setCurrentRow(9);
+  Find<QPushButton>(d, 107)->click();
+  sources->setCurrentRow(1);
+  targets->setCurrentRow(5);
+  Find<QPushButton>(d, 107)->click();
+  EXPECT_EQ(Find<QListWidget>(d, 108)->count(), 2);
+  EXPECT_EQ(Find<QListWidget>(d, 108)->item(0)->text(), QStringLiteral("Name -> Name"));
+  d.accept();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].card.Feld10.str(), "M\xFCller");
+  EXPECT_EQ(got[1].card.Feld6.str(), "K\xF6ln");
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(platform::profile::GetString(dir.file("KORVEN.INI"), "IMPORT", "Dateiname", "", 300),
+            dir.file("quelle.txt"));
+}
+
+}  // namespace
