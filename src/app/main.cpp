@@ -18,6 +18,7 @@
 #include "platform/single_instance.h"
 #include "print/ui/install.h"
 #include "print/ui/print_command.h"
+#include "shell/core/busy_gate.h"
 #include "shell/core/error_log.h"
 #include "shell/core/prompt_service.h"
 #include "shell/dbus/dde_server.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     return print::ui::RunPrintCommand(std::vector<std::string>(argv + 1, argv + argc));
   }
   QApplication app(argc, argv);
+  shell::InstallBusyGate(&app);
   QApplication::setApplicationName(QString::fromUtf8("Sunmeadow´s Korven"));
   QApplication::setOrganizationName(QStringLiteral("Sunmeadow"));
   QApplication::setWindowIcon(shell::ProgramIcon());

@@ -4,6 +4,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QPointer>
+
+#include "platform/busy.h"
 
 namespace platform {
 
@@ -41,6 +44,12 @@ SingleInstance::Result SingleInstance::claim() {
   return Result::kOther;
 }
 
-void SingleInstance::Activate() { emit activateRequested(); }
+void SingleInstance::Activate() {
+  // A call that arrives while long engine work lets events in waits until the work has ended.
+  QPointer<SingleInstance> self(this);
+  RunWhenIdle([self] {
+    if (self) emit self->activateRequested();
+  });
+}
 
 }  // namespace platform

@@ -75,7 +75,9 @@ class CardFileTest : public EngineTest {
     expected = 0;
     for (const Card& c : cards) {
       ++expected;
-      if (c.deleted) EXPECT_TRUE(file_->SetDeleted(expected, true));
+      if (c.deleted) {
+        EXPECT_TRUE(file_->SetDeleted(expected, true));
+      }
     }
     return *file_;
   }
@@ -223,10 +225,14 @@ TEST_F(CardFileTest, FolderEntriesAreListedAndMarkedWithTheirCard) {
   EXPECT_EQ(Trimmed((*entries)[1].entry.Name.str()), "brief2.txt");
 
   ASSERT_TRUE(cards.SetFolderEntriesDeleted(1, true));
-  for (const auto& e : *cards.FolderEntries(1)) EXPECT_TRUE(e.entry.deleted) << e.record;
+  entries = cards.FolderEntries(1);
+  ASSERT_TRUE(entries.has_value());
+  for (const auto& e : *entries) EXPECT_TRUE(e.entry.deleted) << e.record;
   EXPECT_FALSE(cards.FolderEntries(2)->front().entry.deleted);
   ASSERT_TRUE(cards.SetFolderEntriesDeleted(1, false));
-  for (const auto& e : *cards.FolderEntries(1)) EXPECT_FALSE(e.entry.deleted) << e.record;
+  entries = cards.FolderEntries(1);
+  ASSERT_TRUE(entries.has_value());
+  for (const auto& e : *entries) EXPECT_FALSE(e.entry.deleted) << e.record;
   EXPECT_TRUE(cards.FolderEntries(7)->empty());
   EXPECT_TRUE(hookCodes_.empty());
   EXPECT_EQ(CloseAndCheck(), "");

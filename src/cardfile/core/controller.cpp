@@ -10,6 +10,7 @@
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
 #include "engine/work_area.h"
+#include "platform/busy.h"
 
 namespace cardfile {
 namespace {
@@ -31,46 +32,6 @@ constexpr std::array<size_t, EntryTexts::kCount> kImageWidths = {
 static_assert(std::equal(kImageWidths.begin(), kImageWidths.end(), EntryTexts::kWidth.begin()));
 static_assert(offsetof(CardRecord, DATUM) + sizeof(CardRecord::DATUM) - offsetof(CardRecord, Feld1) ==
               EntryTexts::kImageSize);
-
-// The reading side of a fill. A record that cannot be read (a table cut short while it is
-// open) leaves the image holding the card read before it; such a record is passed over, not
-// listed as a copy of that card. The engine's error hook is asked about the first one only:
-// the rest of the run goes on quietly, so one damaged stretch gives one question.
-class FillReads {
- public:
-  FillReads() : saved_(engine::DbErrorCode) { engine::DbErrorCode = 0; }
-  ~FillReads() {
-    if (firstError_ != 0) engine::AbortOnError = abortWas_;
-    engine::DbErrorCode = firstError_ != 0 ? firstError_ : saved_;
-  }
-  FillReads(const FillReads&) = delete;
-  FillReads& operator=(const FillReads&) = delete;
-
-  // After a positioning: true when the image holds the record the engine stands on.
-  // reported: false after a positioning that ran with error reporting off (the soft seek), so
-  // that a first failure there is still asked about.
-  bool Read(bool reported = true) {
-    ++steps_;
-    if (engine::DbErrorCode == 0) return true;
-    if (firstError_ == 0) {
-      firstError_ = engine::DbErrorCode;
-      if (!reported) engine::FatalIfAborting();
-      abortWas_ = engine::AbortOnError;
-      engine::AbortOnError = false;
-    }
-    engine::DbErrorCode = 0;
-    return false;
-  }
-  // A walk visits each record at most once; a walk without an index cannot step past an
-  // unreadable record, and it ends there rather than asking for it again and again.
-  bool MayGoOn() const { return steps_ <= engine::RecCount(); }
-
- private:
-  uint16_t saved_;
-  uint16_t firstError_ = 0;
-  int32_t steps_ = 0;
-  bool abortWas_ = false;  // reporting is off from the first failure to the end of the run
-};
 
 }  // namespace
 
@@ -108,8 +69,7 @@ void CardFileController::UpdateSortFields() {
   list_.SetSortFields(s.ColumnField(1), s.secondRank);
 }
 
-ListEntry CardFileController::EntryFromImage() const {
-  const CardRecord& r = CardImage;
+ListEntry CardFileController::EntryOf(int32_t record, const CardRecord& r) {
   ListEntry e;
   e.fields.AssignImage(&r.Feld1);
   e.reminder = r.Erinnern;
@@ -117,7 +77,7 @@ ListEntry CardFileController::EntryFromImage() const {
   e.marked = r.Markieren;
   e.business = r.Geschaeft;
   e.privateValue = r.Privat;
-  e.record = engine::RecNo();
+  e.record = record;
   return e;
 }
 
@@ -141,47 +101,31 @@ void CardFileController::ShowSelectionTools(bool some) {
 
 void CardFileController::ShowAll() {
   if (!session_.IsOpen()) return;
+  platform::BusyScope busy;
   WaitCursor wait(host_);
   SetTitle("Alle Datensätze");
   deletedView_ = false;
   list_.Clear();
   UpdateSortFields();
-  session_.Card().Select();
-  FillReads reads;
-  engine::GoTop();
-  list_.BeginFill(static_cast<size_t>(std::max(engine::RecCount(), 0)));
-  for (bool read = reads.Read(); !engine::dEOF() && reads.MayGoOn(); read = reads.Read()) {
-    if (host_.KeyPressWaiting()) break;
-    if (read && !CardImage.deleted) list_.Add(EntryFromImage());
-    engine::SKIP(1);
-  }
+  list_.BeginFill(static_cast<size_t>(std::max(cards_.Count(), 0)));
+  cards_.Walk(0, {}, AddToList(), [this] { return host_.KeyPressWaiting(); });
   list_.EndFill();
   ShowStatus();
 }
 
 void CardFileController::ShowDeleted() {
   if (!session_.IsOpen()) return;
+  platform::BusyScope busy;
   WaitCursor wait(host_);
   SetTitle("Gelöschte Datensätze");
-  session_.Card().Select();
-  int order = engine::CurrentOrder();
-  engine::SET_ORDER_TO(1);
   list_.Clear();
   UpdateSortFields();
   deletedView_ = true;
-  {
-    FillReads reads;
-    engine::GoTop();
-    list_.BeginFill();
-    for (bool read = reads.Read(); !engine::dEOF() && reads.MayGoOn(); read = reads.Read()) {
-      if (read && !CardImage.deleted) break;
-      if (read) list_.Add(EntryFromImage());
-      engine::SKIP(1);
-    }
-    list_.EndFill();
-  }
-  session_.Card().Select();
-  engine::SET_ORDER_TO(order);
+  CardFilter deleted;
+  deleted.deleted = CardFilter::Deleted::kOnly;
+  list_.BeginFill();
+  cards_.Walk(1, deleted, AddToList());
+  list_.EndFill();
   ShowStatus();
 }
 
@@ -198,11 +142,10 @@ void CardFileController::IndexSearch(const std::string& utf8Text) {
     ShowStatus();
     return;
   }
+  platform::BusyScope busy;
   WaitCursor wait(host_);
-  session_.Card().Select();
   // Column 1 shows the field of the current index; its keys begin with that field's folded text.
-  int slot = engine::CurrentOrder();
-  if (slot < 2) {
+  if (cards_.CurrentOrder() < 2) {
     // No index of a field is attached (it could not be built, say in a folder we may not
     // write): nothing can be found. Say so once instead of showing an empty list every time.
     if (!noIndexSaid_) {
@@ -213,23 +156,10 @@ void CardFileController::IndexSearch(const std::string& utf8Text) {
     ShowStatus();
     return;
   }
-  FillReads reads;
-  {
-    engine::AbortOffScope quiet;
-    engine::SeekNear(key);
-  }
-  // A key longer than the index's text part matches no record.
-  const size_t textLength = static_cast<size_t>(CardKeyLength(slot) - 6);
+  CardFilter found;
+  found.keyPrefix = key;
   list_.BeginFill();
-  for (bool read = reads.Read(false); !engine::dEOF() && reads.MayGoOn(); read = reads.Read()) {
-    if (host_.KeyPressWaiting()) break;
-    if (key.size() > textLength) break;
-    if (read) {
-      if (CardKeyText(slot, CardImage).compare(0, key.size(), key) != 0) break;
-      if (!CardImage.deleted) list_.Add(EntryFromImage());
-    }
-    engine::SKIP(1);
-  }
+  cards_.Walk(0, found, AddToList(), [this] { return host_.KeyPressWaiting(); });
   list_.EndFill();
   ShowStatus();
 }
@@ -246,33 +176,6 @@ void CardFileController::LetterSearch(int letter, bool removeLast) {
   std::string text = engine::Cp1252ToUtf8(key);
   host_.SetSearchText(text);
   IndexSearch(text);
-}
-
-void CardFileController::WriteCurrentRecord() {
-  engine::RLock();
-  engine::Replace();
-  engine::Unlock();
-}
-
-void CardFileController::SetFolderEntriesDeleted(int32_t owner, bool deleted) {
-  CardFileHandle& folder = session_.Folder();
-  if (folder.area == 0) return;
-  folder.Select();
-  std::string owned = std::to_string(owner);
-  owned = std::string(owned.size() < 10 ? 10 - owned.size() : 0, ' ') + owned;
-  for (int f = 1; f <= 4; ++f) {
-    std::string key = std::string(" ") + static_cast<char>('0' + f) + owned;
-    engine::AbortOffScope quiet;
-    engine::FIND(key);
-    while (engine::Found() && !engine::dEOF() && FolderImage.Besitzer == owner &&
-           FolderImage.Ordner.str() == key.substr(0, 2)) {
-      if (FolderImage.deleted != deleted) {
-        FolderImage.deleted = deleted;
-        WriteCurrentRecord();
-      }
-      engine::SKIP(1);
-    }
-  }
 }
 
 void CardFileController::ForSelectedFromLast(const std::function<void(int32_t record)>& write) {
@@ -294,19 +197,18 @@ void CardFileController::DeleteSelected() {
   if (!host_.ConfirmDelete()) return;
   WaitCursor wait(host_);
   ForSelectedFromLast([this](int32_t record) {
-    session_.Card().Select();
-    engine::GO(record);
-    if (CardImage.Erinnern) {
-      CardImage.Erinnern = false;
-      if (onReminderRemoved) onReminderRemoved(CardImage);
+    std::optional<CardRecord> card = cards_.Read(record);
+    if (!card) return;
+    if (card->Erinnern) {
+      card->Erinnern = false;
+      if (onReminderRemoved) onReminderRemoved(*card);
     }
     // The memo number stays with the record, so an undelete brings the memo back.
-    CardImage.deleted = true;
-    session_.Card().Select();
-    WriteCurrentRecord();
-    SetFolderEntriesDeleted(record, true);
+    card->deleted = true;
+    cards_.Write(record, *card);
+    cards_.SetFolderEntriesDeleted(record, true);
   });
-  session_.CommitWork();
+  cards_.Commit();
   ShowStatus();
 }
 
@@ -314,13 +216,10 @@ void CardFileController::UndeleteSelected() {
   if (!session_.IsOpen()) return;
   WaitCursor wait(host_);
   ForSelectedFromLast([this](int32_t record) {
-    session_.Card().Select();
-    engine::GO(record);
-    CardImage.deleted = false;
-    WriteCurrentRecord();
-    SetFolderEntriesDeleted(record, false);
+    cards_.SetDeleted(record, false);
+    cards_.SetFolderEntriesDeleted(record, false);
   });
-  session_.CommitWork();
+  cards_.Commit();
   ShowStatus();
 }
 
@@ -333,15 +232,15 @@ std::vector<int> CardFileController::AffectedRows() const {
 void CardFileController::MarkSelected(bool on) {
   if (!session_.IsOpen()) return;
   for (int row : AffectedRows()) {
-    session_.Card().Select();
-    engine::GO(list_.At(row).record);
-    if (CardImage.Markieren != on) {
-      CardImage.Markieren = on;
-      WriteCurrentRecord();
+    const int32_t record = list_.At(row).record;
+    std::optional<CardRecord> card = cards_.Read(record);
+    if (card && card->Markieren != on) {
+      card->Markieren = on;
+      cards_.Write(record, *card);
     }
     list_.SetMarked(row, on);
   }
-  session_.CommitWork();
+  cards_.Commit();
 }
 
 void CardFileController::SelectAll(bool on) {
@@ -380,6 +279,7 @@ void CardFileController::FitLastColumn(bool exactly) {
 
 void CardFileController::PackMemos() {
   if (!session_.IsOpen()) return;
+  platform::BusyScope busy;
   WaitCursor wait(host_);
   host_.OpenMessageWindow(Text(2030));
   session_.Card().Select();

@@ -88,13 +88,15 @@ class CardFileController {
   std::function<void()> onFetchRecord;
 
  private:
-  ListEntry EntryFromImage() const;
+  static ListEntry EntryOf(int32_t record, const CardRecord& card);
+  // The visitor of a fill: every card it is handed becomes a row.
+  CardVisit AddToList() {
+    return [this](int32_t record, const CardRecord& card) { list_.Add(EntryOf(record, card)); };
+  }
   void UpdateSortFields();
   void ShowStatus();
   void ShowSelectionTools(bool some);
   void SetTitle(const std::string& title);
-  void WriteCurrentRecord();
-  void SetFolderEntriesDeleted(int32_t owner, bool deleted);
   std::vector<int> AffectedRows() const;
   // Writes the record of every selected row, from the last row to the first, and removes the rows.
   void ForSelectedFromLast(const std::function<void(int32_t record)>& write);

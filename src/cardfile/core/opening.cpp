@@ -8,6 +8,7 @@
 #include "engine/memo_file.h"
 #include "engine/os.h"
 #include "engine/work_area.h"
+#include "platform/busy.h"
 
 namespace cardfile {
 
@@ -57,6 +58,7 @@ void CardFileHandle::Select() const { engine::Select(area); }
 CardFileSession::~CardFileSession() { Close(); }
 
 void CardFileSession::BuildIndexWithNotice(const std::string& file, const engine::KeyFunction& key) {
+  platform::BusyScope busy;
   host_.OpenMessageWindow(Text(2006) + file);
   engine::Index_On(Named(file), key);
   host_.CloseMessageWindow();
@@ -73,6 +75,7 @@ std::vector<std::string> CardFileSession::FileSet() const {
 
 void CardFileSession::BuildIndexesWithNotice(const std::vector<engine::IndexToBuild>& indexes) {
   if (indexes.empty()) return;
+  platform::BusyScope busy;
   // The notice names the files as they are; the engine gets them quoted, as paths may hold blanks.
   std::string files;
   std::vector<engine::IndexToBuild> named;

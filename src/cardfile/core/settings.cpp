@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "cardfile/core/host.h"
 #include "engine/charset.h"
 #include "engine/os.h"
+#include "platform/stream.h"
 
 namespace cardfile {
 namespace {
@@ -25,42 +27,6 @@ void ToBuffer(std::array<char, N>& buf, const std::string& text, size_t used = N
   size_t n = std::min(text.size(), used - 1);
   std::memcpy(buf.data(), text.data(), n);
 }
-
-class Writer {
- public:
-  explicit Writer(uint8_t* p) : p_(p) {}
-  void U8(uint8_t v) { *p_++ = v; }
-  void I16(int16_t v) {
-    auto u = static_cast<uint16_t>(v);
-    *p_++ = static_cast<uint8_t>(u & 0xFF);
-    *p_++ = static_cast<uint8_t>(u >> 8);
-  }
-  void Bytes(const void* src, size_t n) {
-    std::memcpy(p_, src, n);
-    p_ += n;
-  }
-
- private:
-  uint8_t* p_;
-};
-
-class Reader {
- public:
-  explicit Reader(const uint8_t* p) : p_(p) {}
-  uint8_t U8() { return *p_++; }
-  int16_t I16() {
-    uint16_t u = static_cast<uint16_t>(p_[0] | (p_[1] << 8));
-    p_ += 2;
-    return static_cast<int16_t>(u);
-  }
-  void Bytes(void* dst, size_t n) {
-    std::memcpy(dst, p_, n);
-    p_ += n;
-  }
-
- private:
-  const uint8_t* p_;
-};
 
 }  // namespace
 
@@ -116,8 +82,7 @@ CardFileSettings MakeDefaultSettings(int screenWidth) {
 }
 
 std::array<uint8_t, kSettingsRecordSize> EncodeSettings(const CardFileSettings& s) {
-  std::array<uint8_t, kSettingsRecordSize> out{};
-  Writer w(out.data());
+  platform::StreamWriter w;
   w.I16(s.columnsInUse);
   uint8_t font[LogFont::kSize];
   s.font.Encode(font);
@@ -137,32 +102,35 @@ std::array<uint8_t, kSettingsRecordSize> EncodeSettings(const CardFileSettings& 
   w.Bytes(s.indexSwitches.data(), kIndexCount);
   w.U8(s.columnCount);
   w.U8(s.secondRank);
+  std::array<uint8_t, kSettingsRecordSize> out{};
+  std::memcpy(out.data(), w.data().data(), std::min(out.size(), w.data().size()));
   return out;
 }
 
 bool DecodeSettings(const uint8_t* bytes, size_t size, CardFileSettings& out) {
   if (size < kSettingsRecordSize) return false;
   CardFileSettings s;
-  Reader r(bytes);
-  s.columnsInUse = r.I16();
+  platform::StreamReader r(std::string_view(reinterpret_cast<const char*>(bytes), kSettingsRecordSize));
+  r.I16(&s.columnsInUse);
   uint8_t font[LogFont::kSize];
   r.Bytes(font, LogFont::kSize);
   s.font = LogFont::Decode(font);
-  s.fontExtra = r.I16();
-  s.currentIndex = r.I16();
+  r.I16(&s.fontExtra);
+  r.I16(&s.currentIndex);
   r.Bytes(s.columnNumbers.data(), kColumns);
-  for (int16_t& v : s.columnX) v = r.I16();
-  for (int16_t& v : s.columnWidth) v = r.I16();
+  for (int16_t& v : s.columnX) r.I16(&v);
+  for (int16_t& v : s.columnWidth) r.I16(&v);
   for (int i = 0; i < kLabelCount; ++i) r.Bytes(s.labels[i].data(), kLabelSizes[i]);
   for (auto& b : s.folderNames) r.Bytes(b.data(), b.size());
   for (auto& b : s.folderCommandLines) r.Bytes(b.data(), b.size());
   for (auto& b : s.folderExtensions) r.Bytes(b.data(), b.size());
   for (auto& b : s.folderDirectories) r.Bytes(b.data(), b.size());
   for (auto& b : s.groupNames) r.Bytes(b.data(), b.size());
-  for (int16_t& v : s.columnFields) v = r.I16();
+  for (int16_t& v : s.columnFields) r.I16(&v);
   r.Bytes(s.indexSwitches.data(), kIndexCount);
-  s.columnCount = r.U8();
-  s.secondRank = r.U8();
+  r.U8(&s.columnCount);
+  r.U8(&s.secondRank);
+  if (r.Failed()) return false;
 
   // Numbers the window uses as column, field and index positions must lie in range; a record
   // with such a value out of range is damaged and is not taken.

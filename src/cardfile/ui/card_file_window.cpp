@@ -240,7 +240,8 @@ intptr_t CardFileWidget::handleMessage(shell::Message& m) {
       m.text = engine::Cp1252ToUtf8(controller_.FieldNameList());
       return 0;
     case shell::WM_GET_LISTBOX:
-      return reinterpret_cast<intptr_t>(view_);
+      m.object = view_;
+      return 0;
     case shell::WM_FOCUS_LIST:
       view_->setFocus();
       return 0;
@@ -252,15 +253,20 @@ intptr_t CardFileWidget::handleMessage(shell::Message& m) {
       return 0;
     }
     case shell::WM_GET_CARDTABLE:
-      shell::send(shell::TargetOf(m.wParam), shell::WM_SET_CARDTABLE, 0,
-                  reinterpret_cast<intptr_t>(&controller_.Session().Card()));
+    case shell::WM_GET_FOLDERTABLE: {
+      // Other windows reach the cards and their folder entries through this window's card file.
+      CardFile* cards = &controller_.Cards();
+      m.object = cards;
+      if (m.wParam != 0) {
+        shell::Message answer{m.id == shell::WM_GET_CARDTABLE ? shell::WM_SET_CARDTABLE : shell::WM_SET_FOLDERTABLE, 0,
+                              0, {}};
+        answer.object = cards;
+        shell::send(shell::TargetOf(m.wParam), answer);
+      }
       return 0;
-    case shell::WM_GET_FOLDERTABLE:
-      shell::send(shell::TargetOf(m.wParam), shell::WM_SET_FOLDERTABLE, 0,
-                  reinterpret_cast<intptr_t>(&controller_.Session().Folder()));
-      return 0;
+    }
     case shell::WM_FILL_FIELD_LABELS:
-      if (auto* list = reinterpret_cast<QListWidget*>(m.lParam))
+      if (auto* list = shell::ObjectOf<QListWidget>(m))
         for (const std::string& l : controller_.FieldLabels()) list->addItem(FromCp1252(l));
       return 0;
     case shell::WM_REFRESH: {

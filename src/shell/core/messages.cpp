@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <utility>
+
+#include "platform/busy.h"
 
 namespace shell {
 
@@ -18,17 +21,31 @@ intptr_t send(MessageTarget* target, uint16_t id, intptr_t wParam, intptr_t lPar
   return send(target, m);
 }
 
-void post(MessageTarget* target, Message message) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!target || !app) return;
-  std::weak_ptr<void> token = target->lifeToken();
+namespace {
+
+void Queue(MessageTarget* target, std::weak_ptr<void> token, Message message) {
   QMetaObject::invokeMethod(
-      app,
+      QCoreApplication::instance(),
       [target, token, message]() mutable {
         if (token.expired()) return;
+        // Long engine work that lets events in is not entered again from here: the message
+        // goes back into the queue behind what the work leaves there.
+        if (platform::BusyHeld()) {
+          platform::RunWhenIdle([target, token, message] {
+            if (QCoreApplication::instance()) Queue(target, token, message);
+          });
+          return;
+        }
         target->handleMessage(message);
       },
       Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void post(MessageTarget* target, Message message) {
+  if (!target || !QCoreApplication::instance()) return;
+  Queue(target, target->lifeToken(), std::move(message));
 }
 
 void post(MessageTarget* target, uint16_t id, intptr_t wParam, intptr_t lParam) {

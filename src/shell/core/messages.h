@@ -6,9 +6,12 @@
 //
 // Where a Windows message carried a pointer to text in lParam (a search text, a buffer to be
 // filled), the text travels in Message::text, in UTF-8; a target that answers with text
-// writes it there (only `send` brings it back).
+// writes it there (only `send` brings it back). Where it carried a pointer to an object (a
+// table, a list to fill), the object travels in Message::object, whose type is checked where it
+// is taken out (ObjectOf); a target that answers with an object puts it there.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,7 +25,15 @@ struct Message {
   intptr_t wParam = 0;
   intptr_t lParam = 0;
   std::string text;  // UTF-8
+  std::any object{};  // an object handed over or answered with, as a pointer of its own type
 };
+
+// The object a message carries when it is a T*; nullptr when it carries none or another type.
+template <class T>
+T* ObjectOf(const Message& message) {
+  T* const* object = std::any_cast<T*>(&message.object);
+  return object ? *object : nullptr;
+}
 
 class MessageTarget {
  public:
@@ -47,6 +58,15 @@ intptr_t send(MessageTarget* target, uint16_t id, intptr_t wParam = 0, intptr_t 
 // application object to run the loop.
 void post(MessageTarget* target, Message message);
 void post(MessageTarget* target, uint16_t id, intptr_t wParam = 0, intptr_t lParam = 0);
+
+// Asks a target for an object it answers with (a card-file window's cards for
+// WM_GET_CARDTABLE); nullptr when there is no target or it answers with none of type T.
+template <class T>
+T* AskForObject(MessageTarget* target, uint16_t id) {
+  Message message{id, 0, 0, {}};
+  send(target, message);
+  return ObjectOf<T>(message);
+}
 
 // A handle as the messages carry it (WM_GET_ACTIVE_CARDFILE answers one; 0 = none).
 inline intptr_t HandleOf(MessageTarget* target) { return reinterpret_cast<intptr_t>(target); }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "cardfile/core/birthdays.h"
+#include "cardfile/core/card_file.h"
 #include "cardfile/core/card_indexes.h"
 #include "cardfile/core/duplicates.h"
 #include "cardfile/core/host.h"
@@ -344,17 +345,18 @@ int CmdFind(const Args& a) {
   }
   engine::WorkArea* wa = engine::CurrentWorkArea();
   std::string line;
-  int hits = 0;
-  engine::SeekNear(folded);
-  for (; engine::DbErrorCode == 0 && !engine::dEOF(); engine::SKIP(1)) {
-    std::string key = cardfile::CardKeyOf(order, cardfile::CardImage, engine::RecNo());
-    if (key.compare(0, folded.size(), folded) != 0) break;
-    if (cardfile::CardImage.deleted) continue;
-    if (!RecordLine(wa->table, AreaMemo, engine::RecNo(), &line)) return EngineFailure();
-    Out(line);
-    ++hits;
-  }
-  if (engine::DbErrorCode != 0) return EngineFailure();
+  bool lineFailed = false;
+  cardfile::CardFilter filter;
+  filter.keyPrefix = folded;
+  const cardfile::WalkResult found = cardfile::WalkCardOrder(
+      order, filter,
+      [&](int32_t record, const cardfile::CardRecord&) {
+        if (!RecordLine(wa->table, AreaMemo, record, &line)) lineFailed = true;
+        else Out(line);
+      },
+      [&] { return lineFailed; });
+  if (lineFailed || found.error != 0) return EngineFailure();
+  const int hits = found.visited;
   engine::Use("", nullptr, 0);
   return hits > 0 ? 0 : 1;
 }

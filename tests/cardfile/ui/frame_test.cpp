@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 
+#include "cardfile/core/card_file.h"
 #include "cardfile/core/schema.h"
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/install.h"
 #include "engine/work_area.h"
+#include "platform/busy.h"
 #include "shell/core/commands.h"
+#include "shell/core/messages.h"
 #include "shell/core/prompt_service.h"
 #include "shell/widgets/main_window.h"
 #include "main_window_fixture.h"
@@ -79,6 +83,96 @@ TEST_F(FrameTest, ClosingAWindowLeavesTheNextActiveWindowsTexts) {
   EXPECT_EQ(main_->frame().status().count, 0);
   EXPECT_EQ(main_->searchField()->text(), QString());
   EXPECT_EQ(main_->frame().cardFileCount(), 0);
+}
+
+// Another window reaches the cards of the active card-file window through that window's card
+// file, handed out by message; each of two open card files answers with its own cards.
+TEST_F(FrameTest, TheActiveWindowHandsOutItsOwnCardFile) {
+  CardFileWidget& first = NewCardFile("eins.dbf", {"Adler", "Abel"});
+  CardFileWidget& second = NewCardFile("zwei.dbf", {"Berg"});
+  auto active = [&] { return shell::TargetOf(shell::send(&main_->frame(), shell::WM_GET_ACTIVE_CARDFILE)); };
+  ASSERT_EQ(active(), &second);
+  cardfile::CardFile* cards = shell::AskForObject<cardfile::CardFile>(active(), shell::WM_GET_CARDTABLE);
+  ASSERT_EQ(cards, &second.controller().Cards());
+  EXPECT_EQ(cards->Count(), 1);
+  EXPECT_EQ(cards->Read(1)->Feld1.str().substr(0, 4), "Berg");
+  // Folder entries come from the same card file.
+  EXPECT_EQ(shell::AskForObject<cardfile::CardFile>(active(), shell::WM_GET_FOLDERTABLE), cards);
+  EXPECT_TRUE(cards->FolderEntries(1)->empty());
+
+  // Asked with the asker's handle, the window answers with WM_SET_CARDTABLE carrying the same.
+  struct Asker : shell::MessageTarget {
+    cardfile::CardFile* got = nullptr;
+    intptr_t handleMessage(shell::Message& m) override {
+      if (m.id == shell::WM_SET_CARDTABLE) got = shell::ObjectOf<cardfile::CardFile>(m);
+      return 0;
+    }
+  } asker;
+  shell::send(&first, shell::WM_GET_CARDTABLE, shell::HandleOf(&asker));
+  ASSERT_EQ(asker.got, &first.controller().Cards());
+  EXPECT_EQ(asker.got->Count(), 2);
+  EXPECT_EQ(asker.got->Read(2)->Feld1.str().substr(0, 4), "Abel");
+  // Writing through one card file leaves the other's cards alone.
+  cardfile::CardRecord card = *asker.got->Read(1);
+  card.Feld1 = "Anders";
+  ASSERT_TRUE(asker.got->Write(1, card));
+  EXPECT_EQ(cards->Read(1)->Feld1.str().substr(0, 4), "Berg");
+  EXPECT_EQ(first.controller().Cards().Read(1)->Feld1.str().substr(0, 6), "Anders");
+
+  // A list to fill travels as a typed object; anything else is not taken for one.
+  QListWidget labels;
+  shell::Message fill{shell::WM_FILL_FIELD_LABELS, 0, 0, {}};
+  fill.object = &labels;
+  shell::send(&second, fill);
+  EXPECT_EQ(labels.count(), 18);
+  shell::Message wrong{shell::WM_FILL_FIELD_LABELS, 0, 0, {}};
+  wrong.object = std::string("keine Liste");
+  shell::send(&second, wrong);
+  EXPECT_EQ(shell::AskForObject<QTableView>(&second, shell::WM_GET_LISTBOX), second.listView());
+}
+
+// A message posted while a fill lets events in (its key-press check) runs after the fill, not
+// in its middle; other events still come in meanwhile.
+TEST_F(FrameTest, AMessagePostedDuringAFillRunsAfterIt) {
+  CardFileWidget& w = NewCardFile("viele.dbf", {});
+  struct Probe : shell::MessageTarget {
+    CardFileWidget* window = nullptr;
+    std::vector<int> rowsSeen;
+    intptr_t handleMessage(shell::Message&) override {
+      rowsSeen.push_back(window->controller().List().Count());
+      return 0;
+    }
+  } probe;
+  probe.window = &w;
+  // A plain posted event shows that the fill did let events in.
+  struct Watcher : QObject {
+    bool seenDuringFill = false;
+    bool event(QEvent* e) override {
+      if (e->type() != QEvent::User) return QObject::event(e);
+      seenDuringFill = seenDuringFill || platform::BusyHeld();
+      return true;
+    }
+  } watcher;
+  // The key-press check looks into the queue after a while: the list grows until the fill
+  // lasts long enough for that on this machine.
+  int cards = 0;
+  for (int add = 4000; add <= 64000 && !watcher.seenDuringFill; add *= 2) {
+    w.controller().Session().Card().Select();
+    for (int i = 0; i < add; ++i) {
+      engine::ClearRecord();
+      CardImage.Feld1 = "Firma";
+      engine::Append();
+    }
+    cards += add;
+    probe.rowsSeen.clear();
+    shell::post(&probe, shell::WM_SHOW_ALL);
+    QCoreApplication::postEvent(&watcher, new QEvent(QEvent::User));
+    shell::send(&w, shell::WM_SHOW_ALL);
+    if (watcher.seenDuringFill) EXPECT_TRUE(probe.rowsSeen.empty());
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(watcher.seenDuringFill);
+  EXPECT_EQ(probe.rowsSeen, std::vector<int>{cards});
 }
 
 }  // namespace
