@@ -24,9 +24,9 @@ struct Bytes {
 };
 
 LogFont CountingFont(uint8_t first) {
-  LogFont f;
-  for (int i = 0; i < 50; ++i) f.bytes[i] = static_cast<uint8_t>(first + i);
-  return f;
+  uint8_t bytes[LogFont::kSize];
+  for (int i = 0; i < 50; ++i) bytes[i] = static_cast<uint8_t>(first + i);
+  return LogFont::Decode(bytes);
 }
 
 PrinterMetrics Printer300() { return {2400, 3300, 50, 40, 10}; }
@@ -235,17 +235,17 @@ TEST_F(PrintFormatFiles, NamesStayInsideTheDriverDirectory) {
 
 TEST(PrintFormatModel, PlacesObjectsWithTheirColoursAndScaledFont) {
   PrintFormat f = CreateFormat(200, 290, 3, 2, Printer300());  // factor 2400 / (5 × 200) = 2.4
-  f.defaultFont.SetHeight(-25);
-  f.defaultFont.SetWidth(10);
-  f.defaultFont.bytes[18] = 'A';  // face name and the rest stay as they are
+  f.defaultFont.height = -25;
+  f.defaultFont.width = 10;
+  f.defaultFont.faceName[0] = 'A';  // face name and the rest stay as they are
   f.defaultFontSize = 11;
   PrintObject& text = PlaceObject(f, 2, 2, "Kunde", 0);
   EXPECT_EQ(text.textColour, 0xFF0000u);
   EXPECT_EQ(text.backgroundColour, 0xFF0000u);
   EXPECT_EQ(text.flags, 0);
-  EXPECT_EQ(text.font.Height(), -60);
-  EXPECT_EQ(text.font.Width(), 24);
-  EXPECT_EQ(text.font.bytes[18], 'A');
+  EXPECT_EQ(text.font.height, -60);
+  EXPECT_EQ(text.font.width, 24);
+  EXPECT_EQ(text.font.faceName[0], 'A');
   EXPECT_EQ(text.fontSize, 11);
   EXPECT_EQ(text.reserved, 1);
   EXPECT_EQ(text.measurePending, 1);
@@ -263,10 +263,10 @@ TEST(PrintFormatModel, PlacesObjectsWithTheirColoursAndScaledFont) {
 TEST(PrintFormatModel, BlockHeightCountsTheTallestFontOfEachRow) {
   PrintFormat f = CreateFormat(210, 297, 2, 3, Printer300());  // rows 100 apart
   EXPECT_EQ(BlockHeight(f), 100 + 100 + 1);
-  PlaceObject(f, 1, 3, "Ort", 0).font.SetHeight(50);
+  PlaceObject(f, 1, 3, "Ort", 0).font.height = 50;
   EXPECT_EQ(BlockHeight(f), 100 + 100 + 50);
-  PlaceObject(f, 2, 1, "Gross", 0).font.SetHeight(140);
-  PlaceObject(f, 1, 2, "Klein", 0).font.SetHeight(-300);  // a character height counts as negative
+  PlaceObject(f, 2, 1, "Gross", 0).font.height = 140;
+  PlaceObject(f, 1, 2, "Klein", 0).font.height = -300;  // a character height counts as negative
   EXPECT_EQ(BlockHeight(f), 140 + 100 + 50);
 }
 

@@ -64,9 +64,6 @@ class Reader {
 
 }  // namespace
 
-std::string LogFont::FaceName() const { return FromBuffer(faceName); }
-void LogFont::SetFaceName(const std::string& name) { ToBuffer(faceName, name); }
-
 std::string CardFileSettings::Label(int field) const {
   return FromBuffer(labels[field - 1], kLabelSizes[field - 1]);
 }
@@ -122,16 +119,9 @@ std::array<uint8_t, kSettingsRecordSize> EncodeSettings(const CardFileSettings& 
   std::array<uint8_t, kSettingsRecordSize> out{};
   Writer w(out.data());
   w.I16(s.columnsInUse);
-  const LogFont& f = s.font;
-  w.I16(f.height);
-  w.I16(f.width);
-  w.I16(f.escapement);
-  w.I16(f.orientation);
-  w.I16(f.weight);
-  for (uint8_t b : {f.italic, f.underline, f.strikeOut, f.charSet, f.outPrecision, f.clipPrecision,
-                    f.quality, f.pitchAndFamily})
-    w.U8(b);
-  w.Bytes(f.faceName.data(), 32);
+  uint8_t font[LogFont::kSize];
+  s.font.Encode(font);
+  w.Bytes(font, LogFont::kSize);
   w.I16(s.fontExtra);
   w.I16(s.currentIndex);
   w.Bytes(s.columnNumbers.data(), kColumns);
@@ -155,16 +145,9 @@ bool DecodeSettings(const uint8_t* bytes, size_t size, CardFileSettings& out) {
   CardFileSettings s;
   Reader r(bytes);
   s.columnsInUse = r.I16();
-  LogFont& f = s.font;
-  f.height = r.I16();
-  f.width = r.I16();
-  f.escapement = r.I16();
-  f.orientation = r.I16();
-  f.weight = r.I16();
-  for (uint8_t* b : {&f.italic, &f.underline, &f.strikeOut, &f.charSet, &f.outPrecision, &f.clipPrecision,
-                     &f.quality, &f.pitchAndFamily})
-    *b = r.U8();
-  r.Bytes(f.faceName.data(), 32);
+  uint8_t font[LogFont::kSize];
+  r.Bytes(font, LogFont::kSize);
+  s.font = LogFont::Decode(font);
   s.fontExtra = r.I16();
   s.currentIndex = r.I16();
   r.Bytes(s.columnNumbers.data(), kColumns);

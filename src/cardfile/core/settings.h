@@ -35,6 +35,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/logfont.h"
+
 namespace cardfile {
 
 constexpr uint16_t kSettingsStreamType = 102;
@@ -49,30 +51,13 @@ constexpr int kFolderCount = 4;
 constexpr std::array<int, kLabelCount> kLabelSizes = {16, 16, 16, 16, 16, 6, 16, 6, 16,
                                                          16, 16, 9,  16, 16, 16, 16, 16, 16};
 
-struct LogFont {
-  int16_t height = 16;
-  int16_t width = 7;
-  int16_t escapement = 0;
-  int16_t orientation = 0;
-  int16_t weight = 700;
-  uint8_t italic = 0;
-  uint8_t underline = 0;
-  uint8_t strikeOut = 0;
-  uint8_t charSet = 0;
-  uint8_t outPrecision = 1;
-  uint8_t clipPrecision = 2;
-  uint8_t quality = 1;
-  uint8_t pitchAndFamily = 0;
-  std::array<char, 32> faceName{};  // zero-terminated
-
-  std::string FaceName() const;
-  void SetFaceName(const std::string& name);
-};
+using platform::LogFont;
 
 // Texts are Windows-1252 bytes. Field, column, index and group numbers are 1-based.
 struct CardFileSettings {
   int16_t columnsInUse = kColumns;
-  LogFont font;
+  // The list font: 16-unit cells, 7 wide, bold, until a settings file or the font dialog says else.
+  LogFont font{16, 7, 0, 0, 700, 0, 0, 0, 0, 1, 2, 1, 0, {}};
   int16_t fontExtra = 7;
   int16_t currentIndex = 1;
   std::array<uint8_t, kColumns> columnNumbers{};

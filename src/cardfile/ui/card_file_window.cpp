@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "engine/charset.h"
+#include "platform/qt_font.h"
 #include "shell/widgets/main_window.h"
 
 namespace cardfile::ui {
@@ -141,16 +142,8 @@ bool CardFileWidget::open(const std::string& path, bool newFlag) {
 }
 
 void CardFileWidget::applyFont() {
-  const LogFont& lf = controller_.Settings().font;
-  QFont f = font();
-  std::string face = lf.FaceName();
-  // "System" names the screen font of the old desktop; here it is the desktop's own font.
-  if (!face.empty() && face != "System") f.setFamily(QString::fromStdString(engine::Cp1252ToUtf8(face)));
-  if (lf.height != 0) f.setPixelSize(std::abs(lf.height));
-  f.setWeight(lf.weight >= 600 ? QFont::Bold : QFont::Normal);
-  f.setItalic(lf.italic != 0);
-  f.setUnderline(lf.underline != 0);
-  f.setStrikeOut(lf.strikeOut != 0);
+  // The list font's record is in screen pixels; "System" stands for the desktop's own font.
+  QFont f = platform::ToQFont(controller_.Settings().font, view_->logicalDpiY());
   view_->setFont(f);
   QFontMetrics metrics(f);
   view_->verticalHeader()->setDefaultSectionSize(metrics.height());

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "engine/charset.h"
+#include "shell/widgets/font_dialog.h"
 
 namespace cardfile::ui {
 namespace {
@@ -333,9 +334,9 @@ bool QtCardFileDialogs::ChooseField(const std::string& caption, const std::strin
   return true;
 }
 
-bool QtCardFileDialogs::ChooseFont(LogFont&, int16_t&) {
-  // The font dialog comes with the print formats' font work.
-  return false;
+bool QtCardFileDialogs::ChooseFont(LogFont& font, int16_t& size) {
+  // The list font's record is in screen pixels.
+  return shell::ChooseFont(FrontWindow(parent_), parent_->logicalDpiY(), font, size);
 }
 
 }  // namespace cardfile::ui

@@ -25,9 +25,12 @@ const std::vector<uint16_t>& Lines(const PrintFormat& f, GridAxis axis) {
 }
 
 void WriteFont(platform::StreamWriter& out, const LogFont& font) {
-  out.Bytes(font.bytes.data(), font.bytes.size());
+  out.Bytes(font.Bytes().data(), LogFont::kSize);
 }
-void ReadFont(platform::StreamReader& in, LogFont* font) { in.Bytes(font->bytes.data(), font->bytes.size()); }
+void ReadFont(platform::StreamReader& in, LogFont* font) {
+  uint8_t bytes[LogFont::kSize];
+  if (in.Bytes(bytes, LogFont::kSize)) *font = LogFont::Decode(bytes);
+}
 
 void WritePositions(platform::StreamWriter& out, const std::vector<uint16_t>& lines) {
   uint16_t count = static_cast<uint16_t>(lines.size() - 2);
@@ -267,7 +270,7 @@ int BlockHeight(const PrintFormat& f) {
   for (int r = 1; r <= rows; ++r) {
     int height = r < rows ? f.rowPositions[r + 1] - f.rowPositions[r] : 1;
     for (const PrintObject& o : f.objects)
-      if (o.row == r) height = std::max<int>(height, o.font.Height());
+      if (o.row == r) height = std::max<int>(height, o.font.height);
     total += height;
   }
   return total;
@@ -277,8 +280,8 @@ LogFont ScaleFontToDevice(const LogFont& font, const PrintFormat& f) {
   LogFont scaled = font;
   long long divisor = 5LL * f.pageWidthMm;
   if (divisor == 0) return scaled;
-  scaled.SetHeight(ClampToInt16(font.Height() * static_cast<long long>(f.deviceWidth) / divisor));
-  scaled.SetWidth(ClampToInt16(font.Width() * static_cast<long long>(f.deviceWidth) / divisor));
+  scaled.height = ClampToInt16(font.height * static_cast<long long>(f.deviceWidth) / divisor);
+  scaled.width = ClampToInt16(font.width * static_cast<long long>(f.deviceWidth) / divisor);
   return scaled;
 }
 

@@ -48,6 +48,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/logfont.h"
+
 namespace print {
 
 constexpr uint16_t kPrintFormatType = 110;
@@ -56,25 +58,7 @@ constexpr uint16_t kPrintObjectType = 501;
 constexpr size_t kMaxObjectText = 160;
 constexpr uint16_t kHighestDataField = 20;
 
-// The Windows 3.x LOGFONT as its 50 raw bytes, so a load-then-save gives the same bytes;
-// only the two sizes the model scales are read out (height at 0, width at 2, signed).
-struct LogFont {
-  static constexpr size_t kSize = 50;
-  std::array<uint8_t, kSize> bytes{};
-
-  int16_t Height() const { return Get(0); }
-  int16_t Width() const { return Get(2); }
-  void SetHeight(int16_t v) { Set(0, v); }
-  void SetWidth(int16_t v) { Set(2, v); }
-  bool operator==(const LogFont&) const = default;
-
- private:
-  int16_t Get(size_t at) const { return static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8)); }
-  void Set(size_t at, int16_t v) {
-    bytes[at] = static_cast<uint8_t>(v & 0xFF);
-    bytes[at + 1] = static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF);
-  }
-};
+using platform::LogFont;
 
 enum PrintObjectFlags : uint16_t {
   kCentred = 2,

@@ -190,13 +190,15 @@ TEST_F(CardFileWindowSettings, ColumnsTitlesAndFontFollow) {
   // A click on a column title opens the field choice of that column.
   emit window_->header()->sectionClicked(1);
   EXPECT_EQ(window_->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Name");
+  const int rowBefore = window_->listView()->verticalHeader()->defaultSectionSize();
   cardfile::LogFont font = window_->controller().Settings().font;
-  font.height = 30;
+  font.height = -30;
   dialogs_.font = font;
   shell::send(window_.get(), shell::WM_CHOOSE_FONT);
-  EXPECT_EQ(window_->listView()->font().pixelSize(), 30);
-  EXPECT_EQ(window_->listView()->verticalHeader()->defaultSectionSize(),
-            QFontMetrics(window_->listView()->font()).height());
+  // The rows take the new font's height.
+  const int rowAfter = window_->listView()->verticalHeader()->defaultSectionSize();
+  EXPECT_GT(rowAfter, rowBefore);
+  EXPECT_EQ(rowAfter, QFontMetrics(window_->listView()->font()).height());
 }
 
 }  // namespace
