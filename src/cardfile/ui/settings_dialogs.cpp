@@ -172,12 +172,16 @@ NamesDialog::NamesDialog(const QString& objectName, const QString& caption, int 
   auto* grid = new QGridLayout;
   for (size_t i = 0; i < names.size(); ++i) {
     QString current = FromCp1252(names[i]);
-    // Group names are numbered; field labels show the label they replace.
+    // Group names are numbered (the number is the mnemonic: "Gruppe 1&0" for the tenth);
+    // field labels show the label they replace.
     QString title = showCurrent ? current : QStringLiteral("Gruppe %1").arg(i + 1);
     QString spoken = showCurrent ? QStringLiteral("Neuer Name für %1").arg(current) : title;
     QLineEdit* edit = Edit(firstId + static_cast<int>(i), maxLength[i], spoken);
     edit->setText(current);
-    auto* label = new QLabel((i < 9 ? QStringLiteral("&") : QString()) + title + QStringLiteral(":"));
+    QString shown = showCurrent ? QStringLiteral("&") + title
+                                : QStringLiteral("Gruppe ") + (i < 9 ? QStringLiteral("&%1").arg(i + 1)
+                                                                     : QStringLiteral("1&0"));
+    auto* label = new QLabel(shown + QStringLiteral(":"));
     label->setBuddy(edit);
     grid->addWidget(label, static_cast<int>(i), 0);
     grid->addWidget(edit, static_cast<int>(i), 1);
