@@ -4,7 +4,8 @@
 // The scan looks for the longest word of the search text first, so most records are
 // rejected by a single substring search; each hit is then checked against the whole text.
 // Folding covers ASCII letters and the accented letters of the DOS code page; the bytes of
-// the Windows character set (0xFC, 0xDC ...) are compared as they are. The check of the
+// the Windows character set (0xFC, 0xDC ...) are compared as they are, unless the caller asks
+// for the Windows letters instead (the card-file search does: card texts are Windows-1252). The check of the
 // whole text uses the same folding as the scan, so a lower-case accented letter in a
 // multi-word text matches its capital in the table as it does in a one-word text.
 #include <algorithm>
@@ -25,9 +26,11 @@ namespace {
 
 constexpr size_t kMaxBlock = 65520;
 
-const std::array<uint8_t, 256>& FoldTable() {
-  static const std::array<uint8_t, 256> table = [] {
-    std::array<uint8_t, 256> t{};
+using FoldTable = std::array<uint8_t, 256>;
+
+const FoldTable& DosFoldTable() {
+  static const FoldTable table = [] {
+    FoldTable t{};
     for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
     for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<uint8_t>(c - 32);
     const uint8_t pairs[][2] = {{0x84, 0x8E}, {0x94, 0x99}, {0x81, 0x9A}, {0xA4, 0xA5},
@@ -38,8 +41,22 @@ const std::array<uint8_t, 256>& FoldTable() {
   return table;
 }
 
-void Fold(uint8_t* p, size_t n) {
-  const auto& t = FoldTable();
+// Windows-1252: à … þ fold to À … Þ (not ÷ 0xF7; ß 0xDF stays), and š œ ž ÿ to Š Œ Ž Ÿ.
+const FoldTable& WindowsFoldTable() {
+  static const FoldTable table = [] {
+    FoldTable t{};
+    for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
+    for (int c = 'a'; c <= 'z'; ++c) t[c] = static_cast<uint8_t>(c - 32);
+    for (int c = 0xE0; c <= 0xFE; ++c)
+      if (c != 0xF7) t[c] = static_cast<uint8_t>(c - 0x20);
+    const uint8_t pairs[][2] = {{0x9A, 0x8A}, {0x9C, 0x8C}, {0x9E, 0x8E}, {0xFF, 0x9F}};
+    for (const auto& p : pairs) t[p[0]] = p[1];
+    return t;
+  }();
+  return table;
+}
+
+void Fold(const FoldTable& t, uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i) p[i] = t[p[i]];
 }
 
@@ -65,7 +82,8 @@ void ScanWord(const std::string& text, std::string* word, size_t* pos) {
 
 }  // namespace
 
-bool Search(const std::string& text, uint8_t& field, bool fromTop) {
+bool Search(const std::string& text, uint8_t& field, bool fromTop, SearchFolding folding) {
+  const FoldTable& foldTable = folding == SearchFolding::kWindowsLetters ? WindowsFoldTable() : DosFoldTable();
   std::string wanted = text;
   for (char& c : wanted)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -102,8 +120,8 @@ bool Search(const std::string& text, uint8_t& field, bool fromTop) {
   size_t wordPos = 0;
   ScanWord(wanted, &word, &wordPos);
   std::string whole = wanted;
-  Fold(reinterpret_cast<uint8_t*>(word.data()), word.size());
-  Fold(reinterpret_cast<uint8_t*>(whole.data()), whole.size());
+  Fold(foldTable, reinterpret_cast<uint8_t*>(word.data()), word.size());
+  Fold(foldTable, reinterpret_cast<uint8_t*>(whole.data()), whole.size());
   std::boyer_moore_horspool_searcher searcher(word.begin(), word.end());
 
   bool moved = false;
@@ -119,7 +137,7 @@ bool Search(const std::string& text, uint8_t& field, bool fromTop) {
     if (got == 0) break;
     got -= got % recLen;
     if (got == 0) break;
-    Fold(buffer.data(), got);
+    Fold(foldTable, buffer.data(), got);
     const char* begin = reinterpret_cast<const char*>(buffer.data());
     const char* end = begin + got;
     const char* at = begin;

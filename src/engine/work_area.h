@@ -104,8 +104,13 @@ std::string Peek(int field, int32_t record);
 void Poke(const std::string& text, int field, int32_t record);
 
 // ---- text search ----
+// Which letters the search compares without regard to case, besides a-z: the accented letters
+// of the DOS code page (the engine's own rule), or those of the Windows character set, in
+// which card files hold their texts (so that "müller" finds "MÜLLER").
+enum class SearchFolding { kDosCodePage, kWindowsLetters };
 // field: in = restriction (0 = any), out = field of the hit or 0.
-bool Search(const std::string& text, uint8_t& field, bool fromTop);
+bool Search(const std::string& text, uint8_t& field, bool fromTop,
+            SearchFolding folding = SearchFolding::kDosCodePage);
 
 // Size of the record image for a table's fields; the image size and offset of one field
 // (n counted from 1).

@@ -14,6 +14,9 @@ class ScriptedHost : public cardfile::Host {
   std::deque<int> askAnswers;                       // default 2 (Escape) when empty
   std::deque<std::optional<std::string>> files;     // default cancelled
   std::deque<bool> deleteAnswers;                   // default false
+  std::deque<bool> confirmAnswers;                  // OK/Cancel boxes; default false (Cancel)
+  std::vector<std::string> confirms;                // texts of Confirm
+  std::vector<std::string> progress;                // texts of ShowProgress, in order
   std::vector<std::string> asked;                   // texts of Ask
   std::vector<std::string> boxes;                   // texts of MessageBox
   std::vector<std::string> notices;                 // texts of message windows, in order
@@ -28,7 +31,7 @@ class ScriptedHost : public cardfile::Host {
   int waitDepthAtKeyLook = -1;  // the wait cursor's depth when keys were last looked for
   std::string searchText, listTitle;
   long selectedCount = 0, totalCount = 0;
-  bool tool5 = false, tool7 = false;
+  bool tool5 = false, tool7 = false, tool11 = false;
 
   int Ask(const std::string& text, const std::string&, const std::string&, const std::string&) override {
     asked.push_back(text);
@@ -38,6 +41,14 @@ class ScriptedHost : public cardfile::Host {
     return a;
   }
   void MessageBox(const std::string& text, const std::string&, cardfile::Icon) override { boxes.push_back(text); }
+  bool Confirm(const std::string& text, const std::string&, cardfile::Icon) override {
+    confirms.push_back(text);
+    if (confirmAnswers.empty()) return false;
+    bool a = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return a;
+  }
+  void ShowProgress(const std::string& text) override { progress.push_back(text); }
   void OpenMessageWindow(const std::string& text) override {
     notices.push_back(text);
     ++openMessageWindows;
@@ -78,5 +89,6 @@ class ScriptedHost : public cardfile::Host {
   void SetToolButton(int index, bool enabled) override {
     if (index == 5) tool5 = enabled;
     if (index == 7) tool7 = enabled;
+    if (index == 11) tool11 = enabled;
   }
 };

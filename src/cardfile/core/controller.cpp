@@ -363,6 +363,17 @@ int64_t CardFileController::Dispatch(int message, int64_t wParam, int64_t lParam
     case shell::WM_UNMARK_SELECTED: MarkSelected(false); return 0;
     case shell::WM_PACK_MEMOS: PackMemos(); return 0;
     case shell::WM_GET_WINDOW_KIND: return 0;
+    case shell::WM_SEARCH:
+      if (wParam == 0) Search(false);
+      else if (wParam == 1 && lParam == 1) Search(true);
+      return 0;
+    case shell::WM_EDIT_GROUP_NAMES: EditGroupNames(); return 0;
+    case shell::WM_EDIT_FIELD_LABELS: EditFieldLabels(); return 0;
+    case shell::WM_CHOOSE_INDEX: ChooseIndexes(); return 0;
+    case shell::WM_CHOOSE_COLUMN_COUNT: ChooseColumnCount(); return 0;
+    case shell::WM_CHOOSE_COLUMN_FIELD: ChooseColumnField(static_cast<int>(lParam)); return 0;
+    case shell::WM_CHOOSE_SECOND_RANK: ChooseSecondRank(); return 0;
+    case shell::WM_CHOOSE_FONT: ChooseFont(); return 0;
     case shell::WM_PRINT_FETCH_RECORD:
       if (!GoToRow(static_cast<int>(wParam))) return 1;
       if (onFetchRecord) onFetchRecord();

@@ -10,9 +10,11 @@
 
 #include "cardfile/core/card_file.h"
 #include "cardfile/core/collection.h"
+#include "cardfile/core/dialogs.h"
 #include "cardfile/core/host.h"
 #include "cardfile/core/opening.h"
 #include "cardfile/core/schema.h"
+#include "cardfile/core/search.h"
 #include "shell/core/commands.h"
 
 namespace cardfile {
@@ -49,6 +51,22 @@ class CardFileController {
   int ColumnMoved(int column, int delta);  // returns the change applied
   void PackMemos();
   void Refresh();
+  // The search (1949): a new one through the search dialog, or the last one continued from
+  // the record after the current one.
+  void Search(bool continued);
+  // The search dialog opened with this keyword (UTF-8) as a keyword search, as other programs
+  // ask for it.
+  void SearchWithKeyword(const std::string& utf8Keyword);
+  // The settings dialogs (1947, 1948, 1945, 1946, 1906, 1956, 1912).
+  void EditGroupNames();
+  void EditFieldLabels();
+  void ChooseIndexes();
+  void ChooseColumnCount();
+  void ChooseColumnField(int column);
+  void ChooseSecondRank();
+  void ChooseFont();
+  // Columns 1 … count in equal shares of the screen width, the last one to the right edge.
+  void SpreadColumns(int count);
   void Activate();
   // The selection of the list changed (from the view).
   void SelectionChanged();
@@ -61,6 +79,9 @@ class CardFileController {
   CardFileSettings& Settings() { return session_.Settings(); }
   const std::string& ListTitle() const { return listTitle_; }
   const std::string& QuickSearchKey() const { return quickKey_; }  // folded, Windows-1252
+  SearchState& SearchSettings() { return search_; }
+  // The dialogs the commands open (set by the window; without them a command does nothing).
+  void SetDialogs(CardFileDialogs* dialogs) { dialogs_ = dialogs; }
   bool DeletedView() const { return deletedView_; }
   FileNameParts FileName() const;
   std::string FieldNameList() const;  // labels joined by ";" (Windows-1252)
@@ -86,6 +107,9 @@ class CardFileController {
   std::function<void(int row)> onEditRecord;
   std::function<void(const CardRecord&)> onReminderRemoved;
   std::function<void()> onFetchRecord;
+  // Search action 3: shows the current card (the hit) in the record form, which stores what the
+  // user changed; answers true when the user cancelled, which ends the search.
+  std::function<bool()> onShowSearchHit;
 
  private:
   static ListEntry EntryOf(int32_t record, const CardRecord& card);
@@ -98,6 +122,9 @@ class CardFileController {
   void ShowSelectionTools(bool some);
   void SetTitle(const std::string& title);
   std::vector<int> AffectedRows() const;
+  std::array<std::string, kGroupCount> GroupNames() const;
+  // The index switches changed from old to the settings' switches: rebuild and order, as 1945 does.
+  void ApplyIndexSwitches(const std::array<uint8_t, kIndexCount>& old);
   // Writes the record of every selected row, from the last row to the first, and removes the rows.
   void ForSelectedFromLast(const std::function<void(int32_t record)>& write);
 
@@ -112,6 +139,8 @@ class CardFileController {
   int lastColumnMinimum_ = 0;
   bool hadSelection_ = false;
   bool noIndexSaid_ = false;  // the quick search told once that it has no index
+  SearchState search_;
+  CardFileDialogs* dialogs_ = nullptr;
   bool destroyed_ = false;
 };
 

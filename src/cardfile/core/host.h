@@ -23,6 +23,14 @@ class Host {
                   const std::string& button3) = 0;
   // A message box with caption and icon and an OK button.
   virtual void MessageBox(const std::string& text, const std::string& caption, Icon icon) = 0;
+  // A message box with caption and icon and the buttons OK and Cancel: true for OK.
+  virtual bool Confirm(const std::string& text, const std::string& caption, Icon icon) {
+    (void)caption;
+    (void)icon;
+    return Ask(text, "OK", "Abbrechen", "") == 1;
+  }
+  // How far a long run has come, shown in the status line ("" when it has ended).
+  virtual void ShowProgress(const std::string& text) { (void)text; }
   // The modeless message window shown during long work; one at a time.
   virtual void OpenMessageWindow(const std::string& text) = 0;
   virtual void CloseMessageWindow() = 0;

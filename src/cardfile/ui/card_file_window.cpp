@@ -10,6 +10,7 @@
 
 #include "engine/charset.h"
 #include "platform/qt_font.h"
+#include "shell/widgets/main_window.h"
 
 namespace cardfile::ui {
 namespace {
@@ -64,8 +65,13 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInde
 }
 
 CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& startDirectory, QWidget* parent)
-    : QWidget(parent), host_(frame, startDirectory), frame_(frame), controller_(host_) {
+    : QWidget(parent),
+      host_(frame, startDirectory),
+      frame_(frame),
+      controller_(host_),
+      dialogs_(this, [this](int context) { showHelp(context); }) {
   host_.setWindow(this);
+  controller_.SetDialogs(&dialogs_);
   setWindowIcon(CardBoxIcon());
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +104,7 @@ CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& s
   h->setSectionsClickable(true);
   connect(h, &QHeaderView::sectionResized, this, &CardFileWidget::sectionResized);
   connect(h, &QHeaderView::sectionClicked, this,
-          [this](int logical) { controller_.Dispatch(shell::WM_CHOOSE_COLUMN_FIELD, 0, logical + 1); });
+          [this](int logical) { shell::send(this, shell::WM_CHOOSE_COLUMN_FIELD, 0, logical + 1); });
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { takeSelectionFromView(); });
   connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -220,6 +226,12 @@ bool CardFileWidget::eventFilter(QObject* watched, QEvent* event) {
 
 void CardFileWidget::activated() { controller_.Activate(); }
 
+void CardFileWidget::searchWithKeyword(const QString& keyword) { controller_.SearchWithKeyword(keyword.toStdString()); }
+
+void CardFileWidget::showHelp(int context) {
+  if (auto* main = qobject_cast<shell::MainWindow*>(window())) main->showHelp(context);
+}
+
 void CardFileWidget::closeEvent(QCloseEvent* event) {
   CardFileSettings& s = controller_.Settings();
   QHeaderView* h = view_->horizontalHeader();
@@ -271,6 +283,19 @@ intptr_t CardFileWidget::handleMessage(shell::Message& m) {
       return 0;
     case shell::WM_REFRESH: {
       int64_t r = controller_.Dispatch(m.id, m.wParam, m.lParam, m.text);
+      model_->columnsChanged();
+      applyColumns();
+      return r;
+    }
+    case shell::WM_CHOOSE_FONT:
+    case shell::WM_EDIT_FIELD_LABELS:
+    case shell::WM_CHOOSE_INDEX:
+    case shell::WM_CHOOSE_COLUMN_COUNT:
+    case shell::WM_CHOOSE_COLUMN_FIELD:
+    case shell::WM_CHOOSE_SECOND_RANK: {
+      // Titles, columns or the font may have changed: the headers and rows follow.
+      int64_t r = controller_.Dispatch(m.id, m.wParam, m.lParam, m.text);
+      if (m.id == shell::WM_CHOOSE_FONT) applyFont();
       model_->columnsChanged();
       applyColumns();
       return r;

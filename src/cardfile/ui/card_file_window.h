@@ -11,6 +11,7 @@
 
 #include "cardfile/core/controller.h"
 #include "cardfile/ui/collection_model.h"
+#include "cardfile/ui/settings_dialogs.h"
 #include "cardfile/ui/shell_host.h"
 #include "shell/core/card_file_window.h"
 
@@ -45,6 +46,9 @@ class CardFileWidget : public QWidget, public shell::CardFileWindow {
   CollectionModel* model() const { return model_; }
   // The window became the active one.
   void activated();
+  // Opens the search dialog with this keyword as a keyword search (for other programs that
+  // ask the active card file to search).
+  void searchWithKeyword(const QString& keyword);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -59,9 +63,12 @@ class CardFileWidget : public QWidget, public shell::CardFileWindow {
   void giveSelectionToView();
   void sectionResized(int logical, int oldSize, int newSize);
 
+  void showHelp(int context);
+
   ShellHost host_;
   shell::MessageTarget* frame_;
   CardFileController controller_;
+  QtCardFileDialogs dialogs_;
   QTableView* view_ = nullptr;
   CollectionModel* model_ = nullptr;
   bool syncing_ = false;

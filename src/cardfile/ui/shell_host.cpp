@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "shell/core/frame_controller.h"
+
 namespace cardfile::ui {
 
 ShellHost::ShellHost(shell::MessageTarget* frame, std::string startDirectory)
@@ -16,12 +18,28 @@ int ShellHost::Ask(const std::string& text, const std::string& b1, const std::st
   return shell::Prompts().ask(text, b1, b2, b3);
 }
 
+namespace {
+
+shell::BoxIcon BoxIconOf(Icon icon) {
+  return icon == Icon::Stop       ? shell::BoxIcon::kStop
+         : icon == Icon::Question ? shell::BoxIcon::kQuestion
+         : icon == Icon::Warning  ? shell::BoxIcon::kWarning
+                                  : shell::BoxIcon::kInformation;
+}
+
+}  // namespace
+
 void ShellHost::MessageBox(const std::string& text, const std::string& caption, Icon icon) {
-  shell::BoxIcon i = icon == Icon::Stop       ? shell::BoxIcon::kStop
-                     : icon == Icon::Question ? shell::BoxIcon::kQuestion
-                     : icon == Icon::Warning  ? shell::BoxIcon::kWarning
-                                              : shell::BoxIcon::kInformation;
-  shell::Prompts().messageBox(text, caption, shell::BoxButtons::kOk, i);
+  shell::Prompts().messageBox(text, caption, shell::BoxButtons::kOk, BoxIconOf(icon));
+}
+
+bool ShellHost::Confirm(const std::string& text, const std::string& caption, Icon icon) {
+  return shell::Prompts().messageBox(text, caption, shell::BoxButtons::kOkCancel, BoxIconOf(icon)) == shell::kIdOk;
+}
+
+void ShellHost::ShowProgress(const std::string& text) {
+  // The hint area of the status line; the frame repaints it at once.
+  if (auto* frame = dynamic_cast<shell::FrameController*>(frame_)) frame->setHint(text);
 }
 
 void ShellHost::OpenMessageWindow(const std::string& text) {

@@ -25,6 +25,8 @@ class ShellHost : public QObject, public Host {
 
   int Ask(const std::string& text, const std::string& b1, const std::string& b2, const std::string& b3) override;
   void MessageBox(const std::string& text, const std::string& caption, Icon icon) override;
+  bool Confirm(const std::string& text, const std::string& caption, Icon icon) override;
+  void ShowProgress(const std::string& text) override;
   void OpenMessageWindow(const std::string& text) override;
   void CloseMessageWindow() override;
   bool ConfirmDelete() override;

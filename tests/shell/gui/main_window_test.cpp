@@ -402,7 +402,7 @@ TEST_F(MainWindowTest, HelpOpensAtItsContext) {
   EXPECT_TRUE(w.helpWindow()->isVisible());
   EXPECT_EQ(w.helpWindow()->browser()->source().fragment(), QStringLiteral("101"));
   QString html = w.helpWindow()->browser()->toHtml();
-  for (const char* anchor : {"100", "101", "121", "127"})
+  for (const char* anchor : {"100", "101", "109", "121", "123", "125", "127"})
     EXPECT_TRUE(html.contains(QStringLiteral("name=\"%1\"").arg(anchor))) << anchor;
   EXPECT_TRUE(w.helpWindow()->browser()->toPlainText().contains(QStringLiteral("Tastenkombinationen")));
 }

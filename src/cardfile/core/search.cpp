@@ -1,0 +1,180 @@
+#include "cardfile/core/search.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "cardfile/core/controller.h"
+#include "cardfile/core/schema.h"
+#include "engine/charset.h"
+#include "engine/work_area.h"
+
+namespace cardfile {
+
+std::string SearchListTitle(SearchType type) {
+  switch (type) {
+    case SearchType::kKeyword: return "Stichwortsuche";
+    case SearchType::kMarked: return "Markierte Datensätze";
+    default: return "Gruppensuche";
+  }
+}
+
+bool MatchesCard(const SearchState& s) {
+  const CardRecord& r = CardImage;
+  switch (s.type) {
+    case SearchType::kMarked: return r.Markieren;
+    case SearchType::kGroupsOr:
+      for (int g = 1; g <= 10; ++g)
+        if (s.groups[g - 1] && r.Group(g)) return true;
+      return false;
+    case SearchType::kGroupsAnd:
+      // With no group ticked every card matches.
+      for (int g = 1; g <= 10; ++g)
+        if (s.groups[g - 1] && !r.Group(g)) return false;
+      return true;
+    default: return false;
+  }
+}
+
+bool SearchStep(const SearchState& s, bool fromBeginning, const std::function<bool()>& stop, bool* stopped) {
+  *stopped = false;
+  if (s.type == SearchType::kKeyword) {
+    // Card texts are Windows-1252: the keyword's umlauts match in either letter case.
+    std::string upper = s.keyword;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    uint8_t field = 0;
+    return engine::Search(upper, field, fromBeginning, engine::SearchFolding::kWindowsLetters);
+  }
+  if (fromBeginning)
+    engine::GoTop();
+  else
+    engine::SKIP(1);
+  for (int n = 1; !engine::dEOF(); ++n) {
+    if (MatchesCard(s)) return true;
+    if (n % kSearchLookEvery == 0 && stop && stop()) {
+      *stopped = true;
+      return false;
+    }
+    engine::SKIP(1);
+  }
+  return false;
+}
+
+// ---- the search run of a card-file window ----
+
+namespace {
+
+// "Suche: 45 %" while the run walks on, from the record number the run stands on.
+class SearchProgress {
+ public:
+  explicit SearchProgress(Host& host) : host_(host), records_(std::max<int32_t>(engine::RecCount(), 1)) {}
+  ~SearchProgress() {
+    if (shown_ >= 0) host_.ShowProgress("");
+  }
+  // A keyword search runs through the table in record order, a walk in index order: the
+  // record number shows how far the one has come, the count of cards visited the other.
+  void AtRecord(int32_t record) { Show(record); }
+  void Walked(int32_t cards) { Show(visited_ += cards); }
+
+ private:
+  void Show(int32_t done) {
+    int percent = static_cast<int>(std::clamp<int64_t>(int64_t{done} * 100 / records_, 0, 100));
+    if (percent == shown_) return;
+    shown_ = percent;
+    host_.ShowProgress("Suche: " + std::to_string(percent) + " %");
+  }
+
+  Host& host_;
+  int32_t records_;
+  int32_t visited_ = 0;
+  int shown_ = -1;
+};
+
+}  // namespace
+
+void CardFileController::Search(bool continued) {
+  if (continued && search_.action == SearchAction::kNone) {
+    host_.Ask(Text(2026), "Ok", "", "");
+    return;
+  }
+  if (!continued && (!dialogs_ || !dialogs_->Search(search_, GroupNames()))) return;
+  if (!session_.IsOpen() || search_.action == SearchAction::kNone) return;
+
+  WaitCursor wait(host_);
+  SetTitle(SearchListTitle(search_.type));
+  const SearchAction action = search_.action;
+  const bool collects = action == SearchAction::kNewCollection || action == SearchAction::kAddToCollection;
+  // A card found again is not listed twice when the hits are added to the collection.
+  std::unordered_set<int32_t> listed;
+  if (action == SearchAction::kNewCollection) {
+    list_.Clear();
+    UpdateSortFields();
+  } else if (action == SearchAction::kAddToCollection) {
+    for (int row = 0; row < list_.Count(); ++row) listed.insert(list_.At(row).record);
+  }
+  if (collects) {
+    deletedView_ = false;
+    list_.BeginFill();
+  }
+
+  session_.Card().Select();
+  SearchProgress progress(host_);
+  bool stopped = false;
+  bool found = false;
+  bool walkStopped = false;
+  const bool walk = search_.type != SearchType::kKeyword;
+  auto keyPressed = [&] {
+    progress.Walked(kSearchLookEvery);
+    return host_.KeyPressWaiting();
+  };
+  for (bool first = !continued;; first = false) {
+    session_.Card().Select();
+    found = SearchStep(search_, first, keyPressed, &walkStopped);
+    if (walkStopped) stopped = true;
+    if (!found) break;
+    if (walk)
+      progress.Walked(1);
+    else
+      progress.AtRecord(engine::RecNo());
+    switch (action) {
+      case SearchAction::kNewCollection:
+      case SearchAction::kAddToCollection:
+        if (listed.insert(engine::RecNo()).second) list_.Add(EntryOf(engine::RecNo(), CardImage));
+        break;
+      case SearchAction::kShowEach:
+        // Without the record form the hit stays the current card and the run ends there.
+        stopped = !onShowSearchHit || onShowSearchHit();
+        break;
+      case SearchAction::kMark:
+      case SearchAction::kUnmark: {
+        const bool on = action == SearchAction::kMark;
+        if (CardImage.Markieren != on) {
+          CardRecord card = CardImage;
+          card.Markieren = on;
+          cards_.Write(engine::RecNo(), card);
+        }
+        break;
+      }
+      case SearchAction::kNone: break;
+    }
+    if (stopped || host_.KeyPressWaiting()) {
+      stopped = true;
+      break;
+    }
+  }
+  if (collects) list_.EndFill();
+  if (action == SearchAction::kMark || action == SearchAction::kUnmark) session_.CommitWork();
+  if (!found && !stopped && action == SearchAction::kShowEach) host_.Ask(Text(2022), "Ok", "", "");
+  host_.SetToolButton(11, true);
+  ShowStatus();
+}
+
+void CardFileController::SearchWithKeyword(const std::string& utf8Keyword) {
+  std::string keyword = engine::Utf8ToCp1252(utf8Keyword);
+  if (keyword.size() > kKeywordMax) keyword.resize(kKeywordMax);
+  search_.keyword = keyword;
+  search_.type = SearchType::kKeyword;
+  Search(false);
+}
+
+}  // namespace cardfile
