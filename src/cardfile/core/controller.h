@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cardfile/core/collection.h"
+#include "cardfile/core/form_controller.h"
 #include "cardfile/core/host.h"
 #include "cardfile/core/opening.h"
 #include "cardfile/core/schema.h"
@@ -47,6 +48,13 @@ class CardFileController {
   void SelectAll(bool on);
   int ColumnMoved(int column, int delta);  // returns the change applied
   void PackMemos();
+  // Part 2.3's delete of one card: the reminder withdrawn, the card and its folder entries
+  // marked deleted (not committed: the caller commits its whole operation).
+  void DeleteRecord(int32_t record);
+  // RLock, Replace, Unlock of the current record of the current area.
+  void WriteCurrentRecord();
+  // A list entry from the card image.
+  ListEntry EntryFromImage() const;
   void Refresh();
   void Activate();
   // The selection of the list changed (from the view).
@@ -54,6 +62,7 @@ class CardFileController {
 
   // ---- queries ----
   Collection& List() { return list_; }
+  Host& GetHost() { return host_; }
   CardFileSession& Session() { return session_; }
   CardFileSettings& Settings() { return session_.Settings(); }
   const std::string& ListTitle() const { return listTitle_; }
@@ -78,19 +87,19 @@ class CardFileController {
   void SetLastColumnMinimum(int pixels) { lastColumnMinimum_ = pixels; }
   int LastColumnMinimum() const { return lastColumnMinimum_; }
 
-  // Hooks of later parts: the record form (1914), the reminder hand-over of a deleted card,
-  // the print data of a fetched record (1966).
-  std::function<void(int row)> onEditRecord;
-  std::function<void(const CardRecord&)> onReminderRemoved;
+  // The record form: edit (1914), navigation (1950), new record (1905), single view (1951).
+  FormController& Forms() { return forms_; }
+
+  // The reminder hand-over of a card whose wish changed (a deleted card, a stored form); the
+  // print data of a fetched record (1966).
+  std::function<void(const CardRecord&)> handOverReminder;
   std::function<void()> onFetchRecord;
 
  private:
-  ListEntry EntryFromImage() const;
   void UpdateSortFields();
   void ShowStatus();
   void ShowSelectionTools(bool some);
   void SetTitle(const std::string& title);
-  void WriteCurrentRecord();
   void SetFolderEntriesDeleted(int32_t owner, bool deleted);
   std::vector<int> AffectedRows() const;
   // Writes the record of every selected row, from the last row to the first, and removes the rows.
@@ -99,6 +108,7 @@ class CardFileController {
   Host& host_;
   CardFileSession session_;
   Collection list_;
+  FormController forms_;
   std::string listTitle_;
   std::string quickKey_;
   bool deletedView_ = false;

@@ -115,9 +115,8 @@ MainWindow::MainWindow(const std::string& startDirectory, QWidget* parent)
 
 MainWindow::~MainWindow() {
   if (memoryWindow_) Prompts().closeMessageWindow(memoryWindow_);
-  // Card-file windows first, then the clipboard tables (their files stay on disk).
+  // Card-file windows first; the record clipboard closes after them, with its owner.
   for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
-  clipboard_.close();
   delete help_.data();
 }
 
@@ -328,7 +327,6 @@ void MainWindow::cascade() {
 }
 
 void MainWindow::setUp() {
-  clipboard_.create();
   if (endedAtOnce_) return;
   frame_.setUp();
   platform::RaiseFileLimit(255);
