@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cardfile/core/card_file.h"
 #include "cardfile/core/collection.h"
 #include "cardfile/core/form_controller.h"
 #include "cardfile/core/host.h"
@@ -64,6 +65,8 @@ class CardFileController {
   Collection& List() { return list_; }
   Host& GetHost() { return host_; }
   CardFileSession& Session() { return session_; }
+  // The cards of this window's card file, for the window itself and for other windows.
+  CardFile& Cards() { return cards_; }
   CardFileSettings& Settings() { return session_.Settings(); }
   const std::string& ListTitle() const { return listTitle_; }
   const std::string& QuickSearchKey() const { return quickKey_; }  // folded, Windows-1252
@@ -107,6 +110,7 @@ class CardFileController {
 
   Host& host_;
   CardFileSession session_;
+  CardFile cards_{session_};
   Collection list_;
   FormController forms_;
   std::string listTitle_;

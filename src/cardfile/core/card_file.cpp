@@ -1,0 +1,338 @@
+#include "cardfile/core/card_file.h"
+
+#include <cstring>
+
+#include "cardfile/core/keys.h"
+#include "cardfile/core/opening.h"
+#include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/work_area.h"
+
+namespace cardfile {
+namespace {
+
+// The reading side of a walk. A record that cannot be read (a table cut short while it is
+// open) leaves the image holding the card read before it; such a record is passed over, not
+// handed on as a copy of that card. The engine's error hook is asked about the first one only:
+// the rest of the walk goes on quietly, so one damaged stretch gives one question.
+class WalkReads {
+ public:
+  WalkReads() : saved_(engine::DbErrorCode) { engine::DbErrorCode = 0; }
+  ~WalkReads() {
+    if (firstError_ != 0) engine::AbortOnError = abortWas_;
+    engine::DbErrorCode = firstError_ != 0 ? firstError_ : saved_;
+  }
+  WalkReads(const WalkReads&) = delete;
+  WalkReads& operator=(const WalkReads&) = delete;
+
+  // After a positioning: true when the image holds the record the engine stands on.
+  // reported: false after a positioning that ran with error reporting off (the soft seek), so
+  // that a first failure there is still asked about.
+  bool Read(bool reported = true) {
+    ++steps_;
+    if (engine::DbErrorCode == 0) return true;
+    if (firstError_ == 0) {
+      firstError_ = engine::DbErrorCode;
+      if (!reported) engine::FatalIfAborting();
+      abortWas_ = engine::AbortOnError;
+      engine::AbortOnError = false;
+    }
+    engine::DbErrorCode = 0;
+    return false;
+  }
+  // A walk visits each record at most once; a walk without an index cannot step past an
+  // unreadable record, and it ends there rather than asking for it again and again.
+  bool MayGoOn() const { return steps_ <= engine::RecCount(); }
+  uint16_t FirstError() const { return firstError_; }
+
+ private:
+  uint16_t saved_;
+  uint16_t firstError_ = 0;
+  int32_t steps_ = 0;
+  bool abortWas_ = false;  // reporting is off from the first failure to the end of the walk
+};
+
+// Runs a sequence of engine calls with reporting as it stands (the error prompt is shown as
+// usual): the error state starts cleared, so failed() tells whether the sequence reported
+// anything. An error that stood before comes back at the end when the sequence had none.
+class CheckedRun {
+ public:
+  CheckedRun() : savedCode_(engine::DbErrorCode) { engine::DbErrorCode = 0; }
+  ~CheckedRun() {
+    if (engine::DbErrorCode == 0) engine::DbErrorCode = savedCode_;
+  }
+  CheckedRun(const CheckedRun&) = delete;
+  CheckedRun& operator=(const CheckedRun&) = delete;
+
+  bool failed() const { return engine::DbErrorCode != 0; }
+  uint16_t code() const { return engine::DbErrorCode; }
+
+ private:
+  uint16_t savedCode_;
+};
+
+// Restores the work area that was current when it was made.
+class AreaKeeper {
+ public:
+  AreaKeeper() : area_(engine::CurrentArea()) {}
+  ~AreaKeeper() { engine::Select(area_); }
+  AreaKeeper(const AreaKeeper&) = delete;
+  AreaKeeper& operator=(const AreaKeeper&) = delete;
+
+ private:
+  int area_;
+};
+
+// The .orx key of a folder and owner: folder number in 2, owner right-aligned in 10.
+std::string FolderOwnerKey(int folder, int32_t owner) {
+  std::string owned = std::to_string(owner);
+  owned = std::string(owned.size() < 10 ? 10 - owned.size() : 0, ' ') + owned;
+  return std::string(" ") + static_cast<char>('0' + folder) + owned;
+}
+
+constexpr int kFolderOwnerOrder = 2;  // .orx
+
+}  // namespace
+
+bool CardFilter::Passes(const CardRecord& card) const {
+  switch (deleted) {
+    case Deleted::kHide:
+      if (card.deleted) return false;
+      break;
+    case Deleted::kOnly:
+      if (!card.deleted) return false;
+      break;
+    case Deleted::kAlso: break;
+  }
+  if (markedOnly && !card.Markieren) return false;
+  if (groups != 0) {
+    bool any = false;
+    for (int g = 1; g <= 10 && !any; ++g) any = (groups & (1u << (g - 1))) != 0 && card.Group(g);
+    if (!any) return false;
+  }
+  return true;
+}
+
+WalkResult WalkCardOrder(int keySlot, const CardFilter& filter, const CardVisit& visit, const WalkStop& stop) {
+  WalkResult result;
+  engine::WorkArea* area = engine::CurrentWorkArea();
+  if (area == nullptr || area->image == nullptr || area->imageSize != sizeof(CardRecord)) {
+    engine::ReportDbError(215, "Keine Kartei im aktuellen Arbeitsbereich geöffnet [WalkCardOrder]");
+    result.error = engine::DbErrorCode;
+    return result;
+  }
+  const auto& card = *reinterpret_cast<const CardRecord*>(area->image);
+  // The deleted cards stand first in the deleted-state order, their keys beginning with "0".
+  std::string prefix = filter.keyPrefix;
+  if (prefix.empty() && keySlot == 1 && filter.deleted == CardFilter::Deleted::kOnly) prefix = "0";
+  // A prefix longer than the text part of the keys (before the record number) matches nothing.
+  if (prefix.size() > static_cast<size_t>(CardKeyLength(keySlot) - 6)) return result;
+  {
+    WalkReads reads;
+    bool read;
+    if (prefix.empty()) {
+      engine::GoTop();
+      read = reads.Read();
+    } else {
+      {
+        engine::AbortOffScope quiet;
+        engine::SeekNear(prefix);
+      }
+      read = reads.Read(false);
+    }
+    for (; !engine::dEOF() && reads.MayGoOn(); read = reads.Read()) {
+      if (stop && stop()) {
+        result.stopped = true;
+        break;
+      }
+      if (read) {
+        const int32_t record = engine::RecNo();
+        if (!prefix.empty() && CardKeyOf(keySlot, card, record).compare(0, prefix.size(), prefix) != 0) break;
+        if (filter.Passes(card)) {
+          visit(record, card);
+          ++result.visited;
+        }
+      }
+      engine::SKIP(1);
+    }
+    result.error = reads.FirstError();
+  }
+  return result;
+}
+
+bool CardFile::IsOpen() const { return session_.IsOpen(); }
+
+CardRecord& CardFile::Image() const { return *static_cast<CardRecord*>(session_.Card().image); }
+
+FolderRecord& CardFile::FolderImage() const { return *static_cast<FolderRecord*>(session_.Folder().image); }
+
+int32_t CardFile::Count() const {
+  if (!IsOpen()) return 0;
+  AreaKeeper keep;
+  session_.Card().Select();
+  return engine::RecCount();
+}
+
+int CardFile::CurrentOrder() const {
+  if (!IsOpen()) return 0;
+  AreaKeeper keep;
+  session_.Card().Select();
+  return engine::CurrentOrder();
+}
+
+bool CardFile::GoCard(int32_t record) {
+  if (!IsOpen()) {
+    engine::ReportDbError(215, "Keine Kartei geöffnet [CardFile]");
+    return false;
+  }
+  session_.Card().Select();
+  if (record < 1 || record > engine::RecCount()) {
+    engine::ReportDbError(212, "Ungültige Datensatznr. = " + std::to_string(record) + " Datenbank \"" +
+                                   session_.Path() + "\" [GO]");
+    return false;
+  }
+  CheckedRun run;
+  engine::GO(record);
+  return !run.failed();
+}
+
+bool CardFile::WriteCurrent() {
+  CheckedRun run;
+  engine::RLock();
+  if (!run.failed()) engine::Replace();
+  engine::Unlock();
+  return !run.failed();
+}
+
+std::optional<CardRecord> CardFile::Read(int32_t record) {
+  AreaKeeper keep;
+  if (!GoCard(record)) return std::nullopt;
+  return Image();
+}
+
+bool CardFile::Write(int32_t record, const CardRecord& card) {
+  AreaKeeper keep;
+  if (!GoCard(record)) return false;
+  std::memcpy(&Image(), &card, sizeof(CardRecord));
+  return WriteCurrent();
+}
+
+std::optional<int32_t> CardFile::Append(const CardRecord& card) {
+  if (!IsOpen()) {
+    engine::ReportDbError(215, "Keine Kartei geöffnet [CardFile]");
+    return std::nullopt;
+  }
+  AreaKeeper keep;
+  session_.Card().Select();
+  CheckedRun run;
+  const int order = engine::CurrentOrder();
+  if (order != 1) engine::SET_ORDER_TO(1);
+  if (run.failed()) return std::nullopt;
+  {
+    // "0" is a prefix of the deleted cards' keys, not a whole key.
+    const bool exact = engine::ExactSeekOn();
+    engine::SetExactSeek(false);
+    engine::FIND("0");
+    engine::SetExactSeek(exact);
+  }
+  std::optional<int32_t> stored;
+  if (!run.failed() && engine::Found() && !engine::dEOF() && Image().deleted) {
+    const int32_t record = engine::RecNo();
+    std::memcpy(&Image(), &card, sizeof(CardRecord));
+    Image().deleted = false;
+    if (WriteCurrent()) stored = record;
+  } else if (!run.failed()) {
+    // A new image, so that dates are stored as they read and not as those of the card the
+    // image last held.
+    engine::ClearRecord();
+    std::memcpy(&Image(), &card, sizeof(CardRecord));
+    Image().deleted = false;
+    engine::ALock();
+    if (!run.failed()) engine::Append();
+    const bool appended = !run.failed();
+    engine::Unlock();
+    if (appended) stored = engine::RecNo();
+  }
+  if (order != 1 && order != 0) {
+    // The order comes back even after a failure; a failure here leaves the card stored.
+    CheckedRun restore;
+    engine::SET_ORDER_TO(order);
+  }
+  return stored;
+}
+
+bool CardFile::SetDeleted(int32_t record, bool deleted) {
+  AreaKeeper keep;
+  if (!GoCard(record)) return false;
+  if (Image().deleted == deleted) return true;
+  Image().deleted = deleted;
+  return WriteCurrent();
+}
+
+WalkResult CardFile::Walk(int slot, const CardFilter& filter, const CardVisit& visit, const WalkStop& stop) {
+  WalkResult result;
+  if (!IsOpen()) return result;
+  AreaKeeper keep;
+  session_.Card().Select();
+  const int order = engine::CurrentOrder();
+  if (slot == 0) slot = order;
+  if (slot != order) {
+    CheckedRun run;
+    engine::SET_ORDER_TO(slot);
+    if (run.failed()) {
+      result.error = run.code();
+      return result;
+    }
+  }
+  result = WalkCardOrder(slot, filter, visit, stop);
+  if (slot != order && order != 0) {
+    session_.Card().Select();
+    CheckedRun run;
+    engine::SET_ORDER_TO(order);
+    if (run.failed() && result.error == 0) result.error = run.code();
+  }
+  return result;
+}
+
+std::optional<std::vector<FolderEntry>> CardFile::FolderEntries(int32_t owner) {
+  std::vector<FolderEntry> entries;
+  const CardFileHandle& folder = session_.Folder();
+  if (folder.area == 0) return entries;
+  AreaKeeper keep;
+  folder.Select();
+  CheckedRun run;
+  if (engine::CurrentOrder() != kFolderOwnerOrder) engine::SET_ORDER_TO(kFolderOwnerOrder);
+  if (run.failed()) return std::nullopt;
+  const FolderRecord& image = FolderImage();
+  for (int f = 1; f <= 4; ++f) {
+    const std::string key = FolderOwnerKey(f, owner);
+    engine::FIND(key);
+    while (!run.failed() && engine::Found() && !engine::dEOF() && image.Besitzer == owner &&
+           image.Ordner.str() == key.substr(0, 2)) {
+      entries.push_back({engine::RecNo(), image});
+      engine::SKIP(1);
+    }
+    if (run.failed()) return std::nullopt;
+  }
+  return entries;
+}
+
+bool CardFile::SetFolderEntriesDeleted(int32_t owner, bool deleted) {
+  std::optional<std::vector<FolderEntry>> entries = FolderEntries(owner);
+  if (!entries) return false;
+  AreaKeeper keep;
+  for (const FolderEntry& e : *entries) {
+    if (e.entry.deleted == deleted) continue;
+    session_.Folder().Select();
+    CheckedRun run;
+    engine::GO(e.record);
+    if (run.failed()) return false;
+    FolderImage().deleted = deleted;
+    if (!WriteCurrent()) return false;
+  }
+  return true;
+}
+
+void CardFile::Commit() { session_.CommitWork(); }
+
+}  // namespace cardfile

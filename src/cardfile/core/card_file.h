@@ -1,0 +1,108 @@
+// Typed access to the cards of one open card file: read, write, append and delete a card by
+// its record number, walk an order with a filter and a stop condition, and the folder entries
+// of a card. Each card-file window owns one CardFile over its session; other windows, the
+// record form, export and printing reach a card through it instead of through the engine's
+// work areas and the shared record image.
+//
+// Every operation selects the tables it works on itself. Errors go through the engine's error
+// path as reporting stands (the error prompt in the program); the result says whether the
+// operation went through.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cardfile/core/schema.h"
+
+namespace cardfile {
+
+class CardFileSession;
+
+// Which cards a walk hands on.
+struct CardFilter {
+  enum class Deleted { kHide, kOnly, kAlso };
+  Deleted deleted = Deleted::kHide;
+  bool markedOnly = false;
+  // Bit g - 1 stands for group g: a card in at least one of the groups passes; 0 asks for none.
+  uint16_t groups = 0;
+  // Folded text (Windows-1252) the order's keys must begin with: the walk starts at the first
+  // key not below it and ends at the first key that does not begin with it. Empty: the whole
+  // order. A prefix longer than the text part of the order's keys matches nothing.
+  std::string keyPrefix;
+
+  bool Passes(const CardRecord& card) const;
+};
+
+struct WalkResult {
+  int32_t visited = 0;   // cards handed to the visitor
+  bool stopped = false;  // the stop condition ended the walk
+  // The first engine error met (0: none). Records that could not be read were passed over;
+  // the error prompt was asked about the first one only.
+  uint16_t error = 0;
+};
+
+// The visitor gets the record number and the card as the engine's image holds it (valid only
+// during the call). The stop condition is asked before each record.
+using CardVisit = std::function<void(int32_t record, const CardRecord& card)>;
+using WalkStop = std::function<bool()>;
+
+// Walks the current work area, a card table opened with a CardRecord image, in its current
+// order from the first key (or the first key not below the filter's prefix). keySlot names the
+// card key the order is built with (1 = K-idl, n + 1 = K-in), for the prefix. With
+// Deleted::kOnly on K-idl the walk reads only the deleted cards, which stand first there.
+WalkResult WalkCardOrder(int keySlot, const CardFilter& filter, const CardVisit& visit, const WalkStop& stop = {});
+
+// One entry of a card's folders.
+struct FolderEntry {
+  int32_t record = 0;  // in the folder table
+  FolderRecord entry{};
+};
+
+class CardFile {
+ public:
+  explicit CardFile(CardFileSession& session) : session_(session) {}
+  CardFile(const CardFile&) = delete;
+  CardFile& operator=(const CardFile&) = delete;
+
+  bool IsOpen() const;
+  // Records in the card table, deleted ones included; 0 while closed.
+  int32_t Count() const;
+  // The order slot the card table stands in (1 = .idl, n + 1 = .in).
+  int CurrentOrder() const;
+
+  std::optional<CardRecord> Read(int32_t record);
+  // Writes the card over the record; every attached index follows.
+  bool Write(int32_t record, const CardRecord& card);
+  // Stores a new card: the first deleted record in .idl order is reused, else a record is
+  // appended. The card is stored as not deleted. The record number, or nothing on failure.
+  std::optional<int32_t> Append(const CardRecord& card);
+  bool SetDeleted(int32_t record, bool deleted);
+
+  // Walks order slot `slot` (0: the current order) with the filter; the current order is the
+  // same afterwards.
+  WalkResult Walk(int slot, const CardFilter& filter, const CardVisit& visit, const WalkStop& stop = {});
+
+  // The folder entries the card owns, deleted ones included, folder by folder; nothing when
+  // they could not be read. A card file whose folder table could not be opened has none.
+  std::optional<std::vector<FolderEntry>> FolderEntries(int32_t owner);
+  // Marks every folder entry of the card deleted or not; false when a write failed.
+  bool SetFolderEntriesDeleted(int32_t owner, bool deleted);
+
+  // Commits both tables with their indexes; every user operation that writes cards calls it
+  // before it reports done.
+  void Commit();
+
+ private:
+  CardRecord& Image() const;
+  FolderRecord& FolderImage() const;
+  // Makes record `record` of the card table current; reports 212 when it does not exist.
+  bool GoCard(int32_t record);
+  bool WriteCurrent();
+
+  CardFileSession& session_;
+};
+
+}  // namespace cardfile
