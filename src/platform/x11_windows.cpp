@@ -16,9 +16,10 @@ struct Free {
 template <typename T>
 using Reply = std::unique_ptr<T, Free>;
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  Reply<xcb_intern_atom_reply_t> r(
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+// An atom; onlyIfExists: NONE when no client has made it yet (a property of that name cannot exist).
+xcb_atom_t Atom(xcb_connection_t* c, const char* name, bool onlyIfExists = true) {
+  Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, onlyIfExists ? 1 : 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
   return r ? r->atom : XCB_ATOM_NONE;
 }
 
@@ -82,7 +83,7 @@ bool ActivateWindowTitled(const std::string& title) {
     m.response_type = XCB_CLIENT_MESSAGE;
     m.format = 32;
     m.window = found;
-    m.type = Atom(c, "_NET_ACTIVE_WINDOW");
+    m.type = Atom(c, "_NET_ACTIVE_WINDOW", false);
     m.data.data32[0] = 1;  // the request comes from an application
     m.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,

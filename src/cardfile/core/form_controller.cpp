@@ -1,8 +1,11 @@
 #include "cardfile/core/form_controller.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "cardfile/core/card_file.h"
 #include "cardfile/core/controller.h"
+#include "engine/dates.h"
 #include "shell/core/commands.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
@@ -165,38 +168,29 @@ int64_t FormController::Navigate(bool collection, FormStep step) {
 
 void FormController::NewRecord() {
   CardFileSession& session = window_.Session();
+  CardFile& cards = window_.Cards();
   if (!session.IsOpen()) return;
-  session.Card().Select();
-  // A record for the new card: the first deleted one in .idl order is taken again, else a
-  // blank one is appended.
-  const int order = engine::CurrentOrder();
-  bool reused = false;
-  engine::SET_ORDER_TO(1);
-  {
-    engine::AbortOffScope quiet;
-    engine::FIND("0");
-  }
-  engine::DbErrorCode = 0;
-  if (engine::Found() && !engine::dEOF() && CardImage.deleted) {
-    CardImage.deleted = false;
-    window_.WriteCurrentRecord();
-    reused = true;
-  }
-  if (!reused) {
-    engine::ClearRecord();
-    engine::ALock();
-    engine::Append();
-    engine::Unlock();
-  }
-  const int32_t record = engine::RecNo();
-  session.Card().Select();
-  engine::SET_ORDER_TO(order);
-  engine::GO(record);
-  if (engine::DbErrorCode != 0 || record < 1 || engine::dEOF()) return;
-  session.CommitWork();
+  // The card that the new one may take the place of: the first deleted one in .idl order. It
+  // is kept, so that a cancelled new card leaves it as it was.
+  std::optional<CardRecord> displaced;
+  int32_t displacedRecord = 0;
+  CardFilter deletedOnes;
+  deletedOnes.deleted = CardFilter::Deleted::kOnly;
+  cards.Walk(
+      1, deletedOnes,
+      [&](int32_t record, const CardRecord& card) {
+        displaced = card;
+        displacedRecord = record;
+      },
+      [&] { return displaced.has_value(); });
+  CardRecord blank{};
+  blank.DATUM.assign(engine::BlankDisplayDate());
+  const std::optional<int32_t> stored = cards.Append(blank);
+  if (!stored) return;
+  const int32_t record = *stored;
+  cards.Commit();
   session.Card().Select();
   engine::GO(record);
-  CardImage.Memo = 0;
 
   state_ = FormState{};
   state_.data = state_.filled = EmptyFormData();
@@ -205,14 +199,14 @@ void FormController::NewRecord() {
   session.Card().Select();
   engine::GO(record);
   if (!ok || (!state_.Changed() && !state_.memoWritten)) {
-    window_.DeleteRecord(record);
-    session.CommitWork();
+    if (displaced && displacedRecord == record) {
+      displaced->deleted = true;
+      cards.Write(record, *displaced);
+    } else {
+      window_.DeleteRecord(record);
+    }
+    cards.Commit();
     return;
-  }
-  // A reused record still carries the memo of the card it held before.
-  if (reused && !state_.memoWritten) {
-    CardImage.Memo = 0;
-    window_.WriteCurrentRecord();
   }
   Write(false);
   window_.Refresh();

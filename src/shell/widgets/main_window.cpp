@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QStringList>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QLocale>
@@ -88,6 +89,7 @@ MainWindow::MainWindow(const std::string& startDirectory, QWidget* parent)
   client_ = client;
   search_ = new QLineEdit(client);
   search_->setObjectName(QStringLiteral("111"));
+  search_->setAccessibleName(QStringLiteral("Schnellsuche"));
   search_->setMaxLength(255);
   search_->installEventFilter(this);
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -95,12 +97,15 @@ MainWindow::MainWindow(const std::string& startDirectory, QWidget* parent)
     send(&frame_, m);
   });
   toolBar_ = new ToolBarWidget(&frame_, client);
+  toolBar_->setAccessibleName(QStringLiteral("Werkzeugleiste"));
   letters_ = new LetterBar(&frame_, client);
+  letters_->setAccessibleName(QStringLiteral("Buchstabenleiste"));
   mdi_ = new QMdiArea(client);
   mdi_->setObjectName(QStringLiteral("MDIClient"));
   mdi_->setBackground(kLightGray);
   mdi_->viewport()->installEventFilter(this);
   status_ = new StatusLineWidget(&frame_, client);
+  status_->setAccessibleName(QStringLiteral("Statuszeile"));
   client->search = search_;
   client->tools = toolBar_;
   client->letters = letters_;
@@ -473,7 +478,16 @@ void MainWindow::toolButtonChanged(int index) {
   toolBar_->update(QRect(index * kToolCellWidth, 0, kToolCellWidth, ToolBarWidget::kCellHeight));
 }
 
-void MainWindow::statusChanged() { status_->update(); }
+void MainWindow::statusChanged() {
+  // A screen reader reads the four areas as the line's description.
+  const StatusLine& line = frame_.status();
+  QStringList parts;
+  if (line.count > 0) parts << QStringLiteral("%1 von %2 ausgewählt").arg(line.selected).arg(line.count);
+  for (const std::string& text : {line.listTitle, line.hint})
+    if (!text.empty()) parts << QString::fromStdString(text);
+  status_->setAccessibleDescription(parts.join(QStringLiteral(", ")));
+  status_->update();
+}
 
 void MainWindow::closeFrame() {
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
