@@ -74,6 +74,9 @@ CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& s
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = new QTableView(this);
   view_->setObjectName(QStringLiteral("list"));
+  view_->setAccessibleName(QStringLiteral("Kollektion"));
+  view_->horizontalScrollBar()->setAccessibleName(QStringLiteral("Spalten verschieben"));
+  view_->verticalScrollBar()->setAccessibleName(QStringLiteral("Liste blättern"));
   layout->addWidget(view_);
   model_ = new CollectionModel(controller_.List(), controller_.Settings(), this);
   view_->setModel(model_);
