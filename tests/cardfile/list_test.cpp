@@ -335,7 +335,10 @@ TEST_F(CardFileList, QueriesAnswerFromTheWindow) {
   EXPECT_EQ(fetched, w.List().At(0).record);  // the print data come from the row's record
   EXPECT_EQ(w.Dispatch(shell::WM_PRINT_FETCH_RECORD, 1), 1);
   int edited = -1;
-  w.onEditRecord = [&](int row) { edited = row; };
+  w.Forms().runForm = [&](cardfile::FormState& form) {
+    edited = form.row;
+    return false;
+  };
   w.Dispatch(shell::WM_EDIT_RECORD);
   EXPECT_EQ(edited, 0);
 }

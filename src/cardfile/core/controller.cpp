@@ -35,7 +35,11 @@ static_assert(offsetof(CardRecord, DATUM) + sizeof(CardRecord::DATUM) - offsetof
 
 }  // namespace
 
-CardFileController::CardFileController(Host& host) : host_(host), session_(host) {}
+CardFileController::CardFileController(Host& host) : host_(host), session_(host), forms_(*this, host) {
+  forms_.handOverReminder = [this](const CardRecord& record) {
+    if (handOverReminder) handOverReminder(record);
+  };
+}
 
 CardFileController::~CardFileController() { session_.Close(); }
 
@@ -196,21 +200,31 @@ void CardFileController::DeleteSelected() {
   if (list_.SelectedCount() == 0 || !session_.IsOpen() || deletedView_) return;
   if (!host_.ConfirmDelete()) return;
   WaitCursor wait(host_);
-  ForSelectedFromLast([this](int32_t record) {
-    std::optional<CardRecord> card = cards_.Read(record);
-    if (!card) return;
-    if (card->Erinnern) {
-      card->Erinnern = false;
-      if (onReminderRemoved) onReminderRemoved(*card);
-    }
-    // The memo number stays with the record, so an undelete brings the memo back.
-    card->deleted = true;
-    cards_.Write(record, *card);
-    cards_.SetFolderEntriesDeleted(record, true);
-  });
+  ForSelectedFromLast([this](int32_t record) { DeleteRecord(record); });
   cards_.Commit();
   ShowStatus();
 }
+
+void CardFileController::DeleteRecord(int32_t record) {
+  std::optional<CardRecord> card = cards_.Read(record);
+  if (!card) return;
+  if (card->Erinnern) {
+    card->Erinnern = false;
+    if (handOverReminder) handOverReminder(*card);
+  }
+  // The memo number stays with the record, so an undelete brings the memo back.
+  card->deleted = true;
+  cards_.Write(record, *card);
+  cards_.SetFolderEntriesDeleted(record, true);
+}
+
+void CardFileController::WriteCurrentRecord() {
+  engine::RLock();
+  engine::Replace();
+  engine::Unlock();
+}
+
+ListEntry CardFileController::EntryFromImage() const { return EntryOf(engine::RecNo(), CardImage); }
 
 void CardFileController::UndeleteSelected() {
   if (!session_.IsOpen()) return;
@@ -344,8 +358,13 @@ int64_t CardFileController::Dispatch(int message, int64_t wParam, int64_t lParam
       return 0;
     case shell::WM_INDEX_SEARCH: IndexSearch(text); return 0;
     case shell::WM_EDIT_RECORD:
-      if (list_.Count() > 0 && onEditRecord) onEditRecord(std::clamp(list_.Caret(), 0, list_.Count() - 1));
+      if (list_.Count() > 0) forms_.EditRow(std::clamp(list_.Caret(), 0, list_.Count() - 1));
       return 0;
+    case shell::WM_NEW_RECORD: forms_.NewRecord(); return 0;
+    case shell::WM_FORM_NAVIGATE:
+      if (lParam < 0 || lParam > 3) return 1;
+      return forms_.Navigate(wParam != 0, static_cast<FormStep>(lParam));
+    case shell::WM_SINGLE_VIEW: forms_.SingleView(); return 0;
     case shell::WM_DELETE_SELECTED: DeleteSelected(); return 0;
     case shell::WM_SELECT_ALL: SelectAll(true); return 0;
     case shell::WM_SELECT_NONE: SelectAll(false); return 0;

@@ -11,6 +11,7 @@
 #include "cardfile/core/card_file.h"
 #include "cardfile/core/collection.h"
 #include "cardfile/core/dialogs.h"
+#include "cardfile/core/form_controller.h"
 #include "cardfile/core/host.h"
 #include "cardfile/core/opening.h"
 #include "cardfile/core/schema.h"
@@ -50,6 +51,13 @@ class CardFileController {
   void SelectAll(bool on);
   int ColumnMoved(int column, int delta);  // returns the change applied
   void PackMemos();
+  // Part 2.3's delete of one card: the reminder withdrawn, the card and its folder entries
+  // marked deleted (not committed: the caller commits its whole operation).
+  void DeleteRecord(int32_t record);
+  // RLock, Replace, Unlock of the current record of the current area.
+  void WriteCurrentRecord();
+  // A list entry from the card image.
+  ListEntry EntryFromImage() const;
   void Refresh();
   // The search (1949): a new one through the search dialog, or the last one continued from
   // the record after the current one.
@@ -73,6 +81,7 @@ class CardFileController {
 
   // ---- queries ----
   Collection& List() { return list_; }
+  Host& GetHost() { return host_; }
   CardFileSession& Session() { return session_; }
   // The cards of this window's card file, for the window itself and for other windows.
   CardFile& Cards() { return cards_; }
@@ -102,10 +111,12 @@ class CardFileController {
   void SetLastColumnMinimum(int pixels) { lastColumnMinimum_ = pixels; }
   int LastColumnMinimum() const { return lastColumnMinimum_; }
 
-  // Hooks of later parts: the record form (1914), the reminder hand-over of a deleted card,
-  // the print data of a fetched record (1966).
-  std::function<void(int row)> onEditRecord;
-  std::function<void(const CardRecord&)> onReminderRemoved;
+  // The record form: edit (1914), navigation (1950), new record (1905), single view (1951).
+  FormController& Forms() { return forms_; }
+
+  // The reminder hand-over of a card whose wish changed (a deleted card, a stored form); the
+  // print data of a fetched record (1966).
+  std::function<void(const CardRecord&)> handOverReminder;
   std::function<void()> onFetchRecord;
   // Search action 3: shows the current card (the hit) in the record form, which stores what the
   // user changed; answers true when the user cancelled, which ends the search.
@@ -132,6 +143,7 @@ class CardFileController {
   CardFileSession session_;
   CardFile cards_{session_};
   Collection list_;
+  FormController forms_;
   std::string listTitle_;
   std::string quickKey_;
   bool deletedView_ = false;

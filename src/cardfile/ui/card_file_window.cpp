@@ -8,8 +8,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "cardfile/ui/memo_dialog.h"
+#include "cardfile/ui/record_form_dialog.h"
 #include "engine/charset.h"
 #include "platform/qt_font.h"
+#include "shell/core/sibling_entries.h"
+#include "shell/core/sibling_programs.h"
 #include "shell/widgets/main_window.h"
 
 namespace cardfile::ui {
@@ -77,6 +81,9 @@ CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& s
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = new QTableView(this);
   view_->setObjectName(QStringLiteral("list"));
+  view_->setAccessibleName(QStringLiteral("Kollektion"));
+  view_->horizontalScrollBar()->setAccessibleName(QStringLiteral("Spalten verschieben"));
+  view_->verticalScrollBar()->setAccessibleName(QStringLiteral("Liste blättern"));
   layout->addWidget(view_);
   model_ = new CollectionModel(controller_.List(), controller_.Settings(), this);
   view_->setModel(model_);
@@ -119,7 +126,28 @@ CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& s
   });
   view_->installEventFilter(this);
   view_->viewport()->installEventFilter(this);
+  controller_.Forms().runForm = [this](FormState& state) { return runForm(state); };
   if (frame_) shell::send(frame_, shell::WM_CARDFILE_COUNT, 1);
+}
+
+bool CardFileWidget::runForm(FormState& state) {
+  RecordFormDialog* form = nullptr;
+  RecordFormDialog::Actions actions;
+  actions.navigate = [this, &state](FormStep step) {
+    return static_cast<int64_t>(
+        shell::send(this, shell::WM_FORM_NAVIGATE, state.collection ? 1 : 0, static_cast<intptr_t>(step)));
+  };
+  actions.confirmOk = [this](FormData& data) { return controller_.Forms().ConfirmOk(data); };
+  actions.openMemo = [this, &form] { return EditCurrentMemo(controller_.Session(), form); };
+  actions.runCalendar = [this] { shell::send(this, shell::WM_RUN_TAGWERKS); };
+  actions.dial = [this, &form](int field) {
+    // The dialler reads the numbers from the form it is handed.
+    if (frame_) shell::send(frame_, shell::WM_DIAL_FIELD, field, reinterpret_cast<intptr_t>(static_cast<QWidget*>(form)));
+  };
+  RecordFormDialog dialog(state, controller_.Settings(), std::move(actions), window());
+  form = &dialog;
+  if (onFormOpened) onFormOpened(dialog);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 CardFileWidget::~CardFileWidget() {
@@ -280,6 +308,11 @@ intptr_t CardFileWidget::handleMessage(shell::Message& m) {
     case shell::WM_FILL_FIELD_LABELS:
       if (auto* list = shell::ObjectOf<QListWidget>(m))
         for (const std::string& l : controller_.FieldLabels()) list->addItem(FromCp1252(l));
+      return 0;
+    case shell::WM_RUN_TAGWERKS:
+    case shell::WM_RUN_EILBRIEF:
+    case shell::WM_RUN_ETIKETTWERK:
+      shell::RunSibling(*shell::SiblingForMessage(m.id), shell::SharedIniPath(), shell::SessionDesktop());
       return 0;
     case shell::WM_REFRESH: {
       int64_t r = controller_.Dispatch(m.id, m.wParam, m.lParam, m.text);

@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "cardfile/core/controller.h"
@@ -16,6 +17,8 @@
 #include "shell/core/card_file_window.h"
 
 namespace cardfile::ui {
+
+class RecordFormDialog;
 
 // Rows drawn as the list always looked: light gray, black text, inverted when selected, a gray
 // and a white line at each column edge from column 2 on, text from 4 pixels after the edge.
@@ -50,6 +53,10 @@ class CardFileWidget : public QWidget, public shell::CardFileWindow {
   // ask the active card file to search).
   void searchWithKeyword(const QString& keyword);
 
+  // Called with each record form as it opens, before it is shown (the folder spines go onto
+  // its area "folderSpines").
+  std::function<void(RecordFormDialog& form)> onFormOpened;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -62,6 +69,8 @@ class CardFileWidget : public QWidget, public shell::CardFileWindow {
   void takeSelectionFromView();
   void giveSelectionToView();
   void sectionResized(int logical, int oldSize, int newSize);
+  // The modal record form over state (controller's runForm): true for OK.
+  bool runForm(FormState& state);
 
   void showHelp(int context);
 

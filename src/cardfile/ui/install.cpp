@@ -4,6 +4,8 @@
 #include <QMdiSubWindow>
 #include <memory>
 
+#include "cardfile/core/record_clipboard.h"
+#include "cardfile/core/reminder.h"
 #include "cardfile/ui/card_file_window.h"
 #include "shell/core/commands.h"
 #include "shell/widgets/main_window.h"
@@ -19,8 +21,18 @@ struct Opening {
         opener(host, [&m] { return m.frame().cardFileCount(); },
                [this](const std::string& path, bool isNew) { return openWindow(path, isNew) != nullptr; }) {}
 
-  CardFileWidget* openWindow(const std::string& path, bool isNew) {
+  // A card-file window of this frame: its reminders go to the reminder program the frame found.
+  CardFileWidget* makeWindow() {
     auto* w = new CardFileWidget(&main.frame(), main.startDirectory());
+    shell::FrameController* frame = &main.frame();
+    w->controller().handOverReminder = [frame](const CardRecord& record) {
+      HandOverReminder(frame->siblingImportPath(), record);
+    };
+    return w;
+  }
+
+  CardFileWidget* openWindow(const std::string& path, bool isNew) {
+    auto* w = makeWindow();
     if (!w->open(path, isNew)) {
       delete w;
       return nullptr;
@@ -35,6 +47,8 @@ struct Opening {
   shell::MainWindow& main;
   ShellHost host;
   CardFileOpener opener;
+  // The record clipboard of the program, made anew at start in the start directory.
+  RecordClipboard clipboard;
 };
 
 }  // namespace
@@ -48,6 +62,24 @@ void InstallCardFileWindows(shell::MainWindow& main) {
   auto* opening = new Opening(main);
   QObject::connect(&main, &QObject::destroyed, [opening] { delete opening; });
   shell::FrameController& frame = main.frame();
+  opening->clipboard.create();
+  // Copy, cut and paste through the record clipboard; once filled, paste (button 6) stays on.
+  for (bool cut : {false, true}) {
+    frame.setCommandHandler(cut ? shell::CM_CUT : shell::CM_COPY, [&main, opening, cut] {
+      CardFileWidget* w = ActiveCardFileWidget(main);
+      if (!w || w->controller().List().SelectedCount() == 0) return;
+      main.frame().setClipboardFilled(true);
+      shell::send(&main.frame(), shell::WM_SHOW_TOOL, 6, shell::kToolEnabled);
+      CopySelection(w->controller(), opening->clipboard, cut);
+      w->model()->columnsChanged();
+    });
+  }
+  frame.setCommandHandler(shell::CM_PASTE, [&main, opening] {
+    if (CardFileWidget* w = ActiveCardFileWidget(main)) {
+      PasteIntoWindow(w->controller(), opening->clipboard);
+      w->model()->columnsChanged();
+    }
+  });
   frame.setCommandHandler(shell::CM_NEW, [opening] { opening->opener.New(); });
   frame.setCommandHandler(shell::CM_OPEN, [opening] { opening->opener.Open(); });
   frame.setCommandHandler(shell::CM_SAVE, [&main, opening] {
@@ -62,7 +94,7 @@ void InstallCardFileWindows(shell::MainWindow& main) {
   // is placed by the main window.
   main.setCardFileOpener([opening](const std::string& path) -> QWidget* {
     if (!opening->opener.MayOpen(path)) return nullptr;
-    auto* w = new CardFileWidget(&opening->main.frame(), opening->main.startDirectory());
+    auto* w = opening->makeWindow();
     if (!w->open(path, false)) {
       delete w;
       return nullptr;

@@ -6,6 +6,7 @@
 
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/install.h"
+#include "cardfile/ui/record_form_dialog.h"
 #include "phone/core/modem_types.h"
 #include "phone/core/port_names.h"
 #include "phone/ui/modem_dialog.h"
@@ -75,6 +76,12 @@ void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, QWid
 void InstallTelephone(shell::MainWindow& main) {
   shell::FrameController& frame = main.frame();
   frame.setCommandHandler(shell::CM_MODEM_SETUP, [&main] { OpenModemSetup(main); });
+  // The record form's buttons beside its phone edits (1972): lParam is the form.
+  frame.setDialFieldHandler([&main](intptr_t field, intptr_t window) {
+    auto* form = qobject_cast<cardfile::ui::RecordFormDialog*>(reinterpret_cast<QWidget*>(window));
+    if (!form || field < 1 || field > 5) return;
+    DialFromForm(main, DialCard{form->phoneNumbers(), form->personName()}, static_cast<int>(field), form);
+  });
   frame.setCommandHandler(shell::CM_DIAL, [&main] {
     std::optional<DialCard> card = CurrentCard(main);
     OpenTelephone(main, card ? &*card : nullptr, 0);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QStringList>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QLocale>
@@ -88,6 +89,7 @@ MainWindow::MainWindow(const std::string& startDirectory, QWidget* parent)
   client_ = client;
   search_ = new QLineEdit(client);
   search_->setObjectName(QStringLiteral("111"));
+  search_->setAccessibleName(QStringLiteral("Schnellsuche"));
   search_->setMaxLength(255);
   search_->installEventFilter(this);
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -95,12 +97,15 @@ MainWindow::MainWindow(const std::string& startDirectory, QWidget* parent)
     send(&frame_, m);
   });
   toolBar_ = new ToolBarWidget(&frame_, client);
+  toolBar_->setAccessibleName(QStringLiteral("Werkzeugleiste"));
   letters_ = new LetterBar(&frame_, client);
+  letters_->setAccessibleName(QStringLiteral("Buchstabenleiste"));
   mdi_ = new QMdiArea(client);
   mdi_->setObjectName(QStringLiteral("MDIClient"));
   mdi_->setBackground(kLightGray);
   mdi_->viewport()->installEventFilter(this);
   status_ = new StatusLineWidget(&frame_, client);
+  status_->setAccessibleName(QStringLiteral("Statuszeile"));
   client->search = search_;
   client->tools = toolBar_;
   client->letters = letters_;
@@ -115,9 +120,8 @@ MainWindow::MainWindow(const std::string& startDirectory, QWidget* parent)
 
 MainWindow::~MainWindow() {
   if (memoryWindow_) Prompts().closeMessageWindow(memoryWindow_);
-  // Card-file windows first, then the clipboard tables (their files stay on disk).
+  // Card-file windows first; the record clipboard closes after them, with its owner.
   for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
-  clipboard_.close();
   delete help_.data();
 }
 
@@ -328,7 +332,6 @@ void MainWindow::cascade() {
 }
 
 void MainWindow::setUp() {
-  clipboard_.create();
   if (endedAtOnce_) return;
   frame_.setUp();
   platform::RaiseFileLimit(255);
@@ -475,7 +478,16 @@ void MainWindow::toolButtonChanged(int index) {
   toolBar_->update(QRect(index * kToolCellWidth, 0, kToolCellWidth, ToolBarWidget::kCellHeight));
 }
 
-void MainWindow::statusChanged() { status_->update(); }
+void MainWindow::statusChanged() {
+  // A screen reader reads the four areas as the line's description.
+  const StatusLine& line = frame_.status();
+  QStringList parts;
+  if (line.count > 0) parts << QStringLiteral("%1 von %2 ausgewählt").arg(line.selected).arg(line.count);
+  for (const std::string& text : {line.listTitle, line.hint})
+    if (!text.empty()) parts << QString::fromStdString(text);
+  status_->setAccessibleDescription(parts.join(QStringLiteral(", ")));
+  status_->update();
+}
 
 void MainWindow::closeFrame() {
   QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "shell/core/frame_controller.h"
-#include "shell/core/record_clipboard.h"
 
 class QLineEdit;
 class QMdiArea;
@@ -48,7 +47,6 @@ class MainWindow : public QMainWindow, public FrameView {
   const std::string& startDirectory() const { return startDirectory_; }
   // The program's printer, with the set-up chosen under Datei › Setup.
   QPrinter& printer();
-  RecordClipboard& recordClipboard() { return clipboard_; }
   std::string layoutPath() const;
 
   // Opens a card file for a window record of the layout file: the card-file window, or
@@ -58,9 +56,8 @@ class MainWindow : public QMainWindow, public FrameView {
   // Adds a document window to the MDI client and shows it.
   QMdiSubWindow* addDocumentWindow(QWidget* window);
 
-  // After the window exists: create the record clipboard in the current directory, disable
-  // what needs a card file, read the layout file and reopen its card files, read the sibling
-  // entries.
+  // After the window exists: disable what needs a card file, read the layout file and reopen
+  // its card files, read the sibling entries.
   void setUp();
   // The records of the layout file for the document windows open now, top-most first.
   std::vector<WindowRecord> layoutRecords() const;
@@ -99,7 +96,6 @@ class MainWindow : public QMainWindow, public FrameView {
 
   std::string startDirectory_;
   FrameController frame_;
-  RecordClipboard clipboard_;
   CardFileOpener opener_;
   QWidget* client_ = nullptr;
   QLineEdit* search_ = nullptr;

@@ -5,7 +5,8 @@
 #include "engine/charset.h"
 #include "engine/errors.h"
 #include "engine/work_area.h"
-#include "shell/core/record_clipboard.h"
+#include "engine/dbf_table.h"
+#include "engine/index_file.h"
 #include "shell/core/prompt_service.h"
 #include "temp_dir.h"
 
@@ -102,14 +103,22 @@ TEST_F(ErrorLogTest, AreaAndOrderComeFromTheEngineWithoutDisturbingItsError) {
   EXPECT_EQ(engine::DbErrorText, engine::Utf8ToCp850("Keine Datenbank geöffnet [GoTop]"));
   EXPECT_EQ(prompts_.asked().size(), 1u);
 
-  RecordClipboard clipboard;
-  ASSERT_TRUE(clipboard.create());
-  engine::Select(clipboard.folderArea());
+  // An area with a table and one index.
+  engine::DbErrorCode = 0;
+  engine::FieldDesc field;
+  field.name = "NAME";
+  field.type = 'C';
+  field.length = 10;
+  engine::DbfTable table;
+  std::vector<engine::FieldDesc> fields{field};
+  engine::CreateDbf(table, dir_.file("T.DBF"), 1, fields);
+  engine::Select(7);
+  engine::Use(dir_.file("T.DBF"), nullptr, 0);
+  engine::Index_On(dir_.file("T.NDX"), [] { return std::string(1, 'x'); });
+  ASSERT_EQ(engine::DbErrorCode, 0);
   prompts_.queue(kIdOk);
   engine::ReportDbError(2, "Datei nicht gefunden [SKIP]");
-  EXPECT_NE(ReadFileBytes(dir_.file("Error.txt")).find("Bereich: " + std::to_string(clipboard.folderArea()) +
-                                                        "\r\nOrder  : 1\r\n"),
-            std::string::npos);
+  EXPECT_NE(ReadFileBytes(dir_.file("Error.txt")).find("Bereich: 7\r\nOrder  : 1\r\n"), std::string::npos);
 }
 
 TEST_F(ErrorLogTest, AnUnwritableLogStillAsks) {

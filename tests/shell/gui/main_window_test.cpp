@@ -113,17 +113,6 @@ TEST_F(MainWindowTest, FrameHasItsTitleMenusAndBars) {
   EXPECT_TRUE(x[0] < x[1] && x[1] < x[2] && x[2] < x[3]);
 }
 
-TEST_F(MainWindowTest, RecordClipboardLivesAsLongAsTheFrame) {
-  MainWindow& w = makeWindow();
-  ASSERT_TRUE(w.recordClipboard().isOpen());
-  int area = w.recordClipboard().cardArea();
-  EXPECT_NE(engine::GetWorkArea(area), nullptr);
-  window_.reset();
-  EXPECT_EQ(engine::GetWorkArea(area), nullptr);
-  for (const char* name : {"ZA1.AZF", "ZA1.AZT", "ZB1.AZF", "ZB1.AZT", "ZB1.ORX"})
-    EXPECT_TRUE(std::filesystem::exists(dir_.file(name))) << name;
-}
-
 TEST_F(MainWindowTest, WithoutACardFileEditSettingsAndSearchAreGrayed) {
   MainWindow& w = makeWindow();
   for (int position : {0, 1, 2, 3}) {

@@ -1,4 +1,4 @@
-#include "shell/core/record_clipboard.h"
+#include "cardfile/core/record_clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-using shell::RecordClipboard;
+using cardfile::RecordClipboard;
 
 class RecordClipboardTest : public EngineTest {};
 

@@ -1,0 +1,51 @@
+#include "cardfile/core/card_memo.h"
+
+#include <cstring>
+#include <vector>
+
+#include "cardfile/core/schema.h"
+#include "engine/errors.h"
+#include "engine/memo_file.h"
+#include "engine/work_area.h"
+
+namespace cardfile {
+namespace {
+
+// Far more than the sheet shows; what another program may have written is read whole up to it.
+constexpr uint16_t kReadBuffer = 65535;
+constexpr uint8_t kMemoWidth = 80;
+
+}  // namespace
+
+std::optional<std::string> ReadCurrentMemo(CardFileSession& session) {
+  if (!session.IsOpen()) return std::nullopt;
+  session.Card().Select();
+  int32_t block = CardImage.Memo;
+  if (block == 0) return std::nullopt;
+  std::vector<char> buffer(kReadBuffer, '\0');
+  engine::DbErrorCode = 0;
+  if (!engine::ReadMemo(block, buffer.data(), kReadBuffer, 0) || engine::DbErrorCode != 0) return std::nullopt;
+  std::string text(buffer.data(), strnlen(buffer.data(), buffer.size()));
+  // The writer ends the last line with a hard line end; it is not part of what the user typed.
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+  return text;
+}
+
+bool WriteCurrentMemo(CardFileSession& session, const std::string& text) {
+  if (!session.IsOpen()) return false;
+  session.Card().Select();
+  // The image holds the record as the table has it, whatever the form shows meanwhile.
+  engine::GO(engine::RecNo());
+  engine::DbErrorCode = 0;
+  int32_t block = text.empty() ? 0 : engine::WriteMemo(text.c_str(), kMemoWidth);
+  if (engine::DbErrorCode != 0 || (!text.empty() && block == 0)) return false;
+  CardImage.Memo = block;
+  engine::RLock();
+  engine::Replace();
+  engine::Unlock();
+  if (engine::DbErrorCode != 0) return false;
+  session.CommitWork();
+  return true;
+}
+
+}  // namespace cardfile

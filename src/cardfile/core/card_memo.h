@@ -1,0 +1,42 @@
+// The free memo text of a card, as the memo sheet (DLG_MEMO) reads and writes it: the memo of
+// the card table's current record. Texts are Windows-1252 with "\r\n" line ends.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cardfile/core/opening.h"
+
+namespace cardfile {
+
+// What the sheet lets a user type. A longer memo written by another program is shown whole and
+// is never cut by the sheet: its own length is then the limit.
+constexpr size_t kMemoSheetLimit = 511;
+
+// The memo of the current record without the line end the writer stores after its last line;
+// nullopt when the record has none (or it cannot be read: the engine reported why).
+std::optional<std::string> ReadCurrentMemo(CardFileSession& session);
+
+// Writes text as a new memo of the current record (wrapped at 80 columns as the card-file code
+// stores memos), puts its number into the record and writes and commits the record. An empty
+// text leaves the record without memo. False when the engine reported an error; the record then
+// keeps its old memo.
+bool WriteCurrentMemo(CardFileSession& session, const std::string& text);
+
+// The sheet's state between opening and OK: the text read, and whether OK must write.
+class MemoSheet {
+ public:
+  explicit MemoSheet(std::optional<std::string> text) : had_(text.has_value()), original_(text.value_or("")) {}
+  const std::string& Original() const { return original_; }
+  // The most a user may make of the text (in Windows-1252 bytes, line ends counted as two).
+  size_t Limit() const { return original_.size() > kMemoSheetLimit ? original_.size() : kMemoSheetLimit; }
+  // OK writes only a changed text.
+  bool MustWrite(const std::string& edited) const { return edited != original_; }
+  bool HadMemo() const { return had_; }
+
+ private:
+  bool had_;
+  std::string original_;
+};
+
+}  // namespace cardfile

@@ -1,0 +1,232 @@
+#include "cardfile/core/record_clipboard.h"
+
+#include "cardfile/core/controller.h"
+#include "cardfile/core/keys.h"
+#include "cardfile/core/record_form.h"
+#include "cardfile/core/schema.h"
+#include "engine/dbf_table.h"
+#include "engine/errors.h"
+#include "engine/index_file.h"
+#include "engine/memo_file.h"
+#include "engine/os.h"
+#include "engine/work_area.h"
+
+namespace cardfile {
+namespace {
+
+void DeleteIfThere(const std::string& path) {
+  engine::os::Env* env = engine::os::CurrentEnv();
+  if (env->Exists(path)) env->Delete(path);
+}
+
+// The memo file first under its table's memo name (AZF gives AZT), then the table.
+bool CreateTable(const std::string& path, std::vector<engine::FieldDesc> fields) {
+  engine::DbErrorCode = 0;
+  engine::CreateMemoFile(engine::MemoFileName(path));
+  if (engine::DbErrorCode != 0) return false;
+  engine::DbfTable table;
+  engine::CreateDbf(table, path, static_cast<int>(fields.size()), fields);
+  return engine::DbErrorCode == 0;
+}
+
+// Opens a table in a free work area; the area, or 0 when the engine reported an error.
+int OpenInFreeArea(const std::string& path, void* image, uint16_t size) {
+  engine::Select(0);
+  if (engine::DbErrorCode != 0) return 0;
+  int area = engine::CurrentArea();
+  // Quoted: the start directory may hold blanks.
+  engine::Use(engine::os::QuotedFileName(path) + " EXCLUSIVE", image, size);
+  return engine::DbErrorCode == 0 ? area : 0;
+}
+
+constexpr int kBirthdayField = 18;
+
+// The key of a folder and owner in the folder-by-owner index (.orx): the folder number after a
+// blank, then the owner's record number right-aligned in 10 places.
+std::string FolderOwnerKey(int folder, int32_t owner) {
+  std::string number = std::to_string(owner);
+  return std::string(" ") + static_cast<char>('0' + folder) + std::string(10 - std::min<size_t>(number.size(), 10), ' ') +
+         number;
+}
+
+// Every entry of the folder table in area that owner owns (the area's order is .orx).
+std::vector<FolderRecord> EntriesOf(int area, int32_t owner) {
+  std::vector<FolderRecord> out;
+  if (area == 0) return out;
+  engine::Select(area);
+  for (int folder = 1; folder <= 4; ++folder) {
+    const std::string key = FolderOwnerKey(folder, owner);
+    {
+      engine::AbortOffScope quiet;
+      engine::FIND(key);
+    }
+    engine::DbErrorCode = 0;
+    while (engine::Found() && !engine::dEOF() && FolderImage.Besitzer == owner &&
+           FolderImage.Ordner.str() == key.substr(0, 2)) {
+      out.push_back(FolderImage);
+      engine::SKIP(1);
+    }
+  }
+  return out;
+}
+
+// A memo of area `from` copied into the current area's memo file: its new block, 0 for none.
+int32_t CopyMemo(int from, int32_t block) {
+  if (block <= 0) return 0;
+  return engine::CopyMemoFrom(static_cast<uint8_t>(from), block);
+}
+
+// The entries appended to the folder table in area `to`, owned by owner, memos copied from
+// the folder table in area `from`.
+void AppendEntries(const std::vector<FolderRecord>& entries, int from, int to, int32_t owner) {
+  if (to == 0) return;
+  for (const FolderRecord& entry : entries) {
+    engine::Select(to);
+    int32_t memo = CopyMemo(from, entry.Memo);
+    FolderImage = entry;
+    FolderImage.Besitzer = owner;
+    FolderImage.Memo = memo;
+    engine::Append();
+  }
+}
+
+// The current record of the current area appended to the card table in area `to` with its
+// memo copied (from the memo file of area `from`) and its stored birthday kept; the new record.
+int32_t AppendCard(int from, int to) {
+  engine::Select(from);
+  const std::string stored = engine::Peek(kBirthdayField, engine::RecNo());
+  CardRecord card = CardImage;
+  ShowStoredYear(card, stored);
+  engine::Select(to);
+  card.Memo = CopyMemo(from, card.Memo);
+  card.deleted = false;
+  CardImage = card;
+  engine::Append();
+  return engine::RecNo();
+}
+
+}  // namespace
+
+bool CopyToClipboard(RecordClipboard& clipboard, CardFileSession& from, const std::vector<int32_t>& records,
+                     const ClipboardProgress& progress) {
+  if (!clipboard.recreate() || !from.IsOpen()) return false;
+  engine::DbErrorCode = 0;
+  const int n = static_cast<int>(records.size());
+  for (int i = 0; i < n; ++i) {
+    if (progress) progress(i + 1, n);
+    from.Card().Select();
+    engine::GO(records[static_cast<size_t>(i)]);
+    const int32_t clipped = AppendCard(from.Card().area, clipboard.cardArea());
+    AppendEntries(EntriesOf(from.Folder().area, records[static_cast<size_t>(i)]), from.Folder().area,
+                  clipboard.folderArea(), clipped);
+    if (engine::DbErrorCode != 0) return false;
+  }
+  for (int area : {clipboard.cardArea(), clipboard.folderArea()}) {
+    engine::Select(area);
+    engine::CommitArea();
+  }
+  from.Card().Select();
+  return engine::DbErrorCode == 0;
+}
+
+std::vector<int32_t> PasteFromClipboard(RecordClipboard& clipboard, CardFileSession& to,
+                                        const ClipboardProgress& progress) {
+  std::vector<int32_t> added;
+  if (!clipboard.isOpen() || !to.IsOpen()) return added;
+  engine::DbErrorCode = 0;
+  engine::Select(clipboard.cardArea());
+  const int n = engine::RecCount();
+  for (int i = 1; i <= n; ++i) {
+    if (progress) progress(i, n);
+    engine::Select(clipboard.cardArea());
+    engine::GO(i);
+    const int32_t record = AppendCard(clipboard.cardArea(), to.Card().area);
+    if (engine::DbErrorCode != 0) break;
+    added.push_back(record);
+    AppendEntries(EntriesOf(clipboard.folderArea(), i), clipboard.folderArea(), to.Folder().area, record);
+    if (engine::DbErrorCode != 0) break;
+  }
+  to.CommitWork();
+  to.Card().Select();
+  return added;
+}
+
+bool CopySelection(CardFileController& window, RecordClipboard& clipboard, bool cut) {
+  Collection& list = window.List();
+  if (list.SelectedCount() == 0 || window.DeletedView() || !window.Session().IsOpen()) return false;
+  std::vector<int32_t> records;
+  for (int row : list.SelectedRows()) records.push_back(list.At(row).record);
+  Host& host = window.GetHost();
+  bool ok;
+  {
+    WaitCursor wait(host);
+    ok = CopyToClipboard(clipboard, window.Session(), records,
+                         [&host](int i, int n) { host.ShowCounts(i, n); });
+  }
+  if (ok && cut) {
+    WaitCursor wait(host);
+    for (auto it = records.rbegin(); it != records.rend(); ++it) window.DeleteRecord(*it);
+    window.Session().CommitWork();
+    window.Refresh();
+  } else {
+    host.ShowCounts(list.SelectedCount(), list.Count());
+  }
+  return ok;
+}
+
+void PasteIntoWindow(CardFileController& window, RecordClipboard& clipboard) {
+  if (!window.Session().IsOpen()) return;
+  Host& host = window.GetHost();
+  {
+    WaitCursor wait(host);
+    PasteFromClipboard(clipboard, window.Session(), [&host](int i, int n) { host.ShowCounts(i, n); });
+  }
+  window.Refresh();
+}
+
+bool RecordClipboard::create(int instance) {
+  close();
+  instance_ = instance;
+  int saved = engine::CurrentArea();
+  std::string dir = engine::os::FullPath(".");
+  auto inDir = [&](const std::string& name) { return dir + "/" + name; };
+  cardTable_ = inDir(ClipboardCardTableName(instance));
+  folderTable_ = inDir(ClipboardFolderTableName(instance));
+  std::string folderIndex = inDir(ClipboardFolderIndexName(instance));
+  for (const std::string& f : {cardTable_, engine::MemoFileName(cardTable_), folderTable_,
+                               engine::MemoFileName(folderTable_), folderIndex})
+    DeleteIfThere(f);
+
+  bool ok = CreateTable(cardTable_, CardFieldDescs()) &&
+            CreateTable(folderTable_, FolderFieldDescs());
+  if (ok) {
+    cardArea_ = OpenInFreeArea(cardTable_, &CardImage, sizeof CardImage);
+    ok = cardArea_ != 0;
+  }
+  if (ok) {
+    folderArea_ = OpenInFreeArea(folderTable_, &FolderImage, sizeof FolderImage);
+    ok = folderArea_ != 0;
+  }
+  if (ok) {
+    engine::Index_On(engine::os::QuotedFileName(folderIndex), FolderKeyRoutine(2));
+    ok = engine::DbErrorCode == 0;
+  }
+  if (!ok) close();
+  engine::Select(saved);
+  return ok;
+}
+
+void RecordClipboard::close() {
+  if (!cardArea_ && !folderArea_) return;
+  int saved = engine::CurrentArea();
+  for (int* area : {&cardArea_, &folderArea_}) {
+    if (*area) {
+      engine::Select(*area);
+      engine::Use("", nullptr, 0);
+      *area = 0;
+    }
+  }
+  engine::Select(saved);
+}
+
+}  // namespace cardfile

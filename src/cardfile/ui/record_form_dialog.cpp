@@ -1,0 +1,299 @@
+#include "cardfile/ui/record_form_dialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QValidator>
+#include <QVBoxLayout>
+
+#include "engine/charset.h"
+#include "engine/dates.h"
+
+namespace cardfile::ui {
+namespace {
+
+QString FromCp1252(const std::string& s) { return QString::fromStdString(engine::Cp1252ToUtf8(s)); }
+std::string ToCp1252(const QString& s) { return engine::Utf8ToCp1252(s.toStdString()); }
+
+// Card texts are Windows-1252: a character that has no place there is refused as it is typed,
+// instead of turning into "?" in the file.
+class Cp1252Validator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    return FromCp1252(ToCp1252(input)) == input ? Acceptable : Invalid;
+  }
+};
+
+QString Plain(const std::string& cp1252Label) { return FromCp1252(cp1252Label).remove(QLatin1Char('&')); }
+
+QPushButton* StepButton(const QString& text, int id, const QString& name, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QString::number(id));
+  b->setAccessibleName(name);
+  b->setToolTip(name);
+  b->setAutoDefault(false);
+  return b;
+}
+
+}  // namespace
+
+RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& settings, Actions actions,
+                                   QWidget* parent)
+    : QDialog(parent), state_(state), actions_(std::move(actions)) {
+  setObjectName(QStringLiteral("DLG_BENUTZEREINGABE"));
+  setWindowTitle(QStringLiteral("Personendaten"));
+  auto* validator = new Cp1252Validator(this);
+  const QFontMetrics metrics(font());
+
+  for (int i = 0; i < kFormEdits; ++i) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(QString::number(kFirstFormEdit + i));
+    e->setMaxLength(kFormBufferSizes[static_cast<size_t>(i)] - 1);
+    e->setValidator(validator);
+    int chars = std::min(kFormBufferSizes[static_cast<size_t>(i)] - 1, 30);
+    e->setMinimumWidth(metrics.averageCharWidth() * (chars + 2) + 8);
+    edits_[static_cast<size_t>(i)] = e;
+  }
+  // A label beside its edit; labels 301 … 312 show the field labels of display fields 1 … 12,
+  // the phone and birthday edits the labels of their fields as well.
+  auto label = [&](int field, int labelId) {
+    auto* l = new QLabel(FromCp1252(settings.Label(field)), this);
+    if (labelId) l->setObjectName(QString::number(labelId));
+    QLineEdit* e = edits_[static_cast<size_t>(field <= 17 ? field - 1 : kDayEdit - 1)];
+    l->setBuddy(e);
+    e->setAccessibleName(Plain(settings.Label(field)));
+    return l;
+  };
+
+  auto* fields = new QGridLayout;
+  fields->setHorizontalSpacing(6);
+  fields->setVerticalSpacing(3);
+  int row = 0;
+  auto wide = [&](int field) {
+    fields->addWidget(label(field, 300 + field), row, 0);
+    fields->addWidget(edits_[static_cast<size_t>(field - 1)], row, 1, 1, 2);
+    ++row;
+  };
+  auto pair = [&](int a, int b) {
+    fields->addWidget(label(a, 300 + a), row, 0);
+    auto* h = new QHBoxLayout;
+    h->addWidget(edits_[static_cast<size_t>(a - 1)]);
+    h->addWidget(label(b, 300 + b));
+    h->addWidget(edits_[static_cast<size_t>(b - 1)], 1);
+    fields->addLayout(h, row, 1, 1, 2);
+    ++row;
+  };
+  for (int f : {1, 2, 3, 4}) wide(f);
+  pair(5, 6);
+  pair(7, 8);
+  for (int f : {9, 10, 11, 12}) wide(f);
+
+  const QIcon phone(QStringLiteral(":/toolbar/tool_03.svg"));
+  for (int n = 1; n <= 5; ++n) {
+    const int field = 12 + n;
+    fields->addWidget(label(field, 0), row, 0);
+    fields->addWidget(edits_[static_cast<size_t>(field - 1)], row, 1);
+    auto* dial = new QToolButton(this);
+    dial->setObjectName(QString::number(7109 + n));
+    dial->setIcon(phone);
+    dial->setIconSize(QSize(20, 20));
+    const QString name = QStringLiteral("%1 wählen").arg(Plain(settings.Label(field)));
+    dial->setAccessibleName(name);
+    dial->setToolTip(name);
+    dial->setFocusPolicy(Qt::StrongFocus);
+    connect(dial, &QToolButton::clicked, this, [this, n] {
+      if (actions_.dial) actions_.dial(n);
+    });
+    fields->addWidget(dial, row, 2, Qt::AlignLeft);
+    ++row;
+  }
+
+  // The birthday: day, month and year, each moving on to the next when full.
+  fields->addWidget(label(18, 0), row, 0);
+  auto* date = new QHBoxLayout;
+  const QString separator(QChar::fromLatin1(engine::BlankDisplayDate()[2]));
+  const char* dateNames[] = {"Tag", "Monat", "Jahr"};
+  const int dateChars[] = {2, 2, 4};
+  for (int k = 0; k < 3; ++k) {
+    QLineEdit* e = edits_[static_cast<size_t>(kDayEdit - 1 + k)];
+    e->setMaxLength(dateChars[k]);
+    e->setFixedWidth(metrics.averageCharWidth() * (dateChars[k] + 2) + 10);
+    e->setAccessibleName(QStringLiteral("%1: %2").arg(Plain(settings.Label(18)), QString::fromUtf8(dateNames[k])));
+    date->addWidget(e);
+    if (k < 2) date->addWidget(new QLabel(separator, this));
+  }
+  reminder_ = new QCheckBox(QStringLiteral("Erinnern"), this);
+  reminder_->setObjectName(QStringLiteral("121"));
+  date->addSpacing(12);
+  date->addWidget(reminder_);
+  date->addStretch(1);
+  fields->addLayout(date, row, 1, 1, 2);
+  for (int k = 0; k < 3; ++k) {
+    QLineEdit* e = edits_[static_cast<size_t>(kDayEdit - 1 + k)];
+    QWidget* nextWidget = k < 2 ? static_cast<QWidget*>(edits_[static_cast<size_t>(kDayEdit + k)]) : reminder_;
+    connect(e, &QLineEdit::textEdited, this, [e, nextWidget](const QString& text) {
+      if (text.size() >= e->maxLength() && e->cursorPosition() == text.size()) nextWidget->setFocus();
+    });
+  }
+
+  // Right: the folder spines, the groups, mark and business or private.
+  spines_ = new QWidget(this);
+  spines_->setObjectName(QStringLiteral("folderSpines"));
+  spines_->setFixedSize(4 * 56, 116);
+  auto* groupBox = new QGroupBox(QStringLiteral("Gruppen"), this);
+  auto* groupGrid = new QGridLayout(groupBox);
+  for (int g = 0; g < 10; ++g) {
+    auto* c = new QCheckBox(FromCp1252(settings.GroupName(g + 1)), groupBox);
+    c->setObjectName(QString::number(122 + g));
+    if (c->text().isEmpty()) c->setAccessibleName(QStringLiteral("Gruppe %1").arg(g + 1));
+    groups_[static_cast<size_t>(g)] = c;
+    groupGrid->addWidget(c, g % 5, g / 5);
+  }
+  marked_ = new QCheckBox(QStringLiteral("Datensatz markieren"), this);
+  marked_->setObjectName(QStringLiteral("132"));
+  business_ = new QRadioButton(QStringLiteral("Geschäft"), this);
+  business_->setObjectName(QStringLiteral("133"));
+  private_ = new QRadioButton(QStringLiteral("Privat"), this);
+  private_->setObjectName(QStringLiteral("134"));
+  auto* kind = new QButtonGroup(this);
+  kind->addButton(business_);
+  kind->addButton(private_);
+  auto* right = new QVBoxLayout;
+  right->addWidget(spines_, 0, Qt::AlignLeft);
+  right->addWidget(groupBox);
+  right->addWidget(marked_);
+  auto* kindRow = new QHBoxLayout;
+  kindRow->addWidget(business_);
+  kindRow->addWidget(private_);
+  kindRow->addStretch(1);
+  right->addLayout(kindRow);
+  right->addStretch(1);
+
+  // Below: the steps, the tabs and OK / Cancel.
+  previous_ = StepButton(QStringLiteral("<<"), 135, QStringLiteral("Vorheriger Datensatz"), this);
+  next_ = StepButton(QStringLiteral(">>"), 136, QStringLiteral("Nächster Datensatz"), this);
+  first_ = StepButton(QStringLiteral("|<"), 137, QStringLiteral("Erster Datensatz"), this);
+  last_ = StepButton(QStringLiteral(">|"), 138, QStringLiteral("Letzter Datensatz"), this);
+  connect(previous_, &QPushButton::clicked, this, [this] { step(FormStep::kPrevious); });
+  connect(next_, &QPushButton::clicked, this, [this] { step(FormStep::kNext); });
+  connect(first_, &QPushButton::clicked, this, [this] { step(FormStep::kFirst); });
+  connect(last_, &QPushButton::clicked, this, [this] { step(FormStep::kLast); });
+  auto* memo = new QPushButton(QStringLiteral("&Memo"), this);
+  memo->setObjectName(QStringLiteral("memoTab"));
+  memo->setAccessibleName(QStringLiteral("Memo"));
+  memo->setAutoDefault(false);
+  connect(memo, &QPushButton::clicked, this, [this] {
+    if (actions_.openMemo && actions_.openMemo()) state_.memoWritten = true;
+  });
+  auto* calendar = new QPushButton(QStringLiteral("&Kalender"), this);
+  calendar->setObjectName(QStringLiteral("calendarTab"));
+  calendar->setAccessibleName(QStringLiteral("Kalender"));
+  calendar->setAutoDefault(false);
+  connect(calendar, &QPushButton::clicked, this, [this] {
+    if (actions_.runCalendar) actions_.runCalendar();
+  });
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &RecordFormDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* bottom = new QHBoxLayout;
+  for (QPushButton* b : {first_, previous_, next_, last_}) bottom->addWidget(b);
+  bottom->addSpacing(16);
+  bottom->addWidget(memo);
+  bottom->addWidget(calendar);
+  bottom->addStretch(1);
+  bottom->addWidget(buttons);
+
+  auto* top = new QHBoxLayout;
+  top->addLayout(fields, 3);
+  top->addSpacing(12);
+  top->addLayout(right, 2);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(bottom);
+
+  showData();
+  showFlags();
+  if (state_.initialFocus >= 1 && state_.initialFocus <= kFormEdits)
+    edits_[static_cast<size_t>(state_.initialFocus - 1)]->setFocus();
+  else
+    edits_[0]->setFocus();
+}
+
+QLineEdit* RecordFormDialog::edit(int id) const {
+  int i = id - kFirstFormEdit;
+  return i >= 0 && i < kFormEdits ? edits_[static_cast<size_t>(i)] : nullptr;
+}
+
+void RecordFormDialog::takeData() {
+  FormData& d = state_.data;
+  for (int i = 0; i < kFormEdits; ++i) d.texts[static_cast<size_t>(i)] = ToCp1252(edits_[static_cast<size_t>(i)]->text());
+  d.reminder = reminder_->isChecked();
+  for (int g = 0; g < 10; ++g) d.groups[static_cast<size_t>(g)] = groups_[static_cast<size_t>(g)]->isChecked();
+  d.marked = marked_->isChecked();
+  d.business = business_->isChecked();
+  d.privat = private_->isChecked();
+}
+
+void RecordFormDialog::showData() {
+  const FormData& d = state_.data;
+  for (int i = 0; i < kFormEdits; ++i) edits_[static_cast<size_t>(i)]->setText(FromCp1252(d.texts[static_cast<size_t>(i)]));
+  reminder_->setChecked(d.reminder);
+  for (int g = 0; g < 10; ++g) groups_[static_cast<size_t>(g)]->setChecked(d.groups[static_cast<size_t>(g)]);
+  marked_->setChecked(d.marked);
+  business_->setChecked(d.business);
+  private_->setChecked(d.privat);
+}
+
+void RecordFormDialog::showFlags() {
+  previous_->setEnabled(state_.previous);
+  next_->setEnabled(state_.next);
+  first_->setEnabled(state_.first);
+  last_->setEnabled(state_.last);
+}
+
+void RecordFormDialog::step(FormStep s) {
+  takeData();
+  int64_t answer = actions_.navigate ? actions_.navigate(s) : 1;
+  if (answer == 0) showData();
+  showFlags();
+}
+
+void RecordFormDialog::accept() {
+  takeData();
+  bool go = !actions_.confirmOk || actions_.confirmOk(state_.data);
+  // The completed year ("61" → "1961") or the emptied date shows either way.
+  for (int id : {118, 119, 120}) edit(id)->setText(FromCp1252(state_.data.Text(id)));
+  if (!go) {
+    edit(118)->setFocus();
+    return;
+  }
+  QDialog::accept();
+}
+
+std::array<std::string, 5> RecordFormDialog::phoneNumbers() const {
+  std::array<std::string, 5> out;
+  for (int n = 0; n < 5; ++n) out[static_cast<size_t>(n)] = edits_[static_cast<size_t>(12 + n)]->text().trimmed().toStdString();
+  return out;
+}
+
+std::string RecordFormDialog::personName() const {
+  QString first = edits_[8]->text().trimmed(), name = edits_[9]->text().trimmed();
+  QString who = first.isEmpty() ? name : name.isEmpty() ? first : first + QLatin1Char(' ') + name;
+  if (who.isEmpty()) who = edits_[0]->text().trimmed();
+  return who.toStdString();
+}
+
+}  // namespace cardfile::ui

@@ -1,0 +1,49 @@
+// The sibling programs the card-file window starts or brings forward (messages 1954, 1955,
+// 1967): each is registered in SUNMEADW.INI, section "Programme", by the directory it lives in.
+//
+//   MESSAGE  KEY          WINDOW TITLE   PROGRAM     MESSAGE WHEN MISSING, CAPTION
+//   1954     TAGWERKS     "TAGWERKS"     TAGWERKS    2016, "KORVEN"
+//   1967     Etikettwerk  "Etikettwerk"  EW          2052, "Korven"
+//   1955     Eilbrief     "Eilbrief"     E-Brief     2025, "KORVEN"
+#pragma once
+
+#include <string>
+
+namespace shell {
+
+struct SiblingProgram {
+  int message;
+  const char* key;
+  const char* windowTitle;
+  const char* program;
+  int missingText;
+  const char* caption;
+};
+
+// The sibling of a message, or nullptr.
+const SiblingProgram* SiblingForMessage(int message);
+
+// What the desktop does for a sibling: a running one is found by its window title and asked to
+// come forward; otherwise its program is started.
+class SiblingDesktop {
+ public:
+  virtual ~SiblingDesktop() = default;
+  // True when a top-level window with exactly this title exists; it is then asked to come
+  // forward.
+  virtual bool activateWindowTitled(const std::string& title) = 0;
+  // Starts the program without arguments, not waiting for it; a failure is not reported.
+  virtual void start(const std::string& program, const std::string& directory) = 0;
+};
+
+enum class SiblingRun { kMissing, kActivated, kStarted };
+
+// RunSibling: the key read from iniPath (default "NIX"); missing → its message in a box with
+// the information icon; else a running window brought forward, or the program started from
+// its directory.
+SiblingRun RunSibling(const SiblingProgram& sibling, const std::string& iniPath, SiblingDesktop& desktop);
+
+// The desktop of this session: X11 windows found through their properties, programs started
+// detached.
+SiblingDesktop& SessionDesktop();
+
+}  // namespace shell

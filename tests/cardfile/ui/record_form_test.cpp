@@ -1,0 +1,236 @@
+// The record form, the memo sheet and the record clipboard in the real main window, offscreen.
+// The form's logic is driven headless in tests/cardfile; here: its controls, what they hand to
+// the logic, and the commands of the frame.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QValidator>
+#include <filesystem>
+
+#include "cardfile/core/record_form.h"
+#include "cardfile/core/schema.h"
+#include "cardfile/ui/card_file_window.h"
+#include "cardfile/ui/install.h"
+#include "cardfile/ui/memo_dialog.h"
+#include "cardfile/ui/record_form_dialog.h"
+#include "engine/dates.h"
+#include "engine/memo_file.h"
+#include "engine/work_area.h"
+#include "main_window_fixture.h"
+#include "shell/core/commands.h"
+#include "shell/widgets/main_window.h"
+#include "temp_dir.h"
+
+namespace {
+
+using cardfile::CardImage;
+using cardfile::FolderImage;
+using cardfile::FormState;
+using cardfile::FormStep;
+using cardfile::ui::ActiveCardFileWidget;
+using cardfile::ui::CardFileWidget;
+using cardfile::ui::RecordFormDialog;
+
+// Every control a screen reader can land on has a name.
+std::vector<std::string> Unnamed(QWidget* top) {
+  std::vector<std::string> out;
+  for (QWidget* w : top->findChildren<QWidget*>()) {
+    if (!w->focusPolicy() || !w->isEnabledTo(top)) continue;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    if (a && a->text(QAccessible::Name).trimmed().isEmpty())
+      out.push_back(w->metaObject()->className() + std::string(" ") + w->objectName().toStdString());
+  }
+  return out;
+}
+
+class RecordFormUi : public FrameFixture {
+ protected:
+  void SetUp() override {
+    FrameFixture::SetUp();
+    engine::SetDateFormatCode(5);
+    main_->setUp();
+  }
+  CardFileWidget& NewCardFile(const char* name, std::initializer_list<const char*> names) {
+    prompts_.queue(dir_.file(name));
+    main_->frame().command(shell::CM_NEW);
+    CardFileWidget* w = ActiveCardFileWidget(*main_);
+    EXPECT_NE(w, nullptr);
+    w->controller().Session().Card().Select();
+    for (const char* n : names) {
+      engine::ClearRecord();
+      CardImage.Feld10 = n;
+      engine::Append();
+    }
+    w->controller().ShowAll();
+    return *w;
+  }
+};
+
+TEST_F(RecordFormUi, TheFormCarriesTheTransferTableAndHandsStepsAndOkToTheLogic) {
+  CardFileWidget& w = NewCardFile("form.dbf", {});
+  FormState state;
+  state.data = cardfile::EmptyFormData();
+  state.data.Text(110) = "Meier";
+  state.next = true;
+  std::vector<FormStep> steps;
+  int dialled = 0;
+  RecordFormDialog::Actions actions;
+  actions.navigate = [&](FormStep s) {
+    steps.push_back(s);
+    state.data.Text(110) = "Neumann";  // the next card
+    state.previous = true;
+    return int64_t{0};
+  };
+  actions.confirmOk = [&](cardfile::FormData& d) { return w.controller().Forms().ConfirmOk(d); };
+  actions.dial = [&](int field) { dialled = field; };
+  RecordFormDialog form(state, w.controller().Settings(), actions);
+  for (int id = 101; id <= 120; ++id) ASSERT_NE(form.edit(id), nullptr) << id;
+  EXPECT_EQ(form.edit(101)->maxLength(), 30);
+  EXPECT_EQ(form.edit(105)->maxLength(), 7);
+  EXPECT_EQ(form.edit(112)->maxLength(), 15);
+  EXPECT_EQ(form.edit(120)->maxLength(), 4);
+  EXPECT_EQ(form.findChild<QWidget*>("301")->property("text").toString(), "Firma 1");
+  EXPECT_EQ(form.findChild<QWidget*>("folderSpines")->size(), QSize(224, 116));
+  EXPECT_EQ(form.edit(110)->text(), "Meier");
+  EXPECT_FALSE(form.findChild<QPushButton*>("135")->isEnabled());
+
+  // Typing in "<<"/">>": the controls go to the logic first, the next card comes back.
+  form.edit(111)->setText(QString::fromUtf8("Büro"));
+  form.findChild<QPushButton*>("136")->click();
+  EXPECT_EQ(steps, std::vector<FormStep>{FormStep::kNext});
+  EXPECT_EQ(state.data.Text(111), "B\xFCro");
+  EXPECT_EQ(form.edit(110)->text(), "Neumann");
+  EXPECT_TRUE(form.findChild<QPushButton*>("135")->isEnabled());
+
+  // The date edits move on when full; a character without place in the card's code page is refused.
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.edit(118)->setFocus();
+  QTest::keyClicks(form.edit(118), "31");
+  EXPECT_TRUE(form.edit(119)->hasFocus());
+  QTest::keyClicks(form.edit(119), "02");
+  QTest::keyClicks(form.edit(120), "61");
+  QString typed = QString::fromUtf8("Zoë ł");
+  int at = 0;
+  EXPECT_EQ(form.edit(109)->validator()->validate(typed, at), QValidator::Invalid);
+  typed = QString::fromUtf8("Zoë €");
+  EXPECT_EQ(form.edit(109)->validator()->validate(typed, at), QValidator::Acceptable);
+
+  // OK with 31.02.61: 2036; "Ok" goes back to the form with the year shown as 1961.
+  prompts_.queue(1);
+  form.accept();
+  EXPECT_EQ(form.result(), 0);
+  EXPECT_EQ(form.edit(120)->text(), "1961");
+  form.findChild<QToolButton*>("7112")->click();
+  EXPECT_EQ(dialled, 3);
+  EXPECT_EQ(Unnamed(&form), std::vector<std::string>{});
+}
+
+TEST_F(RecordFormUi, TheMemoSheetShowsLongMemosWholeAndKeepsNewOnesWithinItsLimit) {
+  std::string longText(700, 'x');
+  cardfile::MemoSheet longSheet(longText);
+  cardfile::ui::MemoDialog longDialog(longSheet);
+  EXPECT_EQ(longDialog.text(), longText);
+  EXPECT_TRUE(longDialog.windowFlags() & Qt::FramelessWindowHint);
+
+  cardfile::MemoSheet sheet(std::string("Zeile 1\r\nZeile 2"));
+  cardfile::ui::MemoDialog dialog(sheet);
+  QPlainTextEdit* edit = dialog.findChild<QPlainTextEdit*>("102");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->toPlainText(), "Zeile 1\nZeile 2");
+  EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 255, 0));
+  EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(0, 0, 255));
+  edit->moveCursor(QTextCursor::End);
+  edit->insertPlainText(QString(600, QLatin1Char('a')));  // too much: taken back
+  EXPECT_EQ(dialog.text(), "Zeile 1\r\nZeile 2");
+  edit->insertPlainText(QStringLiteral("!"));
+  EXPECT_EQ(dialog.text(), "Zeile 1\r\nZeile 2!");
+  EXPECT_EQ(Unnamed(&dialog), std::vector<std::string>{});
+}
+
+TEST_F(RecordFormUi, TheRecordClipboardLivesAsLongAsTheFrame) {
+  const std::vector<std::string> files = {"ZA1.AZF", "ZA1.AZT", "ZB1.AZF", "ZB1.AZT", "ZB1.ORX"};
+  for (const std::string& name : files) EXPECT_TRUE(std::filesystem::exists(dir_.file(name))) << name;
+  int areas = 0;
+  for (int a = 1; a <= engine::kCallerWorkAreas; ++a) areas += engine::GetWorkArea(a) != nullptr;
+  EXPECT_EQ(areas, 2);
+  main_.reset();
+  for (int a = 1; a <= engine::kCallerWorkAreas; ++a) EXPECT_EQ(engine::GetWorkArea(a), nullptr) << a;
+  for (const std::string& name : files) EXPECT_TRUE(std::filesystem::exists(dir_.file(name))) << name;
+}
+
+TEST_F(RecordFormUi, PasteIntoAnotherCardFileBringsMemosAndFolderEntriesReowned) {
+  CardFileWidget& from = NewCardFile("quelle.dbf", {"Anna", "Bert"});
+  auto& session = from.controller().Session();
+  // Bert: a memo, a birthday of the last century, two folder entries (one with a note).
+  session.Card().Select();
+  engine::GO(2);
+  CardImage.DATUM = "24.12.1961";
+  CardImage.Memo = engine::WriteMemo("Rückruf erbeten.", 80);
+  engine::Replace();
+  session.Folder().Select();
+  for (const char* doc : {"brief.odt", "angebot.pdf"}) {
+    engine::ClearRecord();
+    FolderImage.Besitzer = 2;
+    FolderImage.Ordner = " 1";
+    FolderImage.Name = doc;
+    FolderImage.Memo = doc[0] == 'a' ? engine::WriteMemo("Notiz", 80) : 0;
+    engine::Append();
+  }
+  session.CommitWork();
+  from.controller().ShowAll();
+  int row = from.controller().List().RowOfRecord(2);
+  from.controller().List().SetSelected(row, true);
+  main_->frame().command(shell::CM_COPY);
+  EXPECT_TRUE(main_->frame().clipboardFilled());
+  EXPECT_EQ(main_->frame().toolBar().button(6).state, shell::kToolEnabled);
+
+  CardFileWidget& to = NewCardFile("ziel.dbf", {"Carl"});
+  main_->frame().command(shell::CM_PASTE);
+  auto& target = to.controller().Session();
+  target.Card().Select();
+  ASSERT_EQ(engine::RecCount(), 2);
+  engine::GO(2);
+  EXPECT_EQ(CardImage.Feld10.str().substr(0, 4), "Bert");
+  EXPECT_EQ(engine::Peek(18, 2), "19611224");
+  char memo[64] = {};
+  ASSERT_TRUE(engine::ReadMemo(CardImage.Memo, memo, sizeof memo, 0));
+  EXPECT_EQ(std::string(memo), "Rückruf erbeten.\r\n");
+  target.Folder().Select();
+  ASSERT_EQ(engine::RecCount(), 2);
+  std::vector<std::string> notes;
+  for (int r = 1; r <= 2; ++r) {
+    engine::GO(r);
+    EXPECT_EQ(FolderImage.Besitzer, 2) << r;  // owned by the new card
+    char note[32] = {};
+    if (FolderImage.Memo) engine::ReadMemo(FolderImage.Memo, note, sizeof note, 0);
+    std::string name = FolderImage.Name.str();
+    notes.push_back(name.substr(0, name.find_last_not_of(' ') + 1) + "|" + note);
+  }
+  std::sort(notes.begin(), notes.end());
+  EXPECT_EQ(notes, (std::vector<std::string>{"angebot.pdf|Notiz\r\n", "brief.odt|"}));
+  EXPECT_EQ(to.controller().List().Count(), 0);  // refreshed: the quick search is empty
+
+  // A cut deletes the card it copied, with its folder entries.
+  from.controller().ShowAll();
+  main_->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(from.parentWidget()));
+  row = from.controller().List().RowOfRecord(1);
+  from.controller().List().SetSelected(row, true);
+  main_->frame().command(shell::CM_CUT);
+  session.Card().Select();
+  engine::GO(1);
+  EXPECT_TRUE(CardImage.deleted);
+  engine::GO(2);
+  EXPECT_FALSE(CardImage.deleted);
+}
+
+}  // namespace
