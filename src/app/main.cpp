@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/install.h"
 #include "engine/charset.h"
 #include "engine/dates.h"
@@ -83,6 +84,15 @@ int main(int argc, char** argv) {
   // The service for other programs lives as long as the main window, under the instance's name.
   if (claimed == platform::SingleInstance::Result::kFirst) {
     auto* dde = new shell::DdeServer(window->frame(), window.data());
+    // Suche_Stichwort opens the window's search dialog with the keyword. The dialog is modal, so
+    // it opens after the call has been answered: the caller does not wait for the user.
+    dde->service().setKeywordSearch([](shell::MessageTarget& target, const std::string& keyword) {
+      auto* cardFile = dynamic_cast<cardfile::ui::CardFileWidget*>(&target);
+      if (!cardFile) return;
+      QMetaObject::invokeMethod(
+          cardFile, [cardFile, text = QString::fromStdString(keyword)] { cardFile->searchWithKeyword(text); },
+          Qt::QueuedConnection);
+    });
     if (!dde->registerOn(QDBusConnection::sessionBus()))
       std::fprintf(stderr, "korven: der D-Bus-Dienst \"Private\" steht nicht bereit (%s).\n",
                    dde->error().toLocal8Bit().constData());

@@ -180,6 +180,38 @@ TEST_F(CardFileSearch, ShowEachHitThenContinue) {
   EXPECT_EQ(w.List().Count(), 0);
 }
 
+// Without a hook of its own the window shows each hit in its record form: a change made there is
+// stored, and a cancel in the form ends the search.
+TEST_F(CardFileSearch, ShowEachHitInTheRecordForm) {
+  auto& w = Open({{"Hans"}, {"Otto"}, {"Hanna"}, {"Hansi"}});
+  std::vector<std::string> shown;
+  w.Forms().runForm = [&](cardfile::FormState& state) {
+    shown.push_back(state.data.Text(110));
+    if (shown.size() == 2) return false;  // "Abbrechen" on the second hit
+    state.data.Text(111) = "gesehen";
+    return true;
+  };
+  Run(SearchType::kKeyword, SearchAction::kShowEach, "han");
+  EXPECT_EQ(shown, (std::vector<std::string>{"Hans", "Hanna"}));
+  EXPECT_TRUE(host_.asked.empty());  // cancelled: no 2022
+  auto info = [&](int32_t record) {
+    w.Session().Card().Select();
+    engine::GO(record);
+    std::string text = CardImage.Feld11.str();
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(info(1), "gesehen");
+  EXPECT_EQ(info(3), "");
+  // Continued, the search goes on after the card the form was cancelled on.
+  w.Forms().runForm = [&](cardfile::FormState& state) {
+    shown.push_back(state.data.Text(110));
+    return true;
+  };
+  w.Dispatch(shell::WM_SEARCH, 1, 1);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Hans", "Hanna", "Hansi"}));
+  ASSERT_EQ(host_.asked.size(), 1u);
+}
+
 // Adding to the collection keeps the rows there and lists a card found again only once; the
 // dialog opens with the state of the last search.
 TEST_F(CardFileSearch, AddToCollectionKeepsRowsOnce) {

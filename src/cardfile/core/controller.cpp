@@ -39,6 +39,7 @@ CardFileController::CardFileController(Host& host) : host_(host), session_(host)
   forms_.handOverReminder = [this](const CardRecord& record) {
     if (handOverReminder) handOverReminder(record);
   };
+  onShowSearchHit = [this] { return forms_.ShowSearchHit(); };
 }
 
 CardFileController::~CardFileController() { session_.Close(); }

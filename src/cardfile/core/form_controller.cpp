@@ -111,6 +111,19 @@ void FormController::EditRow(int row) {
   Write(true);
 }
 
+bool FormController::ShowSearchHit() {
+  if (!window_.Session().IsOpen()) return true;
+  window_.Session().Card().Select();
+  const int32_t record = engine::RecNo();
+  state_ = FormState{};
+  Fill();
+  const bool ok = Run();
+  if (ok && state_.Changed()) Write(true);
+  window_.Session().Card().Select();
+  engine::GO(record);
+  return !ok;
+}
+
 int64_t FormController::Navigate(bool collection, FormStep step) {
   Collection& list = window_.List();
   if (collection && list.Count() == 0) return 1;

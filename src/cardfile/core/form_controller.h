@@ -41,6 +41,10 @@ class FormController {
   int64_t Navigate(bool collection, FormStep step);  // 1950: 1 = nothing to do, else 0
   void NewRecord();                                  // 1905
   void SingleView();                                 // 1951
+  // A search hit (the card the table stands on) in the form, without stepping; what the user
+  // changed is stored. True when the user cancelled, which ends the search; the table stands on
+  // the hit again afterwards, so the search goes on after it.
+  bool ShowSearchHit();
   // OK pressed: the birthday completed and checked; message 2036 when it is no date. False when
   // the user goes back to the form ("Ok"); any other close of the message empties the date and
   // lets OK go on.

@@ -19,6 +19,11 @@
 namespace cardfile::ui {
 namespace {
 
+CardFileWidget::FormOpenedHook& FormOpened() {
+  static CardFileWidget::FormOpenedHook hook;
+  return hook;
+}
+
 const QColor kListBackground(192, 192, 192);
 const QColor kGray(128, 128, 128);
 constexpr int kHeaderHeight = 21;
@@ -146,9 +151,11 @@ bool CardFileWidget::runForm(FormState& state) {
   };
   RecordFormDialog dialog(state, controller_.Settings(), std::move(actions), window());
   form = &dialog;
-  if (onFormOpened) onFormOpened(dialog);
+  if (FormOpened()) FormOpened()(*this, dialog);
   return dialog.exec() == QDialog::Accepted;
 }
+
+void CardFileWidget::setFormOpenedHook(FormOpenedHook hook) { FormOpened() = std::move(hook); }
 
 CardFileWidget::~CardFileWidget() {
   model_->disconnect(this);

@@ -53,9 +53,10 @@ class CardFileWidget : public QWidget, public shell::CardFileWindow {
   // ask the active card file to search).
   void searchWithKeyword(const QString& keyword);
 
-  // Called with each record form as it opens, before it is shown (the folder spines go onto
-  // its area "folderSpines").
-  std::function<void(RecordFormDialog& form)> onFormOpened;
+  // Called with each record form of every card-file window as it opens, before it is shown
+  // (the folder spines go onto its area "folderSpines"); set once by the program.
+  using FormOpenedHook = std::function<void(CardFileWidget& window, RecordFormDialog& form)>;
+  static void setFormOpenedHook(FormOpenedHook hook);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -6,6 +6,7 @@
 #include "cardfile/core/controller.h"
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/install.h"
+#include "cardfile/ui/record_form_dialog.h"
 #include "engine/charset.h"
 #include "engine/work_area.h"
 #include "folders/core/folder_definition.h"
@@ -70,16 +71,30 @@ void OpenShelf(QWidget* parent, cardfile::CardFileController& cardFile, bool opt
 }
 
 void FillFolderSpines(QWidget* area, cardfile::CardFileController& cardFile, int32_t record) {
+  FillFolderSpines(area, cardFile, [record] { return record; });
+}
+
+void FillFolderSpines(QWidget* area, cardfile::CardFileController& cardFile, std::function<int32_t()> currentRecord) {
   // The four stand together in the middle of the area.
   const int groupWidth = 3 * kSpineStep + kSpineWidth;
   QPoint topLeft(std::max(0, (area->width() - groupWidth) / 2), std::max(0, (area->height() - kSpineHeight) / 2));
-  new SpineRow(area, topLeft, FolderNames(cardFile), [area, &cardFile, record](int folder) {
-    OpenFolderWindow(area->window(), cardFile, folder, record);
+  new SpineRow(area, topLeft, FolderNames(cardFile), [area, &cardFile, currentRecord](int folder) {
+    OpenFolderWindow(area->window(), cardFile, folder, currentRecord());
   });
 }
 
 void InstallFolders(shell::MainWindow& main) {
   SetHelp([&main](int context) { main.showHelp(context); });
+  // Every record form gets the four spines of the card it shows.
+  cardfile::ui::CardFileWidget::setFormOpenedHook([](cardfile::ui::CardFileWidget& window, cardfile::ui::RecordFormDialog& form) {
+    QWidget* area = form.folderSpines();
+    if (!area) return;
+    cardfile::CardFileController& cardFile = window.controller();
+    FillFolderSpines(area, cardFile, [&cardFile] {
+      cardFile.Session().Card().Select();
+      return engine::RecNo();
+    });
+  });
   shell::FrameController& frame = main.frame();
   frame.setCommandHandler(shell::CM_OPEN_FOLDER, [&main] {
     if (auto* w = cardfile::ui::ActiveCardFileWidget(main)) OpenShelf(FrontWindow(&main), w->controller(), false);

@@ -22,6 +22,9 @@ void InstallFolders(shell::MainWindow& main);
 // Fills an empty widget (the record form's "folderSpines", 4 × 56 by 116 pixels) with the four
 // spines of one card (its record number in the card file); a spine opens that folder's window.
 void FillFolderSpines(QWidget* area, cardfile::CardFileController& cardFile, int32_t record);
+// The same for a form that walks from card to card: a spine opens the folder of the card the
+// form shows when it is clicked.
+void FillFolderSpines(QWidget* area, cardfile::CardFileController& cardFile, std::function<int32_t()> currentRecord);
 
 // The folder window, modal over parent: folder 1..4 of one card, or 11..14 for the folder of
 // every card.
