@@ -38,38 +38,20 @@ static_assert(offsetof(CardRecord, DATUM) + sizeof(CardRecord::DATUM) - offsetof
 // the rest of the run goes on quietly, so one damaged stretch gives one question.
 class FillReads {
  public:
-  FillReads() : saved_(engine::DbErrorCode) { engine::DbErrorCode = 0; }
-  ~FillReads() {
-    if (firstError_ != 0) engine::AbortOnError = abortWas_;
-    engine::DbErrorCode = firstError_ != 0 ? firstError_ : saved_;
-  }
-  FillReads(const FillReads&) = delete;
-  FillReads& operator=(const FillReads&) = delete;
-
   // After a positioning: true when the image holds the record the engine stands on.
   // reported: false after a positioning that ran with error reporting off (the soft seek), so
   // that a first failure there is still asked about.
   bool Read(bool reported = true) {
     ++steps_;
-    if (engine::DbErrorCode == 0) return true;
-    if (firstError_ == 0) {
-      firstError_ = engine::DbErrorCode;
-      if (!reported) engine::FatalIfAborting();
-      abortWas_ = engine::AbortOnError;
-      engine::AbortOnError = false;
-    }
-    engine::DbErrorCode = 0;
-    return false;
+    return run_.Succeeded(reported);
   }
   // A walk visits each record at most once; a walk without an index cannot step past an
   // unreadable record, and it ends there rather than asking for it again and again.
   bool MayGoOn() const { return steps_ <= engine::RecCount(); }
 
  private:
-  uint16_t saved_;
-  uint16_t firstError_ = 0;
+  engine::StepRun run_;
   int32_t steps_ = 0;
-  bool abortWas_ = false;  // reporting is off from the first failure to the end of the run
 };
 
 }  // namespace
@@ -85,7 +67,12 @@ bool CardFileController::Open(const std::string& path, bool newFlag) {
 }
 
 bool CardFileController::CanClose() {
-  session_.WriteSettingsFile();
+  // A failed write leaves the settings file as it was; the user may try again (after freeing
+  // the disk) or close without the changes.
+  while (session_.IsOpen() && !session_.WriteSettingsFile()) {
+    const std::string text = Text(2070) + CompanionPath(session_.Path(), kSettingsSuffix);
+    if (host_.Ask(text, "Wiederholen", "Schließen", "") != 1) break;
+  }
   return true;
 }
 
@@ -248,44 +235,68 @@ void CardFileController::LetterSearch(int letter, bool removeLast) {
   IndexSearch(text);
 }
 
-void CardFileController::WriteCurrentRecord() {
+bool CardFileController::WriteCurrentRecord() {
+  engine::EngineRun run;
   engine::RLock();
-  engine::Replace();
-  engine::Unlock();
+  if (!run.failed()) engine::Replace();
+  run.CleanUp([] { engine::Unlock(); });
+  return !run.failed();
 }
 
-void CardFileController::SetFolderEntriesDeleted(int32_t owner, bool deleted) {
+bool CardFileController::SetFolderEntriesDeleted(int32_t owner, bool deleted) {
   CardFileHandle& folder = session_.Folder();
-  if (folder.area == 0) return;
+  if (folder.area == 0) return true;
   folder.Select();
+  bool ok = true;
   std::string owned = std::to_string(owner);
   owned = std::string(owned.size() < 10 ? 10 - owned.size() : 0, ' ') + owned;
   for (int f = 1; f <= 4; ++f) {
     std::string key = std::string(" ") + static_cast<char>('0' + f) + owned;
-    engine::AbortOffScope quiet;
+    // Quiet: the caller reports a failure once, for the record, not for each entry.
+    engine::QuietRun quiet;
     engine::FIND(key);
-    while (engine::Found() && !engine::dEOF() && FolderImage.Besitzer == owner &&
+    while (!quiet.failed() && engine::Found() && !engine::dEOF() && FolderImage.Besitzer == owner &&
            FolderImage.Ordner.str() == key.substr(0, 2)) {
       if (FolderImage.deleted != deleted) {
         FolderImage.deleted = deleted;
-        WriteCurrentRecord();
+        if (!WriteCurrentRecord()) break;
       }
       engine::SKIP(1);
     }
+    if (quiet.failed()) ok = false;
   }
+  return ok;
 }
 
-void CardFileController::ForSelectedFromLast(const std::function<void(int32_t record)>& write) {
-  // Row by row from the last to the first, as the records are written; the rows of each run of
-  // neighbours leave the list together, so that a long list moves once per run, not per row.
+void CardFileController::ForSelectedFromLast(const std::function<bool(int32_t record)>& write) {
+  // Row by row from the last to the first, as the records are written; a row leaves the list
+  // only when its record was written. The rows of each run of written neighbours leave
+  // together, so that a long list moves once per run, not per row; rows below a removed run
+  // keep their numbers.
   const std::vector<int> rows = list_.SelectedRows();
-  for (size_t end = rows.size(); end > 0;) {
-    size_t begin = end - 1;
-    while (begin > 0 && rows[begin - 1] == rows[begin] - 1) --begin;
-    for (size_t k = end; k-- > begin;) write(list_.At(rows[k]).record);
-    list_.RemoveRun(rows[begin], static_cast<int>(end - begin));
-    end = begin;
+  int runStart = 0, runLength = 0;
+  auto removeRun = [&] {
+    if (runLength > 0) list_.RemoveRun(runStart, runLength);
+    runLength = 0;
+  };
+  for (size_t k = rows.size(); k-- > 0;) {
+    const int row = rows[k];
+    if (!write(list_.At(row).record)) {
+      removeRun();
+      continue;
+    }
+    if (runLength == 0 || row != runStart - 1) removeRun();
+    runStart = row;
+    ++runLength;
   }
+  removeRun();
+}
+
+void CardFileController::ReportFolderEntriesFailed(const std::vector<int32_t>& records) {
+  if (records.empty()) return;
+  std::string list;
+  for (int32_t r : records) list += (list.empty() ? "" : ", ") + std::to_string(r);
+  host_.MessageBox(Text(2071) + list, "KORVEN", Icon::Warning);
 }
 
 void CardFileController::DeleteSelected() {
@@ -293,35 +304,40 @@ void CardFileController::DeleteSelected() {
   if (list_.SelectedCount() == 0 || !session_.IsOpen() || deletedView_) return;
   if (!host_.ConfirmDelete()) return;
   WaitCursor wait(host_);
-  ForSelectedFromLast([this](int32_t record) {
+  std::vector<int32_t> folderFailures;
+  ForSelectedFromLast([&](int32_t record) {
     session_.Card().Select();
-    engine::GO(record);
-    if (CardImage.Erinnern) {
-      CardImage.Erinnern = false;
-      if (onReminderRemoved) onReminderRemoved(CardImage);
-    }
+    if (!engine::RunChecked([&] { engine::GO(record); })) return false;
+    const bool hadReminder = CardImage.Erinnern;
+    CardImage.Erinnern = false;
     // The memo number stays with the record, so an undelete brings the memo back.
     CardImage.deleted = true;
     session_.Card().Select();
-    WriteCurrentRecord();
-    SetFolderEntriesDeleted(record, true);
+    if (!WriteCurrentRecord()) return false;
+    if (hadReminder && onReminderRemoved) onReminderRemoved(CardImage);
+    if (!SetFolderEntriesDeleted(record, true)) folderFailures.push_back(record);
+    return true;
   });
   session_.CommitWork();
   ShowStatus();
+  ReportFolderEntriesFailed(folderFailures);
 }
 
 void CardFileController::UndeleteSelected() {
   if (!session_.IsOpen()) return;
   WaitCursor wait(host_);
-  ForSelectedFromLast([this](int32_t record) {
+  std::vector<int32_t> folderFailures;
+  ForSelectedFromLast([&](int32_t record) {
     session_.Card().Select();
-    engine::GO(record);
+    if (!engine::RunChecked([&] { engine::GO(record); })) return false;
     CardImage.deleted = false;
-    WriteCurrentRecord();
-    SetFolderEntriesDeleted(record, false);
+    if (!WriteCurrentRecord()) return false;
+    if (!SetFolderEntriesDeleted(record, false)) folderFailures.push_back(record);
+    return true;
   });
   session_.CommitWork();
   ShowStatus();
+  ReportFolderEntriesFailed(folderFailures);
 }
 
 std::vector<int> CardFileController::AffectedRows() const {
@@ -334,10 +350,10 @@ void CardFileController::MarkSelected(bool on) {
   if (!session_.IsOpen()) return;
   for (int row : AffectedRows()) {
     session_.Card().Select();
-    engine::GO(list_.At(row).record);
+    if (!engine::RunChecked([&] { engine::GO(list_.At(row).record); })) continue;
     if (CardImage.Markieren != on) {
       CardImage.Markieren = on;
-      WriteCurrentRecord();
+      if (!WriteCurrentRecord()) continue;
     }
     list_.SetMarked(row, on);
   }

@@ -90,11 +90,15 @@ class CardFileController {
   void ShowStatus();
   void ShowSelectionTools(bool some);
   void SetTitle(const std::string& title);
-  void WriteCurrentRecord();
-  void SetFolderEntriesDeleted(int32_t owner, bool deleted);
+  // Writes the image to the current record under a record lock; false when it was not written.
+  bool WriteCurrentRecord();
+  // false when an entry could not be found or written.
+  bool SetFolderEntriesDeleted(int32_t owner, bool deleted);
+  void ReportFolderEntriesFailed(const std::vector<int32_t>& records);
   std::vector<int> AffectedRows() const;
-  // Writes the record of every selected row, from the last row to the first, and removes the rows.
-  void ForSelectedFromLast(const std::function<void(int32_t record)>& write);
+  // Writes the record of every selected row, from the last row to the first, and removes the
+  // rows whose write returned true.
+  void ForSelectedFromLast(const std::function<bool(int32_t record)>& write);
 
   Host& host_;
   CardFileSession session_;
