@@ -65,36 +65,103 @@ class AbortOffScope {
   bool saved_;
 };
 
-// Runs a sequence of engine calls with reporting off: the error state starts cleared, so
-// failed() and code() tell whether and why the sequence failed; at the end of the scope
-// reporting is switched back. With Outer::kRestore the code and text that stood before come
-// back too, so a question that may fail ("is this a card file?") leaves no trace; with
-// Outer::kKeep the sequence's error stays for the caller to show.
-class QuietRun {
+// Runs a sequence of engine calls and tells whether and why it failed: the error state starts
+// cleared, so failed() and code() speak of this sequence alone. Reporting stays as it stands, so
+// a failure still reaches the user as it happens. With Outer::kRestore the code and text that
+// stood before come back at the end of the scope, so a question that may fail ("is this a card
+// file?") leaves no trace; with Outer::kKeep the sequence's error stays for the caller to show.
+class EngineRun {
  public:
   enum class Outer { kKeep, kRestore };
-  explicit QuietRun(Outer outer = Outer::kKeep)
+  explicit EngineRun(Outer outer = Outer::kKeep)
       : outer_(outer), savedCode_(DbErrorCode), savedText_(DbErrorText) {
     DbErrorCode = 0;
   }
-  ~QuietRun() {
+  ~EngineRun() {
     if (outer_ == Outer::kRestore) {
       DbErrorCode = savedCode_;
       DbErrorText = std::move(savedText_);
     }
   }
-  QuietRun(const QuietRun&) = delete;
-  QuietRun& operator=(const QuietRun&) = delete;
+  EngineRun(const EngineRun&) = delete;
+  EngineRun& operator=(const EngineRun&) = delete;
 
   bool failed() const { return DbErrorCode != 0; }
   uint16_t code() const { return DbErrorCode; }
 
+  // Begins a step of its own: failed() and code() then speak of what follows only.
+  void NextStep() { DbErrorCode = 0; }
+
+  // Runs a clean-up step (closing what the sequence opened). Its own failure counts when the
+  // sequence went through; after a failure of the sequence, that failure stays the one failed()
+  // and code() tell of.
+  template <typename F>
+  void CleanUp(F&& f) {
+    const uint16_t code = DbErrorCode;
+    std::string text = code != 0 ? DbErrorText : std::string();
+    f();
+    if (code != 0) {
+      DbErrorCode = code;
+      DbErrorText = std::move(text);
+    }
+  }
+
  private:
-  AbortOffScope quiet_;
   Outer outer_;
   uint16_t savedCode_;
   std::string savedText_;
 };
+
+// An EngineRun with reporting off: nothing reaches the user; reporting is switched back at the
+// end of the scope.
+class QuietRun : private AbortOffScope, public EngineRun {
+ public:
+  explicit QuietRun(Outer outer = Outer::kKeep) : EngineRun(outer) {}
+};
+
+// A run of steps that each may fail on their own (the records of a walk): the first failure is
+// reported as usual, later ones quietly, so one damaged stretch gives one question. At the end
+// of the scope the first failure's code stands, or the code that stood before when every step
+// went through; reporting is as before.
+class StepRun {
+ public:
+  StepRun() : savedCode_(DbErrorCode) { DbErrorCode = 0; }
+  ~StepRun() {
+    if (firstFailure_ != 0) AbortOnError = abortWas_;
+    DbErrorCode = firstFailure_ != 0 ? firstFailure_ : savedCode_;
+  }
+  StepRun(const StepRun&) = delete;
+  StepRun& operator=(const StepRun&) = delete;
+
+  // After a step: true when it went through. reported: false after a step that ran with
+  // reporting off (a soft seek), so that a first failure there is still reported.
+  bool Succeeded(bool reported = true) {
+    if (DbErrorCode == 0) return true;
+    if (firstFailure_ == 0) {
+      firstFailure_ = DbErrorCode;
+      if (!reported) FatalIfAborting();
+      abortWas_ = AbortOnError;
+      AbortOnError = false;
+    }
+    DbErrorCode = 0;
+    return false;
+  }
+  uint16_t firstFailure() const { return firstFailure_; }
+
+ private:
+  uint16_t savedCode_;
+  uint16_t firstFailure_ = 0;
+  bool abortWas_ = false;  // reporting is off from the first failure to the end of the run
+};
+
+// Runs f and tells whether it went through without an engine error; reporting stays as it
+// stands, the error, if any, stays for the caller.
+template <typename F>
+bool RunChecked(F&& f) {
+  EngineRun run;
+  f();
+  return !run.failed();
+}
 
 // Runs f quietly and tells whether it went through without an engine error; the error, if
 // any, stays for the caller.

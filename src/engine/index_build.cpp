@@ -507,7 +507,7 @@ BuildJob PrepareJob(int area, const std::string& nameWithOptions, const KeyFunct
   if (!key) Fail(220, "Versuch die Indexdatei mit NIL-Zeiger zu öffnen." + std::string(kBuildTail));
   job.key = key;
 
-  std::string first = StoredKey(key(), job.nm.soundex, job.nm.descending);
+  std::string first = StoredKey(CallKeyFunction(key, name), job.nm.soundex, job.nm.descending);
   job.keyLength = static_cast<int>(first.size());
   if (job.keyLength > kMaxKeyLength)
     Fail(216, "Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge." + std::string(kBuildTail) +
@@ -548,7 +548,7 @@ void CollectKeys(int area, int32_t count, const std::vector<BuildJob*>& group) {
     }
     // Every record's key, transformed like the first; a length that differs stops the build.
     for (BuildJob* job : group) {
-      std::string k = job->key();
+      std::string k = CallKeyFunction(job->key, job->nm.path);
       if (job->nm.soundex) {
         k = Soundex(k);
       } else if (job->nm.descending) {

@@ -315,7 +315,7 @@ std::string KeyLengthText(const IndexFile& ix, const std::string& key, const cha
 }
 
 std::string CurrentKey(IndexFile& ix) {
-  std::string text = ix.key ? ix.key() : std::string();
+  std::string text = ix.key ? CallKeyFunction(ix.key, ix.name) : std::string();
   return StoredKey(text, ix.soundex, ix.descending);
 }
 
@@ -1230,6 +1230,18 @@ const char* const kSortTempName = "843~~567.$$$";
 void Fail(int code, const std::string& utf8Text) {
   ReportDbError(code, utf8Text);
   throw IndexAbort{};
+}
+
+std::string CallKeyFunction(const KeyFunction& key, const std::string& indexName) {
+  try {
+    return key();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    Fail(222, "Die Schlüsselfunktion von " + indexName + " ist gescheitert: " + e.what());
+  } catch (...) {
+    Fail(222, "Die Schlüsselfunktion von " + indexName + " ist gescheitert.");
+  }
 }
 
 IndexName ParseIndexName(const std::string& nameWithOptions) {

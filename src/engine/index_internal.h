@@ -48,6 +48,11 @@ bool Guarded(F&& f) {
   }
 }
 
+// Calls the key function of an index. A key function is the caller's code: whatever it throws
+// (other than running out of memory) ends the operation with the damage code 222 naming the
+// index, instead of unwinding through half-written nodes.
+std::string CallKeyFunction(const KeyFunction& key, const std::string& indexName);
+
 // A name with option words, taken apart.
 struct IndexName {
   std::string path;  // full path with extension, "" when the name was empty

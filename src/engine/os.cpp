@@ -557,6 +557,15 @@ int ReplaceFileContents(const std::string& path, const void* data, size_t size) 
   return rc;
 }
 
+int SyncFile(const std::string& path) {
+  std::unique_ptr<File> file;
+  int rc = CurrentEnv()->Open(path, OpenMode::kReadWrite, &file);
+  if (rc != kOk) return rc;
+  rc = file->Sync();
+  const int closed = file->Close();
+  return rc != kOk ? rc : closed;
+}
+
 std::string QuotedFileName(const std::string& path) {
   std::string q = "\"";
   for (char c : path) {

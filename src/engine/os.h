@@ -96,6 +96,8 @@ std::string SuffixInCaseOf(const std::string& path, const std::string& suffix);
 // the old file or the new one, never a cut one. 0 or the DOS code of the failure; on failure
 // the temporary file is gone.
 int ReplaceFileContents(const std::string& path, const void* data, size_t size);
+// Brings what was written to an existing file onto the disk. 0 or the DOS code of the failure.
+int SyncFile(const std::string& path);
 
 // File names in engine commands (Use, CopyTo, index names with options). A command names its
 // file up to the first blank; a name in double quotes, with every quote inside written twice,

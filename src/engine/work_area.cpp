@@ -759,6 +759,33 @@ uint8_t* FieldAddress(int n) {
 
 // ---- files ----
 
+namespace {
+
+// Suffix of the copy while CopyTo writes it; its memo file takes the suffix ".~$T".
+const char kCopyTempSuffix[] = ".~$F";
+
+// The finished copy goes on disk, then over the target: the memo file first, so that the
+// table never names blocks of a memo file that is not there yet.
+void PutCopyInPlace(const std::string& temp, const std::string& target, bool withMemo) {
+  std::vector<std::pair<std::string, std::string>> moves;
+  if (withMemo) moves.push_back({MemoFileName(temp), os::ResolveCase(MemoFileName(target))});
+  moves.push_back({temp, target});
+  for (const auto& [from, to] : moves) {
+    if (int rc = os::SyncFile(from); rc != os::kOk) {
+      ReportDbError(rc, "Datei: " + from + " [CopyTo]");
+      return;
+    }
+  }
+  for (const auto& [from, to] : moves) {
+    if (int rc = os::CurrentEnv()->Rename(from, to); rc != os::kOk) {
+      ReportDbError(rc, "Datei: " + to + " [CopyTo]");
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void CopyTo(const std::string& target) {
   WorkArea* src = RequireArea("CopyTo");
   if (!src) return;
@@ -774,19 +801,24 @@ void CopyTo(const std::string& target) {
       return;
     }
   }
+  // The copy is written under a temporary name beside the target and renamed over it once it
+  // is complete and on disk: a copy that fails on the way (a full disk) leaves a target that
+  // existed as it was, and no partial copy that would look like a table with fewer records.
+  const std::string finalName = os::ResolveCase(name);
+  const std::string temp = finalName + kCopyTempSuffix;
   DbfTable created;
   std::vector<FieldDesc> fields = src->table.fields;
-  if (!Step([&] { CreateDbf(created, name, static_cast<int>(fields.size()), fields); })) return;
-
-  // A copy that fails on the way (a full disk) is removed: a partial copy would look like a
-  // complete table with fewer records.
   const bool withMemo = std::any_of(fields.begin(), fields.end(), [](const FieldDesc& f) { return f.type == 'M'; });
   auto removeCopy = [&] {
-    os::CurrentEnv()->Delete(name);
-    if (withMemo) os::CurrentEnv()->Delete(MemoFileName(name));
+    os::CurrentEnv()->Delete(temp);
+    if (withMemo) os::CurrentEnv()->Delete(MemoFileName(temp));
   };
+  if (!Step([&] { CreateDbf(created, temp, static_cast<int>(fields.size()), fields); })) {
+    removeCopy();
+    return;
+  }
   CloseArea(kCopyToArea);
-  if (!OpenArea(kCopyToArea, os::ResolveCase(name), "?COPYTO?", nullptr, 0, name)) {
+  if (!OpenArea(kCopyToArea, temp, "?COPYTO?", nullptr, 0, temp)) {
     removeCopy();
     return;
   }
@@ -822,6 +854,7 @@ void CopyTo(const std::string& target) {
   uint16_t code = DbErrorCode;
   CloseArea(kCopyToArea);
   if (DbErrorCode == 0) DbErrorCode = code;
+  if (DbErrorCode == 0) PutCopyInPlace(temp, finalName, withMemo);
   if (DbErrorCode != 0) removeCopy();
   Areas().current = s;
 }

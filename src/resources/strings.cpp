@@ -149,6 +149,15 @@ constexpr Entry kStrings[] = {
     {2051, "\rEs sind keine Datensätze zum Drucken in der Liste!\r"},
     {2052, "Das Programm\rETIKETTWERK\rwurde nicht gefunden!"},
     {2053, "\rEs ist kein Index gewählt!\rDie alten Einstellungen werden beibehalten!"},
+    // failures of writes the card-file window reports (our own numbers, after the 2000s above)
+    {2070,
+     "Die Einstellungen der Kartei (Feldnamen, Gruppen, Spalten) konnten nicht gespeichert werden.\r"
+     "Die zuletzt gespeicherten Einstellungen bleiben erhalten.\rDatei: "},
+    {2071,
+     "Die Ordnereinträge eines Datensatzes konnten nicht geändert werden.\rDatensatz: "},
+    {2072,
+     "Die Kartei konnte nicht unter dem neuen Namen gespeichert werden.\r"
+     "Vorhandene Dateien dieses Namens sind unverändert.\rDatei: "},
     // credits of the about box, shown one after the other
     {10000, "Sunmeadow´s Korven"},
     {10001, "Die Adressverwaltung"},

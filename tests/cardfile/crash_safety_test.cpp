@@ -410,4 +410,276 @@ TEST_F(CardFileCrash, KilledDuringBulkAppendsLosesAtMostTheLastSecond) {
               r.cards.size() - 10, reached.back().second - int(r.cards.size() - 10));
 }
 
+// The index updates of one session on the bare engine: appends, a replace that moves a card's
+// name key, a deletion that moves its deletion key, a commit and the close.
+void IndexSession(const std::string& path) {
+  engine::Select(1);
+  engine::Use(engine::os::QuotedFileName(path), &CardImage, sizeof CardImage);
+  if (engine::CurrentWorkArea() == nullptr) return;
+  for (int slot : {1, 2})
+    engine::Set_Index_To(slot, engine::os::QuotedFileName(cardfile::CardIndexPath(path, slot)),
+                         cardfile::CardKeyRoutine(slot));
+  for (const char* name : {"Zander", "Abel", "Mohr", "Abel", "Kranz"}) {
+    engine::ClearRecord();
+    CardImage.Feld1 = name;
+    engine::Append();
+  }
+  engine::GO(2);
+  CardImage.Feld1 = "Ypsilon";
+  engine::Replace();
+  engine::GO(4);
+  CardImage.deleted = true;
+  engine::Replace();
+  engine::CommitArea();
+  engine::GO(1);
+  CardImage.Feld1 = "Nachzuegler";  // pending at the close
+  engine::Replace();
+  engine::Use("", nullptr, 0);
+}
+
+// What the engine makes of each index file after a session: whether it attaches the file, and
+// whether the file agrees with the table.
+struct IndexVerdict {
+  bool attached = false;
+  std::string check;
+};
+
+std::vector<IndexVerdict> JudgeIndexes(const std::string& path) {
+  std::vector<IndexVerdict> verdicts;
+  engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);
+  engine::Select(1);
+  engine::Use(engine::os::QuotedFileName(path), &CardImage, sizeof CardImage);
+  if (engine::CurrentWorkArea() == nullptr) return verdicts;
+  const int32_t count = engine::RecCount();
+  for (int slot : {1, 2}) {
+    const std::string file = cardfile::CardIndexPath(path, slot);
+    IndexVerdict v;
+    v.check = cardfile::CheckIndexFile(file, cardfile::CardKeyLength(slot), count, [&](int32_t r) {
+      engine::GO(r);
+      return cardfile::CardKeyOf(slot, CardImage, r);
+    });
+    v.attached = engine::RunQuietly([&] {
+      engine::Set_Index_To(1, engine::os::QuotedFileName(file), cardfile::CardKeyRoutine(slot));
+    }) && !engine::IndexFileName(1).empty();
+    engine::CloseIndexes();
+    verdicts.push_back(v);
+  }
+  engine::Use("", nullptr, 0);
+  return verdicts;
+}
+
+// Whichever write of an index update fails, the index files left behind either agree with
+// their table or are refused when the engine attaches them (and so built anew at the next
+// opening): never an index that the engine takes and that lies about the table.
+// Disabled: it finds a fault not yet mended. When the write that marks an index unfinished
+// fails after the table record was written, the index keeps a header that passes the count
+// check and the record's old key ("every write from 7": .i1 holds record 2 under its old key).
+TEST_F(CardFileCrash, DISABLED_AFailedWriteInAnIndexUpdateNeverLeavesAnIndexThatLies) {
+  const std::string pristine = fs::path(MakeCardFile("pristine", 40)).parent_path().string();
+  const std::string run = dir_.file("run"), path = run + "/adressen.dbf";
+  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  int runs = 0, refused = 0;
+  for (bool failAll : {true, false}) {
+    for (int n = 1;; ++n) {
+      CopyDir(pristine, run);
+      faults.FailWriteAfter(n, failAll);
+      engine::os::SetEnv(&faults);
+      IndexSession(path);
+      engine::CloseDatabases();
+      const bool hit = faults.writeCalls() >= n;
+      engine::os::SetEnv(nullptr);
+      if (!hit) break;
+      ++runs;
+      const std::vector<IndexVerdict> verdicts = JudgeIndexes(path);
+      ASSERT_EQ(verdicts.size(), 2u) << "write " << n;
+      for (size_t i = 0; i < verdicts.size(); ++i) {
+        if (!verdicts[i].attached) ++refused;
+        EXPECT_TRUE(!verdicts[i].attached || verdicts[i].check.empty())
+            << (failAll ? "every write from " : "write ") << n << ", index " << i + 1 << ": "
+            << verdicts[i].check;
+      }
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(runs, 20);
+  EXPECT_GT(refused, 0);
+  std::printf("[          ] %d index updates with a failing write: %d index files refused, the rest sound\n",
+              runs, refused);
+}
+
+// Gives the first three cards two folder entries each.
+void AddFolderEntries(const std::string& path) {
+  ScriptedHost h;
+  cardfile::CardFileSession s(h);
+  EXPECT_TRUE(s.Open(path, false));
+  s.Folder().Select();
+  for (int32_t owner : {1, 2, 3, 1, 2, 3}) {
+    engine::ClearRecord();
+    cardfile::FolderImage.Besitzer = owner;
+    cardfile::FolderImage.Ordner = " 1";
+    cardfile::FolderImage.Name = "brief.txt";
+    engine::Append();
+  }
+  s.CommitWork();
+  s.Close();
+}
+
+// What the files hold after a run: each card's deletion and mark, and whether every folder
+// entry of a card shares its card's deletion.
+struct StoredState {
+  std::vector<bool> deleted, marked, foldersFollow;
+};
+
+StoredState ReadStored(const std::string& path) {
+  StoredState st;
+  ScriptedHost h;
+  cardfile::CardFileSession s(h);
+  EXPECT_TRUE(s.Open(path, false));
+  s.Card().Select();
+  for (int32_t r = 1; r <= engine::RecCount(); ++r) {
+    engine::GO(r);
+    st.deleted.push_back(CardImage.deleted);
+    st.marked.push_back(CardImage.Markieren);
+    st.foldersFollow.push_back(true);
+  }
+  s.Folder().Select();
+  for (int32_t r = 1; r <= engine::RecCount(); ++r) {
+    engine::GO(r);
+    const int32_t owner = cardfile::FolderImage.Besitzer;
+    if (owner >= 1 && owner <= int32_t(st.deleted.size()) && cardfile::FolderImage.deleted != st.deleted[owner - 1])
+      st.foldersFollow[owner - 1] = false;
+  }
+  s.Close();
+  return st;
+}
+
+// Whichever write fails while rows are deleted, undeleted or marked, a row leaves the list (or
+// changes its mark) only when its card was written, and a card whose folder entries were not
+// all changed with it is named to the user.
+// Disabled: it finds a fault not yet mended. A Replace whose table write went through but whose
+// index maintenance failed reports a failure, so the row stays although the card is deleted on
+// disk ("write 2 of step 0, card 3").
+TEST_F(CardFileCrash, DISABLED_ListRowsChangeOnlyForCardsWrittenAndFolderFailuresAreReported) {
+  const std::string made = MakeCardFile("pristine", 6);
+  AddFolderEntries(made);
+  const std::string pristine = fs::path(made).parent_path().string();
+  const std::string run = dir_.file("run"), path = run + "/adressen.dbf";
+  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  enum class Step { kDelete, kUndelete, kMark };
+  int runs = 0, rowsKept = 0, folderReports = 0;
+  for (Step step : {Step::kDelete, Step::kUndelete, Step::kMark}) {
+    for (int n = 1;; ++n) {
+      CopyDir(pristine, run);
+      ScriptedHost h;
+      std::vector<int32_t> listed;
+      std::vector<bool> listedMarks;
+      bool hit = false;
+      {
+        // Opened through the faulty Env (no fault yet), so the files write through it.
+        faults.FailWriteAfter(0);
+        engine::os::SetEnv(&faults);
+        cardfile::CardFileController w(h);
+        ASSERT_TRUE(w.Open(path, false));
+        if (step == Step::kUndelete) {
+          w.ShowAll();
+          for (int row : {0, 1, 2}) w.List().SetSelected(row, true);
+          h.deleteAnswers.push_back(true);
+          w.DeleteSelected();
+          w.ShowDeleted();
+          w.SelectAll(true);
+        } else {
+          w.ShowAll();
+          for (int row : {0, 1, 2}) w.List().SetSelected(row, true);
+          h.deleteAnswers.push_back(true);
+        }
+        faults.FailWriteAfter(n, true);
+        if (step == Step::kMark) w.MarkSelected(true);
+        else if (step == Step::kDelete) w.DeleteSelected();
+        else w.UndeleteSelected();
+        hit = faults.writeCalls() >= n;
+        faults.FailWriteAfter(0);
+        for (int row = 0; row < w.List().Count(); ++row) {
+          listed.push_back(w.List().At(row).record);
+          listedMarks.push_back(w.List().At(row).marked);
+        }
+        w.Destroy();
+      }
+      engine::CloseDatabases();
+      engine::os::SetEnv(nullptr);
+      if (!hit) break;
+      ++runs;
+      const StoredState st = ReadStored(path);
+      const std::string name = "write " + std::to_string(n) + " of step " + std::to_string(int(step));
+      for (int32_t r = 1; r <= 3; ++r) {
+        const bool inList = std::find(listed.begin(), listed.end(), r) != listed.end();
+        if (step == Step::kDelete) EXPECT_EQ(inList, !st.deleted[r - 1]) << name << ", card " << r;
+        if (step == Step::kUndelete) EXPECT_EQ(inList, st.deleted[r - 1]) << name << ", card " << r;
+        if (step == Step::kMark) {
+          ASSERT_TRUE(inList) << name;
+          const size_t row = std::find(listed.begin(), listed.end(), r) - listed.begin();
+          EXPECT_EQ(listedMarks[row], bool(st.marked[r - 1])) << name << ", card " << r;
+        }
+        if (inList && step != Step::kMark) ++rowsKept;
+        const bool named = std::any_of(h.boxes.begin(), h.boxes.end(), [&](const std::string& b) {
+          return b.rfind(cardfile::Text(2071), 0) == 0 && b.find(std::to_string(r)) != std::string::npos;
+        });
+        if (!st.foldersFollow[r - 1]) {
+          EXPECT_TRUE(named) << name << ": the folder entries of card " << r << " did not follow, unreported";
+          ++folderReports;
+        }
+      }
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(runs, 6);
+  EXPECT_GT(rowsKept, 0);
+  std::printf("[          ] %d runs with a failing write: %d rows kept for unwritten cards, %d folder failures reported\n",
+              runs, rowsKept, folderReports);
+}
+
+// Closing with a settings file that cannot be written: the user is told and may try again;
+// the file keeps its last good contents until a write succeeds.
+TEST_F(CardFileCrash, ClosingReportsAFailedSettingsWriteAndKeepsTheOldFile) {
+  const std::string path = MakeCardFile("einstellungen", 3);
+  const std::string dcf = cardfile::CompanionPath(path, cardfile::kSettingsSuffix);
+  {
+    ScriptedHost h;
+    cardfile::CardFileController w(h);
+    ASSERT_TRUE(w.Open(path, false));
+    w.CanClose();
+    w.Destroy();
+    ASSERT_TRUE(h.asked.empty());
+  }
+  const std::string before = ReadFileBytes(dcf);
+  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  for (int answer : {2, 1}) {
+    ScriptedHost h;
+    cardfile::CardFileController w(h);
+    ASSERT_TRUE(w.Open(path, false));
+    w.Settings().secondRank = 10;
+    faults.FailWriteAfter(1, true);
+    engine::os::SetEnv(&faults);
+    if (answer == 1) {
+      // "Wiederholen" after the disk was freed: the second write goes through.
+      h.askAnswers.push_back(1);
+      faults.FailWriteAfter(1, false);
+    }
+    w.CanClose();
+    engine::os::SetEnv(nullptr);
+    ASSERT_FALSE(h.asked.empty());
+    EXPECT_EQ(h.asked[0], cardfile::Text(2070) + dcf);
+    const std::string after = ReadFileBytes(dcf);
+    if (answer == 2) {
+      EXPECT_EQ(h.asked.size(), 1u);
+      EXPECT_EQ(after, before);  // "Schließen": nothing written, nothing lost
+    } else {
+      EXPECT_EQ(h.asked.size(), 1u);
+      EXPECT_NE(after, before);
+      EXPECT_EQ(after.size(), before.size());
+    }
+    EXPECT_FALSE(fs::exists(dcf + ".~$$"));
+    w.Destroy();
+  }
+}
+
 }  // namespace

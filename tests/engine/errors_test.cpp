@@ -93,6 +93,68 @@ TEST_F(ErrorsTest, QuietRunReportsTheFailureAndRestores) {
   EXPECT_EQ(hookCalls, 0);
 }
 
+// A checked run reports as usual; a clean-up step's failure counts only when the sequence went
+// through, so closing what a failed sequence opened never hides why it failed.
+TEST_F(ErrorsTest, EngineRunKeepsReportingAndTheFirstFailureOverItsCleanUp) {
+  int hookCalls = 0;
+  InstallErrorHook([&] { ++hookCalls; });
+  AbortOnError = true;
+  DbErrorCode = 3;
+  {
+    EngineRun run;
+    EXPECT_FALSE(run.failed());
+    ReportDbError(101, "Schreiben fehlgeschlagen");
+    EXPECT_EQ(hookCalls, 1);
+    run.CleanUp([] { ReportDbError(6, "Schließen fehlgeschlagen"); });
+    EXPECT_EQ(run.code(), 101);
+    EXPECT_EQ(DbErrorText, "Schreiben fehlgeschlagen");
+    run.NextStep();
+    EXPECT_FALSE(run.failed());
+    run.CleanUp([] { ReportDbError(6, "Schließen fehlgeschlagen"); });
+    EXPECT_EQ(run.code(), 6);
+  }
+  EXPECT_EQ(DbErrorCode, 6);
+  EXPECT_TRUE(AbortOnError);
+  EXPECT_TRUE(RunChecked([] {}));
+  EXPECT_FALSE(RunChecked([] { ReportDbError(5, "x"); }));
+  EXPECT_EQ(hookCalls, 4);
+}
+
+// A run of steps asks about its first failure only; the steps after it run quietly, and the
+// run ends with the first failure's code (or the earlier code when nothing failed).
+TEST_F(ErrorsTest, StepRunReportsItsFirstFailureOnly) {
+  int hookCalls = 0;
+  InstallErrorHook([&] { ++hookCalls; });
+  AbortOnError = true;
+  DbErrorCode = 3;
+  {
+    StepRun steps;
+    EXPECT_TRUE(steps.Succeeded());
+    ReportDbError(212, "erster");
+    EXPECT_FALSE(steps.Succeeded());
+    EXPECT_EQ(DbErrorCode, 0);
+    ReportDbError(213, "zweiter");
+    EXPECT_FALSE(steps.Succeeded());
+    EXPECT_TRUE(steps.Succeeded());
+    EXPECT_EQ(steps.firstFailure(), 212);
+  }
+  EXPECT_EQ(hookCalls, 1);
+  EXPECT_EQ(DbErrorCode, 212);
+  EXPECT_TRUE(AbortOnError);
+  {
+    StepRun steps;  // a failure met with reporting off is still reported once
+    {
+      AbortOffScope quiet;
+      ReportDbError(2, "leise");
+    }
+    EXPECT_FALSE(steps.Succeeded(false));
+  }
+  EXPECT_EQ(hookCalls, 2);
+  DbErrorCode = 3;
+  { StepRun steps; }
+  EXPECT_EQ(DbErrorCode, 3);
+}
+
 TEST_F(ErrorsTest, FatalPathShowsBoxRunsExitProceduresAndExitsWithCode) {
   EXPECT_EXIT(
       {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <stdexcept>
 #include <map>
 #include <random>
 
@@ -48,6 +49,42 @@ class IndexTest : public IndexFixture {
   }
   static size_t NodeAt(int n) { return size_t(n) * 31; }  // node size for key length 10
 };
+
+// A key function is the caller's code: whatever it throws ends the index operation with the
+// damage code naming the index, never an exception through the engine; work goes on afterwards.
+TEST_F(IndexTest, AKeyFunctionThatThrowsEndsTheOperationWithTheDamageCode) {
+  MakeTable({"Berg", "Adler", "Zorn"});
+  int throwing = 0;  // 0 none, 1 a std::exception, 2 anything else
+  KeyFunction key = [&]() -> std::string {
+    if (throwing == 1) throw std::runtime_error("kaputt");
+    if (throwing == 2) throw 5;
+    return std::string(img_.name, 10);
+  };
+  for (int kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    throwing = kind;
+    Index_On("t.ind", key);  // the build
+    EXPECT_EQ(DbErrorCode, 222);
+    const std::string text = Text();
+    EXPECT_NE(text.find("t.ind"), std::string::npos) << text;
+    if (kind == 1) EXPECT_NE(text.find("kaputt"), std::string::npos) << text;
+  }
+  throwing = 0;
+  Index_On("t.ind", key);
+  ASSERT_EQ(DbErrorCode, 0) << DbErrorText;
+  for (int kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    throwing = kind;
+    GO(1);
+    SetName("Mohr");
+    Replace();  // the key maintenance of a write
+    EXPECT_EQ(DbErrorCode, 222);
+    Text();
+  }
+  throwing = 0;
+  EXPECT_EQ(Walk().size(), 3u);
+  EXPECT_EQ(DbErrorCode, 0) << DbErrorText;
+}
 
 TEST_F(IndexTest, KeysAppendedToAnEmptyIndexKeepTheirOrder) {
   MakeTable({});

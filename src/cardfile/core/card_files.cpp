@@ -13,15 +13,15 @@ namespace {
 // extension.
 bool CreateTableWithMemo(const std::string& path, const std::string& memoPath,
                          std::vector<engine::FieldDesc> fields) {
-  engine::DbErrorCode = 0;
+  engine::EngineRun run;
   const bool memoExisted = engine::os::CurrentEnv()->Exists(memoPath);
   engine::CreateMemoFile(memoPath);
-  if (engine::DbErrorCode != 0) return false;
+  if (run.failed()) return false;
   engine::DbfTable table;
   engine::CreateDbf(table, path, static_cast<int>(fields.size()), fields);
   // A refused table leaves no memo file of its own behind.
-  if (engine::DbErrorCode != 0 && !memoExisted) engine::os::CurrentEnv()->Delete(memoPath);
-  return engine::DbErrorCode == 0;
+  if (run.failed() && !memoExisted) engine::os::CurrentEnv()->Delete(memoPath);
+  return !run.failed();
 }
 
 }  // namespace

@@ -14,25 +14,23 @@ namespace {
 bool BuildInFreeArea(const std::string& table, void* image, uint16_t size, const std::vector<std::string>& files,
                      const std::vector<engine::KeyFunction>& keys) {
   const int saved = engine::CurrentArea();
-  engine::DbErrorCode = 0;
+  engine::EngineRun run;
   engine::Select(0);
-  if (engine::DbErrorCode != 0) return false;
+  if (run.failed()) return false;
   const int area = engine::CurrentArea();
   engine::Use(engine::os::QuotedFileName(table), image, size);
-  bool ok = engine::DbErrorCode == 0;
-  if (ok) {
+  if (!run.failed()) {
     // One pass over the table for all of them.
     std::vector<engine::IndexToBuild> indexes;
     for (size_t i = 0; i < files.size(); ++i) indexes.push_back({engine::os::QuotedFileName(files[i]), keys[i]});
     engine::MakeIndexes(indexes);
-    ok = engine::DbErrorCode == 0;
   }
-  engine::Select(area);
-  uint16_t code = engine::DbErrorCode;
-  engine::Use("", nullptr, 0);  // also closes the indexes
-  if (code != 0) engine::DbErrorCode = code;
+  run.CleanUp([&] {
+    engine::Select(area);
+    engine::Use("", nullptr, 0);  // also closes the indexes
+  });
   engine::Select(saved);
-  return ok && engine::DbErrorCode == 0;
+  return !run.failed();
 }
 
 }  // namespace

@@ -51,7 +51,12 @@ bool CardFileController::Open(const std::string& path, bool newFlag) {
 }
 
 bool CardFileController::CanClose() {
-  session_.WriteSettingsFile();
+  // A failed write leaves the settings file as it was; the user may try again (after freeing
+  // the disk) or close without the changes.
+  while (session_.IsOpen() && !session_.WriteSettingsFile()) {
+    const std::string text = Text(2070) + CompanionPath(session_.Path(), kSettingsSuffix);
+    if (host_.Ask(text, "Wiederholen", "Schließen", "") != 1) break;
+  }
   return true;
 }
 
@@ -183,17 +188,35 @@ void CardFileController::LetterSearch(int letter, bool removeLast) {
   IndexSearch(text);
 }
 
-void CardFileController::ForSelectedFromLast(const std::function<void(int32_t record)>& write) {
-  // Row by row from the last to the first, as the records are written; the rows of each run of
-  // neighbours leave the list together, so that a long list moves once per run, not per row.
+void CardFileController::ForSelectedFromLast(const std::function<bool(int32_t record)>& write) {
+  // Row by row from the last to the first, as the records are written; a row leaves the list
+  // only when its record was written. The rows of each run of written neighbours leave
+  // together, so that a long list moves once per run, not per row; rows below a removed run
+  // keep their numbers.
   const std::vector<int> rows = list_.SelectedRows();
-  for (size_t end = rows.size(); end > 0;) {
-    size_t begin = end - 1;
-    while (begin > 0 && rows[begin - 1] == rows[begin] - 1) --begin;
-    for (size_t k = end; k-- > begin;) write(list_.At(rows[k]).record);
-    list_.RemoveRun(rows[begin], static_cast<int>(end - begin));
-    end = begin;
+  int runStart = 0, runLength = 0;
+  auto removeRun = [&] {
+    if (runLength > 0) list_.RemoveRun(runStart, runLength);
+    runLength = 0;
+  };
+  for (size_t k = rows.size(); k-- > 0;) {
+    const int row = rows[k];
+    if (!write(list_.At(row).record)) {
+      removeRun();
+      continue;
+    }
+    if (runLength == 0 || row != runStart - 1) removeRun();
+    runStart = row;
+    ++runLength;
   }
+  removeRun();
+}
+
+void CardFileController::ReportFolderEntriesFailed(const std::vector<int32_t>& records) {
+  if (records.empty()) return;
+  std::string list;
+  for (int32_t r : records) list += (list.empty() ? "" : ", ") + std::to_string(r);
+  host_.MessageBox(Text(2071) + list, "KORVEN", Icon::Warning);
 }
 
 void CardFileController::DeleteSelected() {
@@ -201,28 +224,37 @@ void CardFileController::DeleteSelected() {
   if (list_.SelectedCount() == 0 || !session_.IsOpen() || deletedView_) return;
   if (!host_.ConfirmDelete()) return;
   WaitCursor wait(host_);
-  ForSelectedFromLast([this](int32_t record) { DeleteRecord(record); });
+  std::vector<int32_t> folderFailures;
+  ForSelectedFromLast([&](int32_t record) { return DeleteRecord(record, &folderFailures); });
   cards_.Commit();
   ShowStatus();
+  ReportFolderEntriesFailed(folderFailures);
 }
 
-void CardFileController::DeleteRecord(int32_t record) {
+bool CardFileController::DeleteRecord(int32_t record, std::vector<int32_t>* folderFailures) {
   std::optional<CardRecord> card = cards_.Read(record);
-  if (!card) return;
-  if (card->Erinnern) {
-    card->Erinnern = false;
-    if (handOverReminder) handOverReminder(*card);
-  }
+  if (!card) return false;
+  const bool hadReminder = card->Erinnern;
+  card->Erinnern = false;
   // The memo number stays with the record, so an undelete brings the memo back.
   card->deleted = true;
-  cards_.Write(record, *card);
-  cards_.SetFolderEntriesDeleted(record, true);
+  if (!cards_.Write(record, *card)) return false;
+  if (hadReminder && handOverReminder) handOverReminder(*card);
+  if (!FolderEntriesDeleted(record, true) && folderFailures) folderFailures->push_back(record);
+  return true;
 }
 
-void CardFileController::WriteCurrentRecord() {
+bool CardFileController::FolderEntriesDeleted(int32_t owner, bool deleted) {
+  engine::QuietRun quiet;
+  return cards_.SetFolderEntriesDeleted(owner, deleted) && !quiet.failed();
+}
+
+bool CardFileController::WriteCurrentRecord() {
+  engine::EngineRun run;
   engine::RLock();
-  engine::Replace();
-  engine::Unlock();
+  if (!run.failed()) engine::Replace();
+  run.CleanUp([] { engine::Unlock(); });
+  return !run.failed();
 }
 
 ListEntry CardFileController::EntryFromImage() const { return EntryOf(engine::RecNo(), CardImage); }
@@ -230,12 +262,15 @@ ListEntry CardFileController::EntryFromImage() const { return EntryOf(engine::Re
 void CardFileController::UndeleteSelected() {
   if (!session_.IsOpen()) return;
   WaitCursor wait(host_);
-  ForSelectedFromLast([this](int32_t record) {
-    cards_.SetDeleted(record, false);
-    cards_.SetFolderEntriesDeleted(record, false);
+  std::vector<int32_t> folderFailures;
+  ForSelectedFromLast([&](int32_t record) {
+    if (!cards_.SetDeleted(record, false)) return false;
+    if (!FolderEntriesDeleted(record, false)) folderFailures.push_back(record);
+    return true;
   });
   cards_.Commit();
   ShowStatus();
+  ReportFolderEntriesFailed(folderFailures);
 }
 
 std::vector<int> CardFileController::AffectedRows() const {
@@ -249,9 +284,10 @@ void CardFileController::MarkSelected(bool on) {
   for (int row : AffectedRows()) {
     const int32_t record = list_.At(row).record;
     std::optional<CardRecord> card = cards_.Read(record);
-    if (card && card->Markieren != on) {
+    if (!card) continue;
+    if (card->Markieren != on) {
       card->Markieren = on;
-      cards_.Write(record, *card);
+      if (!cards_.Write(record, *card)) continue;
     }
     list_.SetMarked(row, on);
   }

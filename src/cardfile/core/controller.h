@@ -51,11 +51,14 @@ class CardFileController {
   void SelectAll(bool on);
   int ColumnMoved(int column, int delta);  // returns the change applied
   void PackMemos();
-  // Part 2.3's delete of one card: the reminder withdrawn, the card and its folder entries
-  // marked deleted (not committed: the caller commits its whole operation).
-  void DeleteRecord(int32_t record);
-  // RLock, Replace, Unlock of the current record of the current area.
-  void WriteCurrentRecord();
+  // The delete of one card: the card and its folder entries marked deleted, then the reminder
+  // withdrawn (not committed: the caller commits its whole operation). False when the card
+  // was not written; a card whose folder entries could not all be marked is added to
+  // folderFailures.
+  bool DeleteRecord(int32_t record, std::vector<int32_t>* folderFailures = nullptr);
+  // RLock, Replace, Unlock of the current record of the current area; false when it was not
+  // written.
+  bool WriteCurrentRecord();
   // A list entry from the card image.
   ListEntry EntryFromImage() const;
   void Refresh();
@@ -132,12 +135,16 @@ class CardFileController {
   void ShowStatus();
   void ShowSelectionTools(bool some);
   void SetTitle(const std::string& title);
+  // Marks the card's folder entries quietly: the caller names every card that failed once.
+  bool FolderEntriesDeleted(int32_t owner, bool deleted);
+  void ReportFolderEntriesFailed(const std::vector<int32_t>& records);
   std::vector<int> AffectedRows() const;
   std::array<std::string, kGroupCount> GroupNames() const;
   // The index switches changed from old to the settings' switches: rebuild and order, as 1945 does.
   void ApplyIndexSwitches(const std::array<uint8_t, kIndexCount>& old);
-  // Writes the record of every selected row, from the last row to the first, and removes the rows.
-  void ForSelectedFromLast(const std::function<void(int32_t record)>& write);
+  // Writes the record of every selected row, from the last row to the first, and removes the
+  // rows whose write returned true.
+  void ForSelectedFromLast(const std::function<bool(int32_t record)>& write);
 
   Host& host_;
   CardFileSession session_;

@@ -25,6 +25,8 @@ const char kSaveAsSelfText[] =
 namespace {
 
 const char kCaption[] = "KORVEN";
+// Suffix of a table's copy while Save as writes it (its memo file takes ".~$T").
+const char kSaveAsTempSuffix[] = ".~$S";
 
 bool Exists(const std::string& path) { return engine::os::CurrentEnv()->Exists(path); }
 
@@ -131,7 +133,7 @@ void CardFileSession::OpenFolderTable() {
   // A failure here costs only the folders; the card file still opens.
   engine::QuietRun quiet;
   engine::Select(0);
-  if (engine::DbErrorCode != 0) {
+  if (quiet.failed()) {
     host_.Beep();
     return;
   }
@@ -139,7 +141,7 @@ void CardFileSession::OpenFolderTable() {
   bool ok = true;
   if (!Exists(memo)) {
     engine::CreateMemoFile(memo);
-    ok = engine::DbErrorCode == 0;
+    ok = !quiet.failed();
   }
   if (ok && !Exists(table)) {
     ok = CreateFolderTable(table);
@@ -147,7 +149,7 @@ void CardFileSession::OpenFolderTable() {
   }
   if (ok) {
     UseTable(table, image, size);
-    ok = engine::DbErrorCode == 0 && engine::CurrentWorkArea() != nullptr;
+    ok = !quiet.failed() && engine::CurrentWorkArea() != nullptr;
   }
   if (ok) {
     const std::string ode = FolderIndexPath(tablePath_, 1), orx = FolderIndexPath(tablePath_, 2);
@@ -164,12 +166,12 @@ void CardFileSession::OpenFolderTable() {
       UseTable(table, image, size);
     }
     auto attachBoth = [&] {
-      engine::DbErrorCode = 0;
+      quiet.NextStep();
       engine::Set_Index_To(1, Named(ode), FolderKeyRoutine(1));
-      if (engine::DbErrorCode == 0) engine::Set_Index_To(2, Named(orx), FolderKeyRoutine(2));
-      return engine::DbErrorCode == 0;
+      if (!quiet.failed()) engine::Set_Index_To(2, Named(orx), FolderKeyRoutine(2));
+      return !quiet.failed();
     };
-    if (!attachBoth() && engine::DbErrorCode != engine::os::kAccessDenied) {
+    if (!attachBoth() && quiet.code() != engine::os::kAccessDenied) {
       // Left unfinished by a crash, or out of step with the table: both are built anew.
       engine::Use("", nullptr, 0);
       UseTable(table, image, size, " exclusive");
@@ -180,7 +182,7 @@ void CardFileSession::OpenFolderTable() {
     }
     engine::SET_ORDER_TO(2);
     engine::Set_Alias_To(std::to_string(area));
-    ok = engine::DbErrorCode == 0 && engine::CurrentWorkArea() != nullptr;
+    ok = !quiet.failed() && engine::CurrentWorkArea() != nullptr;
   }
   if (engine::CurrentWorkArea() != nullptr) folder_.area = area;
   if (!ok) host_.Beep();
@@ -193,9 +195,9 @@ bool CardFileSession::OpenCardTable() {
   const uint16_t size = sizeof(CardRecord);
   card_.image = image;
   card_.imageSize = size;
-  engine::DbErrorCode = 0;
+  engine::EngineRun run;
   engine::Select(0);
-  if (engine::DbErrorCode != 0) return false;
+  if (run.failed()) return false;
   int area = engine::CurrentArea();
   if (!Exists(memo)) engine::CreateMemoFile(memo);
   if (!Exists(table)) {
@@ -226,6 +228,8 @@ bool CardFileSession::OpenCardTable() {
 void CardFileSession::AttachIndexes(const std::array<uint8_t, 13>& switches, bool rebuild) {
   if (!IsOpen()) return;
   WaitCursor wait(host_);
+  // What fails here is handled here (a damaged index is built anew): no error is left behind.
+  engine::EngineRun run(engine::EngineRun::Outer::kRestore);
   card_.Select();
   engine::CloseIndexes();
   std::vector<engine::IndexToBuild> missing;
@@ -240,9 +244,10 @@ void CardFileSession::AttachIndexes(const std::array<uint8_t, 13>& switches, boo
   card_.Select();
   engine::CloseIndexes();
   auto attach = [&](int slot) {
-    engine::DbErrorCode = 0;
-    engine::Set_Index_To(slot, Named(CardIndexPath(tablePath_, slot)), CardKeyRoutine(slot));
-    return engine::DbErrorCode == 0 && !engine::IndexFileName(slot).empty();
+    return engine::RunQuietly([&] {
+             engine::Set_Index_To(slot, Named(CardIndexPath(tablePath_, slot)), CardKeyRoutine(slot));
+           }) &&
+           !engine::IndexFileName(slot).empty();
   };
   std::vector<int> failed;
   if (!attach(1)) failed.push_back(1);
@@ -255,7 +260,6 @@ void CardFileSession::AttachIndexes(const std::array<uint8_t, 13>& switches, boo
     for (int slot : failed) damaged.push_back({CardIndexPath(tablePath_, slot), CardKeyRoutine(slot)});
     card_.Select();
     engine::CloseIndexes();
-    engine::DbErrorCode = 0;
     BuildIndexesWithNotice(damaged);
     card_.Select();
     engine::CloseIndexes();
@@ -269,7 +273,6 @@ void CardFileSession::AttachIndexes(const std::array<uint8_t, 13>& switches, boo
     engine::ReindexAll();  // every attached index, in one pass over the table
     host_.CloseMessageWindow();
   }
-  engine::DbErrorCode = 0;
 }
 
 bool CardFileSession::SelectOrder(int slot) {
@@ -292,9 +295,9 @@ bool CardFileSession::ReopenExclusively() {
   {
     engine::QuietRun quiet;
     engine::Select(0);
-    if (engine::DbErrorCode == 0) {
+    if (!quiet.failed()) {
       UseTable(card_.Path(), card_.image, card_.imageSize);
-      othersHaveIt = engine::DbErrorCode == engine::os::kAccessDenied;
+      othersHaveIt = quiet.code() == engine::os::kAccessDenied;
       engine::Use("", nullptr, 0);
     }
   }
@@ -331,38 +334,51 @@ void CardFileSession::CommitWork() {
 }
 
 bool CardFileSession::SaveAs(const std::string& target) {
+  if (!IsOpen()) return false;
   WaitCursor wait(host_);
   // The copies are named in the letter case of the chosen extension (kopie.dbf, kopie.ord …).
+  // Each table is copied under a temporary name first; only when both copies are whole do they
+  // replace files of the target's name, so a failure on the way leaves those as they were.
   const std::string targetTable = SaveAsTable(target);
-  bool folderCopied = false;
+  struct Copy {
+    std::string temp, table;
+  };
+  std::vector<Copy> copies;
+  auto copyTo = [&](const std::string& table) {
+    const std::string temp = table + kSaveAsTempSuffix;
+    if (!engine::RunChecked([&] { engine::CopyTo(Named(temp)); })) return false;
+    copies.push_back({temp, table});
+    return true;
+  };
+  bool ok = true;
   if (folder_.area != 0) {
     folder_.Select();
     int order = engine::CurrentOrder();
     engine::CloseIndexes();
-    engine::DbErrorCode = 0;
-    engine::CopyTo(Named(CompanionPath(targetTable, kFolderTableSuffix)));
-    folderCopied = engine::DbErrorCode == 0;
+    ok = copyTo(CompanionPath(targetTable, kFolderTableSuffix));
     folder_.Select();
     engine::Set_Index_To(1, Named(FolderIndexPath(tablePath_, 1)), FolderKeyRoutine(1));
     engine::Set_Index_To(2, Named(FolderIndexPath(tablePath_, 2)), FolderKeyRoutine(2));
     engine::SET_ORDER_TO(order == 0 ? 2 : order);
   }
-  if (!IsOpen()) return false;
   card_.Select();
   int order = engine::CurrentOrder();
-  engine::CloseIndexes();
-  engine::DbErrorCode = 0;
-  engine::CopyTo(Named(targetTable));
-  bool ok = engine::DbErrorCode == 0;
-  if (!ok && folderCopied) {
-    // The card table's partial copy is gone (CopyTo removes it); its folder table goes too.
-    const std::string folderCopy = CompanionPath(targetTable, kFolderTableSuffix);
-    engine::os::CurrentEnv()->Delete(folderCopy);
-    engine::os::CurrentEnv()->Delete(engine::MemoFileName(folderCopy));
+  if (ok) {
+    engine::CloseIndexes();
+    ok = copyTo(targetTable);
+    AttachIndexes(settings_.indexSwitches, false);
+    card_.Select();
+    if (order != 0) engine::RunQuietly([&] { engine::SET_ORDER_TO(order); });
   }
-  AttachIndexes(settings_.indexSwitches, false);
-  card_.Select();
-  if (order != 0) engine::RunQuietly([&] { engine::SET_ORDER_TO(order); });
+  // Memo files before their tables, the card table last.
+  auto* env = engine::os::CurrentEnv();
+  for (const Copy& c : copies) {
+    for (const auto& [from, to] : {std::pair{engine::MemoFileName(c.temp), engine::MemoFileName(c.table)},
+                                   std::pair{c.temp, c.table}}) {
+      if (ok) ok = env->Rename(from, engine::os::ResolveCase(to)) == engine::os::kOk;
+      if (env->Exists(from)) env->Delete(from);
+    }
+  }
   return ok;
 }
 
@@ -431,7 +447,7 @@ void CardFileOpener::SaveAs(Host& host, CardFileSession& active) {
   if (Exists(target) || Exists(targetTable)) {
     if (host.Ask(Text(2021), "Abbrechen", "", "Überschreiben") != 3) return;
   }
-  active.SaveAs(target);
+  if (!active.SaveAs(target)) host.MessageBox(Text(2072) + targetTable, kCaption, Icon::Information);
 }
 
 bool CardFileOpener::IsDBaseFile(const std::string& path, bool report) {

@@ -21,12 +21,12 @@ void DeleteIfThere(const std::string& path) {
 
 // The memo file first under its table's memo name (AZF gives AZT), then the table.
 bool CreateTable(const std::string& path, std::vector<engine::FieldDesc> fields) {
-  engine::DbErrorCode = 0;
+  engine::EngineRun run;
   engine::CreateMemoFile(engine::MemoFileName(path));
-  if (engine::DbErrorCode != 0) return false;
+  if (run.failed()) return false;
   engine::DbfTable table;
   engine::CreateDbf(table, path, static_cast<int>(fields.size()), fields);
-  return engine::DbErrorCode == 0;
+  return !run.failed();
 }
 
 // Opens a table in a free work area; the area, or 0 when the engine reported an error.
@@ -208,8 +208,9 @@ bool RecordClipboard::create(int instance) {
     ok = folderArea_ != 0;
   }
   if (ok) {
+    engine::EngineRun run;
     engine::Index_On(engine::os::QuotedFileName(folderIndex), FolderKeyRoutine(2));
-    ok = engine::DbErrorCode == 0;
+    ok = !run.failed();
   }
   if (!ok) close();
   engine::Select(saved);

@@ -114,11 +114,11 @@ constexpr int kAnyScreenWidth = 640;
 class OpenTable {
  public:
   explicit OpenTable(const std::string& path) {
-    engine::DbErrorCode = 0;
+    engine::EngineRun run;
     table_.fileName = path;
     engine::OpenDbf(table_);
-    if (engine::DbErrorCode == 0) engine::FinishInterruptedPack(table_);
-    ok_ = engine::DbErrorCode == 0;
+    if (!run.failed()) engine::FinishInterruptedPack(table_);
+    ok_ = !run.failed();
   }
   ~OpenTable() {
     if (memo_) engine::CloseMemo(memo_);
