@@ -16,9 +16,11 @@
 #include "engine/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
+#include "engine/os.h"
 #include "engine/state.h"
 #include "engine/work_area.h"
 #include "exchange/core/export_format.h"
+#include "exchange/core/export_run.h"
 #include "exchange/core/export_writers.h"
 #include "exchange/core/import.h"
 #include "exchange/core/vcard.h"
@@ -337,6 +339,29 @@ TEST_F(ExchangeTest, StoppedImportLeavesTheCardFileAsItWas) {
   EXPECT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.appended, 2500);
   EXPECT_EQ(cardfile::CheckCardFileIndexes(path, &checked), "");
+}
+
+// A run stopped through its progress callback says it was cancelled, not that it failed.
+TEST_F(ExchangeTest, StoppedExportSaysItWasCancelled) {
+  const std::string path = dir.file("k.dbf");
+  ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 2500, 7, {}));
+  engine::Use(engine::os::QuotedFileName(path), &cardfile::CardImage, sizeof cardfile::CardImage);
+  ExportFormat f;
+  f.formatWord = kCsvFormatWord;
+  f.yesNoAllowed = true;
+  f.fieldOrder[0] = 10;
+  f.target = dir.file("k.csv");
+  long calls = 0;
+  ExportRunResult r = RunExport(f, CardLabels{}, {}, [&](long done) {
+    ++calls;
+    return done < 1000;
+  });
+  engine::Use("", nullptr, 0);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(r.written, 1000);
+  EXPECT_EQ(r.message, "Der Export wurde abgebrochen.");
 }
 
 // ---- korvendb ----

@@ -106,6 +106,7 @@ ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const
   if (engine::RecCount() > 0) engine::GoTop();
   if (!finished && r.message.empty()) r.message = finishMessage;
   if (stopped && r.message.empty()) r.message = "Der Export wurde abgebrochen.";
+  r.cancelled = stopped;
   r.ok = finished && !failed && !stopped;
   return r;
 }

@@ -16,6 +16,7 @@ struct ExportRunResult {
   bool ok = false;
   long written = 0;
   int messageId = 0;    // 2046 (no such directory) or 2019 (a table open here), else 0
+  bool cancelled = false;  // the progress callback stopped the run
   std::string message;  // German, UTF-8, when not ok
 };
 

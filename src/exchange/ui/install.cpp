@@ -2,14 +2,16 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QProgressDialog>
 
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/install.h"
 #include "engine/index_file.h"
 #include "engine/work_area.h"
 #include "exchange/core/export_run.h"
-#include "platform/driver_directory.h"
 #include "exchange/ui/exchange_dialogs.h"
+#include "platform/busy.h"
+#include "platform/driver_directory.h"
 #include "platform/windirs.h"
 #include "resources/strings.h"
 #include "shell/core/commands.h"
@@ -54,6 +56,28 @@ QWidget* FrontWindow(shell::MainWindow& main) {
   return modal ? modal : &main;
 }
 
+// A run over many cards: its message (2034, 2042) in a progress window whose "Abbrechen" stops
+// it, the wait cursor, and outside callers (posted messages, timers, D-Bus) held off until the
+// engine work is done. run gets the callback the run tells its count to.
+template <class Run>
+auto WithProgress(shell::MainWindow& main, int messageId, long total, Run run) {
+  QProgressDialog progress(QString::fromUtf8(resources::StringText(messageId)).replace('\r', '\n'),
+                           QStringLiteral("Abbrechen"), 0, static_cast<int>(std::max(total, 1L)), FrontWindow(main));
+  progress.setWindowTitle(QStringLiteral("KORVEN"));
+  progress.setAccessibleName(progress.labelText());
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(300);
+  platform::BusyScope busy;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto result = run([&](long done) {
+    progress.setValue(static_cast<int>(std::min(done, total)));
+    QCoreApplication::processEvents();
+    return !progress.wasCanceled();
+  });
+  QApplication::restoreOverrideCursor();
+  return result;
+}
+
 // The run on the window's card table: the settings just saved, the window's collection.
 void RunExportOn(shell::MainWindow& main, cardfile::CardFileController& c) {
   ExportFormat f = LoadExportFormat(IniPath(), DriverDirectory(main));
@@ -61,24 +85,22 @@ void RunExportOn(shell::MainWindow& main, cardfile::CardFileController& c) {
   for (int i = 0; i < c.List().Count(); ++i) collection.push_back(c.List().At(i).record);
   auto& prompts = shell::Prompts();
   c.Session().Card().Select();
-  auto window = prompts.openMessageWindow(resources::StringText(2034));
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  ExportRunResult r = RunExport(f, LabelsOf(c), collection, [](long) {
-    QCoreApplication::processEvents();
-    return true;
+  const long total = f.source == 2 ? static_cast<long>(collection.size()) : static_cast<long>(c.Cards().Count());
+  ExportRunResult r = WithProgress(main, 2034, total, [&](const std::function<bool(long)>& progress) {
+    return RunExport(f, LabelsOf(c), collection, progress);
   });
-  QApplication::restoreOverrideCursor();
-  prompts.closeMessageWindow(window);
   if (r.messageId == 2046) prompts.ask(resources::StringText(2046), "", "Ok", "");
   else if (r.messageId == 2019)
     prompts.messageBox(resources::StringText(2019), "KORVEN", shell::BoxButtons::kOk, shell::BoxIcon::kInformation);
+  else if (r.cancelled)
+    prompts.messageBox(r.message, "KORVEN", shell::BoxButtons::kOk, shell::BoxIcon::kInformation);
   else if (!r.ok && !r.message.empty())
     prompts.messageBox(r.message, "Fehler", shell::BoxButtons::kOk, shell::BoxIcon::kStop);
 }
 
 // Appends through the engine: the window's table is closed for the run (the import opens it
 // with every index the card file keeps) and opened again with its indexes and order.
-bool RunImportOn(cardfile::CardFileController& c, const std::vector<ImportedCard>& cards) {
+bool RunImportOn(shell::MainWindow& main, cardfile::CardFileController& c, const std::vector<ImportedCard>& cards) {
   cardfile::CardFileSession& session = c.Session();
   std::vector<int> indexSlots = {1};
   for (int n = 1; n <= cardfile::kCardIndexes; ++n)
@@ -87,18 +109,16 @@ bool RunImportOn(cardfile::CardFileController& c, const std::vector<ImportedCard
   const int order = engine::CurrentOrder();
   engine::Use("", nullptr, 0);
   auto& prompts = shell::Prompts();
-  auto window = prompts.openMessageWindow(resources::StringText(2042));
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  ImportResult r = AppendCards(session.Path(), indexSlots, cards, [](long) {
-    QCoreApplication::processEvents();
-    return true;
+  ImportResult r = WithProgress(main, 2042, static_cast<long>(cards.size()), [&](const std::function<bool(long)>& progress) {
+    return AppendCards(session.Path(), indexSlots, cards, progress);
   });
-  QApplication::restoreOverrideCursor();
-  prompts.closeMessageWindow(window);
   session.ReopenShared();
   session.AttachIndexes(session.Settings().indexSwitches, false);
   if (order > 0) session.SelectOrder(order);
-  if (!r.ok)
+  if (r.cancelled)
+    prompts.messageBox("Der Import wurde abgebrochen; die Kartei ist unverändert.", "KORVEN", shell::BoxButtons::kOk,
+                       shell::BoxIcon::kInformation);
+  else if (!r.ok)
     prompts.messageBox("Der Import ist fehlgeschlagen; die Kartei ist unverändert.\r" + r.message, "Fehler",
                        shell::BoxButtons::kOk, shell::BoxIcon::kStop);
   return r.ok;
@@ -120,7 +140,7 @@ void InstallExchange(shell::MainWindow& main) {
     if (!w) return;
     cardfile::CardFileController& c = w->controller();
     ImportDialog dialog(IniPath(), LabelsOf(c), Services(main),
-                        [&c](const std::vector<ImportedCard>& cards) { return RunImportOn(c, cards); },
+                        [&main, &c](const std::vector<ImportedCard>& cards) { return RunImportOn(main, c, cards); },
                         FrontWindow(main));
     dialog.exec();
   });
