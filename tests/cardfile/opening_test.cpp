@@ -362,7 +362,7 @@ class OtherProcess {
   int openCode_ = -1;
 };
 
-// Another process holding the card table: Open refuses it with the Part's message and changes
+// Another process holding the card table: Open refuses it with its message and changes
 // nothing; the opening sequence of a window fails through the error hook.
 TEST_F(CardFileOpening, AnotherProcessHoldingTheTable) {
   std::string path = MakeCardFile("geteilt.dbf", 2);

@@ -21,7 +21,7 @@ class PagePicture : public QWidget {
 
   PagePicture(PrintFormat& format, bool designer, QWidget* parent = nullptr);
 
-  // Pixels per 10 mm, from the room for the picture (the spec of 160 × 220 dialog units).
+  // Pixels per 10 mm, from the room for the picture (the dialog's 160 × 220 dialog units).
   void setRoom(QSize room);
   void setZoomed(bool zoomed);
   bool zoomed() const { return zoomed_; }
