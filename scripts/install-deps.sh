@@ -8,7 +8,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libxcb1-dev qt6-serialport-dev libqt6svg6-dev qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev
   python3 python3-dbfread python3-icalendar
-  xvfb xauth x11-apps imagemagick dbus dbus-x11 socat
+  xvfb xauth x11-apps imagemagick dbus dbus-x11 libglib2.0-bin socat
   clang libfuzzer-14-dev
   fonts-dejavu-core qt6-translations-l10n
   desktop-file-utils poppler-utils
