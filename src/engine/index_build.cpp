@@ -417,8 +417,8 @@ class MemoryKeys : public KeyStore {
   // and every deal keeps it, so items whose keys are equal are in order already; a few items
   // are sorted by comparing them whole.
   void RadixSort(Item* from, Item* other, Item* home, size_t n, int depth) {
-    // Items come in record order and every deal keeps it, so a run whose keys rise with the
-    // record number (card keys end in it) is often in order already and needs no more deals.
+    // A run already in order needs no more deals; card keys end in the record number, so the
+    // cards of one name come in order.
     if (n >= 32 && InOrder(from, n)) {
       if (from != home) std::copy(from, from + n, home);
       return;
