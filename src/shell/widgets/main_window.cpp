@@ -436,6 +436,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     for (QMenu* m : popups_) open = open || m->isVisible();
     if (!open) frame_.setHint(std::string());
   }
+  if (watched == search_ && event->type() == QEvent::ShortcutOverride) {
+    // The record clipboard's keys copy, cut and paste cards even while the quick-search field
+    // has the focus (where a card file's window opens it); the field keeps Ctrl+C/X/V for its text.
+    QKeyCombination keys = static_cast<QKeyEvent*>(event)->keyCombination();
+    if (keys == QKeyCombination(Qt::CTRL, Qt::Key_Insert) || keys == QKeyCombination(Qt::SHIFT, Qt::Key_Insert) ||
+        keys == QKeyCombination(Qt::SHIFT, Qt::Key_Delete)) {
+      event->ignore();
+      return true;
+    }
+  }
   if (watched == search_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab) {

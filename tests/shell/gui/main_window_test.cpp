@@ -288,6 +288,29 @@ TEST_F(MainWindowTest, AcceleratorsFollowTheMenuState) {
   EXPECT_EQ(card->ids(WM_MARK_SELECTED).size(), 1u);
 }
 
+// In the quick-search field the record clipboard's keys still reach the card file; Delete stays
+// the field's own key.
+TEST_F(MainWindowTest, RecordClipboardKeysWorkFromTheQuickSearchField) {
+  MainWindow& w = makeWindow();
+  FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
+  int copies = 0, cuts = 0;
+  w.frame().setCommandHandler(CM_COPY, [&] { ++copies; });
+  w.frame().setCommandHandler(CM_CUT, [&] { ++cuts; });
+  card->selected = 1;
+  card->count = 1;
+  w.searchField()->setFocus();
+  w.searchField()->setText(QStringLiteral("Mü"));
+  QTest::keyClick(w.searchField(), Qt::Key_Insert, Qt::ControlModifier);
+  QTest::keyClick(w.searchField(), Qt::Key_Delete, Qt::ShiftModifier);
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(cuts, 1);
+  EXPECT_EQ(w.searchField()->text(), QStringLiteral("Mü"));  // not cut as text
+  w.searchField()->setCursorPosition(0);
+  QTest::keyClick(w.searchField(), Qt::Key_Delete);
+  EXPECT_EQ(w.searchField()->text(), QStringLiteral("ü"));
+  EXPECT_TRUE(card->ids(WM_DELETE_SELECTED).empty());
+}
+
 TEST_F(MainWindowTest, MenuAndToolHintsShowInTheStatusLine) {
   MainWindow& w = makeWindow();
   EXPECT_EQ(w.frame().status().hint, "Menu active");
