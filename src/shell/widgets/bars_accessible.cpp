@@ -15,11 +15,11 @@
 namespace shell {
 namespace {
 
-// A part of a drawn bar that has no widget of its own: it lives as long as its bar and asks the
+// A piece of a drawn bar that has no widget of its own: it lives as long as its bar and asks the
 // bar for everything it shows.
-class BarPartAccessible : public QAccessibleInterface {
+class BarPieceAccessible : public QAccessibleInterface {
  public:
-  BarPartAccessible(QWidget* bar, int index) : bar_(bar), index_(index) {}
+  BarPieceAccessible(QWidget* bar, int index) : bar_(bar), index_(index) {}
   int index() const { return index_; }
 
   bool isValid() const override { return !bar_.isNull(); }
@@ -44,18 +44,18 @@ class BarPartAccessible : public QAccessibleInterface {
   int index_;
 };
 
-// A bar whose parts are interfaces of their own, made when first asked for and registered with
+// A bar whose pieces are interfaces of their own, made when first asked for and registered with
 // Qt, which hands them out by id; they go with the bar.
-class PartsOwner {
+class PiecesOwner {
  protected:
-  ~PartsOwner() {
+  ~PiecesOwner() {
     for (auto& [index, id] : ids_) QAccessible::deleteAccessibleInterface(id);
   }
-  template <class Part, class Bar>
-  QAccessibleInterface* part(Bar* bar, int index) const {
+  template <class Piece, class Bar>
+  QAccessibleInterface* piece(Bar* bar, int index) const {
     auto it = ids_.find(index);
     if (it == ids_.end())
-      it = ids_.emplace(index, QAccessible::registerAccessibleInterface(new Part(bar, index))).first;
+      it = ids_.emplace(index, QAccessible::registerAccessibleInterface(new Piece(bar, index))).first;
     return QAccessible::accessibleInterface(it->second);
   }
   mutable std::map<int, QAccessible::Id> ids_;
@@ -71,9 +71,9 @@ std::vector<int> ToolButtonIndexes(const ToolBarModel& model) {
   return indexes;
 }
 
-class ToolButtonAccessible : public BarPartAccessible, public QAccessibleActionInterface {
+class ToolButtonAccessible : public BarPieceAccessible, public QAccessibleActionInterface {
  public:
-  using BarPartAccessible::BarPartAccessible;
+  using BarPieceAccessible::BarPieceAccessible;
 
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !bar_) return QString();
@@ -115,7 +115,7 @@ class ToolButtonAccessible : public BarPartAccessible, public QAccessibleActionI
   FrameController* frame() const { return static_cast<ToolBarWidget*>(bar_.data())->frame(); }
 };
 
-class ToolBarAccessible : public QAccessibleWidget, PartsOwner {
+class ToolBarAccessible : public QAccessibleWidget, PiecesOwner {
  public:
   explicit ToolBarAccessible(ToolBarWidget* bar) : QAccessibleWidget(bar, QAccessible::ToolBar) {}
 
@@ -123,7 +123,7 @@ class ToolBarAccessible : public QAccessibleWidget, PartsOwner {
   QAccessibleInterface* child(int i) const override {
     std::vector<int> indexes = buttons();
     if (i < 0 || i >= static_cast<int>(indexes.size())) return nullptr;
-    return part<ToolButtonAccessible>(bar(), indexes[static_cast<size_t>(i)]);
+    return piece<ToolButtonAccessible>(bar(), indexes[static_cast<size_t>(i)]);
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     auto* button = dynamic_cast<const ToolButtonAccessible*>(child);
@@ -140,7 +140,7 @@ class ToolBarAccessible : public QAccessibleWidget, PartsOwner {
   // The child that shows a button, whatever its position among the children.
   QAccessibleInterface* button(int index) const {
     if (index < 0 || index >= kToolButtons || bar()->frame()->toolBar().button(index).state == kToolGap) return nullptr;
-    return part<ToolButtonAccessible>(bar(), index);
+    return piece<ToolButtonAccessible>(bar(), index);
   }
 
  private:
@@ -167,9 +167,9 @@ QString StatusAreaName(const StatusLine& line, int area) {
   return value.isEmpty() ? label : label + QStringLiteral(": ") + value;
 }
 
-class StatusAreaAccessible : public BarPartAccessible {
+class StatusAreaAccessible : public BarPieceAccessible {
  public:
-  using BarPartAccessible::BarPartAccessible;
+  using BarPieceAccessible::BarPieceAccessible;
 
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !bar_) return QString();
@@ -196,14 +196,14 @@ class StatusAreaAccessible : public BarPartAccessible {
   StatusLineWidget* line() const { return static_cast<StatusLineWidget*>(bar_.data()); }
 };
 
-class StatusLineAccessible : public QAccessibleWidget, PartsOwner {
+class StatusLineAccessible : public QAccessibleWidget, PiecesOwner {
  public:
   explicit StatusLineAccessible(StatusLineWidget* line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
 
   int childCount() const override { return kStatusAreas; }
   QAccessibleInterface* child(int i) const override {
     if (i < 0 || i >= kStatusAreas) return nullptr;
-    return part<StatusAreaAccessible>(static_cast<StatusLineWidget*>(widget()), i);
+    return piece<StatusAreaAccessible>(static_cast<StatusLineWidget*>(widget()), i);
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     auto* area = dynamic_cast<const StatusAreaAccessible*>(child);
