@@ -298,16 +298,49 @@ void Collection::BeginFill(size_t expected) {
   filling_ = true;
 }
 
-void Collection::EndFill() {
-  SortRows();
+void Collection::EndFill(const std::function<void()>& pause) {
+  SortRows(pause);
   filling_ = false;
   if (caret_ >= Count()) caret_ = 0;
   if (observer_) observer_->Reset();
 }
 
-void Collection::SortRows() {
-  // Rows are small, so they are sorted in place; the key's place decides between equal keys.
-  std::sort(rows_.begin(), rows_.end(), [this](const Row& a, const Row& b) { return Before(a, b); });
+void Collection::SortRows(const std::function<void()>& pause) {
+  // The key's place decides between equal keys, so any sort keeps equal texts in the order
+  // their rows came.
+  auto before = [this](const Row& a, const Row& b) { return Before(a, b); };
+  const size_t n = rows_.size();
+  if (!pause || n <= kSortPiece) {
+    std::sort(rows_.begin(), rows_.end(), before);
+    return;
+  }
+  // A million rows take the better part of a second: sorted in pieces, then merged pass by
+  // pass, with a pause after every piece of work. The merge needs a second table of rows
+  // (20 bytes a row) while it runs.
+  for (size_t at = 0; at < n; at += kSortPiece) {
+    std::sort(rows_.begin() + at, rows_.begin() + std::min(at + kSortPiece, n), before);
+    pause();
+  }
+  std::vector<Row> merged(n);
+  size_t sincePause = 0;
+  for (size_t width = kSortPiece; width < n; width *= 2) {
+    Row* out = merged.data();
+    for (size_t at = 0; at < n; at += 2 * width) {
+      const Row* a = rows_.data() + at;
+      const Row* const aEnd = rows_.data() + std::min(at + width, n);
+      const Row* b = aEnd;
+      const Row* const bEnd = rows_.data() + std::min(at + 2 * width, n);
+      while (a < aEnd || b < bEnd) {
+        // The left run came first: it wins ties, though keys of two rows are never equal.
+        *out++ = (b == bEnd || (a < aEnd && !Before(*b, *a))) ? *a++ : *b++;
+        if (++sincePause == kSortPiece) {
+          sincePause = 0;
+          pause();
+        }
+      }
+    }
+    rows_.swap(merged);
+  }
 }
 
 void Collection::RemoveRun(int first, int count) {

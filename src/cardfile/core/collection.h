@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -159,7 +160,10 @@ class Collection {
   // A fill: rows added between BeginFill and EndFill are sorted once at the end.
   // expected: how many rows the fill may bring (room is made for them at once).
   void BeginFill(size_t expected = 0);
-  void EndFill();
+  // pause, when given, is called between pieces of the sort (every kSortPiece rows sorted or
+  // merged), so that a long sort can let the desktop's events in.
+  void EndFill(const std::function<void()>& pause = {});
+  static constexpr size_t kSortPiece = size_t{1} << 15;
   void Remove(int row) { RemoveRun(row, 1); }
   // Removes count rows from first on at once: one move of the rows behind them, however many.
   void RemoveRun(int first, int count);
@@ -196,7 +200,7 @@ class Collection {
   // Sort order: the key, then the key's place (keys are stored in the order rows arrive, so
   // equal texts keep that order).
   bool Before(const Row& a, const Row& b) const;
-  void SortRows();
+  void SortRows(const std::function<void()>& pause = {});
   int InsertSorted(const Row& row);
 
   std::vector<Row> rows_;

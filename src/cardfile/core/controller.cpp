@@ -119,8 +119,14 @@ void CardFileController::ShowAll() {
   UpdateSortFields();
   list_.BeginFill(static_cast<size_t>(std::max(cards_.Count(), 0)));
   cards_.Walk(0, {}, AddToList(), [this] { return host_.KeyPressWaiting(); });
-  list_.EndFill();
+  list_.EndFill(SortPause());
   ShowStatus();
+}
+
+std::function<void()> CardFileController::SortPause() {
+  // The window keeps painting while a long list is sorted; a key pressed then waits for the
+  // list (the rows read so far are sorted whole either way).
+  return [this] { host_.KeyPressWaiting(); };
 }
 
 void CardFileController::ShowDeleted() {
@@ -135,7 +141,7 @@ void CardFileController::ShowDeleted() {
   deleted.deleted = CardFilter::Deleted::kOnly;
   list_.BeginFill();
   cards_.Walk(1, deleted, AddToList());
-  list_.EndFill();
+  list_.EndFill(SortPause());
   ShowStatus();
 }
 
@@ -170,7 +176,7 @@ void CardFileController::IndexSearch(const std::string& utf8Text) {
   found.keyPrefix = key;
   list_.BeginFill();
   cards_.Walk(0, found, AddToList(), [this] { return host_.KeyPressWaiting(); });
-  list_.EndFill();
+  list_.EndFill(SortPause());
   ShowStatus();
 }
 

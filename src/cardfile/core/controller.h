@@ -131,6 +131,8 @@ class CardFileController {
   CardVisit AddToList() {
     return [this](int32_t record, const CardRecord& card) { list_.Add(EntryOf(record, card)); };
   }
+  // Lets the desktop in between pieces of a long sort at the end of a fill.
+  std::function<void()> SortPause();
   void UpdateSortFields();
   void ShowStatus();
   void ShowSelectionTools(bool some);

@@ -105,11 +105,14 @@ int RunPrintCommand(const std::vector<std::string>& args) {
     return Fail("Die Kartei kann nicht geöffnet werden: " + cardFile + (why.empty() ? "" : " (" + why + ")"));
   }
   controller.ShowAll();
-  std::vector<int> rows = ListedRows(controller.List(), marked);
+  // Only the marked rows are counted out; printing all of them reads the list as it stands.
+  const std::vector<int> markedRows = marked ? ListedRows(controller.List(), true) : std::vector<int>();
+  const std::vector<int>* rows = marked ? &markedRows : nullptr;
+  const int count = marked ? static_cast<int>(markedRows.size()) : controller.List().Count();
 
   QPrinter printer(QPrinter::HighResolution);
   SetUpPdf(printer, format, QString::fromStdString(pdf));
-  bool printed = PrintRecords(printer, format, static_cast<int>(rows.size()),
+  bool printed = PrintRecords(printer, format, count,
                               [&](int position, DataFieldValues* values) {
                                 return FetchListed(controller.List(), rows, position, values);
                               },
