@@ -67,30 +67,11 @@ int g_cards = 100000;
 int g_iterations = 5;
 const char kSearchText[] = "kunde";
 
-// Answers like a user who presses no key and confirms nothing.
-class BenchHost : public Host {
- public:
-  int notices = 0;
-  int Ask(const std::string&, const std::string&, const std::string&, const std::string&) override { return 2; }
-  void MessageBox(const std::string& text, const std::string&, Icon) override {
-    std::fprintf(stderr, "Meldung: %s\n", text.c_str());
+// Answers like a user who presses no key and confirms nothing; notices go to stderr.
+struct BenchHost : QuietHost {
+  BenchHost() {
+    say = [](const std::string& text) { std::fprintf(stderr, "Meldung: %s\n", text.c_str()); };
   }
-  void OpenMessageWindow(const std::string&) override { ++notices; }
-  void CloseMessageWindow() override {}
-  bool ConfirmDelete() override { return false; }
-  std::optional<std::string> ChooseFile(FileDialogKind, const std::string&, const std::string&, const std::string&,
-                                        const std::string&) override {
-    return std::nullopt;
-  }
-  void SetWaitCursor(bool) override {}
-  void Beep() override {}
-  bool KeyPressWaiting() override { return false; }
-  int ScreenWidth() override { return 1024; }
-  std::string StartDirectory() override { return "."; }
-  void SetSearchText(const std::string&) override {}
-  void ShowCounts(long, long) override {}
-  void ShowListTitle(const std::string&) override {}
-  void SetToolButton(int, bool) override {}
 };
 
 struct CardFile {
@@ -131,7 +112,7 @@ void WriteKundeCards(const std::string& path) {
 // cards a fill must list.
 void OpenCardFile(CardFile& cf) {
   cf.live = 0;
-  cf.host.notices = 0;
+  cf.host.messageWindows = 0;
   cf.window = std::make_unique<CardFileController>(cf.host);
   if (!cf.window->Open(cf.path, false) || engine::DbErrorCode != 0) {
     std::fprintf(stderr, "%s ließ sich nicht öffnen\n", cf.path.c_str());
@@ -140,7 +121,7 @@ void OpenCardFile(CardFile& cf) {
   cf.window->Session().Card().Select();
   for (engine::GoTop(); !engine::dEOF(); engine::SKIP(1)) cf.live += CardImage.deleted ? 0 : 1;
   std::fprintf(stderr, "%s: %d Karten, davon %d nicht gelöscht; %d Indizes beim Öffnen aufgebaut\n",
-               cf.path.c_str(), g_cards, cf.live, cf.host.notices);
+               cf.path.c_str(), g_cards, cf.live, cf.host.messageWindows);
 }
 
 void Setup() {

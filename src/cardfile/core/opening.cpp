@@ -303,9 +303,7 @@ bool CardFileSession::ReopenExclusively() {
   }
   if (othersHaveIt) return false;
   card_.Select();
-  bool ok = engine::RunQuietly([&] { UseTable(card_.Path(), card_.image, card_.imageSize); });
-  if (!ok && engine::DbErrorCode == engine::os::kAccessDenied) return false;
-  return ok;
+  return engine::RunQuietly([&] { UseTable(card_.Path(), card_.image, card_.imageSize); });
 }
 
 void CardFileSession::ReopenShared() {

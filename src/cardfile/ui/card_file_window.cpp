@@ -147,7 +147,9 @@ bool CardFileWidget::runForm(FormState& state) {
   actions.runCalendar = [this] { shell::send(this, shell::WM_RUN_TAGWERKS); };
   actions.dial = [this, &form](int field) {
     // The dialler reads the numbers from the form it is handed.
-    if (frame_) shell::send(frame_, shell::WM_DIAL_FIELD, field, reinterpret_cast<intptr_t>(static_cast<QWidget*>(form)));
+    shell::Message m{shell::WM_DIAL_FIELD, field, 0, {}};
+    m.object = form;
+    if (frame_) shell::send(frame_, m);
   };
   RecordFormDialog dialog(state, controller_.Settings(), std::move(actions), window());
   form = &dialog;

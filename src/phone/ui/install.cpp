@@ -76,9 +76,10 @@ void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, QWid
 void InstallTelephone(shell::MainWindow& main) {
   shell::FrameController& frame = main.frame();
   frame.setCommandHandler(shell::CM_MODEM_SETUP, [&main] { OpenModemSetup(main); });
-  // The record form's buttons beside its phone edits (1972): lParam is the form.
-  frame.setDialFieldHandler([&main](intptr_t field, intptr_t window) {
-    auto* form = qobject_cast<cardfile::ui::RecordFormDialog*>(reinterpret_cast<QWidget*>(window));
+  // The record form's buttons beside its phone edits (1972): the message carries the form.
+  frame.setDialFieldHandler([&main](const shell::Message& m) {
+    auto* form = shell::ObjectOf<cardfile::ui::RecordFormDialog>(m);
+    const intptr_t field = m.wParam;
     if (!form || field < 1 || field > 5) return;
     DialFromForm(main, DialCard{form->phoneNumbers(), form->personName()}, static_cast<int>(field), form);
   });
