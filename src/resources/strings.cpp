@@ -54,6 +54,7 @@ constexpr Entry kStrings[] = {
     {403, "Alle Datensätze in die Kollektion"},
     {404, "Einzelansicht der Daten ab der momentanen Position"},
     {405, "Die gelöschten Datensätze anzeigen"},
+    {406, "Die Geburtstage der nächsten Tage zeigen"},
     {901, "Inhaltsverzeichnis der Hilfe"},
     {902, "Hilfe zu den Funktionen"},
     {903, "Hilfe zu den Menübefehlen"},

@@ -143,6 +143,33 @@ TEST(CollectionRows, SortInPiecesGivesTheOrderOfOneSort) {
 }
 
 // Each text has room for its field's width in the card image: a longer one is cut there.
+// A list in an order of its own (the birthdays ahead, by date) keeps the order its rows came in,
+// through a fill, single adds, a replaced row and a new sort field, until it is cleared.
+TEST(CollectionRows, AddedOrderKeptUntilCleared) {
+  Collection c;
+  c.SetSortFields(10, 9);
+  c.KeepAddedOrder();
+  c.BeginFill();
+  c.Add(Entry("Zeh", "Anna", 1));
+  c.Add(Entry("Adam", "Bert", 2));
+  c.EndFill();
+  c.Add(Entry("Meier", "Carl", 3));
+  EXPECT_EQ(Records(c), (std::vector<int32_t>{1, 2, 3}));
+  c.SetSelected(0, true);
+  c.Replace(0, Entry("Aal", "Anna", 1));  // would sort first
+  EXPECT_EQ(Records(c), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(c.At(0).fields[9], "Aal");
+  EXPECT_TRUE(c.Selected(0));
+  c.SetSortFields(9, 10);
+  EXPECT_EQ(Records(c), (std::vector<int32_t>{1, 2, 3}));
+
+  c.Clear();
+  EXPECT_FALSE(c.KeepsAddedOrder());
+  c.Add(Entry("Adam", "Zora", 1));
+  c.Add(Entry("Zeh", "Anna", 2));
+  EXPECT_EQ(Records(c), (std::vector<int32_t>{2, 1}));  // sorted by first name again
+}
+
 TEST(CollectionRows, EntryTextsKeepTheirFieldWidths) {
   ListEntry e;
   e.fields.Set(0, std::string(40, 'x'));

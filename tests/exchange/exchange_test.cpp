@@ -459,6 +459,44 @@ TEST_F(ExchangeTest, StoppedExportSaysItWasCancelled) {
   EXPECT_EQ(r.message, "Der Export wurde abgebrochen.");
 }
 
+// The export dialog's calendar: the birthdays of the chosen cards as the same iCalendar file
+// korvendb writes (the same events and UIDs), so a calendar importing either replaces the events.
+TEST_F(ExchangeTest, CalendarExportMatchesTheBirthdayCommand) {
+  const std::string path = dir.file("k.dbf");
+  ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 60, 3, {}));
+  engine::Use(engine::os::QuotedFileName(path), &cardfile::CardImage, sizeof cardfile::CardImage);
+  ExportFormat f;
+  f.formatWord = kIcsFormatWord;
+  f.target = dir.file("k.ics");
+  ExportRunResult r = RunExport(f, CardLabels{}, {});
+  f.source = 3;  // the marked cards only
+  f.target = dir.file("marked.ics");
+  long marked = 0;
+  for (engine::GoTop(); !engine::dEOF(); engine::SKIP(1)) marked += cardfile::CardImage.Markieren && !cardfile::CardImage.deleted;
+  ExportRunResult m = RunExport(f, CardLabels{}, {});
+  engine::Use("", nullptr, 0);
+  ASSERT_TRUE(r.ok) << r.message;
+  ASSERT_TRUE(m.ok) << m.message;
+  EXPECT_EQ(m.written, marked);
+
+  ASSERT_EQ(std::system(("'" KORVENDB_PATH "' birthdays '" + path + "' --days 0 --ics '" + dir.file("cmd.ics") +
+                         "' >/dev/null 2>&1").c_str()),
+            0);
+  auto withoutStamps = [](std::string text) {
+    for (size_t at; (at = text.find("DTSTAMP:")) != std::string::npos;) text.erase(at, text.find("\r\n", at) + 2 - at);
+    return text;
+  };
+  const std::string exported = withoutStamps(ReadFileBytes(dir.file("k.ics")));
+  EXPECT_EQ(exported, withoutStamps(ReadFileBytes(dir.file("cmd.ics"))));
+  EXPECT_NE(exported.find("RRULE:FREQ=YEARLY"), std::string::npos);
+  auto events = [](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find("BEGIN:VEVENT", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_GT(events(exported), events(ReadFileBytes(dir.file("marked.ics"))));
+}
+
 // ---- korvendb ----
 
 struct ToolRun {

@@ -218,6 +218,8 @@ std::string_view Collection::Key(const Row& r) const {
 }
 
 bool Collection::Before(const Row& a, const Row& b) const {
+  // Keys are stored in the order rows arrive, so their places give the added order.
+  if (keepOrder_) return a.key < b.key;
   const int order = Key(a).compare(Key(b));
   return order < 0 || (order == 0 && a.key < b.key);
 }
@@ -262,6 +264,7 @@ void Collection::Clear() {
   texts_.Clear();
   keys_.Clear();
   caret_ = 0;
+  keepOrder_ = false;
   if (observer_) observer_->Reset();
 }
 
@@ -276,7 +279,7 @@ int Collection::InsertSorted(const Row& row) {
   return at;
 }
 
-int Collection::Add(const ListEntry& entry) {
+Collection::Row Collection::RowOf(const ListEntry& entry) {
   Row row;
   row.texts = StoreTexts(entry.fields);
   row.key = StoreKey(texts_.At(row.texts));
@@ -285,6 +288,11 @@ int Collection::Add(const ListEntry& entry) {
   for (int g = 0; g < 10; ++g) row.groups = static_cast<uint16_t>(row.groups | (entry.groups[g] ? 1u << g : 0u));
   row.flags = static_cast<uint8_t>((entry.reminder ? kReminder : 0) | (entry.marked ? kMarked : 0) |
                                    (entry.business ? kBusiness : 0));
+  return row;
+}
+
+int Collection::Add(const ListEntry& entry) {
+  Row row = RowOf(entry);
   if (filling_) {
     rows_.push_back(row);
     return Count() - 1;
@@ -361,6 +369,16 @@ void Collection::RemoveRun(int first, int count) {
 }
 
 void Collection::Replace(int row, const ListEntry& entry) {
+  if (keepOrder_) {
+    Row& r = rows_[row];
+    const uint32_t place = r.key;  // the row's place in the added order
+    const bool selected = r.flags & kSelected;
+    r = RowOf(entry);
+    r.key = place;
+    if (selected) r.flags |= kSelected;
+    if (observer_) observer_->Changed(row);
+    return;
+  }
   Remove(row);
   Add(entry);
 }

@@ -167,8 +167,13 @@ class Collection {
   void Remove(int row) { RemoveRun(row, 1); }
   // Removes count rows from first on at once: one move of the rows behind them, however many.
   void RemoveRun(int first, int count);
-  void Replace(int row, const ListEntry& entry);  // re-sorted
+  void Replace(int row, const ListEntry& entry);  // re-sorted, or in place while the added order is kept
   void SetMarked(int row, bool on);
+
+  // Until the next Clear, rows stand in the order they were added instead of sorted: for a list
+  // whose order is no field's (the birthdays ahead, by date). A replaced row keeps its place.
+  void KeepAddedOrder() { keepOrder_ = true; }
+  bool KeepsAddedOrder() const { return keepOrder_; }
 
   // Selection and caret.
   bool Selected(int row) const { return rows_[row].flags & kSelected; }
@@ -195,6 +200,7 @@ class Collection {
   static_assert(sizeof(Row) == 20);
 
   uint32_t StoreTexts(const EntryTexts& texts);
+  Row RowOf(const ListEntry& entry);
   uint32_t StoreKey(const char* storedTexts);
   std::string_view Key(const Row& r) const;
   // Sort order: the key, then the key's place (keys are stored in the order rows arrive, so
@@ -208,6 +214,7 @@ class Collection {
   int firstField_ = 1, secondField_ = 2;
   int caret_ = 0;
   bool filling_ = false;
+  bool keepOrder_ = false;
   CollectionObserver* observer_ = nullptr;
 };
 

@@ -92,6 +92,8 @@ ListEntry CardFileController::EntryOf(int32_t record, const CardRecord& r) {
 }
 
 void CardFileController::SetTitle(const std::string& title) {
+  // Every list that is made anew starts with its title; the notes were the last list's.
+  rowNotes_.clear();
   listTitle_ = title;
   host_.ShowListTitle(title);
 }
@@ -143,6 +145,34 @@ void CardFileController::ShowDeleted() {
   cards_.Walk(1, deleted, AddToList());
   list_.EndFill(SortPause());
   ShowStatus();
+}
+
+int CardFileController::ShowBirthdays(const CivilDate& today, int days) {
+  if (!session_.IsOpen()) return 0;
+  platform::BusyScope busy;
+  WaitCursor wait(host_);
+  SetTitle(BirthdayListTitle(days));
+  deletedView_ = false;
+  list_.Clear();
+  UpdateSortFields();
+  list_.KeepAddedOrder();
+  std::vector<BirthdayCard> born;
+  ReadBirthdayCards(cards_, &born);
+  list_.BeginFill();
+  for (const UpcomingBirthday& b : UpcomingBirthdays(born, today, days)) {
+    std::optional<CardRecord> card = cards_.Read(b.card.recNo);
+    if (!card) continue;
+    list_.Add(EntryOf(b.card.recNo, *card));
+    rowNotes_[b.card.recNo] = BirthdayNote(b);
+  }
+  list_.EndFill();
+  ShowStatus();
+  return list_.Count();
+}
+
+std::string CardFileController::RowNote(int32_t record) const {
+  auto it = rowNotes_.find(record);
+  return it == rowNotes_.end() ? std::string() : it->second;
 }
 
 void CardFileController::IndexSearch(const std::string& utf8Text) {

@@ -91,6 +91,7 @@ CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& s
   view_->verticalScrollBar()->setAccessibleName(QStringLiteral("Liste blättern"));
   layout->addWidget(view_);
   model_ = new CollectionModel(controller_.List(), controller_.Settings(), this);
+  model_->setRowNote([this](int32_t record) { return controller_.RowNote(record); });
   view_->setModel(model_);
   view_->setItemDelegate(new RowDelegate(view_));
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);

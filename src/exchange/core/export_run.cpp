@@ -49,6 +49,7 @@ ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const
   }
   auto& card = *reinterpret_cast<cardfile::CardRecord*>(wa->image);
   std::unique_ptr<ExportWriter> writer = MakeWriter(f, labels);
+  writer->sourceTable = wa->table.fileName;
   if (!writer->Begin(&r.message)) return r;
   std::string memo, buffer;
   if (writer->WantsMemo()) buffer.assign(65535, '\0');
@@ -65,6 +66,7 @@ ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const
     }
     const engine::FieldDesc& date = wa->table.fields[17];
     writer->storedDate.assign(reinterpret_cast<const char*>(wa->table.record.data()) + date.offset, date.length);
+    writer->record = engine::RecNo();
     if (!writer->Write(card, memo)) failed = true;
     ++r.written;
     if (progress && r.written % 1000 == 0 && !progress(r.written)) stopped = true;

@@ -726,13 +726,7 @@ int CmdDuplicates(const Args& a) {
 int CmdBirthdays(const Args& a) {
   std::string path, icsPath;
   int days = 14;
-  cardfile::CivilDate today;
-  {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    today = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-  }
+  cardfile::CivilDate today = cardfile::LocalToday();
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i] == "--days" && i + 1 < a.size()) {
       char* end = nullptr;
@@ -761,12 +755,7 @@ int CmdBirthdays(const Args& a) {
   }
   if (icsPath.empty()) return 0;
 
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char stamp[20];
-  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-  std::string ics = cardfile::BirthdaysIcs(cards, cardfile::CardFileId(path), stamp);
+  std::string ics = cardfile::BirthdaysIcs(cards, cardfile::CardFileId(path), cardfile::IcsStampNow());
   // Written beside the target and renamed into place: a failed write leaves no cut calendar.
   std::string temp = icsPath + ".tmp";
   FILE* f = std::fopen(temp.c_str(), "wb");
