@@ -266,6 +266,14 @@ struct IndexFile {
   DirtyNodes dirty;
   std::unique_ptr<KeyOrder> keyOrder;  // built on the first insertion, see KeyOrder
   bool orderRefused = false;           // the tree or the budget did not allow one: descend
+  // The key of the record being written, computed before the table record was written (see
+  // IndexPrepareWrite); keyPending while its upkeep has yet to follow.
+  std::string pendingKey;
+  bool keyPending = false;
+  // The upkeep failed after the table record was written, so the tree no longer agrees with
+  // the table. The file keeps failing the count check on disk (no commit gives it a true
+  // count again) and is rebuilt at the next opening; until then nothing is written to it.
+  bool stale = false;
 
   int32_t first() const { return GetLe32(header + 2); }
   int32_t last() const { return GetLe32(header + 6); }
@@ -1094,6 +1102,7 @@ void MakePrimary(int area, int order) {
 // the nodes cannot be written the header on disk keeps failing the count check, and the next
 // opening rebuilds the index.
 void CommitIndexFile(IndexFile& ix) {
+  if (ix.stale) return;
   FlushNodes(ix);
   if (!ix.headerChanged && !ix.markedUnfinished) return;
   int rc = ix.file->WriteAt(0, ix.header, kHeaderSize);
@@ -1534,40 +1543,85 @@ void IndexSaveKeys(int area) {
   Guarded([&] { SaveKeysOf(area); });
 }
 
-void IndexInsertKeys(int area) {
+void IndexPrepareWrite(int area, bool append) {
   Guarded([&] {
     AreaIndexes& a = Area(area);
-    int32_t rec = RecordNumber(area);
+    for (auto& slot : a.slot)
+      if (slot) slot->keyPending = false;
     for (int k = 1; k <= kIndexSlots; ++k) {
       IndexFile* ix = a.slot[k].get();
-      if (!ix) continue;
-      std::string key = CheckedKey(*ix, "[REPLACE/APPEND]");
-      ix->setCount(ix->count() + 1);
-      InsertKey(*ix, rec, key);
+      if (!ix || ix->stale) continue;
+      std::string key = CheckedKey(*ix, append ? "[REPLACE/APPEND]" : "[REPLACE]");
+      if (!append) {
+        if (key == ix->savedKey) continue;  // not touched at all
+        // An appended record lies beyond the count the file was committed with; a replaced
+        // one does not, so the mark must be on disk before the record is.
+        MarkUnfinished(*ix);
+      }
+      ix->pendingKey = std::move(key);
+      ix->keyPending = true;
     }
+  });
+}
+
+namespace {
+
+// Runs the upkeep of every index with a pending key. An index whose upkeep fails, and every
+// one whose turn has not come, no longer agrees with the table just written: each turns stale.
+template <class Upkeep>
+void KeepUpPendingKeys(int area, Upkeep&& upkeep) {
+  AreaIndexes& a = Area(area);
+  const int32_t rec = RecordNumber(area);
+  try {
+    for (int k = 1; k <= kIndexSlots; ++k) {
+      IndexFile* ix = a.slot[k].get();
+      if (!ix || !ix->keyPending) continue;
+      upkeep(*ix, rec);
+      ix->keyPending = false;
+    }
+  } catch (...) {
+    for (auto& slot : a.slot)
+      if (slot && slot->keyPending) {
+        slot->keyPending = false;
+        slot->stale = true;
+        DropOrder(*slot);
+      }
+    throw;
+  }
+}
+
+}  // namespace
+
+void IndexInsertKeys(int area) {
+  Guarded([&] {
+    KeepUpPendingKeys(area, [](IndexFile& ix, int32_t rec) {
+      ix.setCount(ix.count() + 1);
+      InsertKey(ix, rec, ix.pendingKey);
+    });
   });
 }
 
 void IndexReplaceKeys(int area) {
   Guarded([&] {
-    AreaIndexes& a = Area(area);
-    int32_t rec = RecordNumber(area);
-    for (int k = 1; k <= kIndexSlots; ++k) {
-      IndexFile* ix = a.slot[k].get();
-      if (!ix) continue;
-      std::string key = CheckedKey(*ix, "[REPLACE]");
-      if (key == ix->savedKey) continue;
+    KeepUpPendingKeys(area, [](IndexFile& ix, int32_t rec) {
       bool keyMissing = false;
-      if (static_cast<int>(ix->savedKey.size()) != ix->keyLength || !LocateRecord(*ix, ix->savedKey, rec, &keyMissing))
-        Fail(254, "Gespeicherter Schlüssel " + KeyForMessage(ix->savedKey) + " nicht gefunden. " + ix->name +
+      if (static_cast<int>(ix.savedKey.size()) != ix.keyLength || !LocateRecord(ix, ix.savedKey, rec, &keyMissing))
+        Fail(254, "Gespeicherter Schlüssel " + KeyForMessage(ix.savedKey) + " nicht gefunden. " + ix.name +
                       " [REPLACE]");
-      DeleteNode(*ix, ix->cur.own);
-      InsertKey(*ix, rec, key);
-      ix->savedKey = key;
+      DeleteNode(ix, ix.cur.own);
+      InsertKey(ix, rec, ix.pendingKey);
+      ix.savedKey = ix.pendingKey;
       // one edited record: its nodes reach the file now, and a write error shows at once
-      FlushNodes(*ix);
-    }
+      FlushNodes(ix);
+    });
   });
+}
+
+std::vector<std::string> StaleIndexFiles(int area) {
+  std::vector<std::string> names;
+  for (const auto& slot : Area(area).slot)
+    if (slot && slot->stale) names.push_back(slot->name);
+  return names;
 }
 
 void CloseAreaIndexes(int area) { CloseAllIndexesOf(area); }
