@@ -159,6 +159,10 @@ constexpr Entry kStrings[] = {
     {2072,
      "Die Kartei konnte nicht unter dem neuen Namen gespeichert werden.\r"
      "Vorhandene Dateien dieses Namens sind unverändert.\rDatei: "},
+    {2073,
+     "Ein Index der Kartei konnte nach einer Änderung nicht nachgeführt werden.\r"
+     "Die Änderung ist gespeichert; der Index wird beim nächsten Öffnen der Kartei neu erstellt.\r"
+     "Indexdatei: "},
     // credits of the about box, shown one after the other
     {10000, "Sunmeadow´s Korven"},
     {10001, "Die Adressverwaltung"},

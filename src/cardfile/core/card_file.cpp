@@ -191,11 +191,16 @@ bool CardFile::GoCard(int32_t record) {
   return !run.failed();
 }
 
-bool CardFile::WriteCurrent() {
+bool CardFile::WriteCurrent(bool append) {
   engine::EngineRun run;
-  engine::RLock();
-  if (!run.failed()) engine::Replace();
-  engine::Unlock();
+  append ? engine::ALock() : engine::RLock();
+  if (!run.failed()) {
+    append ? engine::Append() : engine::Replace();
+    // A card whose index could not follow it is written all the same: that index stays marked
+    // for a rebuild, and the session names it to the user when the work is committed.
+    if (run.failed() && engine::LastWriteOutcome() == engine::WriteOutcome::kIndexStale) run.NextStep();
+  }
+  run.CleanUp([] { engine::Unlock(); });
   return !run.failed();
 }
 
@@ -242,11 +247,7 @@ std::optional<int32_t> CardFile::Append(const CardRecord& card) {
     engine::ClearRecord();
     std::memcpy(&Image(), &card, sizeof(CardRecord));
     Image().deleted = false;
-    engine::ALock();
-    if (!run.failed()) engine::Append();
-    const bool appended = !run.failed();
-    engine::Unlock();
-    if (appended) stored = engine::RecNo();
+    if (WriteCurrent(true)) stored = engine::RecNo();
   }
   if (order != 1 && order != 0) {
     // The order comes back even after a failure; a failure here leaves the card stored.

@@ -113,7 +113,9 @@ class CardFile {
   FolderRecord& FolderImage() const;
   // Makes record `record` of the card table current; reports 212 when it does not exist.
   bool GoCard(int32_t record);
-  bool WriteCurrent();
+  // Replaces the current record with the image (append: appends it); true when the card
+  // reached the table.
+  bool WriteCurrent(bool append = false);
 
   CardFileSession& session_;
 };
