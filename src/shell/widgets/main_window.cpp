@@ -212,6 +212,7 @@ void MainWindow::buildMenu() {
                     {CM_SHOW_ALL, "&Alle Datensätze zeigen"},
                     {CM_SINGLE_VIEW, "&Datensätze einzeln zeigen"},
                     {CM_SHOW_DELETED, "Ge&löschte Datensätze"}});
+  addItems(search, {{0, nullptr}, {CM_FIND_DUPLICATES, "D&ubletten suchen …"}});
 
   windowMenu_ = addPopup("&Fenster");
   addItems(windowMenu_, {{CM_ARRANGE_ICONS, "Symbole anordnen"},
