@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -44,6 +45,12 @@ QPushButton* Button(QDialogButtonBox* box, const char* text, QDialogButtonBox::B
   b->setAutoDefault(false);
   b->setDefault(false);
   return b;
+}
+
+// Screen readers name a scroll bar by what it scrolls.
+void NameScrollBars(QAbstractScrollArea* area, const QString& what) {
+  area->verticalScrollBar()->setAccessibleName(what + QStringLiteral(" senkrecht blättern"));
+  area->horizontalScrollBar()->setAccessibleName(what + QStringLiteral(" waagerecht blättern"));
 }
 
 QString RuleWord(DuplicateRule rule) {
@@ -83,6 +90,7 @@ DuplicatesDialog::DuplicatesDialog(CardFile& cards, const DuplicateScan& scan, M
   tree_->setRootIsDecorated(true);
   tree_->setAllColumnsShowFocus(true);
   tree_->setUniformRowHeights(true);
+  NameScrollBars(tree_, tree_->accessibleName());
   layout->addWidget(tree_, 1);
   summary_->setBuddy(tree_);
 
@@ -274,6 +282,7 @@ MergeDialog::MergeDialog(MergePlan& plan, const std::string& today, HelpFunction
   scroll->setWidget(inner);
   scroll->setWidgetResizable(true);
   scroll->setAccessibleName(QStringLiteral("Werte der Karten"));
+  NameScrollBars(scroll, scroll->accessibleName());
   layout->addWidget(scroll, 3);
 
   auto* memoLabel = new QLabel(QStringLiteral("&Memo der bleibenden Karte danach:"));
@@ -283,6 +292,7 @@ MergeDialog::MergeDialog(MergePlan& plan, const std::string& today, HelpFunction
   preview_->setReadOnly(true);
   preview_->setAccessibleName(QStringLiteral("Memo der bleibenden Karte danach"));
   memoLabel->setBuddy(preview_);
+  NameScrollBars(preview_, QStringLiteral("Memo"));
   layout->addWidget(preview_, 2);
 
   outcome_ = new QLabel;
