@@ -18,6 +18,7 @@
 #include "cardfile/ui/card_file_window.h"
 #include "engine/work_area.h"
 #include "main_window_fixture.h"
+#include "unnamed_controls.h"
 #include "shell/core/commands.h"
 
 namespace {
@@ -27,17 +28,6 @@ using cardfile::ui::CardFileWidget;
 using cardfile::ui::DuplicatesDialog;
 using cardfile::ui::MergeDialog;
 
-// Every control a screen reader can land on has a name.
-std::vector<std::string> Unnamed(QWidget* top) {
-  std::vector<std::string> out;
-  for (QWidget* w : top->findChildren<QWidget*>()) {
-    if (!w->focusPolicy() || !w->isEnabledTo(top)) continue;
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-    if (a && a->text(QAccessible::Name).trimmed().isEmpty())
-      out.push_back(w->metaObject()->className() + std::string(" ") + w->objectName().toStdString());
-  }
-  return out;
-}
 
 class DuplicatesUi : public FrameFixture {
  protected:
