@@ -133,7 +133,11 @@ std::string GetString(const std::string& file, std::string_view section, std::st
 }
 
 int GetInt(const std::string& file, std::string_view section, std::string_view key, int def) {
-  std::string v = GetString(file, section, key, "", 64);
+  return ToInt(GetString(file, section, key, "", 64), def);
+}
+
+int ToInt(std::string_view v, int def) {
+  v = v.substr(0, 63);
   size_t i = 0;
   bool negative = false;
   if (i < v.size() && (v[i] == '-' || v[i] == '+')) negative = v[i++] == '-';
@@ -156,6 +160,17 @@ std::vector<std::string> GetKeys(const std::string& file, std::string_view secti
   for (size_t i = *header + 1; i < end; ++i)
     if (doc.lines[i].kind == Line::kKey) keys.push_back(doc.lines[i].name);
   return keys;
+}
+
+std::vector<std::pair<std::string, std::string>> GetEntries(const std::string& file, std::string_view section) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  Document doc = Load(ResolvedPath(file));
+  auto header = FindSection(doc, section);
+  if (!header) return entries;
+  size_t end = SectionEnd(doc, *header);
+  for (size_t i = *header + 1; i < end; ++i)
+    if (doc.lines[i].kind == Line::kKey) entries.emplace_back(doc.lines[i].name, Unquoted(doc.lines[i].value));
+  return entries;
 }
 
 std::vector<std::string> GetSections(const std::string& file) {

@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::profile {
@@ -28,6 +29,11 @@ std::string GetString(const std::string& file, std::string_view section, std::st
 int GetInt(const std::string& file, std::string_view section, std::string_view key, int def);
 // The keys of a section in file order, as written in the file.
 std::vector<std::string> GetKeys(const std::string& file, std::string_view section);
+// The keys of a section with their values (as GetString reads them, uncut), in file order; one
+// reading of the file for a whole list.
+std::vector<std::pair<std::string, std::string>> GetEntries(const std::string& file, std::string_view section);
+// A value read as GetInt reads it.
+int ToInt(std::string_view value, int def);
 // The section names in file order, as written in the file.
 std::vector<std::string> GetSections(const std::string& file);
 

@@ -110,6 +110,27 @@ TEST(CardFileSettingsFile, LabelsAreCutToTheirFieldSizes) {
   EXPECT_EQ(body[146 + 86], 'A');    // field 7 begins right after it
 }
 
+// A file from elsewhere whose texts fill their buffers without a terminator: each text ends one
+// byte short, as the editors and the labels expect, and the bytes still write back unchanged.
+TEST(CardFileSettingsFile, TextsWithoutTerminatorEndBeforeTheBufferEnds) {
+  TempDir dir;
+  auto body = cardfile::EncodeSettings(cardfile::MakeDefaultSettings(640));
+  std::string file("\x66\x00", 2);
+  file.append(reinterpret_cast<const char*>(body.data()), body.size());
+  file.replace(2 + 146 + 80, 6, "Wohnor");                  // label 6: 6 bytes
+  file.replace(2 + 903 + 21, 21, std::string(21, 'G'));     // group name 2
+  file.replace(2 + 407, 11, std::string(11, 'O'));          // folder name 1
+  WriteFileBytes(dir.file("k.DCF"), file);
+  CardFileSettings s;
+  ASSERT_TRUE(cardfile::ReadSettings(dir.file("k.DCF"), 640, s));
+  EXPECT_EQ(s.Label(6), "Wohno");
+  EXPECT_EQ(s.Label(7), "Anrede");
+  EXPECT_EQ(s.GroupName(2), std::string(20, 'G'));
+  EXPECT_EQ(s.FolderName(1), std::string(10, 'O'));
+  ASSERT_TRUE(cardfile::WriteSettings(dir.file("k.DCF"), s));
+  EXPECT_EQ(ReadFileBytes(dir.file("k.DCF")), file);
+}
+
 // Anything that is not one readable type-102 record gives the defaults and reports false.
 TEST(CardFileSettingsFile, UnreadableFilesGiveDefaults) {
   TempDir dir;

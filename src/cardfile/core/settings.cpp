@@ -14,10 +14,12 @@
 namespace cardfile {
 namespace {
 
+// A buffer's text ends at its first zero, and after used − 1 bytes at the latest: the last byte
+// is the terminator's, also in a file from elsewhere that left it out.
 template <size_t N>
 std::string FromBuffer(const std::array<char, N>& buf, size_t used = N) {
   size_t n = 0;
-  while (n < used && buf[n] != '\0') ++n;
+  while (n + 1 < used && buf[n] != '\0') ++n;
   return std::string(buf.data(), n);
 }
 

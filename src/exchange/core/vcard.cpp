@@ -289,7 +289,7 @@ std::vector<std::vector<std::string>> ReadVcards(const std::string& text, const 
     } else if (p.name == "BDAY") {
       std::string d = At(parts, 0);
       d.erase(std::remove(d.begin(), d.end(), '-'), d.end());
-      if (d.size() >= 8 && std::all_of(d.begin(), d.begin() + 8, ::isdigit))
+      if (d.size() >= 8 && std::all_of(d.begin(), d.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
         values[17] = LongDisplayDate(d.substr(0, 8));
     } else if (p.name == "NOTE") {
       set(33, At(Components(raw, '\x01'), 0));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <string_view>
 
 #include "engine/charset.h"
 #include "engine/os.h"
@@ -51,6 +53,21 @@ std::optional<std::string> Value(const std::string& file, const char* section, c
   std::string v = profile::GetString(file, section, key, kMissing, size);
   if (v == kMissing) return std::nullopt;
   return AsUtf8(v);
+}
+
+// n for a section named "DISKn" as the installer writes it (no leading zeros), else 0.
+int DiskNumber(const std::string& section) {
+  std::string_view name = section;
+  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+  if (name.size() < 5 || name.size() > 14 || !profile::SameName(name.substr(0, 4), "DISK")) return 0;
+  long long n = 0;
+  for (char c : name.substr(4)) {
+    if (c == ' ' || c == '\t') break;
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > 2147483647 || !profile::SameName(section, "DISK" + std::to_string(n))) return 0;
+  return static_cast<int>(n);
 }
 
 struct ListSection {
@@ -112,12 +129,13 @@ IniProblem ReadInstallIni(const std::string& sourceDir, InstallIni* ini) {
 
   auto readList = [&](const std::string& section, ItemKind kind, int disk,
                       std::vector<InstallItem>* out) -> IniProblem {
-    for (const std::string& key : profile::GetKeys(file, section)) {
+    // One reading of the file per list, however many entries it has.
+    for (const auto& [key, value] : profile::GetEntries(file, section)) {
       InstallItem item;
       item.kind = kind;
       item.name = Slashes(AsUtf8(key));
       item.disk = disk;
-      item.directory = profile::GetInt(file, section, key, 0);
+      item.directory = profile::ToInt(value, 0);
       std::string entry = section + "/" + item.name;
       // A settings entry is a key of SUNMEADW.INI, not a path.
       if (kind != ItemKind::kSettingsEntry && !StaysInside(item.name)) return {IniProblem::kLeavesTarget, entry};
@@ -128,7 +146,14 @@ IniProblem ReadInstallIni(const std::string& sourceDir, InstallIni* ini) {
     return {};
   };
 
-  for (int disk = 1; disk <= ini->diskCount; ++disk) {
+  // Only the disks the file has a section for: DISK may hold any number, and one reading of the
+  // whole file per number up to it would never end.
+  std::set<int> disks;
+  for (const std::string& section : profile::GetSections(file)) {
+    int disk = DiskNumber(section);
+    if (disk >= 1 && disk <= ini->diskCount) disks.insert(disk);
+  }
+  for (int disk : disks) {
     IniProblem p = readList("DISK" + std::to_string(disk), ItemKind::kCopy, disk, &ini->copyItems);
     if (p.kind != IniProblem::kNone) return p;
   }

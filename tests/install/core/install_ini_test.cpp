@@ -133,5 +133,19 @@ TEST_F(IniTest, AMissingSubdirectoryKeyIsKeptForTheStart) {
   EXPECT_FALSE(ini.subdirectories[1].has_value());
 }
 
+// A foreign disk's file may name any number of disks: reading takes the disk sections there
+// are, in disk order, and ends at once; "DISK03" is not disk 3's section.
+TEST_F(IniTest, AHugeDiskCountReadsOnlyTheDiskSectionsThere) {
+  writeIni("[INFO]\nBITMAP=b\nNAME=N\nGRUPPE=G\nDISK=2147483647\nUVERZEICHNISSE=0\n[HAUPTVERZEICHNIS]\n0=/z\n"
+           "[DISK 7]\nleer=0\n[DISK900000]\nspaet=0\n[disk2]\nzwei=0\n[DISK03]\nnull=0\n");
+  InstallIni ini;
+  ASSERT_EQ(ReadInstallIni(disk(1), &ini).kind, IniProblem::kNone);
+  ASSERT_EQ(ini.copyItems.size(), 2u);
+  EXPECT_EQ(ini.copyItems[0].name, "zwei");
+  EXPECT_EQ(ini.copyItems[0].disk, 2);
+  EXPECT_EQ(ini.copyItems[1].name, "spaet");
+  EXPECT_EQ(ini.copyItems[1].disk, 900000);
+}
+
 }  // namespace
 }  // namespace install

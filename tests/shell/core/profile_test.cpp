@@ -48,6 +48,16 @@ TEST_F(ProfileTest, NumbersAreReadFromTheStartOfTheValue) {
   EXPECT_EQ(profile::GetInt(ini(), "s", "a", 0), 42);
   EXPECT_EQ(profile::GetInt(ini(), "s", "b", 0), -3);
   EXPECT_EQ(profile::GetInt(ini(), "s", "c", 9), 9);
+  EXPECT_EQ(profile::ToInt(" 5", 9), 9);
+  EXPECT_EQ(profile::ToInt("99999999999", 0), 2147483647);
+}
+
+// A section's entries in one reading: keys as written, values as GetString reads them.
+TEST_F(ProfileTest, EntriesOfASection) {
+  WriteFileBytes(ini(), "[DISK1]\r\nkorven = 0\r\n; note\r\n\"a b\"=\"1\"\r\nleer=\r\n[DISK2]\r\nx=2\r\n");
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(profile::GetEntries(ini(), "disk1"), (Entries{{"korven", "0"}, {"\"a b\"", "1"}, {"leer", ""}}));
+  EXPECT_TRUE(profile::GetEntries(ini(), "DISK3").empty());
 }
 
 TEST_F(ProfileTest, WritingKeepsTheRestOfTheFileAndWritesNamesAsGiven) {
