@@ -227,21 +227,27 @@ void SortItems(SortPages& pages, int keyLength) {
 }
 
 // The node records of the new file: kept in memory and written in large blocks when they fit
-// the budget, else written one by one.
+// the budget, else written one by one. The memory may be lent by the key store (its sort's
+// spare room, free once the keys are sorted), so that it is not claimed from the system twice.
 class NodeWriter {
  public:
-  NodeWriter(os::File& file, int nodeSize, int64_t nodes, size_t budget, const std::string& name)
+  NodeWriter(os::File& file, int nodeSize, int64_t nodes, size_t budget, const std::string& name,
+             os::LargeBuffer* lent)
       : file_(file), nodeSize_(nodeSize), name_(name) {
     uint64_t bytes = uint64_t(nodes) * nodeSize;
     if (bytes <= budget) {
       // every node 1..n is written exactly once, so the buffer needs no clearing
-      buffer_.reset(new uint8_t[bytes]);
+      if (!lent || lent->size() < bytes) {
+        own_ = std::make_unique<os::LargeBuffer>(static_cast<size_t>(bytes));
+        lent = own_.get();
+      }
+      buffer_ = static_cast<uint8_t*>(lent->data());
       size_ = static_cast<size_t>(bytes);
     }
   }
   void Write(int32_t number, const uint8_t* node) {
     if (buffer_) {
-      std::memcpy(buffer_.get() + size_t(number - 1) * nodeSize_, node, nodeSize_);
+      std::memcpy(buffer_ + size_t(number - 1) * nodeSize_, node, nodeSize_);
       return;
     }
     Put(uint64_t(number) * nodeSize_, node, nodeSize_);
@@ -250,7 +256,7 @@ class NodeWriter {
     if (!buffer_) return;
     const size_t block = size_t(4) << 20;
     for (size_t off = 0; off < size_; off += block)
-      Put(nodeSize_ + off, buffer_.get() + off, std::min(block, size_ - off));
+      Put(nodeSize_ + off, buffer_ + off, std::min(block, size_ - off));
   }
 
  private:
@@ -261,7 +267,8 @@ class NodeWriter {
   os::File& file_;
   int nodeSize_;
   std::string name_;
-  std::unique_ptr<uint8_t[]> buffer_;  // node n at (n - 1) * node size; null: written one by one
+  std::unique_ptr<os::LargeBuffer> own_;
+  uint8_t* buffer_ = nullptr;  // node n at (n - 1) * node size; null: written one by one
   size_t size_ = 0;
 };
 
@@ -332,6 +339,8 @@ class KeyStore {
   virtual void Add(int32_t rec, const std::string& key) = 0;
   virtual void Sort() = 0;
   virtual void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) = 0;
+  // Memory the tree writer may use for its nodes once the keys are sorted; null: none.
+  virtual os::LargeBuffer* SpareAfterSort() { return nullptr; }
 };
 
 // The keys within the budget: one array of items, each the key followed by the record
@@ -359,10 +368,15 @@ class MemoryKeys : public KeyStore {
 
   void Sort() override {
     if (size_ < 2) return;
-    // Freed before the tree is written, so that the node buffer does not come on top of it.
-    os::LargeBuffer spare(size_ * sizeof(Item));
-    RadixSort(items_, static_cast<Item*>(spare.data()), items_, size_, 0);
+    // The sort's second buffer is big enough for the nodes of the tree as well when they are
+    // kept in memory, and serves them once the keys are sorted: the keys and the nodes are
+    // then all the build holds.
+    const uint64_t nodes = uint64_t(size_) * uint64_t(keyLength_ + kNodeFixed);
+    spare_ = std::make_unique<os::LargeBuffer>(
+        std::max<size_t>(size_ * sizeof(Item), nodes <= IndexSortBudget() ? static_cast<size_t>(nodes) : 0));
+    RadixSort(items_, static_cast<Item*>(spare_->data()), items_, size_, 0);
   }
+  os::LargeBuffer* SpareAfterSort() override { return spare_.get(); }
 
   void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) override {
     uint8_t bytes[W];
@@ -388,6 +402,11 @@ class MemoryKeys : public KeyStore {
       if (a.word[w] != b.word[w]) return a.word[w] < b.word[w];
     return false;
   }
+  static bool InOrder(const Item* items, size_t n) {
+    for (size_t i = 1; i < n; ++i)
+      if (Less(items[i], items[i - 1])) return false;
+    return true;
+  }
   static uint8_t ByteAt(const Item& it, int d) {
     return static_cast<uint8_t>(it.word[d >> 3] >> (56 - 8 * (d & 7)));
   }
@@ -398,6 +417,12 @@ class MemoryKeys : public KeyStore {
   // and every deal keeps it, so items whose keys are equal are in order already; a few items
   // are sorted by comparing them whole.
   void RadixSort(Item* from, Item* other, Item* home, size_t n, int depth) {
+    // A run already in order needs no more deals; card keys end in the record number, so the
+    // cards of one name come in order.
+    if (n >= 32 && InOrder(from, n)) {
+      if (from != home) std::copy(from, from + n, home);
+      return;
+    }
     for (;;) {
       if (n < 32 || depth >= keyLength_) {
         if (from != home) std::copy(from, from + n, home);
@@ -428,6 +453,7 @@ class MemoryKeys : public KeyStore {
   os::LargeBuffer buffer_;
   Item* items_;  // in buffer_, filled by Add
   size_t size_ = 0;
+  std::unique_ptr<os::LargeBuffer> spare_;  // the sort's second buffer, then the tree's nodes
 };
 
 // The keys beyond the budget: the page storage with its temporary file.
@@ -592,7 +618,7 @@ void WriteIndexFile(const std::string& name, int keyLength, int32_t count, KeySt
     if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
   } else {
     try {
-      NodeWriter out(*file, nodeSize, count, IndexSortBudget(), name);
+      NodeWriter out(*file, nodeSize, count, IndexSortBudget(), name, keys->SpareAfterSort());
       keys->WriteTree(count, out, &firstNode, &lastNode);
     } catch (const std::bad_alloc&) {
       Fail(254, "Versagen beim Schlüssel-Sortieren für " + name + "." + kBuildTail);

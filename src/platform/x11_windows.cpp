@@ -94,7 +94,9 @@ bool ActivateWindowTitled(const std::string& title) {
       xcb_configure_window(c, found, XCB_CONFIG_WINDOW_STACK_MODE, &above);
       xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, found, XCB_CURRENT_TIME);
     }
-    xcb_flush(c);
+    // A round trip before hanging up: a server that sees the connection close may drop the
+    // requests it has not read yet, and the request would never arrive.
+    Reply<xcb_get_input_focus_reply_t> done(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   }
   xcb_disconnect(c);
   return found != XCB_WINDOW_NONE;

@@ -64,6 +64,46 @@ TEST_F(IndexBuildTest, RunsOfEqualKeysStayRightOfTheMiddle) {
   EXPECT_EQ(Le32(b, 31), 1) << "root holds the first B";
 }
 
+TEST_F(IndexBuildTest, RunsThatLookSortedUntilTheirLastKeyAreSortedWhole) {
+  // Long runs of keys in record order, each broken only at its very end or start; the
+  // sorted walk must still list every key in order and the tree must hold together.
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+  };
+  auto rising = [](const std::string& prefix, int n) {
+    std::vector<std::string> v;
+    for (int i = 0; i < n; ++i) v.push_back(prefix + static_cast<char>('A' + i / 26) + static_cast<char>('a' + i % 26));
+    return v;
+  };
+  std::vector<Case> cases;
+  {
+    auto v = rising("B", 40);
+    v.push_back("A");
+    cases.push_back({"last key lowest", v});
+  }
+  {
+    auto v = rising("M", 60);
+    std::swap(v[58], v[59]);
+    cases.push_back({"last two swapped in one run", v});
+  }
+  {
+    auto v = rising("M", 50);
+    v.insert(v.begin(), "Mz");
+    cases.push_back({"first key highest", v});
+  }
+  for (const Case& c : cases) {
+    MakeTable(c.names);
+    Index_On("t.ind", NameKey());
+    ASSERT_EQ(DbErrorCode, 0) << DbErrorText;
+    std::vector<std::string> sorted = c.names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(Walk(), sorted) << c.what;
+    EXPECT_EQ(CheckTree(dir_.file("t.ind")).problem, "") << c.what;
+    Use("", nullptr, 0);
+  }
+}
+
 TEST_F(IndexBuildTest, ShortKeyStopsTheBuildWith216) {
   MakeTable({"A", "B", "C"});
   Index_On("t.ind", [this] { return Name() == "B" ? std::string("B") : std::string(img_.name, 10); });

@@ -243,6 +243,53 @@ TEST_F(ExchangeTest, StoringValues) {
   EXPECT_EQ(StoreOneRecord({"", "", "", "", "", "4x"}, {}, c, false).card.Privat, 0);
 }
 
+// Every value the card cannot take as it stands is noted with its target, so the user hears of
+// it before anything is stored; padding blanks and empty values are no loss.
+TEST_F(ExchangeTest, ValuesThatDoNotFitAreNoted) {
+  Connections c{};
+  c[0] = 1;   // Firma 1, 30 wide
+  c[4] = 2;   // PLZ, 7 wide
+  c[17] = 3;  // date
+  c[31] = 4;  // Privat
+  struct Case {
+    std::vector<std::string> values;
+    std::vector<int> changedTargets;
+    int32_t privat;
+  } cases[] = {
+      {{"Kurz", "53111", "24.12.61", "7"}, {}, 7},
+      {{std::string(30, 'x') + "      ", "53111  ", " ", " "}, {}, 0},  // a dBase field's padding
+      {{std::string(31, 'x'), "123456789", "31.02.99", "4x"}, {1, 5, 18, 32}, 0},
+      {{"", "", "", "99999999999"}, {32}, 0},  // beyond 32 bits: 0, not another number
+      {{"", "", "", "-2147483648"}, {}, INT32_MIN},
+      {{"", "", "", "2147483648"}, {32}, 0},
+  };
+  for (const Case& k : cases) {
+    ImportedCard card = StoreOneRecord(k.values, {}, c, false);
+    std::vector<int> targets;
+    for (const ChangedValue& v : card.changed) targets.push_back(v.target);
+    EXPECT_EQ(targets, k.changedTargets) << k.values[0] << "|" << k.values[3];
+    EXPECT_EQ(card.card.Privat, k.privat) << k.values[3];
+  }
+  ImportedCard cut = StoreOneRecord({"M\xFCller-L\xFC" "denscheidt Gro\xDFhandel und S\xF6hne", "", "", ""}, {}, c, false);
+  EXPECT_EQ(cut.card.Feld1.str(), "M\xFCller-L\xFC" "denscheidt Gro\xDFhandel");
+  ASSERT_EQ(cut.changed.size(), 1u);
+  EXPECT_EQ(cut.changed[0].value, "M\xFCller-L\xFC" "denscheidt Gro\xDFhandel und S\xF6hne");
+
+  // The message names the record, the field by its label and the value, in UTF-8; long lists end
+  // with how many more there are.
+  std::vector<ImportedCard> cards = {StoreOneRecord({"Kurz", "", "", ""}, {}, c, false), cut,
+                                     StoreOneRecord({"", "", "31.02.99", "4x"}, {}, c, false)};
+  EXPECT_EQ(ChangedValuesText(cards, CardLabels::Defaults(), 10),
+            "Datensatz 2, Firma 1: \"Müller-Lüdenscheidt Großhandel und Söhne\" ist länger als 30 Zeichen und "
+            "wird gekürzt\r"
+            "Datensatz 3, Geb. Datum: \"31.02.99\" ist kein gültiges Datum; das Datum "
+            "bleibt leer\r"
+            "Datensatz 3, Privat: \"4x\" ist keine ganze Zahl; gespeichert wird 0");
+  std::string shortList = ChangedValuesText(cards, CardLabels::Defaults(), 1);
+  EXPECT_EQ(shortList.substr(shortList.find('\r')), "\r... und 2 weitere");
+  EXPECT_EQ(ChangedValuesText({cards[0]}, CardLabels::Defaults(), 10), "");
+}
+
 TEST_F(ExchangeTest, VcardFromAnotherAddressBook) {
   CardLabels labels = CardLabels::Defaults();
   labels.groups[2] = "Kunden, alt";
@@ -425,6 +472,18 @@ TEST_F(ExchangeTest, KorvendbRoundTrips) {
   EXPECT_NE(bad.err.find("kann nicht importiert werden"), std::string::npos) << bad.err;
   EXPECT_EQ(Korvendb("import n.dbf out.csv --map \"Nirgends->Name\"").code, 1);
   EXPECT_EQ(ReadFileBytes("n.dbf"), before);
+  // A name longer than its field: refused and named, unless --cut accepts the cut.
+  WriteFileBytes("lang.csv", "Name,Ort\r\nMüller-Lüdenscheidt-Oberhausen-Großkrotzenburg,Bonn\r\n");
+  ToolRun refused = Korvendb("import n.dbf lang.csv");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("Datensatz 1, Name: \"Müller-Lüdenscheidt-Oberhausen-Großkrotzenburg\" ist länger als 30"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(ReadFileBytes("n.dbf"), before);
+  ToolRun cut = Korvendb("import n.dbf lang.csv --cut");
+  EXPECT_EQ(cut.code, 0) << cut.err;
+  EXPECT_NE(cut.err.find("wird gekürzt"), std::string::npos) << cut.err;
+  EXPECT_NE(Korvendb("dump n.dbf").out.find("\tMüller-Lüdenscheidt-Oberhausen\t"), std::string::npos);
   EXPECT_NE(Korvendb("export d/adressen.dbf nichtda/out.txt").code, 0);
 }
 

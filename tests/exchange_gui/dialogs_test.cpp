@@ -114,4 +114,44 @@ TEST(ExchangeDialogs, ImportConnectsAndRuns) {
             dir.file("quelle.txt"));
 }
 
+// A value too long for its field is shown before anything is imported: "Abbrechen" goes back to
+// the dialog with nothing imported, "Importieren" imports it cut.
+TEST(ExchangeDialogs, ImportAsksBeforeCuttingAValue) {
+  TempDir dir;
+  WriteFileBytes(dir.file("lang.txt"), "Name,Ort\r\nMeier;Bonn\r\nSchmidt-Oberhausen-Gro\xDFkrotzenburg-Nord;K\xF6ln\r\n");
+  std::vector<std::vector<ImportedCard>> runs;
+  std::vector<std::string> asked;
+  int answer = 3;
+  ui::DialogServices s;
+  s.ask = [&](const std::string& text, const std::string& b1, const std::string&, const std::string& b3) {
+    asked.push_back(text + "|" + b1 + "|" + b3);
+    return answer;
+  };
+  ui::ImportDialog d(dir.file("KORVEN.INI"), CardLabels::Defaults(), s,
+                     [&](const std::vector<ImportedCard>& cards) {
+                       runs.push_back(cards);
+                       return true;
+                     });
+  d.show();
+  Find<QLineEdit>(d, 100)->setText(QString::fromStdString(dir.file("lang.txt")));
+  Find<QPushButton>(d, 103)->click();
+  Find<QListWidget>(d, 106)->setCurrentRow(0);  // Feld1 -> Name
+  Find<QListWidget>(d, 104)->setCurrentRow(9);
+  Find<QPushButton>(d, 107)->click();
+  d.accept();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0],
+            "Einige Werte passen nicht in ihr Kartenfeld:\rDatensatz 2, Name: \"Schmidt-Oberhausen-Großkrotzenburg-Nord\" "
+            "ist länger als 30 Zeichen und wird gekürzt\rSollen die Daten trotzdem so importiert werden?"
+            "|Importieren|Abbrechen");
+  EXPECT_TRUE(runs.empty());
+  EXPECT_TRUE(d.isVisible());
+  answer = 1;
+  d.accept();
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0].size(), 2u);
+  EXPECT_EQ(runs[0][1].card.Feld10.str(), "Schmidt-Oberhausen-Gro\xDFkrotzen");
+  EXPECT_FALSE(d.isVisible());
+}
+
 }  // namespace

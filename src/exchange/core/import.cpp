@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "cardfile/core/card_indexes.h"
@@ -31,6 +33,11 @@ std::string TrimBlanks(std::string s) {
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   return s.substr(i);
+}
+
+std::string TrimTrailingBlanks(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
 }
 
 std::string LowerExtension(const std::string& path) {
@@ -320,12 +327,19 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
     std::string v = values[m - 1];
     if (oem) v = engine::Cp850ToCp1252(v);
     if (t <= 17) {
-      card.SetDisplayField(t, v.substr(0, cardfile::kCardFields[t - 1].length));
+      const size_t width = cardfile::kCardFields[t - 1].length;
+      // Blanks after the text (a dBase field's padding) are no loss.
+      if (TrimTrailingBlanks(v).size() > width) out.changed.push_back({t, v});
+      card.SetDisplayField(t, v.substr(0, width));
     } else if (t == 18) {
+      const std::string given = v;
       // A dBase date field holds the stored form; it becomes the display date.
       if (static_cast<size_t>(m) <= types.size() && types[m - 1] == 'D' && TrimBlanks(v).size() == 8)
         v = LongDisplayDate(v);
       if (engine::IsValidDate(v)) card.DATUM = v.substr(0, 10);
+      // The empty date ("  .  .  ", as the exports write it) has no digit: nothing is lost.
+      else if (std::any_of(given.begin(), given.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        out.changed.push_back({t, given});
     } else if (t <= 31) {
       char c = v.empty() ? ' ' : v[0];
       // "T" is what the text and dBase exports write for yes.
@@ -337,13 +351,45 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
     } else if (t == 32) {
       std::string s = TrimBlanks(v);
       char* end = nullptr;
-      long n = std::strtol(s.c_str(), &end, 10);
-      card.Privat = (!s.empty() && *end == 0) ? static_cast<int32_t>(n) : 0;
+      errno = 0;
+      long long n = std::strtoll(s.c_str(), &end, 10);
+      // A number beyond 32 bits would come out as another number: it stores 0 like any text.
+      bool number = !s.empty() && *end == 0 && errno == 0 && n >= INT32_MIN && n <= INT32_MAX;
+      card.Privat = number ? static_cast<int32_t>(n) : 0;
+      if (!number && !s.empty()) out.changed.push_back({t, v});
     } else {
       out.memo = TrimBlanks(v);
     }
   }
   return out;
+}
+
+std::string ChangedValuesText(const std::vector<ImportedCard>& cards, const CardLabels& labels, size_t maxLines) {
+  const std::vector<std::string> targets = TargetNames(labels);
+  std::string text;
+  size_t lines = 0, more = 0;
+  for (size_t r = 0; r < cards.size(); ++r)
+    for (const ChangedValue& c : cards[r].changed) {
+      if (lines == maxLines) {
+        ++more;
+        continue;
+      }
+      std::string value = TrimBlanks(c.value);
+      if (value.size() > 60) value = value.substr(0, 57) + "...";
+      // Names and values are Windows-1252 like the card; the message is UTF-8.
+      std::string line = "Datensatz " + std::to_string(r + 1) + ", " +
+                         engine::Cp1252ToUtf8(TrimBlanks(targets[static_cast<size_t>(c.target - 1)])) + ": \"" +
+                         engine::Cp1252ToUtf8(value) + "\" ";
+      if (c.target <= 17)
+        line += "ist länger als " + std::to_string(cardfile::kCardFields[c.target - 1].length) +
+                " Zeichen und wird gekürzt";
+      else if (c.target == 18) line += "ist kein gültiges Datum; das Datum bleibt leer";
+      else line += "ist keine ganze Zahl; gespeichert wird 0";
+      text += (lines ? "\r" : "") + line;
+      ++lines;
+    }
+  if (more) text += "\r... und " + std::to_string(more) + " weitere";
+  return text;
 }
 
 bool ReadImportCards(const ImportSource& source, const Connections& connections, bool oem,

@@ -73,16 +73,30 @@ Connections ConnectByName(const ImportSource& source, const CardLabels& labels);
 bool ParseConnections(const std::string& map, const ImportSource& source, const CardLabels& labels,
                       Connections* connections, std::string* message);
 
+// A source value the card could not take as it stands: a text longer than its field (cut), a
+// "Privat" value that is no whole number in range (0) or a date that is not valid (empty).
+struct ChangedValue {
+  int target;         // 1-33
+  std::string value;  // as in the source (Windows-1252)
+};
+
 struct ImportedCard {
   cardfile::CardRecord card;
   std::string memo;
+  std::vector<ChangedValue> changed;
 };
+
+// The changed values of the cards, one line each ("Datensatz 3, Firma 1: "…" ist länger als 30
+// Zeichen und wird gekürzt"), numbered by the source record; at most maxLines lines, then how
+// many more. Empty when every value fits. UTF-8.
+std::string ChangedValuesText(const std::vector<ImportedCard>& cards, const CardLabels& labels, size_t maxLines);
 
 // Reads every record of the source and stores it into a card (oem: values from code page 850).
 bool ReadImportCards(const ImportSource& source, const Connections& connections, bool oem,
                      const CardLabels& labels, std::vector<ImportedCard>* cards, std::string* message);
 
-// Store one record: the values of the source entries into a cleared card.
+// Store one record: the values of the source entries into a cleared card; what did not fit
+// is noted in the card's changed values.
 ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::vector<char>& types,
                             const Connections& connections, bool oem);
 

@@ -413,6 +413,14 @@ void ImportDialog::accept() {
     QDialog::accept();
     return;
   }
+  // Values that would not arrive as they stand are shown first; "Abbrechen" goes back to the
+  // dialog with nothing imported.
+  std::string changed = ChangedValuesText(cards, labels_, 12);
+  if (!changed.empty() && services_.ask &&
+      services_.ask("Einige Werte passen nicht in ihr Kartenfeld:\r" + changed +
+                        "\rSollen die Daten trotzdem so importiert werden?",
+                    "Importieren", "", "Abbrechen") == 3)
+    return;
   if (run_) run_(cards);
   QDialog::accept();
 }

@@ -10,6 +10,7 @@
 
 #include "shell/core/frame_controller.h"
 #include "shell/core/messages.h"
+#include "shell/widgets/bars_accessible.h"
 #include "shell/widgets/pictures.h"
 
 namespace shell {
@@ -75,6 +76,7 @@ QFont FixedFont(const QFont& base) {
 ToolBarWidget::ToolBarWidget(FrameController* frame, QWidget* parent) : QWidget(parent), frame_(frame) {
   setObjectName(QStringLiteral("Tools"));
   setMouseTracking(true);
+  InstallBarAccessibility();
   qreal ratio = qGuiApp->devicePixelRatio();
   for (int i = 0; i < kToolButtons; ++i) {
     if (frame_->toolBar().button(i).state == kToolGap) continue;
@@ -153,6 +155,7 @@ void LetterBar::resizeEvent(QResizeEvent*) {
 StatusLineWidget::StatusLineWidget(FrameController* frame, QWidget* parent) : QWidget(parent), frame_(frame) {
   setObjectName(QStringLiteral("StatusLine"));
   setFixedHeight(kHeight);
+  InstallBarAccessibility();
 }
 
 std::array<int, 4> StatusLineWidget::areaPositions() const {

@@ -16,6 +16,7 @@ class ToolBarWidget : public QWidget {
  public:
   ToolBarWidget(FrameController* frame, QWidget* parent);
   QSize sizeHint() const override;
+  FrameController* frame() const { return frame_; }
   static constexpr int kCellHeight = 26;
   // The picture of button index in a state (0 enabled, 1 pressed, 2 disabled).
   QPixmap picture(int index, int state) const;
@@ -53,6 +54,7 @@ class StatusLineWidget : public QWidget {
  public:
   StatusLineWidget(FrameController* frame, QWidget* parent);
   static constexpr int kHeight = 22;
+  FrameController* frame() const { return frame_; }
   // The x positions of the four areas: the fixed ones, moved right where the font needs it.
   std::array<int, 4> areaPositions() const;
 

@@ -26,6 +26,7 @@
 #include "shell/core/window_arrangement.h"
 #include "shell/widgets/about_dialog.h"
 #include "shell/widgets/bars.h"
+#include "shell/widgets/bars_accessible.h"
 #include "shell/widgets/help_window.h"
 #include "shell/widgets/pictures.h"
 
@@ -435,6 +436,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     for (QMenu* m : popups_) open = open || m->isVisible();
     if (!open) frame_.setHint(std::string());
   }
+  if (watched == search_ && event->type() == QEvent::ShortcutOverride) {
+    // The record clipboard's keys copy, cut and paste cards even while the quick-search field
+    // has the focus (where a card file's window opens it); the field keeps Ctrl+C/X/V for its text.
+    QKeyCombination keys = static_cast<QKeyEvent*>(event)->keyCombination();
+    if (keys == QKeyCombination(Qt::CTRL, Qt::Key_Insert) || keys == QKeyCombination(Qt::SHIFT, Qt::Key_Insert) ||
+        keys == QKeyCombination(Qt::SHIFT, Qt::Key_Delete)) {
+      event->ignore();
+      return true;
+    }
+  }
   if (watched == search_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab) {
@@ -476,16 +487,19 @@ void MainWindow::setSearchText(const std::string& text) {
 
 void MainWindow::toolButtonChanged(int index) {
   toolBar_->update(QRect(index * kToolCellWidth, 0, kToolCellWidth, ToolBarWidget::kCellHeight));
+  NotifyToolButtonChanged(toolBar_, index);
 }
 
 void MainWindow::statusChanged() {
-  // A screen reader reads the four areas as the line's description.
+  // A screen reader finds the four areas as named parts of the line (bars_accessible) and reads
+  // them together as its description.
   const StatusLine& line = frame_.status();
   QStringList parts;
   if (line.count > 0) parts << QStringLiteral("%1 von %2 ausgewählt").arg(line.selected).arg(line.count);
   for (const std::string& text : {line.listTitle, line.hint})
     if (!text.empty()) parts << QString::fromStdString(text);
   status_->setAccessibleDescription(parts.join(QStringLiteral(", ")));
+  NotifyStatusLineChanged(status_);
   status_->update();
 }
 

@@ -619,18 +619,19 @@ int CmdExport(const Args& a) {
 
 int CmdImport(const Args& a) {
   std::string path, sourcePath, format, map;
-  bool oem = false, haveMap = false;
+  bool oem = false, haveMap = false, cut = false;
   for (size_t i = 0; i < a.size(); ++i) {
     const std::string& arg = a[i];
     if (arg == "--format" && i + 1 < a.size()) format = a[++i];
     else if (arg == "--map" && i + 1 < a.size()) map = a[++i], haveMap = true;
     else if (arg == "--oem") oem = true;
+    else if (arg == "--cut") cut = true;
     else if (path.empty()) path = arg;
     else if (sourcePath.empty()) sourcePath = arg;
     else return Fail("Zu viele Angaben: " + arg);
   }
   if (path.empty() || sourcePath.empty())
-    return Fail("Aufruf: korvendb import DATEI QUELLE [--format F] [--map \"Quellfeld->Kartenfeld,...\"] [--oem]");
+    return Fail("Aufruf: korvendb import DATEI QUELLE [--format F] [--map \"Quellfeld->Kartenfeld,...\"] [--oem] [--cut]");
   if (!cardfile::IsCardFile(path)) return Fail(WhyNoCardFile(path));
   if (!engine::os::CurrentEnv()->Exists(sourcePath)) return Fail("Datei nicht gefunden: " + sourcePath);
   using Kind = exchange::ImportSource::Kind;
@@ -656,6 +657,17 @@ int CmdImport(const Args& a) {
                 "(--map angeben)");
   std::vector<exchange::ImportedCard> cards;
   if (!exchange::ReadImportCards(source, connections, oem, labels, &cards, &message)) return Fail(message);
+  // A value that does not fit is never changed unasked: without --cut nothing is imported.
+  std::string changed = exchange::ChangedValuesText(cards, labels, 50);
+  for (char& c : changed)
+    if (c == '\r') c = '\n';
+  if (!changed.empty() && !cut)
+    return Fail("Nichts importiert; diese Werte passen nicht in ihr Kartenfeld (--cut importiert sie so):\n" +
+                changed);
+  if (!changed.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "korvendb: beim Import geändert:\n%s\n", changed.c_str());
+  }
   exchange::ImportResult r = exchange::AppendCards(path, KeptIndexSlots(path), cards, {});
   if (!r.ok) return Fail("Import fehlgeschlagen, die Kartei ist unverändert" + (r.message.empty() ? std::string() : ": " + r.message));
   Out("Importiert: " + std::to_string(r.appended) + " Karten in " + path + "\n");
@@ -783,9 +795,10 @@ const Command kCommands[] = {
                "                        Karten exportieren; F: .edr-Datei (Pfad oder Name im DRIVER-Verzeichnis),\n"
                "                        csv oder vcard; ohne --format nach der Endung des Ziels (.dbf, .csv, .vcf)",
      2, 10, CmdExport},
-    {"import", "import DATEI QUELLE [--format csv|vcard|dbase|text] [--map \"Quelle->Ziel,...\"] [--oem]\n"
-               "                        Karten anhängen; ohne --map werden Felder gleichen Namens verbunden",
-     2, 7, CmdImport},
+    {"import", "import DATEI QUELLE [--format csv|vcard|dbase|text] [--map \"Quelle->Ziel,...\"] [--oem] [--cut]\n"
+               "                        Karten anhängen; ohne --map werden Felder gleichen Namens verbunden;\n"
+               "                        Werte, die nicht in ihr Feld passen, nur mit --cut (dann wie gemeldet geändert)",
+     2, 8, CmdImport},
     {"duplicates", "duplicates DATEI [--rules names,phones,company] [--area VORWAHL] [--country 49]\n"
                    "                        mögliche Dubletten: je Gruppe Regel, Satznummern, Grund (TAB-getrennt);\n"
                    "                        ohne --area gilt die Ortsvorwahl der Modemeinstellungen in ./KV.CFG",

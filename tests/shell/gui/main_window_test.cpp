@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -161,6 +162,78 @@ TEST_F(MainWindowTest, ToolBarFollowsTheCountOfOpenCardFiles) {
   EXPECT_EQ(states(), (std::vector<int>{2, 3, 2, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2}));
 }
 
+// A screen reader finds each drawn tool-bar button by its hint, with its state, and can press it.
+TEST_F(MainWindowTest, ScreenReadersSeeEveryToolButtonByItsHint) {
+  MainWindow& w = makeWindow();
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(w.toolBarWidget());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->role(), QAccessible::ToolBar);
+  EXPECT_EQ(bar->text(QAccessible::Name), QStringLiteral("Werkzeugleiste"));
+  ASSERT_EQ(bar->childCount(), 16);  // 18 cells less the two gaps
+  auto byName = [&](const char* name) -> QAccessibleInterface* {
+    for (int i = 0; i < bar->childCount(); ++i)
+      if (bar->child(i)->text(QAccessible::Name) == QString::fromUtf8(name)) return bar->child(i);
+    return nullptr;
+  };
+  for (int i = 0; i < bar->childCount(); ++i) {
+    QAccessibleInterface* button = bar->child(i);
+    EXPECT_EQ(button->role(), QAccessible::Button) << i;
+    EXPECT_FALSE(button->text(QAccessible::Name).isEmpty()) << i;
+    EXPECT_EQ(button->parent(), bar);
+    EXPECT_EQ(bar->indexOfChild(button), i);
+    EXPECT_EQ(bar->childAt(button->rect().center().x(), button->rect().center().y()), button) << i;
+  }
+  EXPECT_EQ(bar->child(0)->text(QAccessible::Name), QStringLiteral("Eingabefeld löschen"));
+  EXPECT_EQ(bar->child(15)->text(QAccessible::Name), QString::fromUtf8("Aufruf von Sunmeadow´s Eilbriefprogramm"));
+
+  QAccessibleInterface* newRecord = byName("Neuen Datensatz erstellen");
+  ASSERT_NE(newRecord, nullptr);
+  EXPECT_TRUE(newRecord->state().disabled);
+  EXPECT_FALSE(byName("Telefonnummer wählen")->state().disabled);
+  FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
+  EXPECT_FALSE(newRecord->state().disabled);
+  EXPECT_EQ(newRecord->rect().topLeft(), w.toolBarWidget()->mapToGlobal(QPoint(2 * 26, 0)));
+
+  // Pressing through the interface is a click: the command reaches the card-file window, and a
+  // disabled button does nothing.
+  newRecord->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(card->ids(WM_NEW_RECORD).size(), 1u);
+  EXPECT_FALSE(newRecord->state().pressed);
+  QAccessibleInterface* remove = byName("Datensatz löschen");
+  ASSERT_NE(remove, nullptr);
+  EXPECT_TRUE(remove->state().disabled);
+  EXPECT_TRUE(remove->actionInterface()->actionNames().isEmpty());
+  remove->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(card->ids(WM_DELETE_SELECTED).empty());
+}
+
+// The status line's four areas are named texts that follow what the line shows.
+TEST_F(MainWindowTest, ScreenReadersReadTheStatusLineAreas) {
+  MainWindow& w = makeWindow();
+  QAccessibleInterface* line = QAccessible::queryAccessibleInterface(w.statusLine());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->role(), QAccessible::StatusBar);
+  ASSERT_EQ(line->childCount(), 4);
+  auto names = [&] {
+    QStringList n;
+    for (int i = 0; i < line->childCount(); ++i) {
+      EXPECT_EQ(line->child(i)->role(), QAccessible::StaticText);
+      n << line->child(i)->text(QAccessible::Name);
+    }
+    return n;
+  };
+  EXPECT_EQ(names(), (QStringList{"Ausgewählt", "Einträge", "Liste", "Hinweis: Menu active"}));
+  FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
+  send(&w.frame(), WM_SHOW_LIST_TITLE, HandleOf(card));
+  send(&w.frame(), WM_SHOW_COUNTS, 2, 12);
+  QTest::mouseMove(w.toolBarWidget(), QPoint(12 * 26 + 5, 10));
+  EXPECT_EQ(names(), (QStringList{"Ausgewählt: 2", "Einträge: 12", "Liste: Indexsuche", "Hinweis: Listendruck"}));
+  // Each area lies where the line draws it, left to right.
+  auto x = w.statusLine()->areaPositions();
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(line->child(i)->rect().left(), w.statusLine()->mapToGlobal(QPoint(x[static_cast<size_t>(i)], 0)).x());
+}
+
 TEST_F(MainWindowTest, SiblingEntriesEnableTheirButtons) {
   WriteFileBytes(dir_.file("sunmeadw.ini"), "[Programme]\r\nEtikettwerk=/opt/ew\r\nEilbrief=/opt/eb\r\n");
   MainWindow& w = makeWindow();
@@ -218,6 +291,29 @@ TEST_F(MainWindowTest, AcceleratorsFollowTheMenuState) {
   EXPECT_EQ(card->ids(WM_DELETE_SELECTED).size(), 1u);
   QTest::keyClick(card, Qt::Key_M, Qt::AltModifier);
   EXPECT_EQ(card->ids(WM_MARK_SELECTED).size(), 1u);
+}
+
+// In the quick-search field the record clipboard's keys still reach the card file; Delete stays
+// the field's own key.
+TEST_F(MainWindowTest, RecordClipboardKeysWorkFromTheQuickSearchField) {
+  MainWindow& w = makeWindow();
+  FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
+  int copies = 0, cuts = 0;
+  w.frame().setCommandHandler(CM_COPY, [&] { ++copies; });
+  w.frame().setCommandHandler(CM_CUT, [&] { ++cuts; });
+  card->selected = 1;
+  card->count = 1;
+  w.searchField()->setFocus();
+  w.searchField()->setText(QStringLiteral("Mü"));
+  QTest::keyClick(w.searchField(), Qt::Key_Insert, Qt::ControlModifier);
+  QTest::keyClick(w.searchField(), Qt::Key_Delete, Qt::ShiftModifier);
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(cuts, 1);
+  EXPECT_EQ(w.searchField()->text(), QStringLiteral("Mü"));  // not cut as text
+  w.searchField()->setCursorPosition(0);
+  QTest::keyClick(w.searchField(), Qt::Key_Delete);
+  EXPECT_EQ(w.searchField()->text(), QStringLiteral("ü"));
+  EXPECT_TRUE(card->ids(WM_DELETE_SELECTED).empty());
 }
 
 TEST_F(MainWindowTest, MenuAndToolHintsShowInTheStatusLine) {
