@@ -1,7 +1,7 @@
 // How fast a card-file window fills its collection list, against the engine's plain walk over
 // the same order, so that every figure is a ratio fill / walk measured in one run.
 //
-//   collection_bench [--cards N] [--iterations N] [google benchmark flags]
+//   collection_bench [--cards N] [--iterations N] [--cache-mib N] [google benchmark flags]
 //
 // Two card files of N generated cards each, opened through the card-file logic (which builds
 // their .idl and .i1 as on a first opening; .i1 is the current order):
@@ -20,6 +20,8 @@
 // (/proc/self/clear_refs); the peak during the fill above the resident memory just before it,
 // divided by the rows listed, is the fill's cost per card ("bytes_per_row", the largest of the
 // rounds). The walk before it has brought the engine's read cache to its steady size.
+// --cache-mib sets the engine's read-cache budget; the resident memory after the last fill
+// ("rss_mb", list and cache together) shows what the process keeps.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -44,6 +46,7 @@
 #include "engine/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
+#include "engine/os.h"
 #include "engine/work_area.h"
 
 #ifdef KORVEN_BENCH_QT
@@ -64,30 +67,11 @@ int g_cards = 100000;
 int g_iterations = 5;
 const char kSearchText[] = "kunde";
 
-// Answers like a user who presses no key and confirms nothing.
-class BenchHost : public Host {
- public:
-  int notices = 0;
-  int Ask(const std::string&, const std::string&, const std::string&, const std::string&) override { return 2; }
-  void MessageBox(const std::string& text, const std::string&, Icon) override {
-    std::fprintf(stderr, "Meldung: %s\n", text.c_str());
+// Answers like a user who presses no key and confirms nothing; notices go to stderr.
+struct BenchHost : QuietHost {
+  BenchHost() {
+    say = [](const std::string& text) { std::fprintf(stderr, "Meldung: %s\n", text.c_str()); };
   }
-  void OpenMessageWindow(const std::string&) override { ++notices; }
-  void CloseMessageWindow() override {}
-  bool ConfirmDelete() override { return false; }
-  std::optional<std::string> ChooseFile(FileDialogKind, const std::string&, const std::string&, const std::string&,
-                                        const std::string&) override {
-    return std::nullopt;
-  }
-  void SetWaitCursor(bool) override {}
-  void Beep() override {}
-  bool KeyPressWaiting() override { return false; }
-  int ScreenWidth() override { return 1024; }
-  std::string StartDirectory() override { return "."; }
-  void SetSearchText(const std::string&) override {}
-  void ShowCounts(long, long) override {}
-  void ShowListTitle(const std::string&) override {}
-  void SetToolButton(int, bool) override {}
 };
 
 struct CardFile {
@@ -128,7 +112,7 @@ void WriteKundeCards(const std::string& path) {
 // cards a fill must list.
 void OpenCardFile(CardFile& cf) {
   cf.live = 0;
-  cf.host.notices = 0;
+  cf.host.messageWindows = 0;
   cf.window = std::make_unique<CardFileController>(cf.host);
   if (!cf.window->Open(cf.path, false) || engine::DbErrorCode != 0) {
     std::fprintf(stderr, "%s ließ sich nicht öffnen\n", cf.path.c_str());
@@ -137,7 +121,7 @@ void OpenCardFile(CardFile& cf) {
   cf.window->Session().Card().Select();
   for (engine::GoTop(); !engine::dEOF(); engine::SKIP(1)) cf.live += CardImage.deleted ? 0 : 1;
   std::fprintf(stderr, "%s: %d Karten, davon %d nicht gelöscht; %d Indizes beim Öffnen aufgebaut\n",
-               cf.path.c_str(), g_cards, cf.live, cf.host.notices);
+               cf.path.c_str(), g_cards, cf.live, cf.host.messageWindows);
 }
 
 void Setup() {
@@ -195,6 +179,7 @@ void Rounds(benchmark::State& state, CardFile& cf, CardFileController& w, const 
   std::vector<double> walks, fills;
   int walked = 0, filled = 0;
   double bytesPerRow = 0;
+  long rssAfter = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     walked = Walk(w);
@@ -209,6 +194,7 @@ void Rounds(benchmark::State& state, CardFile& cf, CardFileController& w, const 
     state.SetIterationTime(fills.back());
     if (peak && filled > 0)
       bytesPerRow = std::max(bytesPerRow, double(StatusBytes("VmHWM") - before) / filled);
+    rssAfter = StatusBytes("VmRSS");
   }
   if (walked != cf.live) state.SkipWithError("the walk saw another number of cards");
   if (filled != cf.live) state.SkipWithError("the list does not hold every card");
@@ -220,6 +206,7 @@ void Rounds(benchmark::State& state, CardFile& cf, CardFileController& w, const 
   state.counters["best"] = fills.front() / walks.front();
   state.counters["median"] = fills[fills.size() / 2] / walks[walks.size() / 2];
   state.counters["bytes_per_row"] = bytesPerRow;
+  state.counters["rss_mb"] = double(rssAfter) / (1024 * 1024);
 }
 
 // ---- the fills through the card-file logic ----
@@ -293,21 +280,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
       row.best = get("best");
       row.median = get("median");
       row.bytesPerRow = get("bytes_per_row");
+      row.rssMb = get("rss_mb");
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\n(ms, die besten Runden; Faktor Mitte: die mittleren; Bytes/Zeile: Spitze des residenten "
-                "Speichers während der Füllung über dem Stand davor, je Zeile)\n%-24s %12s %12s %12s %12s %6s %12s\n",
-                "Füllung / Lauf", "Füllung best", "Lauf best", "Faktor best", "Faktor Mitte", "Ziel", "Bytes/Zeile");
+                "Speichers während der Füllung über dem Stand davor, je Zeile; RSS: resident nach der Füllung, MB)\n"
+                "%-24s %12s %12s %12s %12s %6s %12s %8s\n",
+                "Füllung / Lauf", "Füllung best", "Lauf best", "Faktor best", "Faktor Mitte", "Ziel", "Bytes/Zeile", "RSS");
     for (const auto& [name, r] : rows_)
-      std::printf("%-24s %12.1f %12.1f %12.2f %12.2f %6.1f %12.0f\n", name.c_str(), r.fill, r.walk, r.best, r.median,
-                  2.0, r.bytesPerRow);
+      std::printf("%-24s %12.1f %12.1f %12.2f %12.2f %6.1f %12.0f %8.0f\n", name.c_str(), r.fill, r.walk, r.best,
+                  r.median, 2.0, r.bytesPerRow, r.rssMb);
   }
 
  private:
   struct Row {
-    double fill = 0, walk = 0, best = 0, median = 0, bytesPerRow = 0;
+    double fill = 0, walk = 0, best = 0, median = 0, bytesPerRow = 0, rssMb = 0;
   };
   std::map<std::string, Row> rows_;
 };
@@ -325,6 +314,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--cards") == 0 && i + 1 < argc) g_cards = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) g_iterations = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--cache-mib") == 0 && i + 1 < argc)
+      engine::os::SetCacheBudget(static_cast<size_t>(std::atol(argv[++i])) * 1024 * 1024);
     else rest.push_back(argv[i]);
   }
   int n = static_cast<int>(rest.size());

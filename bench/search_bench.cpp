@@ -45,29 +45,11 @@ int g_cards = 100000;
 int g_iterations = 7;
 const char kWord[] = "Zwiebelturm";
 
-// Answers like a user who presses no key and confirms nothing.
-class BenchHost : public Host {
- public:
-  int Ask(const std::string&, const std::string&, const std::string&, const std::string&) override { return 2; }
-  void MessageBox(const std::string& text, const std::string&, Icon) override {
-    std::fprintf(stderr, "Meldung: %s\n", text.c_str());
+// Answers like a user who presses no key and confirms nothing; notices go to stderr.
+struct BenchHost : QuietHost {
+  BenchHost() {
+    say = [](const std::string& text) { std::fprintf(stderr, "Meldung: %s\n", text.c_str()); };
   }
-  void OpenMessageWindow(const std::string&) override {}
-  void CloseMessageWindow() override {}
-  bool ConfirmDelete() override { return false; }
-  std::optional<std::string> ChooseFile(FileDialogKind, const std::string&, const std::string&, const std::string&,
-                                        const std::string&) override {
-    return std::nullopt;
-  }
-  void SetWaitCursor(bool) override {}
-  void Beep() override {}
-  bool KeyPressWaiting() override { return false; }
-  int ScreenWidth() override { return 1024; }
-  std::string StartDirectory() override { return "."; }
-  void SetSearchText(const std::string&) override {}
-  void ShowCounts(long, long) override {}
-  void ShowListTitle(const std::string&) override {}
-  void SetToolButton(int, bool) override {}
 };
 
 // The search dialog OKs the state the benchmark sets.

@@ -22,28 +22,6 @@
 
 namespace {
 
-class QuietHost : public cardfile::Host {
- public:
-  int rebuilds = 0;
-  int Ask(const std::string&, const std::string&, const std::string&, const std::string&) override { return 2; }
-  void MessageBox(const std::string&, const std::string&, cardfile::Icon) override {}
-  void OpenMessageWindow(const std::string&) override { ++rebuilds; }
-  void CloseMessageWindow() override {}
-  bool ConfirmDelete() override { return false; }
-  std::optional<std::string> ChooseFile(cardfile::FileDialogKind, const std::string&, const std::string&,
-                                        const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  void SetWaitCursor(bool) override {}
-  void Beep() override {}
-  bool KeyPressWaiting() override { return false; }
-  int ScreenWidth() override { return 1024; }
-  std::string StartDirectory() override { return "/k"; }
-  void SetSearchText(const std::string&) override {}
-  void ShowCounts(long, long) override {}
-  void ShowListTitle(const std::string&) override {}
-  void SetToolButton(int, bool) override {}
-};
 
 const char* const kPath = "/k/a.dbf";
 const char* const kSuffixes[] = {".idl", ".i1", ".ode", ".orx"};
@@ -106,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Env().Put(damaged, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
   StartEngine();
 
-  QuietHost host;
+  cardfile::QuietHost host;
+  host.startDirectory = "/k";
   {
     cardfile::CardFileSession session(host);
     if (session.Open(kPath, false)) {
@@ -131,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     session.Close();
   }
   // What the opening rebuilt agrees with the table.
-  if (host.rebuilds > 0) {
+  if (host.messageWindows > 0) {
     std::vector<std::string> checked;
     engine::DbErrorCode = 0;
     std::string finding = cardfile::CheckCardFileIndexes(kPath, &checked);

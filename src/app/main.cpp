@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cardfile/ui/birthday_list.h"
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/install.h"
 #include "engine/charset.h"
@@ -141,7 +142,9 @@ int main(int argc, char** argv) {
   folders::ui::InstallFolders(*window);
   exchange::ui::InstallExchange(*window);
   print::ui::InstallPrinting(*window);
+  cardfile::ui::InstallBirthdays(*window);
   window->setUp();
+  cardfile::ui::ShowBirthdaysAtStart(*window);
   QApplication::restoreOverrideCursor();
 
   int rc = window->endedAtOnce() ? 1 : app.exec();

@@ -100,8 +100,21 @@ int32_t IndexNextRecord(int area);
 int32_t IndexPrevRecord(int area);
 void IndexSyncWithRecord(int area);  // after GO, SET_ORDER_TO, a walk that ended at EOF
 void IndexSaveKeys(int area);        // whenever a record became current
+// Before Append or Replace writes the table record (the image as the record will read back,
+// the record number the one it will have): every index's key. A key of the wrong length, or a
+// key function that fails, ends the write before anything is written. An index whose key a
+// replace changes is marked unfinished on disk first, so that from the table write on until
+// its nodes and true count follow, it fails the count check; an index whose key stays is not
+// touched at all.
+void IndexPrepareWrite(int area, bool append);
+// After the record was written: the keys prepared go into their indexes. An index that cannot
+// follow is left stale (see StaleIndexFiles) and the error stands as reported.
 void IndexInsertKeys(int area);      // after Append
 void IndexReplaceKeys(int area);     // after Replace
+// Full names of the area's indexes whose upkeep failed after a record was written: their file
+// keeps failing the count check, nothing more is written to it, and the next opening rebuilds
+// it.
+std::vector<std::string> StaleIndexFiles(int area);
 void CloseAreaIndexes(int area);     // when the work area closes
 // Writes every open index's pending nodes and then its header with the true count; false
 // when an error was reported (the header on disk then keeps failing the count check).

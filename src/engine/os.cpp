@@ -60,8 +60,13 @@ struct LruEntry {
   uint64_t page;
 };
 
+// The default holds the indexes and the table of an ordinary card file. A walk over a full one
+// (999,999 cards, a 421 MB table) reads the rest from the system's own file cache, so that a
+// list of all cards does not leave the table resident in the program beside the list: with
+// 256 MiB the program kept 428 bytes a card after "Alle Datensätze"; with 64 MiB the walk of
+// such a file takes about 1.6 times as long and the fill 1.2 times.
 struct CacheBudget {
-  size_t limit = 256u * 1024 * 1024;
+  size_t limit = 64u * 1024 * 1024;
   size_t used = 0;
   std::list<LruEntry> lru;  // most recent at the front
 };

@@ -630,35 +630,58 @@ void CommitIfDue(int area, WorkArea& wa) {
 
 }  // namespace
 
+namespace {
+
+// Writes the image as record n (beyond the count: appended) with its index upkeep. Every
+// index's key is had before the record is written, from the image as the record will read
+// back and with the record number it will have: a key that cannot be had writes nothing, and
+// an index whose key a replace changes is marked unfinished first (IndexPrepareWrite). When an
+// index cannot follow the written record, the record stays written and that index stale.
+void WriteImage(int a, WorkArea& wa, int32_t n) {
+  DbfTable& t = wa.table;
+  const bool append = n > t.recordCount;
+  wa.lastWrite = WriteOutcome::kNotWritten;
+  // What the caller gave, and the record as read, come back when nothing is written.
+  const std::vector<uint8_t> givenImage(wa.image, wa.image + wa.imageSize), readRecord = t.record;
+  const int32_t current = t.currentRecord;
+  // A new image starts from an empty record, so every date in it is read the way it is
+  // shown; an image read from a record keeps that record's stored dates where unchanged.
+  if (append && !wa.imageFromRecord) std::fill(t.record.begin(), t.record.end(), ' ');
+  GatherRecord(t, wa.image, t.record.data());
+  ScatterRecord(t, wa.image);
+  if (append) t.currentRecord = n;  // the key functions read the record number
+  const bool prepared = Step([&] { IndexPrepareWrite(a, append); });
+  t.currentRecord = current;
+  if (!prepared || !Step([&] { PutDbfRecord(t, n); })) {
+    std::copy(givenImage.begin(), givenImage.end(), wa.image);
+    t.record = readRecord;
+    FatalIfAborting();
+    return;
+  }
+  wa.imageFromRecord = true;
+  if (append) t.eof = t.bof = false;
+  wa.lastWrite = WriteOutcome::kWritten;
+  if (!Step([&] { append ? IndexInsertKeys(a) : IndexReplaceKeys(a); })) {
+    wa.lastWrite = WriteOutcome::kIndexStale;
+    FatalIfAborting();
+  }
+  IndexSaveKeys(a);
+  CommitIfDue(a, wa);
+}
+
+}  // namespace
+
 void Append() {
   WorkArea* wa = RequireArea("Append");
   if (!wa) return;
-  int a = Areas().current;
-  DbfTable& t = wa->table;
-  // A new image starts from an empty record, so every date in it is read the way it is
-  // shown; an image read from a record keeps that record's stored dates where unchanged.
-  if (!wa->imageFromRecord) std::fill(t.record.begin(), t.record.end(), ' ');
-  GatherRecord(t, wa->image, t.record.data());
-  if (!Step([&] { PutDbfRecord(t, t.recordCount + 1); })) {
-    FatalIfAborting();
-    return;
-  }
-  ScatterRecord(t, wa->image);
-  wa->imageFromRecord = true;
-  t.eof = t.bof = false;
-  if (!Step([&] { IndexInsertKeys(a); })) {
-    FatalIfAborting();
-    return;
-  }
-  IndexSaveKeys(a);
-  CommitIfDue(a, *wa);
+  WriteImage(Areas().current, *wa, wa->table.recordCount + 1);
 }
 
 void Replace() {
   WorkArea* wa = RequireArea("Replace");
   if (!wa) return;
-  int a = Areas().current;
   DbfTable& t = wa->table;
+  wa->lastWrite = WriteOutcome::kNotWritten;
   if (t.currentRecord < 1) {
     ReportDbError(212, "Datenbank " + Quoted(t.fileName) + " ist leer. [REPLACE]");
     return;
@@ -667,20 +690,15 @@ void Replace() {
     ReportDbError(212, "Datenbank " + Quoted(t.fileName) + " beim EOF angelangt. [REPLACE]");
     return;
   }
-  GatherRecord(t, wa->image, t.record.data());
-  if (!Step([&] { PutDbfRecord(t, t.currentRecord); })) {
-    FatalIfAborting();
-    return;
-  }
-  ScatterRecord(t, wa->image);
-  wa->imageFromRecord = true;
-  if (!Step([&] { IndexReplaceKeys(a); })) {
-    FatalIfAborting();
-    return;
-  }
-  IndexSaveKeys(a);
-  CommitIfDue(a, *wa);
+  WriteImage(Areas().current, *wa, t.currentRecord);
 }
+
+WriteOutcome LastWriteOutcome() {
+  WorkArea* wa = CurrentWorkArea();
+  return wa ? wa->lastWrite : WriteOutcome::kNotWritten;
+}
+
+std::vector<std::string> StaleIndexFiles() { return StaleIndexFiles(Areas().current); }
 
 void ClearRecord() {
   WorkArea* wa = RequireArea("ClearRecord");

@@ -27,6 +27,15 @@ constexpr int kWorkAreas = 35;       // 1..35; callers use 1..33
 constexpr int kCallerWorkAreas = 33;
 constexpr int kCopyToArea = 35;
 
+// How the last Append or Replace of a work area ended.
+enum class WriteOutcome {
+  kNotWritten,  // the record was not written (the error stands)
+  kWritten,     // the record and every index are up to date
+  // The record was written, but an index could not follow it (the error stands as reported):
+  // that index is stale (StaleIndexFiles) and is rebuilt at the next opening.
+  kIndexStale,
+};
+
 struct WorkArea {
   DbfTable table;
   uint8_t* image = nullptr;  // caller-owned unless imageOwned
@@ -44,6 +53,7 @@ struct WorkArea {
   std::list<int32_t> lockList;  // newest first
   // When the table and its indexes were last committed (see CommitArea).
   std::chrono::steady_clock::time_point lastCommit = std::chrono::steady_clock::now();
+  WriteOutcome lastWrite = WriteOutcome::kNotWritten;
 };
 
 // ---- areas ----
@@ -70,6 +80,11 @@ bool dBOF();
 // ---- records ----
 void Append();
 void Replace();
+// How the current work area's last Append or Replace ended: a failure reported after the
+// record was written (kIndexStale) means the record is there, only an index is not.
+WriteOutcome LastWriteOutcome();
+// Full names of the current work area's indexes left stale by a failed upkeep.
+std::vector<std::string> StaleIndexFiles();
 void ClearRecord();
 void FlushDbf();
 // Commits the current work area as a finished piece of work: the table's header count and end

@@ -19,12 +19,13 @@ inline constexpr int kHelpFieldLabels = 125;      // "Feldnamen"
 inline constexpr int kHelpCommands = 127;         // Hilfe › Menü - Befehle
 inline constexpr int kHelpImport = 129;           // "Import"
 inline constexpr int kHelpFieldList = 139;        // "Format Feldliste"
+inline constexpr int kHelpBirthdays = 190;        // "Geburtstage"
 
 // Every context the program opens; a test checks the help file against it.
 inline constexpr int kHelpContexts[] = {
     kHelpIndex,  kHelpKeys,      kHelpFormatDesigner, kHelpNewFormat,    kHelpExport,   kHelpSearch,
     kHelpFolderOptions, kHelpTelephone, kHelpFunctions, kHelpGroupNames, kHelpFieldLabels, kHelpCommands,
-    kHelpImport, kHelpFieldList,
+    kHelpImport, kHelpFieldList, kHelpBirthdays,
 };
 
 }  // namespace resources

@@ -54,6 +54,7 @@ constexpr Entry kStrings[] = {
     {403, "Alle Datensätze in die Kollektion"},
     {404, "Einzelansicht der Daten ab der momentanen Position"},
     {405, "Die gelöschten Datensätze anzeigen"},
+    {406, "Die Geburtstage der nächsten Tage zeigen"},
     {901, "Inhaltsverzeichnis der Hilfe"},
     {902, "Hilfe zu den Funktionen"},
     {903, "Hilfe zu den Menübefehlen"},
@@ -158,6 +159,10 @@ constexpr Entry kStrings[] = {
     {2072,
      "Die Kartei konnte nicht unter dem neuen Namen gespeichert werden.\r"
      "Vorhandene Dateien dieses Namens sind unverändert.\rDatei: "},
+    {2073,
+     "Ein Index der Kartei konnte nach einer Änderung nicht nachgeführt werden.\r"
+     "Die Änderung ist gespeichert; der Index wird beim nächsten Öffnen der Kartei neu erstellt.\r"
+     "Indexdatei: "},
     // credits of the about box, shown one after the other
     {10000, "Sunmeadow´s Korven"},
     {10001, "Die Adressverwaltung"},

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <fstream>
 
+#include "cardfile/core/controller.h"
 #include "cardfile/core/schema.h"
 #include "engine/errors.h"
 #include "engine/os.h"
 #include "engine/work_area.h"
 #include "command_output.h"
+#include "scripted_host.h"
 #include "temp_dir.h"
 
 using namespace cardfile;
@@ -154,6 +156,58 @@ for e in cal.walk('VEVENT'):
             "2|1960-02-29|Grün, Weiß & Co; KG|YEARLY|-1\n"
             "5|1905-10-03|Hans-Jürgen, Günther; Björn Ö Müller-Lüdenscheidt-Künzelsau|YEARLY|\n");
   EXPECT_NE(text.find("\r\n "), std::string::npos);  // the long summary was folded
+}
+
+// The window's list: the open card file's cards in date order (not by name), each with its day
+// and the age turned; cards without a valid date stay out; the next list is sorted again.
+TEST_F(BirthdayFileTest, ListedInTheWindowByDateWithTheAge) {
+  ScriptedHost host;
+  CardFileController w(host);
+  ASSERT_TRUE(w.Open(path_, false));
+  EXPECT_EQ(w.ShowBirthdays({2026, 12, 20}, 300), 3);
+  EXPECT_EQ(w.ListTitle(), "Geburtstage der nächsten 300 Tage");
+  std::vector<std::string> rows;
+  for (int i = 0; i < w.List().Count(); ++i)
+    rows.push_back(std::to_string(w.List().At(i).record) + " " + w.RowNote(w.List().At(i).record));
+  EXPECT_EQ(rows, (std::vector<std::string>{"1 Do 24.12. 76", "2 So 28.02. 67", "5 So 03.10. 122"}));
+  EXPECT_EQ(host.totalCount, 3);
+
+  EXPECT_EQ(w.ShowBirthdays({2026, 12, 24}, 0), 1);
+  EXPECT_EQ(w.RowNote(1), "heute 76");
+  EXPECT_EQ(w.ShowBirthdays({2026, 12, 23}, 1), 1);
+  EXPECT_EQ(w.RowNote(1), "morgen 76");
+  EXPECT_EQ(w.ShowBirthdays({2026, 12, 25}, 14), 0);
+
+  w.ShowBirthdays({2026, 12, 20}, 300);
+  w.ShowAll();
+  EXPECT_EQ(w.RowNote(1), "");
+  EXPECT_FALSE(w.List().KeepsAddedOrder());
+  EXPECT_EQ(w.List().Count(), 5);
+  w.Destroy();
+}
+
+TEST_F(BirthdayFileTest, SettingsKeptInTheProfile) {
+  const std::string ini = dir_.file("KORVEN.INI");
+  BirthdayListSettings s = ReadBirthdayListSettings(ini);  // no file: the defaults
+  EXPECT_EQ(s.days, 14);
+  EXPECT_FALSE(s.atStart);
+  EXPECT_FALSE(ShowBirthdaysAtStart(s, {2026, 12, 20}));
+  s.days = 30;
+  s.atStart = true;
+  ASSERT_TRUE(WriteBirthdayListSettings(ini, s));
+  s = ReadBirthdayListSettings(ini);
+  EXPECT_EQ(s.days, 30);
+  EXPECT_TRUE(ShowBirthdaysAtStart(s, {2026, 12, 20}));
+  s.lastShown = {2026, 12, 20};
+  ASSERT_TRUE(WriteBirthdayListSettings(ini, s));
+  s = ReadBirthdayListSettings(ini);
+  EXPECT_FALSE(ShowBirthdaysAtStart(s, {2026, 12, 20}));  // once a day
+  EXPECT_TRUE(ShowBirthdaysAtStart(s, {2026, 12, 21}));
+  // A hand-edited value out of range is held to the range; a bad day counts as never shown.
+  std::ofstream(ini) << "[Geburtstage]\r\nTage=9999\r\nBeimStart=1\r\nZuletztGezeigt=gestern\r\n";
+  s = ReadBirthdayListSettings(ini);
+  EXPECT_EQ(s.days, BirthdayListSettings::kMaxDays);
+  EXPECT_TRUE(ShowBirthdaysAtStart(s, {2026, 12, 20}));
 }
 
 }  // namespace

@@ -110,7 +110,66 @@ TEST(CollectionRows, LargeFillMatchesAddingOneByOne) {
   }
 }
 
+// A long fill is sorted in pieces with pauses in between (the window paints meanwhile); the
+// order is the one a single sort gives, equal texts still in the order their rows came. The
+// row count leaves an odd run at the end of each merge pass.
+TEST(CollectionRows, SortInPiecesGivesTheOrderOfOneSort) {
+  const char* names[] = {"Meier", "Mayer", "M\xFC" "ller", "Mueller", "Abel", "", "Zorn", "meier", "Meier-Hof"};
+  const char* firsts[] = {"Anna", "Hans", "", "\xC4nne", "Otto", "Emil", "Jo"};
+  const int rows = static_cast<int>(3 * Collection::kSortPiece + 123);
+  Collection whole, pieces;
+  for (Collection* c : {&whole, &pieces}) {
+    c->SetSortFields(10, 9);
+    c->BeginFill();
+  }
+  for (int i = 0; i < rows; ++i) {
+    // Numbers in the first names make most sort texts differ, the rest repeat.
+    std::string first = std::string(firsts[(i * 3) % 7]) + (i % 5 == 0 ? "" : std::to_string((i * 7919) % 1000));
+    ListEntry e = Entry(names[(i * 13) % 9], first.c_str(), i + 1);
+    whole.Add(e);
+    pieces.Add(e);
+  }
+  whole.EndFill();
+  int pauses = 0;
+  pieces.EndFill([&] { ++pauses; });
+  EXPECT_GE(pauses, 4 + 2);  // four pieces sorted, then at least one pause in each merge pass
+  ASSERT_EQ(pieces.Count(), rows);
+  EXPECT_EQ(Records(pieces), Records(whole));
+  for (int i = 1; i < pieces.Count(); ++i) {
+    const ListRow a = pieces.At(i - 1), b = pieces.At(i);
+    int order = CompareTexts(SortText(a, 10, 9), SortText(b, 10, 9));
+    ASSERT_TRUE(order < 0 || (order == 0 && a.record < b.record)) << "row " << i;
+  }
+}
+
 // Each text has room for its field's width in the card image: a longer one is cut there.
+// A list in an order of its own (the birthdays ahead, by date) keeps the order its rows came in,
+// through a fill, single adds, a replaced row and a new sort field, until it is cleared.
+TEST(CollectionRows, AddedOrderKeptUntilCleared) {
+  Collection c;
+  c.SetSortFields(10, 9);
+  c.KeepAddedOrder();
+  c.BeginFill();
+  c.Add(Entry("Zeh", "Anna", 1));
+  c.Add(Entry("Adam", "Bert", 2));
+  c.EndFill();
+  c.Add(Entry("Meier", "Carl", 3));
+  EXPECT_EQ(Records(c), (std::vector<int32_t>{1, 2, 3}));
+  c.SetSelected(0, true);
+  c.Replace(0, Entry("Aal", "Anna", 1));  // would sort first
+  EXPECT_EQ(Records(c), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(c.At(0).fields[9], "Aal");
+  EXPECT_TRUE(c.Selected(0));
+  c.SetSortFields(9, 10);
+  EXPECT_EQ(Records(c), (std::vector<int32_t>{1, 2, 3}));
+
+  c.Clear();
+  EXPECT_FALSE(c.KeepsAddedOrder());
+  c.Add(Entry("Adam", "Zora", 1));
+  c.Add(Entry("Zeh", "Anna", 2));
+  EXPECT_EQ(Records(c), (std::vector<int32_t>{2, 1}));  // sorted by first name again
+}
+
 TEST(CollectionRows, EntryTextsKeepTheirFieldWidths) {
   ListEntry e;
   e.fields.Set(0, std::string(40, 'x'));

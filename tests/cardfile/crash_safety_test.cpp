@@ -470,11 +470,10 @@ std::vector<IndexVerdict> JudgeIndexes(const std::string& path) {
 
 // Whichever write of an index update fails, the index files left behind either agree with
 // their table or are refused when the engine attaches them (and so built anew at the next
-// opening): never an index that the engine takes and that lies about the table.
-// Disabled: it finds a fault not yet mended. When the write that marks an index unfinished
-// fails after the table record was written, the index keeps a header that passes the count
-// check and the record's old key ("every write from 7": .i1 holds record 2 under its old key).
-TEST_F(CardFileCrash, DISABLED_AFailedWriteInAnIndexUpdateNeverLeavesAnIndexThatLies) {
+// opening): never an index that the engine takes and that lies about the table. (A replace
+// whose index mark could not be written used to write the record all the same, leaving .i1
+// with a sound header and record 2 under its old key.)
+TEST_F(CardFileCrash, AFailedWriteInAnIndexUpdateNeverLeavesAnIndexThatLies) {
   const std::string pristine = fs::path(MakeCardFile("pristine", 40)).parent_path().string();
   const std::string run = dir_.file("run"), path = run + "/adressen.dbf";
   engine::os::FaultEnv faults(engine::os::PosixEnv());
@@ -555,11 +554,9 @@ StoredState ReadStored(const std::string& path) {
 
 // Whichever write fails while rows are deleted, undeleted or marked, a row leaves the list (or
 // changes its mark) only when its card was written, and a card whose folder entries were not
-// all changed with it is named to the user.
-// Disabled: it finds a fault not yet mended. A Replace whose table write went through but whose
-// index maintenance failed reports a failure, so the row stays although the card is deleted on
-// disk ("write 2 of step 0, card 3").
-TEST_F(CardFileCrash, DISABLED_ListRowsChangeOnlyForCardsWrittenAndFolderFailuresAreReported) {
+// all changed with it is named to the user. (A card written whose index could not follow used
+// to count as not written, so its row stayed although the card was deleted on disk.)
+TEST_F(CardFileCrash, ListRowsChangeOnlyForCardsWrittenAndFolderFailuresAreReported) {
   const std::string made = MakeCardFile("pristine", 6);
   AddFolderEntries(made);
   const std::string pristine = fs::path(made).parent_path().string();
@@ -635,6 +632,68 @@ TEST_F(CardFileCrash, DISABLED_ListRowsChangeOnlyForCardsWrittenAndFolderFailure
   EXPECT_GT(rowsKept, 0);
   std::printf("[          ] %d runs with a failing write: %d rows kept for unwritten cards, %d folder failures reported\n",
               runs, rowsKept, folderReports);
+}
+
+// A card written whose index cannot follow it counts as written: its row leaves the list, the
+// user is told once which index the next opening rebuilds, and that opening rebuilds it.
+TEST_F(CardFileCrash, ACardWrittenWhoseIndexCannotFollowCountsAsWrittenAndTheIndexIsRebuilt) {
+  const std::string pristine = fs::path(MakeCardFile("pristine", 5)).parent_path().string();
+  const std::string run = dir_.file("run"), path = run + "/adressen.dbf";
+  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  int runs = 0, staleRuns = 0;
+  for (int n = 1;; ++n) {
+    CopyDir(pristine, run);
+    ScriptedHost h;
+    std::vector<int32_t> gone, listed;
+    bool hit = false;
+    {
+      faults.FailWriteAfter(0);
+      engine::os::SetEnv(&faults);
+      cardfile::CardFileController w(h);
+      ASSERT_TRUE(w.Open(path, false));
+      w.ShowAll();
+      faults.FailWriteAfter(n, false);  // that write alone
+      // Two deletions, each committed: an index gone stale in the first is named once.
+      for (int round = 0; round < 2; ++round) {
+        w.List().SelectAll(false);
+        w.List().SetSelected(0, true);
+        gone.push_back(w.List().At(0).record);
+        h.deleteAnswers.push_back(true);
+        w.DeleteSelected();
+      }
+      hit = faults.writeCalls() >= n;
+      faults.FailWriteAfter(0);
+      for (int row = 0; row < w.List().Count(); ++row) listed.push_back(w.List().At(row).record);
+      w.Destroy();
+    }
+    engine::CloseDatabases();
+    engine::os::SetEnv(nullptr);
+    if (!hit) break;
+    ++runs;
+    const std::string name = "write " + std::to_string(n);
+    std::vector<std::string> told;
+    for (const std::string& b : h.boxes)
+      if (b.rfind(cardfile::Text(2073), 0) == 0) told.push_back(b.substr(cardfile::Text(2073).size()));
+    const Reopened r = Reopen(path);
+    ASSERT_TRUE(r.opened) << name;
+    EXPECT_EQ(r.check, "") << name;
+    for (int32_t record : gone) {
+      const bool inList = std::find(listed.begin(), listed.end(), record) != listed.end();
+      EXPECT_EQ(inList, !r.cards[record - 1].deleted) << name << ", card " << record;
+    }
+    for (size_t i = 0; i < told.size(); ++i) {
+      EXPECT_EQ(std::count(told.begin(), told.end(), told[i]), 1) << name << ": " << told[i];
+      const bool rebuilt = std::any_of(r.notices.begin(), r.notices.end(), [&](const std::string& notice) {
+        return notice.find(told[i]) != std::string::npos;
+      });
+      EXPECT_TRUE(rebuilt) << name << ": " << told[i] << " was not rebuilt";
+    }
+    if (!told.empty()) ++staleRuns;
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(staleRuns, 0);
+  std::printf("[          ] %d deletions with a failing write: %d left an index stale, each named and rebuilt\n",
+              runs, staleRuns);
 }
 
 // Closing with a settings file that cannot be written: the user is told and may try again;

@@ -180,4 +180,65 @@ TEST_F(IndexInsertTest, FailedWriteAtCloseLeavesTheIndexMarkedStale) {
   EXPECT_EQ(Walk(), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
 }
 
+// A replace writes the mark on the index whose key changes, then the table record, then the
+// nodes; the true count comes with the next commit. Whichever of these writes fails, what the
+// engine later takes agrees with the table: before the record, the record stays as it was;
+// after it, the record stays written and the index stale, marked on disk through the commit
+// and the close, so the next opening refuses it and it is built anew.
+TEST_F(IndexInsertTest, AReplaceWhoseIndexCannotFollowKeepsTheRecordAndLeavesTheIndexStale) {
+  struct Case {
+    int failingWrite;
+    WriteOutcome outcome;
+  };
+  const Case cases[] = {
+      {1, WriteOutcome::kNotWritten},  // the mark
+      {2, WriteOutcome::kNotWritten},  // the table record
+      {3, WriteOutcome::kIndexStale},  // the nodes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingWrite);
+    ResetEngine();
+    AbortOff();
+    std::filesystem::remove(dir_.file("t.dbf"));
+    MakeTable({"Berg", "Adler"});
+    Index_On("t.ind", NameKey());
+    Use("", nullptr, 0);
+    os::FaultEnv faults(os::PosixEnv());
+    os::SetEnv(&faults);
+    UseTable("t.dbf");
+    Set_Index_To(1, "t.ind", NameKey());
+    ASSERT_EQ(DbErrorCode, 0) << DbErrorText;
+    GO(1);
+    SetName("Aal");
+    faults.FailWriteAfter(c.failingWrite, false);  // that write alone
+    Replace();
+    EXPECT_EQ(DbErrorCode, os::kDiskWrite);
+    EXPECT_EQ(LastWriteOutcome(), c.outcome);
+    const bool stale = c.outcome == WriteOutcome::kIndexStale;
+    EXPECT_EQ(StaleIndexFiles(), stale ? std::vector<std::string>{dir_.file("t.ind")} : std::vector<std::string>{});
+    EXPECT_EQ(Name(), "Aal") << "the image keeps what the caller gave";
+    DbErrorCode = 0;
+    CommitArea();
+    EXPECT_EQ(DbErrorCode, 0) << DbErrorText;
+    Use("", nullptr, 0);
+    os::SetEnv(nullptr);
+    EXPECT_EQ(Le32(ReadFileBytes(dir_.file("t.ind")), 13), stale ? -1 : 2);
+
+    UseTable("t.dbf");
+    EXPECT_EQ(Peek(1, 1), stale ? "Aal       " : "Berg      ");
+    Set_Index_To(1, "t.ind", NameKey());
+    if (stale) {
+      EXPECT_EQ(DbErrorCode, 222);
+      DbErrorCode = 0;
+      Index_On("t.ind", NameKey());
+      ASSERT_EQ(DbErrorCode, 0) << DbErrorText;
+      EXPECT_EQ(Walk(), (std::vector<std::string>{"Aal", "Adler"}));
+    } else {
+      ASSERT_EQ(DbErrorCode, 0) << DbErrorText;
+      EXPECT_EQ(Walk(), (std::vector<std::string>{"Adler", "Berg"}));
+    }
+    Use("", nullptr, 0);
+  }
+}
+
 }  // namespace

@@ -212,6 +212,7 @@ TEST_F(IndexTest, WrongKeyLengthFailsAppendAndReplace) {
   EXPECT_EQ(Text(), "Benützer-definierte Schlüsselfunktion gibt unkorrekte Schlüssellänge.\r\nErwartete "
                     "Schlüssellänge= 10\r\nSchlüssel= [Berger   ] " +
                         dir_.file("t.ind") + " [REPLACE/APPEND]");
+  EXPECT_EQ(RecCount(), 1) << "a key that cannot be had writes no record";
   DbErrorCode = 0;
   GO(1);
   shortKey = true;
@@ -221,6 +222,7 @@ TEST_F(IndexTest, WrongKeyLengthFailsAppendAndReplace) {
   std::string t = Text();
   EXPECT_NE(t.find("[Zander   ]"), std::string::npos) << t;
   EXPECT_NE(t.find(" [REPLACE]"), std::string::npos) << t;
+  EXPECT_EQ(Peek(1, 1), "Adler     ");
 }
 
 TEST_F(IndexTest, CountMismatchCannotBeOpened) {

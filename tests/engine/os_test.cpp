@@ -176,5 +176,5 @@ TEST_F(OsTest, TinyCacheBudgetStillReadsRight) {
     ASSERT_EQ(f->ReadAt(off, buf, 10, &got), kOk);
     EXPECT_EQ(std::string(buf, got), data.substr(off, 10)) << off;
   }
-  SetCacheBudget(256u * 1024 * 1024);
+  SetCacheBudget(64u * 1024 * 1024);
 }

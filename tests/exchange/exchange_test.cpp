@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "cardfile/core/card_indexes.h"
+#include "cardfile/core/collection.h"
 #include "cardfile/core/index_check.h"
 #include "cardfile/core/sample_data.h"
 #include "cardfile/core/schema.h"
@@ -388,6 +389,53 @@ TEST_F(ExchangeTest, StoppedImportLeavesTheCardFileAsItWas) {
   EXPECT_EQ(cardfile::CheckCardFileIndexes(path, &checked), "");
 }
 
+// Which cards each source data takes: counted against a plain walk over the table; the
+// collection's rows are read back as they are listed, a deleted card among them included.
+TEST_F(ExchangeTest, EachSourceDataTakesItsCards) {
+  const std::string path = dir.file("k.dbf");
+  ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 300, 11, {}));
+  engine::Use(engine::os::QuotedFileName(path), &cardfile::CardImage, sizeof cardfile::CardImage);
+  auto& card = cardfile::CardImage;
+  for (int32_t n : {4, 9, 150}) {
+    engine::GO(n);
+    card.deleted = true;
+    engine::Replace();
+  }
+  int live = 0, marked = 0, inGroup1Or3 = 0;
+  for (engine::GoTop(); !engine::dEOF(); engine::SKIP(1)) {
+    if (card.deleted) continue;
+    ++live;
+    marked += card.Markieren ? 1 : 0;
+    inGroup1Or3 += card.Group(1) || card.Group(3) ? 1 : 0;
+  }
+  ASSERT_GT(marked, 0);
+  ASSERT_LT(inGroup1Or3, live);
+  cardfile::Collection list;
+  for (int32_t n : {7, 4, 200}) {
+    cardfile::ListEntry e;
+    e.record = n;
+    list.Add(e);
+  }
+  struct Case {
+    int16_t source;
+    std::vector<int> groups;
+    long expected;
+  } cases[] = {{1, {}, live}, {3, {}, marked}, {4, {1, 3}, inGroup1Or3}, {4, {}, 0}, {2, {}, 3}};
+  for (const Case& c : cases) {
+    ExportFormat f;
+    f.formatWord = kCsvFormatWord;
+    f.yesNoAllowed = true;
+    f.fieldOrder[0] = 10;
+    f.target = dir.file("k.csv");
+    f.source = c.source;
+    for (int g : c.groups) f.groups[g - 1] = true;
+    ExportRunResult r = RunExport(f, CardLabels{}, &list);
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.written, c.expected) << "source " << c.source << ", " << c.groups.size() << " groups";
+  }
+  engine::Use("", nullptr, 0);
+}
+
 // A run stopped through its progress callback says it was cancelled, not that it failed.
 TEST_F(ExchangeTest, StoppedExportSaysItWasCancelled) {
   const std::string path = dir.file("k.dbf");
@@ -409,6 +457,44 @@ TEST_F(ExchangeTest, StoppedExportSaysItWasCancelled) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(r.written, 1000);
   EXPECT_EQ(r.message, "Der Export wurde abgebrochen.");
+}
+
+// The export dialog's calendar: the birthdays of the chosen cards as the same iCalendar file
+// korvendb writes (the same events and UIDs), so a calendar importing either replaces the events.
+TEST_F(ExchangeTest, CalendarExportMatchesTheBirthdayCommand) {
+  const std::string path = dir.file("k.dbf");
+  ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 60, 3, {}));
+  engine::Use(engine::os::QuotedFileName(path), &cardfile::CardImage, sizeof cardfile::CardImage);
+  ExportFormat f;
+  f.formatWord = kIcsFormatWord;
+  f.target = dir.file("k.ics");
+  ExportRunResult r = RunExport(f, CardLabels{}, {});
+  f.source = 3;  // the marked cards only
+  f.target = dir.file("marked.ics");
+  long marked = 0;
+  for (engine::GoTop(); !engine::dEOF(); engine::SKIP(1)) marked += cardfile::CardImage.Markieren && !cardfile::CardImage.deleted;
+  ExportRunResult m = RunExport(f, CardLabels{}, {});
+  engine::Use("", nullptr, 0);
+  ASSERT_TRUE(r.ok) << r.message;
+  ASSERT_TRUE(m.ok) << m.message;
+  EXPECT_EQ(m.written, marked);
+
+  ASSERT_EQ(std::system(("'" KORVENDB_PATH "' birthdays '" + path + "' --days 0 --ics '" + dir.file("cmd.ics") +
+                         "' >/dev/null 2>&1").c_str()),
+            0);
+  auto withoutStamps = [](std::string text) {
+    for (size_t at; (at = text.find("DTSTAMP:")) != std::string::npos;) text.erase(at, text.find("\r\n", at) + 2 - at);
+    return text;
+  };
+  const std::string exported = withoutStamps(ReadFileBytes(dir.file("k.ics")));
+  EXPECT_EQ(exported, withoutStamps(ReadFileBytes(dir.file("cmd.ics"))));
+  EXPECT_NE(exported.find("RRULE:FREQ=YEARLY"), std::string::npos);
+  auto events = [](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find("BEGIN:VEVENT", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_GT(events(exported), events(ReadFileBytes(dir.file("marked.ics"))));
 }
 
 // ---- korvendb ----

@@ -38,7 +38,8 @@ TEST(ExchangeDialogs, ExportStoresTheChoice) {
   ui::ExportDialog d(ini, driver, dir.path(), CardLabels::Defaults(), s);
   auto* formats = Find<QComboBox>(d, 101);
   ASSERT_NE(formats, nullptr);
-  EXPECT_EQ(formats->count(), 5);  // the shipped export formats
+  EXPECT_EQ(formats->count(), 6);  // the shipped export formats
+  EXPECT_GE(formats->findData(QStringLiteral("KALENDER.edr")), 0);  // the birthdays' calendar among them
   EXPECT_EQ(formats->currentData().toString().toStdString(), "ASCII1.edr");  // the default preselected
   formats->setCurrentIndex(formats->findData(QStringLiteral("DBASE.EDR")));
   Find<QLineEdit>(d, 100)->setText(QStringLiteral("karten.txt"));

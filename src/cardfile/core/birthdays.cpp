@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 #include "cardfile/core/live_cards.h"
 #include "cardfile/core/schema.h"
 #include "engine/charset.h"
 #include "engine/dates.h"
+#include "engine/work_area.h"
+#include "platform/profile.h"
 
 namespace cardfile {
 namespace {
@@ -158,6 +161,15 @@ std::string BirthdaysIcs(const std::vector<BirthdayCard>& cards, std::string_vie
   return out;
 }
 
+std::string IcsStampNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[20];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  return stamp;
+}
+
 std::string CardFileId(const std::string& path) {
   std::error_code ec;
   std::string absolute = std::filesystem::absolute(path, ec).lexically_normal().string();
@@ -169,20 +181,95 @@ std::string CardFileId(const std::string& path) {
   return buf;
 }
 
+bool BirthdayCardOf(int32_t recNo, const CardRecord& card, std::string_view stored, BirthdayCard* out) {
+  BirthdayCard c;
+  if (!ParseStoredDate(stored, &c.born)) return false;
+  c.recNo = recNo;
+  std::string first = Trimmed(card.DisplayText(9)), name = Trimmed(card.DisplayText(10));
+  c.name = first.empty() ? name : name.empty() ? first : first + " " + name;
+  if (c.name.empty()) c.name = Trimmed(card.DisplayText(1));
+  if (c.name.empty()) c.name = "Karte " + std::to_string(c.recNo);
+  *out = std::move(c);
+  return true;
+}
+
+namespace {
+
+// The stored form of the birthday in the table's current record.
+std::string_view StoredBirthday(const engine::DbfTable& table) {
+  const engine::FieldDesc& datum = table.fields[kDisplayFields - 1];  // DATUM, stored as YYYYMMDD
+  return std::string_view(reinterpret_cast<const char*>(table.record.data()) + datum.offset, datum.length);
+}
+
+}  // namespace
+
 bool ReadBirthdayCards(const std::string& path, std::vector<BirthdayCard>* out) {
   out->clear();
   return ForEachLiveCard(path, [&](int32_t recNo, const engine::DbfTable& table) {
-    const engine::FieldDesc& datum = table.fields[kDisplayFields - 1];  // DATUM, stored as YYYYMMDD
     BirthdayCard c;
-    std::string_view stored(reinterpret_cast<const char*>(table.record.data()) + datum.offset, datum.length);
-    if (!ParseStoredDate(stored, &c.born)) return;
-    c.recNo = recNo;
-    std::string first = Trimmed(CardImage.DisplayText(9)), name = Trimmed(CardImage.DisplayText(10));
-    c.name = first.empty() ? name : name.empty() ? first : first + " " + name;
-    if (c.name.empty()) c.name = Trimmed(CardImage.DisplayText(1));
-    if (c.name.empty()) c.name = "Karte " + std::to_string(c.recNo);
-    out->push_back(std::move(c));
+    if (BirthdayCardOf(recNo, CardImage, StoredBirthday(table), &c)) out->push_back(std::move(c));
   });
+}
+
+WalkResult ReadBirthdayCards(CardFile& cards, std::vector<BirthdayCard>* out, const WalkStop& stop) {
+  out->clear();
+  // The image holds the display date with a two-digit year; the walk stands on the card's
+  // record in the card table, whose stored date carries the century.
+  return cards.Walk(
+      0, {},
+      [&](int32_t record, const CardRecord& card) {
+        const engine::DbfTable& table = engine::CurrentWorkArea()->table;
+        BirthdayCard c;
+        if (BirthdayCardOf(record, card, StoredBirthday(table), &c)) out->push_back(std::move(c));
+      },
+      stop);
+}
+
+std::string BirthdayNote(const UpcomingBirthday& b) {
+  const std::string age = std::to_string(b.age);
+  if (b.daysAhead == 0) return "heute " + age;
+  if (b.daysAhead == 1) return "morgen " + age;
+  static const char* const kWeekdays[] = {"Do", "Fr", "Sa", "So", "Mo", "Di", "Mi"};  // day 0 was a Thursday
+  const int64_t day = DaysFromCivil(b.date);
+  const char* weekday = kWeekdays[((day % 7) + 7) % 7];
+  return std::string(weekday) + " " + TwoDigits(b.date.day) + "." + TwoDigits(b.date.month) + ". " + age;
+}
+
+std::string BirthdayListTitle(int days) {
+  if (days <= 0) return "Geburtstage heute";
+  if (days == 1) return "Geburtstage heute und morgen";
+  return "Geburtstage der nächsten " + std::to_string(days) + " Tage";
+}
+
+namespace {
+constexpr char kSection[] = "Geburtstage";
+}  // namespace
+
+BirthdayListSettings ReadBirthdayListSettings(const std::string& iniPath) {
+  BirthdayListSettings s;
+  s.days = std::clamp(platform::profile::GetInt(iniPath, kSection, "Tage", s.days), 0, BirthdayListSettings::kMaxDays);
+  s.atStart = platform::profile::GetInt(iniPath, kSection, "BeimStart", 0) != 0;
+  CivilDate last;
+  if (ParseStoredDate(platform::profile::GetString(iniPath, kSection, "ZuletztGezeigt", "", 9), &last)) s.lastShown = last;
+  return s;
+}
+
+bool WriteBirthdayListSettings(const std::string& iniPath, const BirthdayListSettings& s) {
+  bool ok = platform::profile::WriteString(iniPath, kSection, "Tage", std::to_string(s.days));
+  ok = platform::profile::WriteString(iniPath, kSection, "BeimStart", s.atStart ? "1" : "0") && ok;
+  if (s.lastShown.year != 0) ok = platform::profile::WriteString(iniPath, kSection, "ZuletztGezeigt", DateValue(s.lastShown)) && ok;
+  return ok;
+}
+
+bool ShowBirthdaysAtStart(const BirthdayListSettings& settings, const CivilDate& today) {
+  return settings.atStart && settings.lastShown != today;
+}
+
+CivilDate LocalToday() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 }  // namespace cardfile

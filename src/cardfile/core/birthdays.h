@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cardfile/core/card_file.h"
+
 namespace cardfile {
 
 struct CivilDate {
@@ -47,11 +49,39 @@ std::vector<UpcomingBirthday> UpcomingBirthdays(const std::vector<BirthdayCard>&
 std::string BirthdaysIcs(const std::vector<BirthdayCard>& cards, std::string_view cardFileId,
                          std::string_view stampUtc);
 
+// The time now as DTSTAMP wants it ("YYYYMMDDTHHMMSSZ").
+std::string IcsStampNow();
+
 // A stable name of a card file for the UIDs: a hash of its absolute path.
 std::string CardFileId(const std::string& path);
+
+// The card with its stored birthday (YYYYMMDD) as a birthday card, named by first name and
+// name, else the firm; false without a valid date.
+bool BirthdayCardOf(int32_t recNo, const CardRecord& card, std::string_view stored, BirthdayCard* out);
 
 // Every live card of the card table at path with a valid birthday; false after an engine
 // error (code and text are the engine's).
 bool ReadBirthdayCards(const std::string& path, std::vector<BirthdayCard>* out);
+// The same from a card file that is open in a window, through its walk (stop ends it early).
+WalkResult ReadBirthdayCards(CardFile& cards, std::vector<BirthdayCard>* out, const WalkStop& stop = {});
+
+// What the list shows before a card's name (UTF-8): "heute 40", "morgen 40", "Mi 24.12. 40".
+std::string BirthdayNote(const UpcomingBirthday& b);
+// The list title: "Geburtstage der nächsten 14 Tage", "Geburtstage heute".
+std::string BirthdayListTitle(int days);
+
+// The birthday list's settings, kept in KORVEN.INI, section "Geburtstage".
+struct BirthdayListSettings {
+  static constexpr int kMaxDays = 366;
+  int days = 14;             // how far ahead, 0 (today only) … kMaxDays
+  bool atStart = false;      // shown once a day when the program starts
+  CivilDate lastShown;       // the day it was last shown at start (year 0: never)
+};
+BirthdayListSettings ReadBirthdayListSettings(const std::string& iniPath);
+bool WriteBirthdayListSettings(const std::string& iniPath, const BirthdayListSettings& settings);
+// Whether the start of the program shows the list today.
+bool ShowBirthdaysAtStart(const BirthdayListSettings& settings, const CivilDate& today);
+// Today in the local time zone.
+CivilDate LocalToday();
 
 }  // namespace cardfile

@@ -12,64 +12,61 @@ namespace cardfile {
 namespace {
 
 // The reading side of a walk. A record that cannot be read (a table cut short while it is
-// open) leaves the image holding the card read before it; such a record is passed over, not
-// handed on as a copy of that card. The engine's error hook is asked about the first one only:
+// open) leaves the image holding the record read before it; such a record is passed over, not
+// handed on as a copy of that one. The engine's error hook is asked about the first one only:
 // the rest of the walk goes on quietly, so one damaged stretch gives one question.
 class WalkReads {
  public:
-  WalkReads() : saved_(engine::DbErrorCode) { engine::DbErrorCode = 0; }
-  ~WalkReads() {
-    if (firstError_ != 0) engine::AbortOnError = abortWas_;
-    engine::DbErrorCode = firstError_ != 0 ? firstError_ : saved_;
-  }
-  WalkReads(const WalkReads&) = delete;
-  WalkReads& operator=(const WalkReads&) = delete;
-
   // After a positioning: true when the image holds the record the engine stands on.
   // reported: false after a positioning that ran with error reporting off (the soft seek), so
   // that a first failure there is still asked about.
   bool Read(bool reported = true) {
     ++steps_;
-    if (engine::DbErrorCode == 0) return true;
-    if (firstError_ == 0) {
-      firstError_ = engine::DbErrorCode;
-      if (!reported) engine::FatalIfAborting();
-      abortWas_ = engine::AbortOnError;
-      engine::AbortOnError = false;
-    }
-    engine::DbErrorCode = 0;
-    return false;
+    return run_.Succeeded(reported);
   }
   // A walk visits each record at most once; a walk without an index cannot step past an
   // unreadable record, and it ends there rather than asking for it again and again.
   bool MayGoOn() const { return steps_ <= engine::RecCount(); }
-  uint16_t FirstError() const { return firstError_; }
+  uint16_t FirstError() const { return run_.firstFailure(); }
 
  private:
-  uint16_t saved_;
-  uint16_t firstError_ = 0;
+  engine::StepRun run_;
   int32_t steps_ = 0;
-  bool abortWas_ = false;  // reporting is off from the first failure to the end of the walk
 };
 
-// Runs a sequence of engine calls with reporting as it stands (the error prompt is shown as
-// usual): the error state starts cleared, so failed() tells whether the sequence reported
-// anything. An error that stood before comes back at the end when the sequence had none.
-class CheckedRun {
- public:
-  CheckedRun() : savedCode_(engine::DbErrorCode) { engine::DbErrorCode = 0; }
-  ~CheckedRun() {
-    if (engine::DbErrorCode == 0) engine::DbErrorCode = savedCode_;
+// Walks the current order from the first key not below prefix (from the top when it is empty)
+// to the first key that does not begin with it. keyOf(record) gives the key of the record the
+// image holds; visit(record) says whether the record was handed on.
+template <class KeyOf, class Visit>
+WalkResult WalkFromPrefix(const std::string& prefix, KeyOf keyOf, Visit visit, const WalkStop& stop) {
+  WalkResult result;
+  WalkReads reads;
+  bool read;
+  if (prefix.empty()) {
+    engine::GoTop();
+    read = reads.Read();
+  } else {
+    {
+      engine::AbortOffScope quiet;
+      engine::SeekNear(prefix);
+    }
+    read = reads.Read(false);
   }
-  CheckedRun(const CheckedRun&) = delete;
-  CheckedRun& operator=(const CheckedRun&) = delete;
-
-  bool failed() const { return engine::DbErrorCode != 0; }
-  uint16_t code() const { return engine::DbErrorCode; }
-
- private:
-  uint16_t savedCode_;
-};
+  for (; !engine::dEOF() && reads.MayGoOn(); read = reads.Read()) {
+    if (stop && stop()) {
+      result.stopped = true;
+      break;
+    }
+    if (read) {
+      const int32_t record = engine::RecNo();
+      if (!prefix.empty() && keyOf(record).compare(0, prefix.size(), prefix) != 0) break;
+      if (visit(record)) ++result.visited;
+    }
+    engine::SKIP(1);
+  }
+  result.error = reads.FirstError();
+  return result;
+}
 
 // Restores the work area that was current when it was made.
 class AreaKeeper {
@@ -82,13 +79,6 @@ class AreaKeeper {
  private:
   int area_;
 };
-
-// The .orx key of a folder and owner: folder number in 2, owner right-aligned in 10.
-std::string FolderOwnerKey(int folder, int32_t owner) {
-  std::string owned = std::to_string(owner);
-  owned = std::string(owned.size() < 10 ? 10 - owned.size() : 0, ' ') + owned;
-  return std::string(" ") + static_cast<char>('0' + folder) + owned;
-}
 
 constexpr int kFolderOwnerOrder = 2;  // .orx
 
@@ -127,37 +117,42 @@ WalkResult WalkCardOrder(int keySlot, const CardFilter& filter, const CardVisit&
   if (prefix.empty() && keySlot == 1 && filter.deleted == CardFilter::Deleted::kOnly) prefix = "0";
   // A prefix longer than the text part of the keys (before the record number) matches nothing.
   if (prefix.size() > static_cast<size_t>(CardKeyLength(keySlot) - 6)) return result;
-  {
-    WalkReads reads;
-    bool read;
-    if (prefix.empty()) {
-      engine::GoTop();
-      read = reads.Read();
-    } else {
-      {
-        engine::AbortOffScope quiet;
-        engine::SeekNear(prefix);
-      }
-      read = reads.Read(false);
-    }
-    for (; !engine::dEOF() && reads.MayGoOn(); read = reads.Read()) {
-      if (stop && stop()) {
-        result.stopped = true;
-        break;
-      }
-      if (read) {
-        const int32_t record = engine::RecNo();
-        if (!prefix.empty() && CardKeyOf(keySlot, card, record).compare(0, prefix.size(), prefix) != 0) break;
-        if (filter.Passes(card)) {
-          visit(record, card);
-          ++result.visited;
-        }
-      }
-      engine::SKIP(1);
-    }
-    result.error = reads.FirstError();
+  return WalkFromPrefix(
+      prefix, [&](int32_t record) { return CardKeyOf(keySlot, card, record); },
+      [&](int32_t record) {
+        if (!filter.Passes(card)) return false;
+        visit(record, card);
+        return true;
+      },
+      stop);
+}
+
+WalkResult WalkFolderOrder(const std::string& prefix, const FolderVisit& visit, const WalkStop& stop) {
+  engine::WorkArea* area = engine::CurrentWorkArea();
+  if (area == nullptr || area->image == nullptr || area->imageSize != sizeof(FolderRecord)) {
+    engine::ReportDbError(215, "Keine Ordnertabelle im aktuellen Arbeitsbereich geöffnet [WalkFolderOrder]");
+    WalkResult result;
+    result.error = engine::DbErrorCode;
+    return result;
   }
-  return result;
+  const auto& entry = *reinterpret_cast<const FolderRecord*>(area->image);
+  return WalkFromPrefix(
+      prefix, [&](int32_t record) { return FolderKeyOf(kFolderOwnerOrder, entry, record); },
+      [&](int32_t record) {
+        visit(record, entry);
+        return true;
+      },
+      stop);
+}
+
+std::optional<std::vector<FolderEntry>> FolderEntriesOf(int32_t owner) {
+  std::vector<FolderEntry> entries;
+  for (int f = 1; f <= 4; ++f) {
+    WalkResult walked = WalkFolderOrder(FolderOwnerKey(f, owner),
+                                        [&](int32_t record, const FolderRecord& e) { entries.push_back({record, e}); });
+    if (walked.error != 0) return std::nullopt;
+  }
+  return entries;
 }
 
 bool CardFile::IsOpen() const { return session_.IsOpen(); }
@@ -191,16 +186,21 @@ bool CardFile::GoCard(int32_t record) {
                                    session_.Path() + "\" [GO]");
     return false;
   }
-  CheckedRun run;
+  engine::EngineRun run;
   engine::GO(record);
   return !run.failed();
 }
 
-bool CardFile::WriteCurrent() {
-  CheckedRun run;
-  engine::RLock();
-  if (!run.failed()) engine::Replace();
-  engine::Unlock();
+bool CardFile::WriteCurrent(bool append) {
+  engine::EngineRun run;
+  append ? engine::ALock() : engine::RLock();
+  if (!run.failed()) {
+    append ? engine::Append() : engine::Replace();
+    // A card whose index could not follow it is written all the same: that index stays marked
+    // for a rebuild, and the session names it to the user when the work is committed.
+    if (run.failed() && engine::LastWriteOutcome() == engine::WriteOutcome::kIndexStale) run.NextStep();
+  }
+  run.CleanUp([] { engine::Unlock(); });
   return !run.failed();
 }
 
@@ -224,7 +224,7 @@ std::optional<int32_t> CardFile::Append(const CardRecord& card) {
   }
   AreaKeeper keep;
   session_.Card().Select();
-  CheckedRun run;
+  engine::EngineRun run;
   const int order = engine::CurrentOrder();
   if (order != 1) engine::SET_ORDER_TO(1);
   if (run.failed()) return std::nullopt;
@@ -247,15 +247,11 @@ std::optional<int32_t> CardFile::Append(const CardRecord& card) {
     engine::ClearRecord();
     std::memcpy(&Image(), &card, sizeof(CardRecord));
     Image().deleted = false;
-    engine::ALock();
-    if (!run.failed()) engine::Append();
-    const bool appended = !run.failed();
-    engine::Unlock();
-    if (appended) stored = engine::RecNo();
+    if (WriteCurrent(true)) stored = engine::RecNo();
   }
   if (order != 1 && order != 0) {
     // The order comes back even after a failure; a failure here leaves the card stored.
-    CheckedRun restore;
+    engine::EngineRun restore;
     engine::SET_ORDER_TO(order);
   }
   return stored;
@@ -277,7 +273,7 @@ WalkResult CardFile::Walk(int slot, const CardFilter& filter, const CardVisit& v
   const int order = engine::CurrentOrder();
   if (slot == 0) slot = order;
   if (slot != order) {
-    CheckedRun run;
+    engine::EngineRun run;
     engine::SET_ORDER_TO(slot);
     if (run.failed()) {
       result.error = run.code();
@@ -287,7 +283,7 @@ WalkResult CardFile::Walk(int slot, const CardFilter& filter, const CardVisit& v
   result = WalkCardOrder(slot, filter, visit, stop);
   if (slot != order && order != 0) {
     session_.Card().Select();
-    CheckedRun run;
+    engine::EngineRun run;
     engine::SET_ORDER_TO(order);
     if (run.failed() && result.error == 0) result.error = run.code();
   }
@@ -295,26 +291,14 @@ WalkResult CardFile::Walk(int slot, const CardFilter& filter, const CardVisit& v
 }
 
 std::optional<std::vector<FolderEntry>> CardFile::FolderEntries(int32_t owner) {
-  std::vector<FolderEntry> entries;
   const CardFileHandle& folder = session_.Folder();
-  if (folder.area == 0) return entries;
+  if (folder.area == 0) return std::vector<FolderEntry>{};
   AreaKeeper keep;
   folder.Select();
-  CheckedRun run;
+  engine::EngineRun run;
   if (engine::CurrentOrder() != kFolderOwnerOrder) engine::SET_ORDER_TO(kFolderOwnerOrder);
   if (run.failed()) return std::nullopt;
-  const FolderRecord& image = FolderImage();
-  for (int f = 1; f <= 4; ++f) {
-    const std::string key = FolderOwnerKey(f, owner);
-    engine::FIND(key);
-    while (!run.failed() && engine::Found() && !engine::dEOF() && image.Besitzer == owner &&
-           image.Ordner.str() == key.substr(0, 2)) {
-      entries.push_back({engine::RecNo(), image});
-      engine::SKIP(1);
-    }
-    if (run.failed()) return std::nullopt;
-  }
-  return entries;
+  return FolderEntriesOf(owner);
 }
 
 bool CardFile::SetFolderEntriesDeleted(int32_t owner, bool deleted) {
@@ -324,7 +308,7 @@ bool CardFile::SetFolderEntriesDeleted(int32_t owner, bool deleted) {
   for (const FolderEntry& e : *entries) {
     if (e.entry.deleted == deleted) continue;
     session_.Folder().Select();
-    CheckedRun run;
+    engine::EngineRun run;
     engine::GO(e.record);
     if (run.failed()) return false;
     FolderImage().deleted = deleted;

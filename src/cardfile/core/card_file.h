@@ -61,6 +61,19 @@ struct FolderEntry {
   FolderRecord entry{};
 };
 
+// The visitor gets the record number and the entry as the engine's image holds it (valid only
+// during the call).
+using FolderVisit = std::function<void(int32_t record, const FolderRecord& entry)>;
+
+// Walks the current work area, a folder table opened with a FolderRecord image and standing in
+// its folder-and-owner order (.orx), over the entries whose key begins with prefix (the whole
+// order when it is empty). Unreadable entries are passed over as in WalkCardOrder.
+WalkResult WalkFolderOrder(const std::string& prefix, const FolderVisit& visit, const WalkStop& stop = {});
+
+// The entries of the folder table in the current work area (in .orx order) that the card
+// `owner` owns, deleted ones included, folder by folder; nothing when they could not be read.
+std::optional<std::vector<FolderEntry>> FolderEntriesOf(int32_t owner);
+
 class CardFile {
  public:
   explicit CardFile(CardFileSession& session) : session_(session) {}
@@ -100,7 +113,9 @@ class CardFile {
   FolderRecord& FolderImage() const;
   // Makes record `record` of the card table current; reports 212 when it does not exist.
   bool GoCard(int32_t record);
-  bool WriteCurrent();
+  // Replaces the current record with the image (append: appends it); true when the card
+  // reached the table.
+  bool WriteCurrent(bool append = false);
 
   CardFileSession& session_;
 };

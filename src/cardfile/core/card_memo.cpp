@@ -23,8 +23,8 @@ std::optional<std::string> ReadCurrentMemo(CardFileSession& session) {
   int32_t block = CardImage.Memo;
   if (block == 0) return std::nullopt;
   std::vector<char> buffer(kReadBuffer, '\0');
-  engine::DbErrorCode = 0;
-  if (!engine::ReadMemo(block, buffer.data(), kReadBuffer, 0) || engine::DbErrorCode != 0) return std::nullopt;
+  engine::EngineRun run;
+  if (!engine::ReadMemo(block, buffer.data(), kReadBuffer, 0) || run.failed()) return std::nullopt;
   std::string text(buffer.data(), strnlen(buffer.data(), buffer.size()));
   // The writer ends the last line with a hard line end; it is not part of what the user typed.
   if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
@@ -36,14 +36,14 @@ bool WriteCurrentMemo(CardFileSession& session, const std::string& text) {
   session.Card().Select();
   // The image holds the record as the table has it, whatever the form shows meanwhile.
   engine::GO(engine::RecNo());
-  engine::DbErrorCode = 0;
+  engine::EngineRun run;
   int32_t block = text.empty() ? 0 : engine::WriteMemo(text.c_str(), kMemoWidth);
-  if (engine::DbErrorCode != 0 || (!text.empty() && block == 0)) return false;
+  if (run.failed() || (!text.empty() && block == 0)) return false;
   CardImage.Memo = block;
   engine::RLock();
   engine::Replace();
   engine::Unlock();
-  if (engine::DbErrorCode != 0) return false;
+  if (run.failed()) return false;
   session.CommitWork();
   return true;
 }

@@ -218,6 +218,8 @@ std::string_view Collection::Key(const Row& r) const {
 }
 
 bool Collection::Before(const Row& a, const Row& b) const {
+  // Keys are stored in the order rows arrive, so their places give the added order.
+  if (keepOrder_) return a.key < b.key;
   const int order = Key(a).compare(Key(b));
   return order < 0 || (order == 0 && a.key < b.key);
 }
@@ -262,6 +264,7 @@ void Collection::Clear() {
   texts_.Clear();
   keys_.Clear();
   caret_ = 0;
+  keepOrder_ = false;
   if (observer_) observer_->Reset();
 }
 
@@ -276,7 +279,7 @@ int Collection::InsertSorted(const Row& row) {
   return at;
 }
 
-int Collection::Add(const ListEntry& entry) {
+Collection::Row Collection::RowOf(const ListEntry& entry) {
   Row row;
   row.texts = StoreTexts(entry.fields);
   row.key = StoreKey(texts_.At(row.texts));
@@ -285,6 +288,11 @@ int Collection::Add(const ListEntry& entry) {
   for (int g = 0; g < 10; ++g) row.groups = static_cast<uint16_t>(row.groups | (entry.groups[g] ? 1u << g : 0u));
   row.flags = static_cast<uint8_t>((entry.reminder ? kReminder : 0) | (entry.marked ? kMarked : 0) |
                                    (entry.business ? kBusiness : 0));
+  return row;
+}
+
+int Collection::Add(const ListEntry& entry) {
+  Row row = RowOf(entry);
   if (filling_) {
     rows_.push_back(row);
     return Count() - 1;
@@ -298,16 +306,49 @@ void Collection::BeginFill(size_t expected) {
   filling_ = true;
 }
 
-void Collection::EndFill() {
-  SortRows();
+void Collection::EndFill(const std::function<void()>& pause) {
+  SortRows(pause);
   filling_ = false;
   if (caret_ >= Count()) caret_ = 0;
   if (observer_) observer_->Reset();
 }
 
-void Collection::SortRows() {
-  // Rows are small, so they are sorted in place; the key's place decides between equal keys.
-  std::sort(rows_.begin(), rows_.end(), [this](const Row& a, const Row& b) { return Before(a, b); });
+void Collection::SortRows(const std::function<void()>& pause) {
+  // The key's place decides between equal keys, so any sort keeps equal texts in the order
+  // their rows came.
+  auto before = [this](const Row& a, const Row& b) { return Before(a, b); };
+  const size_t n = rows_.size();
+  if (!pause || n <= kSortPiece) {
+    std::sort(rows_.begin(), rows_.end(), before);
+    return;
+  }
+  // A million rows take the better part of a second: sorted in pieces, then merged pass by
+  // pass, with a pause after every piece of work. The merge needs a second table of rows
+  // (20 bytes a row) while it runs.
+  for (size_t at = 0; at < n; at += kSortPiece) {
+    std::sort(rows_.begin() + at, rows_.begin() + std::min(at + kSortPiece, n), before);
+    pause();
+  }
+  std::vector<Row> merged(n);
+  size_t sincePause = 0;
+  for (size_t width = kSortPiece; width < n; width *= 2) {
+    Row* out = merged.data();
+    for (size_t at = 0; at < n; at += 2 * width) {
+      const Row* a = rows_.data() + at;
+      const Row* const aEnd = rows_.data() + std::min(at + width, n);
+      const Row* b = aEnd;
+      const Row* const bEnd = rows_.data() + std::min(at + 2 * width, n);
+      while (a < aEnd || b < bEnd) {
+        // The left run came first: it wins ties, though keys of two rows are never equal.
+        *out++ = (b == bEnd || (a < aEnd && !Before(*b, *a))) ? *a++ : *b++;
+        if (++sincePause == kSortPiece) {
+          sincePause = 0;
+          pause();
+        }
+      }
+    }
+    rows_.swap(merged);
+  }
 }
 
 void Collection::RemoveRun(int first, int count) {
@@ -328,6 +369,16 @@ void Collection::RemoveRun(int first, int count) {
 }
 
 void Collection::Replace(int row, const ListEntry& entry) {
+  if (keepOrder_) {
+    Row& r = rows_[row];
+    const uint32_t place = r.key;  // the row's place in the added order
+    const bool selected = r.flags & kSelected;
+    r = RowOf(entry);
+    r.key = place;
+    if (selected) r.flags |= kSelected;
+    if (observer_) observer_->Changed(row);
+    return;
+  }
   Remove(row);
   Add(entry);
 }

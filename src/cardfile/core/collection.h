@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -159,12 +160,20 @@ class Collection {
   // A fill: rows added between BeginFill and EndFill are sorted once at the end.
   // expected: how many rows the fill may bring (room is made for them at once).
   void BeginFill(size_t expected = 0);
-  void EndFill();
+  // pause, when given, is called between pieces of the sort (every kSortPiece rows sorted or
+  // merged), so that a long sort can let the desktop's events in.
+  void EndFill(const std::function<void()>& pause = {});
+  static constexpr size_t kSortPiece = size_t{1} << 15;
   void Remove(int row) { RemoveRun(row, 1); }
   // Removes count rows from first on at once: one move of the rows behind them, however many.
   void RemoveRun(int first, int count);
-  void Replace(int row, const ListEntry& entry);  // re-sorted
+  void Replace(int row, const ListEntry& entry);  // re-sorted, or in place while the added order is kept
   void SetMarked(int row, bool on);
+
+  // Until the next Clear, rows stand in the order they were added instead of sorted: for a list
+  // whose order is no field's (the birthdays ahead, by date). A replaced row keeps its place.
+  void KeepAddedOrder() { keepOrder_ = true; }
+  bool KeepsAddedOrder() const { return keepOrder_; }
 
   // Selection and caret.
   bool Selected(int row) const { return rows_[row].flags & kSelected; }
@@ -191,12 +200,13 @@ class Collection {
   static_assert(sizeof(Row) == 20);
 
   uint32_t StoreTexts(const EntryTexts& texts);
+  Row RowOf(const ListEntry& entry);
   uint32_t StoreKey(const char* storedTexts);
   std::string_view Key(const Row& r) const;
   // Sort order: the key, then the key's place (keys are stored in the order rows arrive, so
   // equal texts keep that order).
   bool Before(const Row& a, const Row& b) const;
-  void SortRows();
+  void SortRows(const std::function<void()>& pause = {});
   int InsertSorted(const Row& row);
 
   std::vector<Row> rows_;
@@ -204,6 +214,7 @@ class Collection {
   int firstField_ = 1, secondField_ = 2;
   int caret_ = 0;
   bool filling_ = false;
+  bool keepOrder_ = false;
   CollectionObserver* observer_ = nullptr;
 };
 

@@ -92,6 +92,8 @@ ListEntry CardFileController::EntryOf(int32_t record, const CardRecord& r) {
 }
 
 void CardFileController::SetTitle(const std::string& title) {
+  // Every list that is made anew starts with its title; the notes were the last list's.
+  rowNotes_.clear();
   listTitle_ = title;
   host_.ShowListTitle(title);
 }
@@ -119,8 +121,14 @@ void CardFileController::ShowAll() {
   UpdateSortFields();
   list_.BeginFill(static_cast<size_t>(std::max(cards_.Count(), 0)));
   cards_.Walk(0, {}, AddToList(), [this] { return host_.KeyPressWaiting(); });
-  list_.EndFill();
+  list_.EndFill(SortPause());
   ShowStatus();
+}
+
+std::function<void()> CardFileController::SortPause() {
+  // The window keeps painting while a long list is sorted; a key pressed then waits for the
+  // list (the rows read so far are sorted whole either way).
+  return [this] { host_.KeyPressWaiting(); };
 }
 
 void CardFileController::ShowDeleted() {
@@ -135,8 +143,36 @@ void CardFileController::ShowDeleted() {
   deleted.deleted = CardFilter::Deleted::kOnly;
   list_.BeginFill();
   cards_.Walk(1, deleted, AddToList());
+  list_.EndFill(SortPause());
+  ShowStatus();
+}
+
+int CardFileController::ShowBirthdays(const CivilDate& today, int days) {
+  if (!session_.IsOpen()) return 0;
+  platform::BusyScope busy;
+  WaitCursor wait(host_);
+  SetTitle(BirthdayListTitle(days));
+  deletedView_ = false;
+  list_.Clear();
+  UpdateSortFields();
+  list_.KeepAddedOrder();
+  std::vector<BirthdayCard> born;
+  ReadBirthdayCards(cards_, &born);
+  list_.BeginFill();
+  for (const UpcomingBirthday& b : UpcomingBirthdays(born, today, days)) {
+    std::optional<CardRecord> card = cards_.Read(b.card.recNo);
+    if (!card) continue;
+    list_.Add(EntryOf(b.card.recNo, *card));
+    rowNotes_[b.card.recNo] = BirthdayNote(b);
+  }
   list_.EndFill();
   ShowStatus();
+  return list_.Count();
+}
+
+std::string CardFileController::RowNote(int32_t record) const {
+  auto it = rowNotes_.find(record);
+  return it == rowNotes_.end() ? std::string() : it->second;
 }
 
 void CardFileController::IndexSearch(const std::string& utf8Text) {
@@ -170,7 +206,7 @@ void CardFileController::IndexSearch(const std::string& utf8Text) {
   found.keyPrefix = key;
   list_.BeginFill();
   cards_.Walk(0, found, AddToList(), [this] { return host_.KeyPressWaiting(); });
-  list_.EndFill();
+  list_.EndFill(SortPause());
   ShowStatus();
 }
 

@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "cardfile/core/birthdays.h"
 #include "cardfile/core/card_file.h"
 #include "cardfile/core/collection.h"
 #include "cardfile/core/dialogs.h"
@@ -45,6 +47,9 @@ class CardFileController {
   void ShowDeleted();
   void IndexSearch(const std::string& utf8Text);
   void LetterSearch(int letter, bool removeLast);
+  // The cards whose birthday falls from today up to days ahead, in date order, each row noted
+  // with the day and the age turned. The number of rows.
+  int ShowBirthdays(const CivilDate& today, int days);
   void DeleteSelected();
   void UndeleteSelected();
   void MarkSelected(bool on);
@@ -90,6 +95,9 @@ class CardFileController {
   CardFile& Cards() { return cards_; }
   CardFileSettings& Settings() { return session_.Settings(); }
   const std::string& ListTitle() const { return listTitle_; }
+  // What the list shows before the row's first column (UTF-8; the birthday list's day and
+  // age), empty for none.
+  std::string RowNote(int32_t record) const;
   const std::string& QuickSearchKey() const { return quickKey_; }  // folded, Windows-1252
   SearchState& SearchSettings() { return search_; }
   // The dialogs the commands open (set by the window; without them a command does nothing).
@@ -131,6 +139,8 @@ class CardFileController {
   CardVisit AddToList() {
     return [this](int32_t record, const CardRecord& card) { list_.Add(EntryOf(record, card)); };
   }
+  // Lets the desktop in between pieces of a long sort at the end of a fill.
+  std::function<void()> SortPause();
   void UpdateSortFields();
   void ShowStatus();
   void ShowSelectionTools(bool some);
@@ -153,6 +163,7 @@ class CardFileController {
   FormController forms_;
   std::string listTitle_;
   std::string quickKey_;
+  std::unordered_map<int32_t, std::string> rowNotes_;  // by record; belong to the list shown
   bool deletedView_ = false;
   int windowWidth_ = 0;
   int lastColumnMinimum_ = 0;

@@ -4,6 +4,7 @@
 // scripted one. All texts here are UTF-8 (message texts keep their "\r" line breaks).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,42 @@ class Host {
   virtual void ShowCounts(long selected, long total) = 0;
   virtual void ShowListTitle(const std::string& title) = 0;
   virtual void SetToolButton(int index, bool enabled) = 0;
+};
+
+// A host with nobody at the screen, for command-line runs, benchmarks and fuzzing: questions
+// get the answer of Escape, nothing is confirmed or chosen, no key is ever waiting. The texts
+// of questions and message boxes go to `say` when one is set; message windows are counted.
+class QuietHost : public Host {
+ public:
+  std::string startDirectory = ".";
+  int screenWidth = 1024;
+  std::function<void(const std::string& text)> say;
+  int messageWindows = 0;  // opened so far
+
+  int Ask(const std::string& text, const std::string&, const std::string&, const std::string&) override {
+    if (say) say(text);
+    return 2;
+  }
+  void MessageBox(const std::string& text, const std::string&, Icon) override {
+    if (say) say(text);
+  }
+  bool Confirm(const std::string&, const std::string&, Icon) override { return false; }
+  void OpenMessageWindow(const std::string&) override { ++messageWindows; }
+  void CloseMessageWindow() override {}
+  bool ConfirmDelete() override { return false; }
+  std::optional<std::string> ChooseFile(FileDialogKind, const std::string&, const std::string&, const std::string&,
+                                        const std::string&) override {
+    return std::nullopt;
+  }
+  void SetWaitCursor(bool) override {}
+  void Beep() override {}
+  bool KeyPressWaiting() override { return false; }
+  int ScreenWidth() override { return screenWidth; }
+  std::string StartDirectory() override { return startDirectory; }
+  void SetSearchText(const std::string&) override {}
+  void ShowCounts(long, long) override {}
+  void ShowListTitle(const std::string&) override {}
+  void SetToolButton(int, bool) override {}
 };
 
 // Wait cursor for the life of a scope.

@@ -146,11 +146,9 @@ namespace {
 class CheckArea {
  public:
   CheckArea(const std::string& path, void* image, uint16_t size) : saved_(engine::CurrentArea()) {
-    engine::Select(0);
-    if (engine::DbErrorCode != 0) return;
+    if (!engine::RunChecked([] { engine::Select(0); })) return;
     area_ = engine::CurrentArea();
-    engine::Use(engine::os::QuotedFileName(path), image, size);
-    ok_ = engine::DbErrorCode == 0;
+    ok_ = engine::RunChecked([&] { engine::Use(engine::os::QuotedFileName(path), image, size); });
   }
   ~CheckArea() {
     if (area_) {

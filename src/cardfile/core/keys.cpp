@@ -149,4 +149,13 @@ std::string FolderKeyOf(int slot, const FolderRecord& record, int32_t recNo) {
   return std::string();
 }
 
+std::string FolderField(int folder) { return std::string(" ") + static_cast<char>('0' + folder); }
+
+std::string FolderOwnerKey(int folder, int32_t owner) {
+  FolderRecord entry{};
+  entry.Ordner = FolderField(folder);
+  entry.Besitzer = owner;
+  return FolderKeyOf(2, entry, 0);
+}
+
 }  // namespace cardfile

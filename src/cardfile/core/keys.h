@@ -49,6 +49,10 @@ std::string CardKeyOf(int slot, const CardRecord& record, int32_t recNo);
 // or cut to its length, or the month-day-year text.
 std::string CardKeyText(int slot, const CardRecord& record);
 std::string FolderKeyOf(int slot, const FolderRecord& record, int32_t recNo);
+// The folder field of folder 1 … 4 (" 1" … " 4"): the prefix of that folder's keys in .orx.
+std::string FolderField(int folder);
+// The .orx key of a folder and owner: the folder field, then the owner right-aligned in 10.
+std::string FolderOwnerKey(int folder, int32_t owner);
 
 // ---- the key routines handed to the index engine ----
 // Each reads the program-wide image and the current record number of the current work area.

@@ -1,5 +1,7 @@
 #include "cardfile/core/opening.h"
 
+#include <algorithm>
+
 #include "cardfile/core/keys.h"
 #include "cardfile/core/schema.h"
 #include "engine/dbf_table.h"
@@ -303,9 +305,7 @@ bool CardFileSession::ReopenExclusively() {
   }
   if (othersHaveIt) return false;
   card_.Select();
-  bool ok = engine::RunQuietly([&] { UseTable(card_.Path(), card_.image, card_.imageSize); });
-  if (!ok && engine::DbErrorCode == engine::os::kAccessDenied) return false;
-  return ok;
+  return engine::RunQuietly([&] { UseTable(card_.Path(), card_.image, card_.imageSize); });
 }
 
 void CardFileSession::ReopenShared() {
@@ -325,12 +325,21 @@ void CardFileSession::Save() {
 
 void CardFileSession::CommitWork() {
   const int saved = engine::CurrentArea();
+  std::vector<std::string> stale;
   for (CardFileHandle* h : {&card_, &folder_}) {
     if (h->area == 0) continue;
     h->Select();
     engine::CommitArea();
+    for (std::string& name : engine::StaleIndexFiles()) stale.push_back(std::move(name));
   }
   engine::Select(saved);
+  // An index that could not follow a card written: the card is kept, the index is rebuilt at
+  // the next opening. Each such index is named once.
+  for (const std::string& name : stale) {
+    if (std::find(staleTold_.begin(), staleTold_.end(), name) != staleTold_.end()) continue;
+    staleTold_.push_back(name);
+    host_.MessageBox(Text(2073) + name, "KORVEN", Icon::Warning);
+  }
 }
 
 bool CardFileSession::SaveAs(const std::string& target) {

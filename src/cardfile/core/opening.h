@@ -60,7 +60,8 @@ class CardFileSession {
 
   void Save();                             // flush both tables
   // Commits the card table and the folder table with their indexes (engine::CommitArea): every
-  // user operation that writes cards calls it before it reports done.
+  // user operation that writes cards calls it before it reports done. An index that could not
+  // follow a card written since is named to the user (once).
   void CommitWork();
   bool SaveAs(const std::string& target);  // copies with their memo files; false when not copied
   // Closing: the settings are written; then both tables are closed.
@@ -92,6 +93,7 @@ class CardFileSession {
   CardFileHandle folder_;
   CardFileSettings settings_;
   bool newFlag_ = false;
+  std::vector<std::string> staleTold_;  // stale indexes the user was told about
 };
 
 // The card table Save as makes of the chosen name: its base path with ".dbf" in the letter case

@@ -1,5 +1,6 @@
 #include "cardfile/core/record_clipboard.h"
 
+#include "cardfile/core/card_file.h"
 #include "cardfile/core/controller.h"
 #include "cardfile/core/keys.h"
 #include "cardfile/core/record_form.h"
@@ -31,42 +32,25 @@ bool CreateTable(const std::string& path, std::vector<engine::FieldDesc> fields)
 
 // Opens a table in a free work area; the area, or 0 when the engine reported an error.
 int OpenInFreeArea(const std::string& path, void* image, uint16_t size) {
+  engine::EngineRun run;
   engine::Select(0);
-  if (engine::DbErrorCode != 0) return 0;
+  if (run.failed()) return 0;
   int area = engine::CurrentArea();
   // Quoted: the start directory may hold blanks.
   engine::Use(engine::os::QuotedFileName(path) + " EXCLUSIVE", image, size);
-  return engine::DbErrorCode == 0 ? area : 0;
+  return run.failed() ? 0 : area;
 }
 
 constexpr int kBirthdayField = 18;
 
-// The key of a folder and owner in the folder-by-owner index (.orx): the folder number after a
-// blank, then the owner's record number right-aligned in 10 places.
-std::string FolderOwnerKey(int folder, int32_t owner) {
-  std::string number = std::to_string(owner);
-  return std::string(" ") + static_cast<char>('0' + folder) + std::string(10 - std::min<size_t>(number.size(), 10), ' ') +
-         number;
-}
-
-// Every entry of the folder table in area that owner owns (the area's order is .orx).
+// Every entry of the folder table in area that owner owns (the area's order is .orx); a
+// failed read stays in the engine's error state.
 std::vector<FolderRecord> EntriesOf(int area, int32_t owner) {
   std::vector<FolderRecord> out;
   if (area == 0) return out;
   engine::Select(area);
-  for (int folder = 1; folder <= 4; ++folder) {
-    const std::string key = FolderOwnerKey(folder, owner);
-    {
-      engine::AbortOffScope quiet;
-      engine::FIND(key);
-    }
-    engine::DbErrorCode = 0;
-    while (engine::Found() && !engine::dEOF() && FolderImage.Besitzer == owner &&
-           FolderImage.Ordner.str() == key.substr(0, 2)) {
-      out.push_back(FolderImage);
-      engine::SKIP(1);
-    }
-  }
+  if (std::optional<std::vector<FolderEntry>> entries = FolderEntriesOf(owner))
+    for (const FolderEntry& e : *entries) out.push_back(e.entry);
   return out;
 }
 
@@ -110,7 +94,7 @@ int32_t AppendCard(int from, int to) {
 bool CopyToClipboard(RecordClipboard& clipboard, CardFileSession& from, const std::vector<int32_t>& records,
                      const ClipboardProgress& progress) {
   if (!clipboard.recreate() || !from.IsOpen()) return false;
-  engine::DbErrorCode = 0;
+  engine::EngineRun run;
   const int n = static_cast<int>(records.size());
   for (int i = 0; i < n; ++i) {
     if (progress) progress(i + 1, n);
@@ -119,21 +103,21 @@ bool CopyToClipboard(RecordClipboard& clipboard, CardFileSession& from, const st
     const int32_t clipped = AppendCard(from.Card().area, clipboard.cardArea());
     AppendEntries(EntriesOf(from.Folder().area, records[static_cast<size_t>(i)]), from.Folder().area,
                   clipboard.folderArea(), clipped);
-    if (engine::DbErrorCode != 0) return false;
+    if (run.failed()) return false;
   }
   for (int area : {clipboard.cardArea(), clipboard.folderArea()}) {
     engine::Select(area);
     engine::CommitArea();
   }
   from.Card().Select();
-  return engine::DbErrorCode == 0;
+  return !run.failed();
 }
 
 std::vector<int32_t> PasteFromClipboard(RecordClipboard& clipboard, CardFileSession& to,
                                         const ClipboardProgress& progress) {
   std::vector<int32_t> added;
   if (!clipboard.isOpen() || !to.IsOpen()) return added;
-  engine::DbErrorCode = 0;
+  engine::EngineRun run;
   engine::Select(clipboard.cardArea());
   const int n = engine::RecCount();
   for (int i = 1; i <= n; ++i) {
@@ -141,10 +125,10 @@ std::vector<int32_t> PasteFromClipboard(RecordClipboard& clipboard, CardFileSess
     engine::Select(clipboard.cardArea());
     engine::GO(i);
     const int32_t record = AppendCard(clipboard.cardArea(), to.Card().area);
-    if (engine::DbErrorCode != 0) break;
+    if (run.failed()) break;
     added.push_back(record);
     AppendEntries(EntriesOf(clipboard.folderArea(), i), clipboard.folderArea(), to.Folder().area, record);
-    if (engine::DbErrorCode != 0) break;
+    if (run.failed()) break;
   }
   to.CommitWork();
   to.Card().Select();

@@ -192,8 +192,9 @@ bool WriteSampleCardFile(const std::string& path, int count, uint64_t seed,
 
   engine::DbfTable table;
   table.fileName = path;
+  engine::EngineRun run;
   engine::OpenDbf(table);
-  if (engine::DbErrorCode != 0) return false;
+  if (run.failed()) return false;
   std::unique_ptr<engine::MemoFile> memo = engine::OpenMemo(CompanionPath(path, kCardMemoSuffix));
   if (!memo) {
     engine::CloseDbf(table);
@@ -218,16 +219,16 @@ bool WriteSampleCardFile(const std::string& path, int count, uint64_t seed,
     int32_t block = 0;
     if (!c.memo.empty()) {
       block = engine::WriteMemoTo(*memo, c.memo.c_str(), 80);
-      if (engine::DbErrorCode != 0) ok = false;
+      if (run.failed()) ok = false;
     }
     PutRight(rec, f[32].offset, 10, block);
     if (ok) engine::AppendDbfRecord(table);
-    if (engine::DbErrorCode != 0) ok = false;
+    if (run.failed()) ok = false;
     if (progress && (i % 1000 == 0 || i == count)) progress(i);
   }
   engine::CloseMemo(memo);
   engine::CloseDbf(table);
-  return ok && engine::DbErrorCode == 0;
+  return ok && !run.failed();
 }
 
 }  // namespace cardfile

@@ -1,7 +1,7 @@
 #include "cardfile/core/search.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <vector>
 
 #include "cardfile/core/controller.h"
 #include "cardfile/core/schema.h"
@@ -104,14 +104,26 @@ void CardFileController::Search(bool continued) {
   SetTitle(SearchListTitle(search_.type));
   const SearchAction action = search_.action;
   const bool collects = action == SearchAction::kNewCollection || action == SearchAction::kAddToCollection;
-  // A card found again is not listed twice when the hits are added to the collection.
-  std::unordered_set<int32_t> listed;
+  // A card found again is not listed twice when the hits are added to the collection: one bit
+  // per record of the table, so a full list costs an eighth of a byte per card here.
+  std::vector<bool> listed;
+  if (collects) listed.resize(static_cast<size_t>(std::max(cards_.Count(), 0)) + 1);
   if (action == SearchAction::kNewCollection) {
     list_.Clear();
     UpdateSortFields();
   } else if (action == SearchAction::kAddToCollection) {
-    for (int row = 0; row < list_.Count(); ++row) listed.insert(list_.At(row).record);
+    for (int row = 0; row < list_.Count(); ++row) {
+      const int32_t record = list_.At(row).record;
+      if (record > 0 && static_cast<size_t>(record) < listed.size()) listed[record] = true;
+    }
   }
+  // Whether the card was not listed yet (and is from now on).
+  auto firstTime = [&listed](int32_t record) {
+    if (record <= 0 || static_cast<size_t>(record) >= listed.size()) return true;
+    if (listed[record]) return false;
+    listed[record] = true;
+    return true;
+  };
   if (collects) {
     deletedView_ = false;
     list_.BeginFill();
@@ -139,7 +151,7 @@ void CardFileController::Search(bool continued) {
     switch (action) {
       case SearchAction::kNewCollection:
       case SearchAction::kAddToCollection:
-        if (listed.insert(engine::RecNo()).second) list_.Add(EntryOf(engine::RecNo(), CardImage));
+        if (firstTime(engine::RecNo())) list_.Add(EntryOf(engine::RecNo(), CardImage));
         break;
       case SearchAction::kShowEach:
         // Without the record form the hit stays the current card and the run ends there.
@@ -162,7 +174,7 @@ void CardFileController::Search(bool continued) {
       break;
     }
   }
-  if (collects) list_.EndFill();
+  if (collects) list_.EndFill(SortPause());
   if (action == SearchAction::kMark || action == SearchAction::kUnmark) session_.CommitWork();
   if (!found && !stopped && action == SearchAction::kShowEach) host_.Ask(Text(2022), "Ok", "", "");
   host_.SetToolButton(11, true);

@@ -156,20 +156,21 @@ bool ReadSettings(const std::string& path, int screenWidth, CardFileSettings& ou
   size_t got = 0;
   int rc = file->ReadAt(0, buf, sizeof buf, &got);
   file->Close();
-  if (rc != engine::os::kOk || got < 2) return false;
-  if ((buf[0] | (buf[1] << 8)) != kSettingsStreamType) return false;
-  return DecodeSettings(buf + 2, got - 2, out);
+  if (rc != engine::os::kOk) return false;
+  platform::StreamReader r(std::string_view(reinterpret_cast<const char*>(buf), got));
+  uint16_t type = 0;
+  if (!r.Type(&type) || type != kSettingsStreamType) return false;
+  return DecodeSettings(buf + r.Position(), r.Remaining(), out);
 }
 
 bool WriteSettings(const std::string& path, const CardFileSettings& s) {
-  uint8_t buf[2 + kSettingsRecordSize];
-  buf[0] = kSettingsStreamType & 0xFF;
-  buf[1] = kSettingsStreamType >> 8;
+  platform::StreamWriter w;
+  w.Type(kSettingsStreamType);
   auto body = EncodeSettings(s);
-  std::memcpy(buf + 2, body.data(), body.size());
+  w.Bytes(body.data(), body.size());
   // Through a temporary file: a kill while writing must not leave a cut .DCF, which the next
   // opening would silently replace by the defaults (labels, group names and columns lost).
-  return engine::os::ReplaceFileContents(path, buf, sizeof buf) == engine::os::kOk;
+  return engine::os::ReplaceFileContents(path, w.data().data(), w.data().size()) == engine::os::kOk;
 }
 
 }  // namespace cardfile

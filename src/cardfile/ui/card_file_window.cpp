@@ -91,6 +91,7 @@ CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& s
   view_->verticalScrollBar()->setAccessibleName(QStringLiteral("Liste blättern"));
   layout->addWidget(view_);
   model_ = new CollectionModel(controller_.List(), controller_.Settings(), this);
+  model_->setRowNote([this](int32_t record) { return controller_.RowNote(record); });
   view_->setModel(model_);
   view_->setItemDelegate(new RowDelegate(view_));
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -147,7 +148,9 @@ bool CardFileWidget::runForm(FormState& state) {
   actions.runCalendar = [this] { shell::send(this, shell::WM_RUN_TAGWERKS); };
   actions.dial = [this, &form](int field) {
     // The dialler reads the numbers from the form it is handed.
-    if (frame_) shell::send(frame_, shell::WM_DIAL_FIELD, field, reinterpret_cast<intptr_t>(static_cast<QWidget*>(form)));
+    shell::Message m{shell::WM_DIAL_FIELD, field, 0, {}};
+    m.object = form;
+    if (frame_) shell::send(frame_, m);
   };
   RecordFormDialog dialog(state, controller_.Settings(), std::move(actions), window());
   form = &dialog;

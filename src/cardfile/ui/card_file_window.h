@@ -14,7 +14,7 @@
 #include "cardfile/ui/collection_model.h"
 #include "cardfile/ui/settings_dialogs.h"
 #include "cardfile/ui/shell_host.h"
-#include "shell/core/card_file_window.h"
+#include "shell/core/card_file_child.h"
 
 namespace cardfile::ui {
 

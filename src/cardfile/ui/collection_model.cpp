@@ -23,8 +23,15 @@ QVariant CollectionModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole) {
     int field = settings_.ColumnField(index.column() + 1);
     std::string text(e.fields[field - 1]);  // kept without trailing blanks
-    if (index.column() == 0) text.insert(text.begin(), e.marked ? '>' : ' ');
-    return QString::fromStdString(engine::Cp1252ToUtf8(text));
+    if (index.column() != 0) return QString::fromStdString(engine::Cp1252ToUtf8(text));
+    std::string note = rowNote_ ? rowNote_(e.record) : std::string();
+    if (!note.empty()) note += " \xE2\x80\x93 ";  // an en dash between note and name
+    return QString::fromStdString((e.marked ? ">" : " ") + note + engine::Cp1252ToUtf8(text));
+  }
+  if (role == Qt::ToolTipRole && index.column() == 0 && rowNote_) {
+    // The note in full when the first column is too narrow for it.
+    const std::string note = rowNote_(e.record);
+    if (!note.empty()) return data(index, Qt::DisplayRole).toString().trimmed();
   }
   if (role == Qt::UserRole) return e.record;
   return {};

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
+#include <string>
 
 #include "cardfile/core/collection.h"
 #include "cardfile/core/settings.h"
@@ -22,6 +24,9 @@ class CollectionModel : public QAbstractTableModel, public CollectionObserver {
 
   // The column count or a column's field changed.
   void columnsChanged();
+  // A note (UTF-8) column 1 shows before a record's text, such as the birthday list's day and
+  // age; empty for none.
+  void setRowNote(std::function<std::string(int32_t record)> note) { rowNote_ = std::move(note); }
 
   // CollectionObserver
   void AboutToReset() override;
@@ -39,6 +44,7 @@ class CollectionModel : public QAbstractTableModel, public CollectionObserver {
  private:
   Collection& list_;
   const CardFileSettings& settings_;
+  std::function<std::string(int32_t)> rowNote_;
   int columns_ = 0;
   bool resetting_ = false;
 };

@@ -10,8 +10,8 @@
 //   2     whole    display name (up to 255 characters)
 //   3-             profile sections: [INIT] in an export format, [FELDER] in a field list
 //
-// [INIT]: Format ("dBase" exactly = dBase table; the built-in type words "CSV" and "VCARD" select
-// the UTF-8 CSV and vCard writers; anything else = delimited text), Dateikopf, Feldliste,
+// [INIT]: Format ("dBase" exactly = dBase table; the built-in type words "CSV", "VCARD" and "ICAL"
+// select the UTF-8 CSV, vCard and birthday calendar writers; anything else = delimited text), Dateikopf, Feldliste,
 // Feldtrennzeichen, BFelder, Trennzeichen, ZEnde. [FELDER]: "1"…"18" field numbers, "B" yes/no
 // block. Values ending in "#" are character codes ("13#10#" = CR LF), see DecodeCodes.
 #pragma once
@@ -36,6 +36,7 @@ inline constexpr char kDBaseFormatFile[] = "DBASE.EDR";
 // The format words of the kinds beyond the three classic ones.
 inline constexpr char kCsvFormatWord[] = "CSV";
 inline constexpr char kVcardFormatWord[] = "VCARD";
+inline constexpr char kIcsFormatWord[] = "ICAL";
 
 constexpr int kOrdinaryFields = 18;
 constexpr int kGroups = 10;

@@ -2,27 +2,16 @@
 
 #include <filesystem>
 
+#include "cardfile/core/card_file.h"
+#include "cardfile/core/collection.h"
 #include "engine/charset.h"
 #include "engine/errors.h"
+#include "engine/index_file.h"
 #include "engine/memo_file.h"
 #include "engine/os.h"
 #include "engine/work_area.h"
 
 namespace exchange {
-
-bool Selected(const ExportFormat& f, const cardfile::CardRecord& card) {
-  switch (f.source) {
-    case 1: return !card.deleted;
-    case 2: return true;
-    case 3: return !card.deleted && card.Markieren;
-    case 4:
-      if (card.deleted) return false;
-      for (int g = 1; g <= kGroups; ++g)
-        if (f.groups[g - 1] && card.Group(g)) return true;
-      return false;
-    default: return false;
-  }
-}
 
 namespace {
 
@@ -37,7 +26,7 @@ bool OpenInSomeArea(const std::string& path) {
 
 }  // namespace
 
-ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const std::vector<int32_t>& collection,
+ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const cardfile::Collection* collection,
                           const std::function<bool(long)>& progress) {
   ExportRunResult r;
   const std::string dir = engine::os::DirName(engine::os::FullPath(f.target));
@@ -60,6 +49,7 @@ ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const
   }
   auto& card = *reinterpret_cast<cardfile::CardRecord*>(wa->image);
   std::unique_ptr<ExportWriter> writer = MakeWriter(f, labels);
+  writer->sourceTable = wa->table.fileName;
   if (!writer->Begin(&r.message)) return r;
   std::string memo, buffer;
   if (writer->WantsMemo()) buffer.assign(65535, '\0');
@@ -76,14 +66,18 @@ ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const
     }
     const engine::FieldDesc& date = wa->table.fields[17];
     writer->storedDate.assign(reinterpret_cast<const char*>(wa->table.record.data()) + date.offset, date.length);
+    writer->record = engine::RecNo();
     if (!writer->Write(card, memo)) failed = true;
     ++r.written;
     if (progress && r.written % 1000 == 0 && !progress(r.written)) stopped = true;
   };
   if (f.source == 2) {
-    for (int32_t n : collection) {
+    // The collection's rows are read back one by one: no copy of a list that may hold every
+    // card of the file.
+    const int rows = collection ? collection->Count() : 0;
+    for (int row = 0; row < rows; ++row) {
       engine::Select(area);
-      engine::GO(n);
+      engine::GO(collection->At(row).record);
       if (quiet.failed()) {  // a record that cannot be reached is skipped
         engine::DbErrorCode = 0;
         continue;
@@ -92,9 +86,17 @@ ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const
       if (failed || stopped) break;
     }
   } else {
-    engine::GoTop();
-    for (; !quiet.failed() && !engine::dEOF() && !failed && !stopped; engine::SKIP(1))
-      if (Selected(f, card)) write();
+    cardfile::CardFilter filter;
+    filter.markedOnly = f.source == 3;
+    if (f.source == 4)
+      for (int g = 1; g <= kGroups; ++g)
+        if (f.groups[g - 1]) filter.groups = static_cast<uint16_t>(filter.groups | (1u << (g - 1)));
+    // Groups with none chosen, or a source the format does not know, take no card.
+    const bool any = f.source == 1 || f.source == 3 || (f.source == 4 && filter.groups != 0);
+    if (any) {
+      cardfile::WalkCardOrder(engine::CurrentOrder(), filter, [&](int32_t, const cardfile::CardRecord&) { write(); },
+                              [&] { return failed || stopped; });
+    }
   }
   if (quiet.failed()) {
     failed = true;

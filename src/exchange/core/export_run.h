@@ -10,6 +10,10 @@
 #include "exchange/core/export_format.h"
 #include "exchange/core/export_writers.h"
 
+namespace cardfile {
+class Collection;
+}
+
 namespace exchange {
 
 struct ExportRunResult {
@@ -20,13 +24,12 @@ struct ExportRunResult {
   std::string message;  // German, UTF-8, when not ok
 };
 
-// Whether a card belongs to the run's source data (1 all, 3 marked, 4 groups; 2 takes every
-// record of the collection, deleted ones included).
-bool Selected(const ExportFormat& f, const cardfile::CardRecord& card);
-
-// collection: the record numbers of the window's collection (source data 2). progress is told
+// The source data: 1 every card not deleted, 2 every record of the window's collection
+// (deleted ones included, in the collection's order), 3 the marked cards, 4 the cards of at least
+// one chosen group; 1, 3 and 4 in the current order of the current work area.
+// collection: the window's list for source data 2 (none: nothing to export). progress is told
 // the count now and then and may stop the run (returns false).
-ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const std::vector<int32_t>& collection,
+ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const cardfile::Collection* collection,
                           const std::function<bool(long)>& progress = {});
 
 }  // namespace exchange

@@ -442,10 +442,34 @@ bool VcardWriter::Finish(std::string* message) {
   return true;
 }
 
+bool IcsWriter::Begin(std::string* message) {
+  if (!out_.Create(f_.target)) {
+    *message = CannotCreateText(f_.target);
+    return false;
+  }
+  return true;
+}
+
+bool IcsWriter::Write(const cardfile::CardRecord& card, const std::string&) {
+  cardfile::BirthdayCard c;
+  if (cardfile::BirthdayCardOf(record, card, StoredBirthday(card), &c)) cards_.push_back(std::move(c));
+  return true;
+}
+
+bool IcsWriter::Finish(std::string* message) {
+  out_.Put(cardfile::BirthdaysIcs(cards_, cardfile::CardFileId(sourceTable), cardfile::IcsStampNow()));
+  if (!out_.Close()) {
+    *message = CannotWriteText(f_.target);
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<ExportWriter> MakeWriter(const ExportFormat& f, const CardLabels& labels) {
   if (f.formatWord == "dBase") return std::make_unique<DBaseWriter>(f, labels);
   if (f.formatWord == kCsvFormatWord) return std::make_unique<CsvWriter>(f, labels);
   if (f.formatWord == kVcardFormatWord) return std::make_unique<VcardWriter>(f, labels);
+  if (f.formatWord == kIcsFormatWord) return std::make_unique<IcsWriter>(f);
   return std::make_unique<TextWriter>(f, labels);
 }
 

@@ -6,6 +6,7 @@
 //   DBaseWriter   a new dBase III table with its memo file
 //   CsvWriter     UTF-8 CSV (RFC 4180): header line, every value quoted, quotes doubled, CR LF
 //   VcardWriter   vCard 4.0 (RFC 6350), one card per record
+//   IcsWriter     iCalendar (RFC 5545): a yearly event on each birthday, cards without one left out
 //
 // All card texts are Windows-1252 as the card file stores them.
 #pragma once
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cardfile/core/birthdays.h"
 #include "cardfile/core/schema.h"
 #include "engine/dbf_table.h"
 #include "engine/memo_file.h"
@@ -51,6 +53,10 @@ class ExportWriter {
   // so its century would have to be guessed again.
   std::string storedDate;
   std::string StoredBirthday(const cardfile::CardRecord& card) const;
+  // The record number of the card about to be written and the card table's path, set by the
+  // run: the calendar's events are named by them, so a calendar that imports again replaces.
+  int32_t record = 0;
+  std::string sourceTable;
 };
 
 // Bytes collected and written to a file in large pieces.
@@ -151,7 +157,20 @@ class VcardWriter : public ExportWriter {
   OutputFile out_;
 };
 
-// The writer for a format: dBase, CSV, vCard or delimited text by its format word.
+class IcsWriter : public ExportWriter {
+ public:
+  explicit IcsWriter(const ExportFormat& f) : f_(f) {}
+  bool Begin(std::string* message) override;
+  bool Write(const cardfile::CardRecord& card, const std::string& memo) override;
+  bool Finish(std::string* message) override;
+
+ private:
+  ExportFormat f_;
+  std::vector<cardfile::BirthdayCard> cards_;
+  OutputFile out_;
+};
+
+// The writer for a format: dBase, CSV, vCard, iCalendar or delimited text by its format word.
 std::unique_ptr<ExportWriter> MakeWriter(const ExportFormat& f, const CardLabels& labels);
 
 // The text of one ordinary field (1…17 fields, 18 the display date) of a card.

@@ -568,7 +568,7 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
   engine::Use("", nullptr, 0);
   engine::Select(saved);
   if (failed) {
-    engine::DbErrorCode = 0;
+    engine::EngineRun restoring;
     bool restored = Restore(cardTablePath, memoPath, mark, indexSlots, headerLength, recordLength);
     if (!restored && result.message.empty()) result.message = "Die Kartei konnte nicht zurückgesetzt werden.";
     result.appended = 0;

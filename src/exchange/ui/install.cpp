@@ -81,13 +81,11 @@ auto WithProgress(shell::MainWindow& main, int messageId, long total, Run run) {
 // The run on the window's card table: the settings just saved, the window's collection.
 void RunExportOn(shell::MainWindow& main, cardfile::CardFileController& c) {
   ExportFormat f = LoadExportFormat(IniPath(), DriverDirectory(main));
-  std::vector<int32_t> collection;
-  for (int i = 0; i < c.List().Count(); ++i) collection.push_back(c.List().At(i).record);
   auto& prompts = shell::Prompts();
   c.Session().Card().Select();
-  const long total = f.source == 2 ? static_cast<long>(collection.size()) : static_cast<long>(c.Cards().Count());
+  const long total = f.source == 2 ? static_cast<long>(c.List().Count()) : static_cast<long>(c.Cards().Count());
   ExportRunResult r = WithProgress(main, 2034, total, [&](const std::function<bool(long)>& progress) {
-    return RunExport(f, LabelsOf(c), collection, progress);
+    return RunExport(f, LabelsOf(c), &c.List(), progress);
   });
   if (r.messageId == 2046) prompts.ask(resources::StringText(2046), "", "Ok", "");
   else if (r.messageId == 2019)

@@ -1,13 +1,16 @@
 #include "folders/core/folder_table.h"
 
 #include <cstring>
+#include <optional>
 
+#include "cardfile/core/card_file.h"
 #include "cardfile/core/keys.h"
 #include "cardfile/core/schema.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
 #include "engine/work_area.h"
+#include "platform/busy.h"
 
 namespace folders {
 namespace {
@@ -31,8 +34,8 @@ bool GoTo(int32_t record) {
 }
 
 // The path as filed: the table pads the field with blanks.
-std::string StoredName() {
-  std::string name = FolderImage.Name.str();
+std::string StoredName(const cardfile::FolderRecord& entry) {
+  std::string name = entry.Name.str();
   name.erase(name.find_last_not_of(' ') + 1);
   return name;
 }
@@ -53,31 +56,19 @@ DocumentItem ItemFromPath(const std::string& path, int32_t memo, int32_t record)
   return item;
 }
 
-std::string FolderText(int folder) { return std::string(" ") + static_cast<char>('0' + folder); }
-
-std::string OwnerText(int32_t owner) {
-  std::string digits = std::to_string(owner);
-  return std::string(digits.size() < 10 ? 10 - digits.size() : 0, ' ') + digits;
-}
-
 std::vector<DocumentItem> FolderTable::ListDocuments(int folder, int32_t owner, bool allOwners, bool includeDeleted) {
   std::vector<DocumentItem> items;
   if (!IsOpen()) return items;
+  // A folder of every card may hold many entries: nothing from outside runs into the walk.
+  std::optional<platform::BusyScope> busy;
+  if (allOwners) busy.emplace();
   handle_.Select();
-  const std::string key = allOwners ? FolderText(folder) : FolderText(folder) + OwnerText(owner);
-  {
-    engine::QuietRun quiet;
-    engine::SeekNear(key);
-  }
   // Keys hold only blanks and digits, so comparing them as they stand is comparing without
   // regard to case.
-  for (int32_t steps = 0; !engine::dEOF() && steps <= engine::RecCount(); ++steps) {
-    const std::string recordKey = cardfile::FolderKeyOf(kFolderOrder, FolderImage, engine::RecNo());
-    if (recordKey.compare(0, key.size(), key) != 0) break;
-    if (!FolderImage.deleted || includeDeleted)
-      items.push_back(ItemFromPath(StoredName(), FolderImage.Memo, engine::RecNo()));
-    engine::SKIP(1);
-  }
+  const std::string key = allOwners ? cardfile::FolderField(folder) : cardfile::FolderOwnerKey(folder, owner);
+  cardfile::WalkFolderOrder(key, [&](int32_t record, const cardfile::FolderRecord& entry) {
+    if (!entry.deleted || includeDeleted) items.push_back(ItemFromPath(StoredName(entry), entry.Memo, record));
+  });
   return items;
 }
 
@@ -95,8 +86,7 @@ int32_t FolderTable::AddDocument(int folder, int32_t owner, const std::string& p
   }
   handle_.Select();
   const bool reuse = reused != 0 && GoTo(reused);
-  const uint16_t before = engine::DbErrorCode;
-  engine::DbErrorCode = 0;
+  engine::EngineRun run;
   if (reuse) {
     FolderImage.deleted = false;
   } else {
@@ -105,7 +95,7 @@ int32_t FolderTable::AddDocument(int folder, int32_t owner, const std::string& p
   FolderImage.Memo = 0;
   FolderImage.Name = path.size() > kNameWidth ? std::string_view(path).substr(0, kNameWidth) : path;
   FolderImage.Besitzer = owner;
-  FolderImage.Ordner = FolderText(folder);
+  FolderImage.Ordner = cardfile::FolderField(folder);
   if (reuse) {
     engine::Replace();
     engine::Unlock();
@@ -114,9 +104,7 @@ int32_t FolderTable::AddDocument(int folder, int32_t owner, const std::string& p
     engine::Append();
     engine::Unlock();
   }
-  const bool failed = engine::DbErrorCode != 0;
-  if (!failed) engine::DbErrorCode = before;
-  if (failed) return 0;
+  if (run.failed()) return 0;
   int32_t record = engine::RecNo();
   engine::CommitArea();
   return record;
@@ -147,16 +135,14 @@ bool FolderTable::WriteMemo(DocumentItem& item, const std::string& text) {
   if (!IsOpen()) return false;
   handle_.Select();
   if (!GoTo(item.record)) return false;
-  const uint16_t before = engine::DbErrorCode;
-  engine::DbErrorCode = 0;
+  engine::EngineRun run;
   int32_t block = text.empty() ? 0 : engine::WriteMemo(text.c_str(), kMemoWrapWidth);
-  if (engine::DbErrorCode != 0) return false;
+  if (run.failed()) return false;
   // The write may have moved nothing, but make sure the record is still the current one.
   if (engine::RecNo() != item.record) GoTo(item.record);
   FolderImage.Memo = block;
   WriteLocked();
-  if (engine::DbErrorCode != 0) return false;
-  engine::DbErrorCode = before;
+  if (run.failed()) return false;
   engine::CommitArea();
   item.memo = block;
   return true;

@@ -35,10 +35,6 @@ struct DocumentItem {
 
 DocumentItem ItemFromPath(const std::string& path, int32_t memo, int32_t record);
 
-// " 1" .. " 4", and the owner right-aligned in 10 characters: together the .orx key.
-std::string FolderText(int folder);
-std::string OwnerText(int32_t owner);
-
 class FolderTable {
  public:
   explicit FolderTable(cardfile::CardFileHandle& handle) : handle_(handle) {}

@@ -23,7 +23,7 @@ void Telephone::Keypad(int id) {
 void Telephone::DialField(int index) {
   if (index < 1 || index > 5) return;
   chosenField = index;
-  if (!numbers[index - 1].empty()) dialler_.Dial(numbers[index - 1]);
+  if (!numbers[index - 1].empty()) Dial(numbers[index - 1]);
 }
 
 void Telephone::DialBox(const std::string& boxText) {
@@ -31,7 +31,7 @@ void Telephone::DialBox(const std::string& boxText) {
   numberBuffer = boxText.substr(0, kNumberBufferChars);
   if (numberBuffer.empty()) return;
   if (list.empty() || list.front() != numberBuffer) list.insert(list.begin(), numberBuffer);
-  dialler_.Dial(numberBuffer);
+  Dial(numberBuffer);
 }
 
 std::string Telephone::RedialNumber(const std::string& boxText) const {
@@ -39,9 +39,14 @@ std::string Telephone::RedialNumber(const std::string& boxText) const {
 }
 
 void Telephone::AutoDial(const std::string& boxText) {
-  autoRedial = true;
+  autoRedial = !dialOnDesktop;
   std::string number = RedialNumber(boxText);
-  if (!number.empty()) dialler_.Dial(number);
+  if (!number.empty()) Dial(number);
+}
+
+void Telephone::Dial(const std::string& number) {
+  if (dialOnDesktop) dialOnDesktop(number);
+  else dialler_.Dial(number);
 }
 
 void Telephone::BusyAnswer(const std::string& boxText) {

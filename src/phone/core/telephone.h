@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ class Telephone {
   int chosenField = 0;  // 1 … 5: the edit dialled last
   bool autoRedial = false;
   bool handsetLifted = false;
+  // Set when numbers go to the desktop instead of the modem: it gets each number dialled, as
+  // typed (Windows-1252). There is no line to watch then, so nothing is redialled.
+  std::function<void(const std::string& number)> dialOnDesktop;
 
   // A keypad button (101 … 112). The number box then shows numberBuffer.
   void Keypad(int id);
@@ -72,6 +76,7 @@ class Telephone {
 
  private:
   std::string RedialNumber(const std::string& boxText) const;
+  void Dial(const std::string& number);
 
   ModemSettings& settings_;
   Dialler& dialler_;

@@ -9,9 +9,13 @@
 #include "cardfile/ui/record_form_dialog.h"
 #include "phone/core/modem_types.h"
 #include "phone/core/port_names.h"
+#include "phone/core/desktop_dial.h"
 #include "phone/ui/modem_dialog.h"
+#include "phone/ui/qt_serial_port.h"
 #include "phone/ui/telephone_dialog.h"
+#include "platform/desktop_uri.h"
 #include "shell/core/commands.h"
+#include "shell/core/prompt_service.h"
 #include "shell/widgets/main_window.h"
 
 namespace phone::ui {
@@ -25,6 +29,11 @@ std::string Trimmed(std::string_view text) {
 QWidget* FrontWindow(shell::MainWindow& main) {
   QWidget* modal = QApplication::activeModalWidget();
   return modal ? modal : &main;
+}
+
+bool DialsOnDesktop(shell::MainWindow& main) {
+  const std::string ini = KorvenIniPath();
+  return ReadDialRoute(ini, ModemPortPresent(main.frame().modem().Port, ini)) == DialRoute::kDesktop;
 }
 
 }  // namespace
@@ -61,12 +70,25 @@ void OpenTelephone(shell::MainWindow& main, const DialCard* card, int chosenFiel
   options.modemSetup = [&main] { main.frame().command(shell::CM_MODEM_SETUP); };
   options.help = [&main](int context) { main.showHelp(context); };
   options.deviceOf = [](const std::string& port) { return PortDevice(port, KorvenIniPath()); };
+  options.desktop = DialsOnDesktop(main);
+  options.openUri = platform::OpenWithDesktop;
   TelephoneDialog dialog(main.frame().modem(), card, chosenField, std::move(options), FrontWindow(main));
   dialog.exec();
 }
 
 void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, QWidget* form) {
-  OpenTelephone(main, &card, field);
+  if (DialsOnDesktop(main)) {
+    // The desktop's program dials and shows the call: no telephone dialog in between.
+    const std::string& number = card.numbers[static_cast<size_t>(field - 1)];
+    if (number.find_first_not_of(' ') == std::string::npos) return;  // an empty field dials nothing
+    std::string uri;
+    const DesktopDialResult result =
+        DialThroughDesktop(number, DialRules(main.frame().modem()), platform::OpenWithDesktop, &uri);
+    if (result != DesktopDialResult::kHandedOver)
+      shell::Prompts().ask(DesktopDialText(result, number, uri), "Ok", "", "");
+  } else {
+    OpenTelephone(main, &card, field);
+  }
   if (form) {
     form->activateWindow();
     form->setFocus();
@@ -76,9 +98,10 @@ void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, QWid
 void InstallTelephone(shell::MainWindow& main) {
   shell::FrameController& frame = main.frame();
   frame.setCommandHandler(shell::CM_MODEM_SETUP, [&main] { OpenModemSetup(main); });
-  // The record form's buttons beside its phone edits (1972): lParam is the form.
-  frame.setDialFieldHandler([&main](intptr_t field, intptr_t window) {
-    auto* form = qobject_cast<cardfile::ui::RecordFormDialog*>(reinterpret_cast<QWidget*>(window));
+  // The record form's buttons beside its phone edits (1972): the message carries the form.
+  frame.setDialFieldHandler([&main](const shell::Message& m) {
+    auto* form = shell::ObjectOf<cardfile::ui::RecordFormDialog>(m);
+    const intptr_t field = m.wParam;
     if (!form || field < 1 || field > 5) return;
     DialFromForm(main, DialCard{form->phoneNumbers(), form->personName()}, static_cast<int>(field), form);
   });

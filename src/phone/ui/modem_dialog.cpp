@@ -16,7 +16,9 @@
 #include "phone/core/modem_setup.h"
 #include "phone/core/modem_types.h"
 #include "phone/core/port_names.h"
+#include "phone/ui/qt_serial_port.h"
 #include "phone/ui/texts.h"
+#include "shell/core/prompt_service.h"
 
 namespace phone::ui {
 namespace {
@@ -36,8 +38,12 @@ QComboBox* MakeBox(int id, int maxLength, const std::vector<std::string>& entrie
 
 }  // namespace
 
-ModemDialog::ModemDialog(ModemSettings& settings, std::string modemTypesPath, QWidget* parent)
-    : QDialog(parent), settings_(settings), typesPath_(std::move(modemTypesPath)) {
+ModemDialog::ModemDialog(ModemSettings& settings, std::string modemTypesPath, QWidget* parent,
+                         std::string iniPath)
+    : QDialog(parent),
+      settings_(settings),
+      typesPath_(std::move(modemTypesPath)),
+      iniPath_(iniPath.empty() ? KorvenIniPath() : std::move(iniPath)) {
   setObjectName(QStringLiteral("DLG_Modem"));
   setWindowTitle(QStringLiteral("Modem"));
   ModemControls c = ControlsFrom(settings_);
@@ -99,6 +105,22 @@ ModemDialog::ModemDialog(ModemSettings& settings, std::string modemTypesPath, QW
   row("&Pausenzeichen:", pause_);
   row("&Reset:", reset_);
   row("&Vorwahl Standort:", areaCode_);
+  // Beside the modem, a softphone or a phone linked to the computer can dial: the number goes
+  // to the desktop as a tel: link.
+  viaModem_ = new QRadioButton(QStringLiteral("&Modem"));
+  viaModem_->setObjectName(QStringLiteral("111"));
+  viaModem_->setAccessibleName(QStringLiteral("Wählen über Modem"));
+  viaDesktop_ = new QRadioButton(QStringLiteral("&Desktop (Telefonieprogramm)"));
+  viaDesktop_->setObjectName(QStringLiteral("112"));
+  viaDesktop_->setAccessibleName(QStringLiteral("Wählen über Desktop (Telefonieprogramm)"));
+  const bool desktop = ReadDialRoute(iniPath_, ModemPortPresent(settings_.Port, iniPath_)) == DialRoute::kDesktop;
+  (desktop ? viaDesktop_ : viaModem_)->setChecked(true);
+  desktopAtStart_ = desktop;
+  auto* route = new QGroupBox(QStringLiteral("Wählen über"));
+  auto* routeRadios = new QHBoxLayout(route);
+  routeRadios->addWidget(viaModem_);
+  routeRadios->addWidget(viaDesktop_);
+  form->addRow(route);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
@@ -151,6 +173,11 @@ void ModemDialog::accept() {
   c.areaCode = Bytes(areaCode_->text());
   c.pulse = pulse_->isChecked();
   ApplyControls(c, &settings_);
+  // Kept only once chosen: until then the route follows whether a modem port is there.
+  if (viaDesktop_->isChecked() != desktopAtStart_ &&
+      !WriteDialRoute(iniPath_, viaDesktop_->isChecked() ? DialRoute::kDesktop : DialRoute::kModem))
+    shell::Prompts().ask("Die Wahl zwischen Modem und Desktop konnte nicht in " + iniPath_ + " gespeichert werden.",
+                         "Ok", "", "");
   QDialog::accept();
 }
 

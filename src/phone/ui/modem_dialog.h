@@ -1,9 +1,11 @@
 // DLG_Modem "Modem": the modem type (from Modem.txt), the port, the command texts and pulse or
-// tone dialling. It edits the live settings; OK stores, Cancel changes nothing.
+// tone dialling, and whether numbers are dialled by the modem or handed to the desktop. It edits
+// the live settings; OK stores, Cancel changes nothing.
 #pragma once
 
 #include <QDialog>
 
+#include "phone/core/desktop_dial.h"
 #include "phone/core/modem_settings.h"
 
 class QComboBox;
@@ -15,7 +17,9 @@ namespace phone::ui {
 class ModemDialog : public QDialog {
   Q_OBJECT
  public:
-  ModemDialog(ModemSettings& settings, std::string modemTypesPath, QWidget* parent = nullptr);
+  // iniPath: KORVEN.INI, where the choice between modem and desktop is kept.
+  ModemDialog(ModemSettings& settings, std::string modemTypesPath, QWidget* parent = nullptr,
+              std::string iniPath = {});
 
   void accept() override;
 
@@ -39,6 +43,10 @@ class ModemDialog : public QDialog {
   QLineEdit* areaCode_ = nullptr;
   QRadioButton* pulse_ = nullptr;
   QRadioButton* tone_ = nullptr;
+  QRadioButton* viaModem_ = nullptr;
+  QRadioButton* viaDesktop_ = nullptr;
+  std::string iniPath_;
+  bool desktopAtStart_ = false;
   bool typePicked_ = false;  // armed by picking a type; stays armed
 };
 

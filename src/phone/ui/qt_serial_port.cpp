@@ -1,5 +1,11 @@
 #include "phone/ui/qt_serial_port.h"
 
+#include <QSerialPortInfo>
+#include <filesystem>
+
+#include "phone/core/port_names.h"
+#include "platform/profile.h"
+
 namespace phone::ui {
 
 bool QtSerialPort::open(const std::string& device, int queueSize) {
@@ -38,6 +44,18 @@ int QtSerialPort::read(size_t max, std::string* bytes) {
 void QtSerialPort::close() {
   if (port_.isOpen()) port_.close();
   port_.clearError();
+}
+
+bool ModemPortPresent(const std::string& port, const std::string& korvenIni) {
+  const std::string device = PortDevice(port, korvenIni);
+  if (device.empty()) return false;
+  if (!platform::profile::GetString(korvenIni, kPortsSection, port, "", 256).empty()) {
+    std::error_code ec;
+    return std::filesystem::exists(device, ec);
+  }
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+    if (info.systemLocation().toStdString() == device) return true;
+  return false;
 }
 
 }  // namespace phone::ui

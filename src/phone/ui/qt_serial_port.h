@@ -19,4 +19,9 @@ class QtSerialPort : public SerialPort {
   QSerialPort port_;
 };
 
+// Whether a port name of the settings stands for a modem port on this computer: a device that
+// [Ports] maps it to and that exists, or a serial port the system lists (the four legacy
+// /dev/ttyS devices exist even where no port is built in).
+bool ModemPortPresent(const std::string& port, const std::string& korvenIni);
+
 }  // namespace phone::ui

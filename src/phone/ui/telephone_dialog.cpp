@@ -243,6 +243,12 @@ TelephoneDialog::TelephoneDialog(ModemSettings& settings, const DialCard* card, 
   layout->addLayout(top);
   layout->addLayout(bottom);
 
+  if (options_.desktop) {
+    telephone_.dialOnDesktop = [this, &settings](const std::string& number) { dialOnDesktop(settings, number); };
+    for (QPushButton* b : {take, hang, autoDial}) b->setEnabled(false);
+    status(QStringLiteral("Gewählt wird über den Desktop (tel:).").toStdString());
+  }
+
   poll_.setInterval(options_.pollIntervalMs);
   connect(&poll_, &QTimer::timeout, this, [this] { run([this] { dialler_.Poll(); }); });
   poll_.start();
@@ -290,6 +296,14 @@ void TelephoneDialog::showList() {
 }
 
 void TelephoneDialog::showBuffer() { box_->setEditText(Text(telephone_.numberBuffer)); }
+
+void TelephoneDialog::dialOnDesktop(ModemSettings& settings, const std::string& number) {
+  std::string uri;
+  const DesktopDialResult result = DialThroughDesktop(number, DialRules(settings), options_.openUri, &uri);
+  const std::string text = DesktopDialText(result, number, uri);
+  if (result == DesktopDialResult::kHandedOver) status(text);
+  else shell::Prompts().ask(text, "Ok", "", "");
+}
 
 void TelephoneDialog::handsetChanged() { handset_->setLifted(telephone_.handsetLifted); }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "phone/core/desktop_dial.h"
 #include "phone/core/dialler.h"
 #include "phone/core/telephone.h"
 
@@ -29,6 +30,10 @@ struct TelephoneDialogOptions {
   DiallerTiming timing;
   int pollIntervalMs = 200;
   std::unique_ptr<SerialPort> port;       // the QSerialPort one unless given
+  // Numbers go to the desktop as tel: URIs through openUri instead of to the modem; taking the
+  // line, hanging up and redialling are the modem's and stay off.
+  bool desktop = false;
+  UriOpener openUri;
 };
 
 class TelephoneDialog : public QDialog, private DiallerHost {
@@ -65,6 +70,7 @@ class TelephoneDialog : public QDialog, private DiallerHost {
   void showList();
   void showBuffer();
   void handsetChanged();
+  void dialOnDesktop(ModemSettings& settings, const std::string& number);
   // Runs a dialler action; a close asked for meanwhile is carried out afterwards.
   void run(const std::function<void()>& action);
 

@@ -21,9 +21,8 @@ void InstallPrinting(shell::MainWindow& main) {
     PrintSource source;
     source.labels = controller.FieldLabels();
     source.recordCount = controller.List().Count();
-    auto rows = std::make_shared<std::vector<int>>(ListedRows(controller.List(), false));
-    source.fetch = [&controller, rows](int position, DataFieldValues* values) {
-      return FetchListed(controller.List(), *rows, position, values);
+    source.fetch = [&controller](int position, DataFieldValues* values) {
+      return FetchListed(controller.List(), nullptr, position, values);
     };
     std::string programDir = QCoreApplication::applicationDirPath().toStdString();
     PrintFormatsDialog dialog(platform::PrepareDriverDirectory(main.startDirectory(), programDir), main.printer(), std::move(source), &main);

@@ -24,40 +24,6 @@ int Fail(const std::string& utf8, int code = 1) {
 constexpr const char* kUsage =
     "Aufruf: korven --print FORMAT.PDR --pdf AUSGABE.pdf KARTEI [--marked]";
 
-// A host that asks nobody: notices go to stderr, questions get the answer of Escape.
-class QuietHost : public cardfile::Host {
- public:
-  explicit QuietHost(std::string startDirectory) : startDirectory_(std::move(startDirectory)) {}
-  int Ask(const std::string& text, const std::string&, const std::string&, const std::string&) override {
-    Say(text);
-    return 2;
-  }
-  void MessageBox(const std::string& text, const std::string&, cardfile::Icon) override { Say(text); }
-  void OpenMessageWindow(const std::string&) override {}
-  void CloseMessageWindow() override {}
-  bool ConfirmDelete() override { return false; }
-  std::optional<std::string> ChooseFile(cardfile::FileDialogKind, const std::string&, const std::string&,
-                                        const std::string&, const std::string&) override {
-    return std::nullopt;
-  }
-  void SetWaitCursor(bool) override {}
-  void Beep() override {}
-  bool KeyPressWaiting() override { return false; }
-  int ScreenWidth() override { return 640; }
-  std::string StartDirectory() override { return startDirectory_; }
-  void SetSearchText(const std::string&) override {}
-  void ShowCounts(long, long) override {}
-  void ShowListTitle(const std::string&) override {}
-  void SetToolButton(int, bool) override {}
-
- private:
-  static void Say(std::string text) {
-    for (char& c : text)
-      if (c == '\r') c = ' ';
-    std::fprintf(stderr, "korven: %s\n", text.c_str());
-  }
-  std::string startDirectory_;
-};
 
 // The format named on the command line: a path, or a plain name in the start directory's
 // DRIVER directory.
@@ -98,18 +64,29 @@ int RunPrintCommand(const std::vector<std::string>& args) {
   if (!engine::os::CurrentEnv()->Exists(cardFile)) return Fail("Kartei nicht gefunden: " + cardFile);
   if (!cardfile::IsCardFile(cardFile)) return Fail("Keine Kartei: " + cardFile);
   std::error_code ec;
-  QuietHost host(std::filesystem::current_path(ec).string());
+  // Nobody is asked: notices go to stderr, questions get the answer of Escape.
+  cardfile::QuietHost host;
+  host.startDirectory = std::filesystem::current_path(ec).string();
+  host.screenWidth = 640;
+  host.say = [](std::string text) {
+    for (char& c : text)
+      if (c == '\r') c = ' ';
+    std::fprintf(stderr, "korven: %s\n", text.c_str());
+  };
   cardfile::CardFileController controller(host);
   if (!controller.Open(cardFile, false)) {
     std::string why = engine::Cp850ToUtf8(engine::TakeDbErrorText());
     return Fail("Die Kartei kann nicht geöffnet werden: " + cardFile + (why.empty() ? "" : " (" + why + ")"));
   }
   controller.ShowAll();
-  std::vector<int> rows = ListedRows(controller.List(), marked);
+  // Only the marked rows are counted out; printing all of them reads the list as it stands.
+  const std::vector<int> markedRows = marked ? ListedRows(controller.List(), true) : std::vector<int>();
+  const std::vector<int>* rows = marked ? &markedRows : nullptr;
+  const int count = marked ? static_cast<int>(markedRows.size()) : controller.List().Count();
 
   QPrinter printer(QPrinter::HighResolution);
   SetUpPdf(printer, format, QString::fromStdString(pdf));
-  bool printed = PrintRecords(printer, format, static_cast<int>(rows.size()),
+  bool printed = PrintRecords(printer, format, count,
                               [&](int position, DataFieldValues* values) {
                                 return FetchListed(controller.List(), rows, position, values);
                               },

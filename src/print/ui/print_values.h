@@ -13,7 +13,9 @@ namespace print::ui {
 std::vector<int> ListedRows(const cardfile::Collection& list, bool markedOnly);
 
 // Fills the values of the row at a print position; false when the list no longer holds it.
-bool FetchListed(const cardfile::Collection& list, const std::vector<int>& rows, int position,
+// rows: the rows printed (ListedRows), or none when every row is printed, so that printing a
+// long list makes no copy of it.
+bool FetchListed(const cardfile::Collection& list, const std::vector<int>* rows, int position,
                  DataFieldValues* values);
 
 }  // namespace print::ui

@@ -189,7 +189,7 @@ intptr_t FrameController::handleMessage(Message& m) {
       return 0;
     }
     case WM_DIAL_FIELD:
-      if (dialField_) dialField_(m.wParam, m.lParam);
+      if (dialField_) dialField_(m);
       return 0;
     case WM_SHOW_HINT:
       setHint(m.lParam < 0 ? std::string() : toolBar_.hint(static_cast<int>(m.lParam)));

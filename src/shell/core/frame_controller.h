@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/card_file_window.h"
+#include "shell/core/card_file_child.h"
 #include "shell/core/frame_state.h"
 #include "shell/core/kv_cfg.h"
 #include "shell/core/messages.h"
@@ -46,7 +46,8 @@ class FrameController : public MessageTarget {
   // record clipboard, modem, dialler, …). A command without a handler does nothing.
   using CommandHandler = std::function<void()>;
   void setCommandHandler(int command, CommandHandler handler);
-  using DialFieldHandler = std::function<void(intptr_t field, intptr_t window)>;
+  // 1972: wParam the phone field, the message's object the window whose numbers are dialled.
+  using DialFieldHandler = std::function<void(const Message& message)>;
   void setDialFieldHandler(DialFieldHandler handler) { dialField_ = std::move(handler); }
 
   // A menu command, accelerator or tool-bar command.

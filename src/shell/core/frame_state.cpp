@@ -36,6 +36,7 @@ std::vector<std::pair<int, bool>> MenuEnabling(int position, const ListState& s)
       break;
     case 3:
       for (int id = CM_SEARCH; id <= CM_SHOW_DELETED; ++id) items.emplace_back(id, s.active);
+      items.emplace_back(CM_BIRTHDAYS, s.active);
       break;
     default:
       break;
@@ -48,6 +49,7 @@ bool CommandEnabled(int command, const ListState& state) {
                  : command >= CM_CUT && command <= CM_UNDELETE        ? 1
                  : command >= CM_FONT && command <= CM_SECOND_RANK    ? 2
                  : command >= CM_SEARCH && command <= CM_SHOW_DELETED ? 3
+                 : command == CM_BIRTHDAYS                            ? 3
                                                                       : -1;
   if (position < 0) return true;
   for (const auto& [id, enabled] : MenuEnabling(position, state))

@@ -10,6 +10,7 @@
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "shell/core/dde_service.h"
 
@@ -40,8 +41,9 @@ class DdeServer : public QObject, protected QDBusContext {
   Q_SCRIPTABLE QString Request(const QString& item);
 
  private:
-  // A refusal becomes the caller's D-Bus error; true when the reply was a refusal.
-  bool refuse(const DdeReply& reply);
+  // Answers the D-Bus call being handled with what answer() gives, now or, while long engine
+  // work runs, once it has ended. answersData: the reply carries the answer's data.
+  void answerWhenIdle(std::function<DdeReply()> answer, bool answersData);
 
   DdeService service_;
   QString error_;

@@ -212,7 +212,9 @@ void MainWindow::buildMenu() {
                     {0, nullptr},
                     {CM_SHOW_ALL, "&Alle Datensätze zeigen"},
                     {CM_SINGLE_VIEW, "&Datensätze einzeln zeigen"},
-                    {CM_SHOW_DELETED, "Ge&löschte Datensätze"}});
+                    {CM_SHOW_DELETED, "Ge&löschte Datensätze"},
+                    {0, nullptr},
+                    {CM_BIRTHDAYS, "&Geburtstage..."}});
 
   windowMenu_ = addPopup("&Fenster");
   addItems(windowMenu_, {{CM_ARRANGE_ICONS, "Symbole anordnen"},

@@ -141,9 +141,10 @@ class OpenTable {
 // Opens a table in work area 1 with an engine-owned image (or the given one). The name goes in
 // quotes, so blanks and any other character of a file name stay part of it.
 bool UseTable(const std::string& path, void* image = nullptr, uint16_t size = 0) {
-  engine::Select(1);
-  engine::Use(engine::os::QuotedFileName(path), image, size);
-  return engine::DbErrorCode == 0;
+  return engine::RunChecked([&] {
+    engine::Select(1);
+    engine::Use(engine::os::QuotedFileName(path), image, size);
+  });
 }
 
 std::string WithDefaultExtension(const std::string& path) {
@@ -252,9 +253,12 @@ bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
   if (!UseTable(path, &cardfile::CardImage, sizeof cardfile::CardImage)) return false;
   engine::SetHideDeleted(false);
   engine::SetExactSeek(false);
-  engine::Set_Index_To(1, engine::os::QuotedFileName(index), cardfile::CardKeyRoutine(order));
-  if (engine::DbErrorCode == 0) return true;
-  if (engine::DbErrorCode == engine::os::kAccessDenied) return false;
+  {
+    engine::EngineRun run;
+    engine::Set_Index_To(1, engine::os::QuotedFileName(index), cardfile::CardKeyRoutine(order));
+    if (!run.failed()) return true;
+    if (run.code() == engine::os::kAccessDenied) return false;
+  }
   engine::TakeDbErrorText();
   engine::Use("", nullptr, 0);
   std::string notice = cardfile::Text(2006);
@@ -263,8 +267,8 @@ bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
   std::fprintf(stderr, "%s%s\n", notice.c_str(), index.c_str());
   if (!cardfile::BuildCardFileIndexes(path, {order}, false)) return false;
   if (!UseTable(path, &cardfile::CardImage, sizeof cardfile::CardImage)) return false;
-  engine::Set_Index_To(1, engine::os::QuotedFileName(index), cardfile::CardKeyRoutine(order));
-  return engine::DbErrorCode == 0;
+  return engine::RunChecked(
+      [&] { engine::Set_Index_To(1, engine::os::QuotedFileName(index), cardfile::CardKeyRoutine(order)); });
 }
 
 engine::MemoFile* AreaMemo() {
@@ -277,11 +281,12 @@ int CmdDumpInOrder(const std::string& path, int order) {
   if (!UseCardTableInOrder(path, order, &why)) return why.empty() ? EngineFailure() : Fail(why);
   engine::WorkArea* wa = engine::CurrentWorkArea();
   std::string line;
-  for (engine::GoTop(); engine::DbErrorCode == 0 && !engine::dEOF(); engine::SKIP(1)) {
+  engine::EngineRun run;
+  for (engine::GoTop(); !run.failed() && !engine::dEOF(); engine::SKIP(1)) {
     if (!RecordLine(wa->table, AreaMemo, engine::RecNo(), &line)) return EngineFailure();
     Out(line);
   }
-  if (engine::DbErrorCode != 0) return EngineFailure();
+  if (run.failed()) return EngineFailure();
   engine::Use("", nullptr, 0);
   return 0;
 }
@@ -721,13 +726,7 @@ int CmdDuplicates(const Args& a) {
 int CmdBirthdays(const Args& a) {
   std::string path, icsPath;
   int days = 14;
-  cardfile::CivilDate today;
-  {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    today = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-  }
+  cardfile::CivilDate today = cardfile::LocalToday();
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i] == "--days" && i + 1 < a.size()) {
       char* end = nullptr;
@@ -756,12 +755,7 @@ int CmdBirthdays(const Args& a) {
   }
   if (icsPath.empty()) return 0;
 
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char stamp[20];
-  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-  std::string ics = cardfile::BirthdaysIcs(cards, cardfile::CardFileId(path), stamp);
+  std::string ics = cardfile::BirthdaysIcs(cards, cardfile::CardFileId(path), cardfile::IcsStampNow());
   // Written beside the target and renamed into place: a failed write leaves no cut calendar.
   std::string temp = icsPath + ".tmp";
   FILE* f = std::fopen(temp.c_str(), "wb");

@@ -12,6 +12,7 @@
 #include "cardfile/core/schema.h"
 #include "cardfile/ui/card_file_window.h"
 #include "engine/work_area.h"
+#include "platform/busy.h"
 #include "shell/core/commands.h"
 #include "shell/dbus/dde_server.h"
 #include "main_window_fixture.h"
@@ -41,13 +42,14 @@ class DdeBusTest : public FrameFixture {
     FrameFixture::TearDown();
   }
 
-  // One gdbus call to this process (its unique name on the bus); the event loop runs
-  // meanwhile, so the service can answer.
-  GdbusResult Call(const char* path, const char* method, QStringList args) {
-    QProcess gdbus;
+  // Starts one gdbus call to this process (its unique name on the bus).
+  static void Start(QProcess& gdbus, const char* path, const char* method, QStringList args) {
     QStringList all = {"call", "--session", "--dest", QDBusConnection::sessionBus().baseService(),
                        "--object-path", path, "--method", QString("de.sunmeadow.KORVEN.Dde.") + method};
     gdbus.start("gdbus", all + args);
+  }
+  // Runs the event loop, so the service can answer, until the call has ended.
+  static GdbusResult Finish(QProcess& gdbus) {
     QElapsedTimer timer;
     timer.start();
     while (gdbus.state() != QProcess::NotRunning && timer.elapsed() < 20000) {
@@ -56,6 +58,11 @@ class DdeBusTest : public FrameFixture {
     }
     return {gdbus.exitCode(), QString::fromUtf8(gdbus.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(gdbus.readAllStandardError())};
+  }
+  GdbusResult Call(const char* path, const char* method, QStringList args) {
+    QProcess gdbus;
+    Start(gdbus, path, method, args);
+    return Finish(gdbus);
   }
 
   CardFileWidget& NewCardFile(const char* name, std::initializer_list<const char*> names) {
@@ -121,6 +128,35 @@ TEST_F(DdeBusTest, OtherItemsTopicsAndTextsAreRefused) {
   }
   EXPECT_EQ(w.listCount(), 0);
   EXPECT_EQ(main_->searchField()->text(), QString());
+}
+
+// Calls that arrive while long engine work lets events in wait until the work has ended, and are
+// answered then with what holds at that time.
+TEST_F(DdeBusTest, CallsDuringLongWorkAreAnsweredWhenItHasEnded) {
+  CardFileWidget& w = NewCardFile("busy.dbf", {"M\xFC" "ller", "Meier"});  // Windows-1252
+  QProcess request, poke;
+  {
+    platform::BusyScope busy;
+    w.controller().Settings().SetLabel(1, "Vorher");
+    Start(request, "/Private", "Request", {"Send_Feldnamen"});
+    Start(poke, "/Private", "Poke", {"Suche_normal", "Mül"});
+    // The work lets events in for a while: both calls arrive and get no answer yet.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(request.state(), QProcess::Running);
+    EXPECT_EQ(poke.state(), QProcess::Running);
+    EXPECT_EQ(w.listCount(), 0);
+    // The work's last step, before the scope ends.
+    w.controller().Settings().SetLabel(1, "Kunde");
+  }
+  GdbusResult labels = Finish(request);
+  ASSERT_EQ(labels.exitCode, 0) << labels.err.toStdString();
+  EXPECT_TRUE(labels.out.startsWith("('Kunde;")) << labels.out.toStdString();
+  GdbusResult searched = Finish(poke);
+  ASSERT_EQ(searched.exitCode, 0) << searched.err.toStdString();
+  EXPECT_EQ(w.listCount(), 1);
+  EXPECT_EQ(main_->searchField()->text(), QString::fromUtf8("Mül"));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class TruncatedFill : public EngineTest {
   void TearDown() override {
     w_->Destroy();
     w_.reset();
-    engine::os::SetCacheBudget(256u * 1024 * 1024);
+    engine::os::SetCacheBudget(64u * 1024 * 1024);
     engine::InstallErrorHook(nullptr);
     shell::SetPromptService(nullptr);
     EngineTest::TearDown();

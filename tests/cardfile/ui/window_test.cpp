@@ -142,7 +142,15 @@ TEST(CardFileModel, AMillionRowsPassTheModelTesterOnASample) {
     e.record = i + 1;
     list.Add(e);
   }
-  list.EndFill();
+  // The sort lets events in between its pieces, as a window's fill does; the view must then
+  // see no rows rather than rows half sorted.
+  int pauses = 0;
+  list.EndFill([&] {
+    ++pauses;
+    QCoreApplication::processEvents();
+    ASSERT_EQ(proxy.rowCount(), 0);
+  });
+  EXPECT_GT(pauses, 0);
   ASSERT_EQ(model.rowCount(), kRows);
   ASSERT_EQ(proxy.rowCount(), kRows / 9973 + 1 + 3);
   for (int r = 0; r < proxy.rowCount(); ++r) {

@@ -251,6 +251,25 @@ TEST_F(TelephoneTest, OkKeepsTheFirstTenEntriesOfTheList) {
   EXPECT_EQ(settings.NumberHistory.back(), "20");
 }
 
+// With the desktop route every dial button hands its number on and the modem's port stays shut.
+TEST_F(TelephoneTest, DesktopRouteDialsWithoutTheModem) {
+  std::vector<std::string> desktop;
+  phone.dialOnDesktop = [&](const std::string& number) { desktop.push_back(number); };
+  DialCard card;
+  card.numbers = {"030 111", "", "0171 333", "", ""};
+  phone.Start(&card, 0);
+  phone.DialField(1);
+  phone.DialField(2);  // empty: nothing
+  phone.DialBox("0711 444");
+  phone.chosenField = 3;
+  phone.AutoDial("");
+  EXPECT_EQ(desktop, (std::vector<std::string>{"030 111", "0711 444", "0171 333"}));
+  EXPECT_FALSE(phone.autoRedial);  // nothing watches the line, so nothing redials
+  EXPECT_EQ(phone.list.front(), "0711 444");
+  EXPECT_TRUE(port.writes.empty());
+  EXPECT_FALSE(dialler.PortOpen());
+}
+
 TEST_F(TelephoneTest, AutoDialRedialsTheChosenFieldOnBusyUntilHangUp) {
   DialCard card;
   card.numbers = {"030 111", "030 222", "", "", ""};

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cstdlib>
 
 #include "phone/ui/modem_dialog.h"
 #include "temp_dir.h"
@@ -14,7 +15,10 @@ namespace {
 
 class ModemDialogTest : public ::testing::Test {
  protected:
-  ModemDialogTest() { WriteFileBytes(types, "Hayes compatible;AT &F\r\nOhne Init\r\nZyXEL;ATZ X6;egal\r\n"); }
+  ModemDialogTest() {
+    setenv("KORVEN_WINDIR", dir.path().c_str(), 1);
+    WriteFileBytes(types, "Hayes compatible;AT &F\r\nOhne Init\r\nZyXEL;ATZ X6;egal\r\n");
+  }
   template <class T>
   T* child(QWidget& d, int id) {
     return d.findChild<T*>(QString::number(id));
@@ -44,6 +48,33 @@ TEST_F(ModemDialogTest, OpensWithTheStoredChoicesAndOkStoresTheControls) {
   EXPECT_EQ(settings.PulseDialling, 0);
   EXPECT_EQ(settings.LocalAreaCode, "030");
   EXPECT_EQ(settings.ModemType, "Hayes compatible");
+}
+
+// Modem or desktop: without a modem port the desktop is offered first; a choice made is kept in
+// KORVEN.INI and wins from then on.
+TEST_F(ModemDialogTest, DialRouteDefaultsToTheDesktopWithoutAModemPort) {
+  const std::string ini = dir.file("KORVEN.INI");
+  settings.Port = "USB";  // stands for no device
+  {
+    ModemDialog d(settings, types, nullptr, ini);
+    EXPECT_TRUE(child<QRadioButton>(d, 112)->isChecked());
+    d.accept();
+  }
+  EXPECT_EQ(ReadFileBytes(ini), "");  // nothing chosen, nothing kept
+  settings.Port = "USB";  // OK stored the empty box
+  // A port [Ports] maps to a device that exists counts as a modem port.
+  WriteFileBytes(ini, "[Ports]\r\nUSB=" + types + "\r\n");
+  {
+    ModemDialog d(settings, types, nullptr, ini);
+    EXPECT_TRUE(child<QRadioButton>(d, 111)->isChecked());
+    child<QRadioButton>(d, 112)->click();
+    d.accept();
+  }
+  EXPECT_EQ(ReadDialRoute(ini, true), DialRoute::kDesktop);
+  ModemDialog d(settings, types, nullptr, ini);
+  EXPECT_TRUE(child<QRadioButton>(d, 112)->isChecked());
+  EXPECT_FALSE(child<QRadioButton>(d, 111)->accessibleName().isEmpty());
+  d.reject();
 }
 
 TEST_F(ModemDialogTest, CancelChangesNothing) {

@@ -31,8 +31,10 @@ class TelephoneDialogTest : public ::testing::Test {
     WriteFileBytes(dir.file("KORVEN.INI"), "[Ports]\r\nCOM1=" + device + "\r\n");
   }
 
-  std::unique_ptr<TelephoneDialog> open(const DialCard* card = nullptr, int chosenField = 0) {
+  std::unique_ptr<TelephoneDialog> open(const DialCard* card = nullptr, int chosenField = 0, UriOpener desktop = {}) {
     TelephoneDialogOptions o;
+    o.desktop = static_cast<bool>(desktop);
+    o.openUri = std::move(desktop);
     o.deviceOf = [](const std::string& port) { return PortDevice(port, KorvenIniPath()); };
     o.timing.answerPauseMs = 50;
     o.timing.answerLimitMs = 400;
@@ -68,6 +70,38 @@ TEST_F(TelephoneDialogTest, TheFaxButtonOfTheFormDialsTheFaxNumberAtOnce) {
   EXPECT_TRUE(d->handsetLifted());
   EXPECT_EQ(d->telephone().chosenField, 2);
   EXPECT_TRUE(prompts.asked().empty());
+}
+
+// Dialling through the desktop: the form's field dials at once as a tel: URI handed to the
+// desktop's program (a stand-in here), the modem hears nothing, and the modem's line buttons are
+// off; without a program the user is told so.
+TEST_F(TelephoneDialogTest, DesktopRouteHandsTelUrisToTheDesktop) {
+  settings.LocalAreaCode = "030";
+  std::vector<std::string> handed;
+  bool handlerThere = true;
+  DialCard card{{"030 111", "(030) 987 65", "", "089 / 12 34 App. 5", ""}, "Erika M\xFCller"};
+  auto d = open(&card, 2, [&](const std::string& uri) {
+    handed.push_back(uri);
+    return handlerThere;
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !handed.empty(); }, 5000));
+  EXPECT_EQ(handed, (std::vector<std::string>{"tel:+493098765"}));
+  EXPECT_EQ(d->statusText(), QStringLiteral("An das Telefonieprogramm übergeben: tel:+493098765"));
+  QTest::mouseClick(button(d.get(), kFirstNumberButton + 3), Qt::LeftButton);
+  EXPECT_EQ(handed.back(), "tel:+49891234;ext=5");
+  for (int id : {kTakeLine, kHangUp, kAutoDial}) EXPECT_FALSE(button(d.get(), id)->isEnabled()) << id;
+  EXPECT_TRUE(prompts.asked().empty());
+
+  handlerThere = false;
+  prompts.queue(1);
+  box(d.get())->setEditText(QStringLiteral("0711 55"));
+  QTest::mouseClick(button(d.get(), kDialBox), Qt::LeftButton);
+  EXPECT_EQ(handed.back(), "tel:+4971155");
+  ASSERT_EQ(prompts.asked().size(), 1u);
+  EXPECT_NE(prompts.asked()[0].text.find("kein Programm für Telefonnummern"), std::string::npos);
+  QTest::qWait(100);
+  EXPECT_EQ(modem.received(), "");
+  d->accept();
 }
 
 TEST_F(TelephoneDialogTest, BusyShowsBesetztRedialsWithAutWahlAndHangUpEndsIt) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/card_file_window.h"
+#include "shell/core/card_file_child.h"
 
 class FakeCardFileWindow : public shell::CardFileWindow {
  public:

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "shell/core/card_file_window.h"
+#include "shell/core/card_file_child.h"
 
 class FakeCardWidget : public QWidget, public shell::CardFileWindow {
  public:
