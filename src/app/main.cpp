@@ -11,6 +11,7 @@
 
 #include "cardfile/ui/birthday_list.h"
 #include "cardfile/ui/card_file_window.h"
+#include "cardfile/ui/duplicates_dialog.h"
 #include "cardfile/ui/install.h"
 #include "engine/charset.h"
 #include "engine/dates.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
   if (QScreen* screen = QApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
   window->showMaximized();
   cardfile::ui::InstallCardFileWindows(*window);
+  cardfile::ui::InstallDuplicates(*window);
   phone::ui::InstallTelephone(*window);
   folders::ui::InstallFolders(*window);
   exchange::ui::InstallExchange(*window);

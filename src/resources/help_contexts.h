@@ -19,13 +19,15 @@ inline constexpr int kHelpFieldLabels = 125;      // "Feldnamen"
 inline constexpr int kHelpCommands = 127;         // Hilfe › Menü - Befehle
 inline constexpr int kHelpImport = 129;           // "Import"
 inline constexpr int kHelpFieldList = 139;        // "Format Feldliste"
+inline constexpr int kHelpDuplicates = 150;       // "Dubletten"
+inline constexpr int kHelpMerge = 151;            // "Karten zusammenführen"
 inline constexpr int kHelpBirthdays = 190;        // "Geburtstage"
 
 // Every context the program opens; a test checks the help file against it.
 inline constexpr int kHelpContexts[] = {
     kHelpIndex,  kHelpKeys,      kHelpFormatDesigner, kHelpNewFormat,    kHelpExport,   kHelpSearch,
     kHelpFolderOptions, kHelpTelephone, kHelpFunctions, kHelpGroupNames, kHelpFieldLabels, kHelpCommands,
-    kHelpImport, kHelpFieldList, kHelpBirthdays,
+    kHelpImport, kHelpFieldList, kHelpDuplicates, kHelpMerge, kHelpBirthdays,
 };
 
 }  // namespace resources

@@ -55,6 +55,7 @@ constexpr Entry kStrings[] = {
     {404, "Einzelansicht der Daten ab der momentanen Position"},
     {405, "Die gelöschten Datensätze anzeigen"},
     {406, "Die Geburtstage der nächsten Tage zeigen"},
+    {407, "Karten suchen, die dieselbe Person oder Firma doppelt beschreiben, und sie zusammenführen"},
     {901, "Inhaltsverzeichnis der Hilfe"},
     {902, "Hilfe zu den Funktionen"},
     {903, "Hilfe zu den Menübefehlen"},

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cardfile/core/card_memo.h"
 #include "cardfile/core/keys.h"
 #include "cardfile/core/opening.h"
 #include "engine/errors.h"
@@ -315,6 +316,60 @@ bool CardFile::SetFolderEntriesDeleted(int32_t owner, bool deleted) {
     if (!WriteCurrent()) return false;
   }
   return true;
+}
+
+bool CardFile::MoveFolderEntries(int32_t from, int32_t to) {
+  std::optional<std::vector<FolderEntry>> entries = FolderEntries(from);
+  if (!entries) return false;
+  AreaKeeper keep;
+  for (const FolderEntry& e : *entries) {
+    if (e.entry.deleted) continue;
+    session_.Folder().Select();
+    CheckedRun run;
+    engine::GO(e.record);
+    if (run.failed()) return false;
+    FolderImage().Besitzer = to;
+    if (!WriteCurrent()) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> CardFile::ReadMemo(int32_t block) {
+  if (block == 0) return std::string();
+  if (!IsOpen()) return std::nullopt;
+  AreaKeeper keep;
+  session_.Card().Select();
+  CheckedRun run;
+  std::optional<std::string> text = ReadMemoBlock(block);
+  if (run.failed()) return std::nullopt;
+  return text;
+}
+
+std::optional<int32_t> CardFile::StoreMemo(const std::string& text) {
+  if (!IsOpen()) return std::nullopt;
+  AreaKeeper keep;
+  session_.Card().Select();
+  CheckedRun run;
+  std::optional<int32_t> block = WriteMemoBlock(text);
+  if (run.failed()) return std::nullopt;
+  return block;
+}
+
+bool CardFile::CopyStoredBirthday(int32_t from, int32_t to) {
+  constexpr int kBirthdayField = 18;
+  AreaKeeper keep;
+  if (!GoCard(from)) return false;
+  CheckedRun run;
+  const std::string stored = engine::Peek(kBirthdayField, from);
+  if (run.failed()) return false;
+  if (!GoCard(to)) return false;
+  engine::RLock();
+  // The key of the birthday index holds month, day and the year's last two digits, which the
+  // written card already has; only the century in the table changes.
+  if (!run.failed()) engine::Poke(stored, kBirthdayField, to);
+  engine::Unlock();
+  if (!run.failed()) engine::GO(to);
+  return !run.failed();
 }
 
 void CardFile::Commit() { session_.CommitWork(); }

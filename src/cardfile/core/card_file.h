@@ -103,6 +103,19 @@ class CardFile {
   std::optional<std::vector<FolderEntry>> FolderEntries(int32_t owner);
   // Marks every folder entry of the card deleted or not; false when a write failed.
   bool SetFolderEntriesDeleted(int32_t owner, bool deleted);
+  // Hands every folder entry of `from` that is not deleted to `to`; false when a write failed
+  // (the entries written before it belong to `to`, the rest still to `from`).
+  bool MoveFolderEntries(int32_t from, int32_t to);
+
+  // The memo text in block `block` of the card memo file ("" for block 0), without the line
+  // end the writer stores after its last line; nothing when it could not be read.
+  std::optional<std::string> ReadMemo(int32_t block);
+  // Stores text as a new memo and gives its block (0 for an empty text); other cards' memos
+  // are not touched. Nothing on failure.
+  std::optional<int32_t> StoreMemo(const std::string& text);
+  // Copies the birthday of card `from` onto card `to` as the table stores it: the card image
+  // shows a two-digit year, and writing that back would put the date into another century.
+  bool CopyStoredBirthday(int32_t from, int32_t to);
 
   // Commits both tables with their indexes; every user operation that writes cards calls it
   // before it reports done.

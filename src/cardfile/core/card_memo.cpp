@@ -17,11 +17,7 @@ constexpr uint8_t kMemoWidth = 80;
 
 }  // namespace
 
-std::optional<std::string> ReadCurrentMemo(CardFileSession& session) {
-  if (!session.IsOpen()) return std::nullopt;
-  session.Card().Select();
-  int32_t block = CardImage.Memo;
-  if (block == 0) return std::nullopt;
+std::optional<std::string> ReadMemoBlock(int32_t block) {
   std::vector<char> buffer(kReadBuffer, '\0');
   engine::EngineRun run;
   if (!engine::ReadMemo(block, buffer.data(), kReadBuffer, 0) || run.failed()) return std::nullopt;
@@ -31,15 +27,31 @@ std::optional<std::string> ReadCurrentMemo(CardFileSession& session) {
   return text;
 }
 
+std::optional<int32_t> WriteMemoBlock(const std::string& text) {
+  if (text.empty()) return 0;
+  engine::EngineRun run;
+  int32_t block = engine::WriteMemo(text.c_str(), kMemoWidth);
+  if (run.failed() || block == 0) return std::nullopt;
+  return block;
+}
+
+std::optional<std::string> ReadCurrentMemo(CardFileSession& session) {
+  if (!session.IsOpen()) return std::nullopt;
+  session.Card().Select();
+  int32_t block = CardImage.Memo;
+  if (block == 0) return std::nullopt;
+  return ReadMemoBlock(block);
+}
+
 bool WriteCurrentMemo(CardFileSession& session, const std::string& text) {
   if (!session.IsOpen()) return false;
   session.Card().Select();
   // The image holds the record as the table has it, whatever the form shows meanwhile.
   engine::GO(engine::RecNo());
   engine::EngineRun run;
-  int32_t block = text.empty() ? 0 : engine::WriteMemo(text.c_str(), kMemoWidth);
-  if (run.failed() || (!text.empty() && block == 0)) return false;
-  CardImage.Memo = block;
+  std::optional<int32_t> block = WriteMemoBlock(text);
+  if (!block) return false;
+  CardImage.Memo = *block;
   engine::RLock();
   engine::Replace();
   engine::Unlock();

@@ -2,6 +2,7 @@
 // the card table's current record. Texts are Windows-1252 with "\r\n" line ends.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,13 @@ namespace cardfile {
 // What the sheet lets a user type. A longer memo written by another program is shown whole and
 // is never cut by the sheet: its own length is then the limit.
 constexpr size_t kMemoSheetLimit = 511;
+
+// The memo text in block `block` of the current area's memo file, without the line end the
+// writer stores after its last line; nullopt when it cannot be read (the engine reported why).
+std::optional<std::string> ReadMemoBlock(int32_t block);
+// Writes text as a new memo into the current area's memo file, wrapped as the card-file code
+// stores memos: its block, 0 for an empty text, nullopt when the engine reported an error.
+std::optional<int32_t> WriteMemoBlock(const std::string& text);
 
 // The memo of the current record without the line end the writer stores after its last line;
 // nullopt when the record has none (or it cannot be read: the engine reported why).

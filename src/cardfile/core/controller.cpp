@@ -295,6 +295,18 @@ bool CardFileController::WriteCurrentRecord() {
 
 ListEntry CardFileController::EntryFromImage() const { return EntryOf(engine::RecNo(), CardImage); }
 
+void CardFileController::CardsChanged(const std::vector<int32_t>& written, const std::vector<int32_t>& deleted) {
+  for (int32_t record : written) {
+    const int row = list_.RowOfRecord(record);
+    if (row < 0) continue;
+    if (std::optional<CardRecord> card = cards_.Read(record)) list_.Replace(row, EntryOf(record, *card));
+  }
+  if (!deletedView_)
+    for (int32_t record : deleted)
+      if (const int row = list_.RowOfRecord(record); row >= 0) list_.Remove(row);
+  ShowStatus();
+}
+
 void CardFileController::UndeleteSelected() {
   if (!session_.IsOpen()) return;
   WaitCursor wait(host_);

@@ -66,6 +66,9 @@ class CardFileController {
   bool WriteCurrentRecord();
   // A list entry from the card image.
   ListEntry EntryFromImage() const;
+  // Cards other work wrote (a merge): the listed rows of the written ones are built anew from
+  // the table, the rows of the ones now deleted leave the list (unless it shows deleted cards).
+  void CardsChanged(const std::vector<int32_t>& written, const std::vector<int32_t>& deleted);
   void Refresh();
   // The search (1949): a new one through the search dialog, or the last one continued from
   // the record after the current one.

@@ -227,4 +227,27 @@ bool ReadDuplicateFacts(const std::string& path, const phone::NumberRules& numbe
   });
 }
 
+DuplicateScan ScanCardFile(CardFile& cards, const phone::NumberRules& numbers, unsigned rules,
+                           const std::function<bool(long read)>& progress) {
+  constexpr long kProgressEvery = 1000;
+  DuplicateScan scan;
+  std::vector<DuplicateFacts> facts;
+  facts.reserve(static_cast<size_t>(std::max(cards.Count(), 0)));
+  // The live cards' keys in the deleted-state order begin with "1", in record order.
+  CardFilter live;
+  live.keyPrefix = "1";
+  long looked = 0;
+  WalkResult walk = cards.Walk(
+      1, live, [&](int32_t record, const CardRecord& card) { facts.push_back(FactsOf(card, record, numbers, rules)); },
+      [&] { return progress && ++looked % kProgressEvery == 0 && !progress(static_cast<long>(facts.size())); });
+  scan.cards = static_cast<long>(facts.size());
+  scan.error = walk.error;
+  if (walk.stopped) {
+    scan.cancelled = true;
+    return scan;
+  }
+  scan.groups = FindDuplicates(facts, rules);
+  return scan;
+}
+
 }  // namespace cardfile

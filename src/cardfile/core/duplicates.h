@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cardfile/core/card_file.h"
 #include "cardfile/core/schema.h"
 #include "phone/core/phone_number.h"
 
@@ -56,5 +58,17 @@ std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& ca
 // engine error (code and text are the engine's).
 bool ReadDuplicateFacts(const std::string& path, const phone::NumberRules& numbers, unsigned rules,
                         std::vector<DuplicateFacts>* out);
+
+struct DuplicateScan {
+  std::vector<DuplicateGroup> groups;
+  long cards = 0;          // live cards read
+  bool cancelled = false;  // progress answered false; no groups then
+  uint16_t error = 0;      // the first engine error of the walk (0: none)
+};
+
+// The scan of an open card file: every live card in record order, then the groups. progress
+// is told every so often how many cards have been read; answering false stops the scan.
+DuplicateScan ScanCardFile(CardFile& cards, const phone::NumberRules& numbers, unsigned rules,
+                           const std::function<bool(long read)>& progress = {});
 
 }  // namespace cardfile

@@ -37,6 +37,7 @@ std::vector<std::pair<int, bool>> MenuEnabling(int position, const ListState& s)
     case 3:
       for (int id = CM_SEARCH; id <= CM_SHOW_DELETED; ++id) items.emplace_back(id, s.active);
       items.emplace_back(CM_BIRTHDAYS, s.active);
+      items.emplace_back(CM_FIND_DUPLICATES, s.active);
       break;
     default:
       break;
@@ -50,6 +51,7 @@ bool CommandEnabled(int command, const ListState& state) {
                  : command >= CM_FONT && command <= CM_SECOND_RANK    ? 2
                  : command >= CM_SEARCH && command <= CM_SHOW_DELETED ? 3
                  : command == CM_BIRTHDAYS                            ? 3
+                 : command == CM_FIND_DUPLICATES                      ? 3
                                                                       : -1;
   if (position < 0) return true;
   for (const auto& [id, enabled] : MenuEnabling(position, state))

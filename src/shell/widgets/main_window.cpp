@@ -214,7 +214,8 @@ void MainWindow::buildMenu() {
                     {CM_SINGLE_VIEW, "&Datensätze einzeln zeigen"},
                     {CM_SHOW_DELETED, "Ge&löschte Datensätze"},
                     {0, nullptr},
-                    {CM_BIRTHDAYS, "&Geburtstage..."}});
+                    {CM_BIRTHDAYS, "&Geburtstage..."},
+                    {CM_FIND_DUPLICATES, "D&ubletten suchen …"}});
 
   windowMenu_ = addPopup("&Fenster");
   addItems(windowMenu_, {{CM_ARRANGE_ICONS, "Symbole anordnen"},

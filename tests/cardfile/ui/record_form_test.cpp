@@ -25,6 +25,7 @@
 #include "engine/memo_file.h"
 #include "engine/work_area.h"
 #include "main_window_fixture.h"
+#include "unnamed_controls.h"
 #include "shell/core/commands.h"
 #include "shell/widgets/main_window.h"
 #include "temp_dir.h"
@@ -39,17 +40,6 @@ using cardfile::ui::ActiveCardFileWidget;
 using cardfile::ui::CardFileWidget;
 using cardfile::ui::RecordFormDialog;
 
-// Every control a screen reader can land on has a name.
-std::vector<std::string> Unnamed(QWidget* top) {
-  std::vector<std::string> out;
-  for (QWidget* w : top->findChildren<QWidget*>()) {
-    if (!w->focusPolicy() || !w->isEnabledTo(top)) continue;
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-    if (a && a->text(QAccessible::Name).trimmed().isEmpty())
-      out.push_back(w->metaObject()->className() + std::string(" ") + w->objectName().toStdString());
-  }
-  return out;
-}
 
 class RecordFormUi : public FrameFixture {
  protected:
