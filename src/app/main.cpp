@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "cardfile/ui/birthday_list.h"
 #include "cardfile/ui/card_file_window.h"
@@ -30,7 +31,40 @@
 #include "shell/widgets/prompt_dialogs.h"
 #include "shell/widgets/translations.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Aufruf: korven\n"
+    "       korven --print FORMAT.PDR --pdf AUSGABE.pdf KARTEI [--marked]\n"
+    "       korven --help\n"
+    "\n"
+    "Ohne Angaben startet Korven im aktuellen Verzeichnis (dort liegen KV.CFG mit den zuletzt\n"
+    "geöffneten Karteien, Error.txt und die Zwischenablage für Datensätze ZA1/ZB1) und öffnet\n"
+    "die Karteien, die KV.CFG nennt. Läuft Korven schon, kommt sein Fenster nach vorn.\n"
+    "\n"
+    "  --print FORMAT.PDR  druckt ohne Fenster alle Karten der KARTEI (mit --marked nur die\n"
+    "                      markierten) über das Druckformat (Pfad oder Name im Verzeichnis\n"
+    "                      DRIVER) in die PDF-Datei nach --pdf\n"
+    "  --help              zeigt diesen Text\n"
+    "\n"
+    "Umgebung: KORVEN_WINDIR (KORVEN.INI, SUNMEADW.INI; sonst ~/.config/korven),\n"
+    "KORVEN_SYSDIR (sonst ~/.local/lib/korven), COUNTRY (Datumsformat, 049 = deutsch).\n";
+
+bool AsksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (print::ui::IsPrintCommand(argc, argv)) {
     // Printing to a file shows no window, so it needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -244,6 +244,31 @@ TEST_F(KorvendbTest, DemoFileReadsBackInAForeignReader) {
   EXPECT_NE(r.exitCode, 0);
 }
 
+// The manual page has an entry for every command the tool lists, and every command explains
+// itself with --help (on stdout, exit 0), while a wrong call still fails with 2.
+TEST_F(KorvendbTest, EveryCommandHasItsHelpAndItsEntryInTheManualPage) {
+  const std::string page = ReadFileBytes(KORVEN_TEST_DATA "/../../docs/korvendb.1");
+  ASSERT_FALSE(page.empty());
+  const Result all = Korvendb({"--help"});
+  EXPECT_EQ(all.exitCode, 0);
+  int commands = 0;
+  const std::string prefix = "  korvendb ";
+  for (const std::string& line : Lines(all.out)) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    const std::string name = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
+    ++commands;
+    EXPECT_NE(page.find(".B korvendb " + name + " "), std::string::npos) << name << " missing in the manual page";
+    const Result one = Korvendb({name, "--help"});
+    EXPECT_EQ(one.exitCode, 0) << name;
+    EXPECT_EQ(one.out.rfind("Aufruf: korvendb " + name + " ", 0), 0u) << one.out;
+  }
+  EXPECT_GE(commands, 14);
+  const Result wrong = Korvendb({"umbenennen", "x.dbf"});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_TRUE(wrong.out.empty());
+  EXPECT_NE(wrong.err.find("Aufruf: korvendb"), std::string::npos);
+}
+
 TEST(SampleDataTest, DeterministicAndGerman) {
   SampleCardGenerator a(7), b(7), c(8);
   int umlauts = 0, firms = 0, birthdays = 0, memos = 0;

@@ -14,6 +14,7 @@
 #include "shell/core/commands.h"
 #include "shell/core/prompt_service.h"
 #include "shell/widgets/main_window.h"
+#include "resources/help_contexts.h"
 
 namespace cardfile::ui {
 namespace {
@@ -64,7 +65,7 @@ BirthdayDialog::BirthdayDialog(const BirthdayListSettings& settings, std::functi
   helpButton->setObjectName(QStringLiteral("998"));
   helpButton->setAccessibleName(QStringLiteral("Hilfe"));
   connect(helpButton, &QPushButton::clicked, this, [help] {
-    if (help) help(kBirthdayHelpContext);
+    if (help) help(resources::kHelpBirthdays);
   });
   connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -17,7 +17,6 @@ class MainWindow;
 
 namespace cardfile::ui {
 
-constexpr int kBirthdayHelpContext = 190;
 
 class BirthdayDialog : public QDialog {
   Q_OBJECT

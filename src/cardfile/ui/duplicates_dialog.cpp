@@ -26,6 +26,7 @@
 #include "shell/core/commands.h"
 #include "shell/core/prompt_service.h"
 #include "shell/widgets/main_window.h"
+#include "resources/help_contexts.h"
 
 namespace cardfile::ui {
 namespace {
@@ -101,7 +102,7 @@ DuplicatesDialog::DuplicatesDialog(CardFile& cards, const DuplicateScan& scan, M
   layout->addWidget(box);
   connect(merge_, &QPushButton::clicked, this, &DuplicatesDialog::mergeCurrent);
   connect(helpButton, &QPushButton::clicked, this, [help] {
-    if (help) help(kDuplicatesHelpContext);
+    if (help) help(resources::kHelpDuplicates);
   });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { merge_->setEnabled(currentGroup() >= 0); });
@@ -307,7 +308,7 @@ MergeDialog::MergeDialog(MergePlan& plan, const std::string& today, HelpFunction
   connect(merge_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(helpButton, &QPushButton::clicked, this, [help] {
-    if (help) help(kMergeHelpContext);
+    if (help) help(resources::kHelpMerge);
   });
   update();
   resize(std::min(220 + 200 * n, 1000), 640);

@@ -28,9 +28,6 @@ namespace cardfile::ui {
 
 using HelpFunction = std::function<void(int context)>;
 
-constexpr int kDuplicatesHelpContext = 150;
-constexpr int kMergeHelpContext = 151;
-
 // The groups of a scan. mergeGroup runs the merge of the records of one group and gives what
 // was written, or nothing when the user did not merge.
 class DuplicatesDialog : public QDialog {

@@ -17,13 +17,11 @@
 
 #include "engine/charset.h"
 #include "shell/widgets/font_dialog.h"
+#include "resources/help_contexts.h"
 
 namespace cardfile::ui {
 namespace {
 
-constexpr int kSearchHelpContext = 109;
-constexpr int kGroupNamesHelpContext = 123;
-constexpr int kFieldLabelsHelpContext = 125;
 
 QString FromCp1252(const std::string& s) { return QString::fromStdString(engine::Cp1252ToUtf8(s)); }
 std::string ToCp1252(const QString& s) { return engine::Utf8ToCp1252(s.toStdString()); }
@@ -147,7 +145,7 @@ SearchDialog::SearchDialog(const SearchState& state, const std::array<std::strin
   columns->addWidget(actionBox, 0, Qt::AlignTop);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(columns);
-  layout->addWidget(Buttons(this, kSearchHelpContext, help));
+  layout->addWidget(Buttons(this, resources::kHelpSearch, help));
   keyword_->setFocus();
 }
 
@@ -297,7 +295,7 @@ bool QtCardFileDialogs::Search(SearchState& state, const std::array<std::string,
 bool QtCardFileDialogs::GroupNames(std::array<std::string, kGroupCount>& names) {
   NamesDialog d(QStringLiteral("DLG_GRUPPE"), QStringLiteral("Gruppennamen"), 100,
                 std::vector<std::string>(names.begin(), names.end()), std::vector<int>(kGroupCount, 20), false,
-                kGroupNamesHelpContext, help_, FrontWindow(parent_));
+                resources::kHelpGroupNames, help_, FrontWindow(parent_));
   if (d.exec() != QDialog::Accepted) return false;
   std::vector<std::string> out = d.names();
   std::copy(out.begin(), out.end(), names.begin());
@@ -307,7 +305,7 @@ bool QtCardFileDialogs::GroupNames(std::array<std::string, kGroupCount>& names) 
 bool QtCardFileDialogs::FieldLabels(std::array<std::string, 12>& labels, const std::array<int, 12>& maxLength) {
   NamesDialog d(QStringLiteral("DLG_FELDNAMEN"), QStringLiteral("Feldnamen"), 200,
                 std::vector<std::string>(labels.begin(), labels.end()),
-                std::vector<int>(maxLength.begin(), maxLength.end()), true, kFieldLabelsHelpContext, help_,
+                std::vector<int>(maxLength.begin(), maxLength.end()), true, resources::kHelpFieldLabels, help_,
                 FrontWindow(parent_));
   if (d.exec() != QDialog::Accepted) return false;
   std::vector<std::string> out = d.names();

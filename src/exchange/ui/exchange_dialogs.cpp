@@ -19,6 +19,7 @@
 #include "engine/charset.h"
 #include "platform/profile.h"
 #include "resources/strings.h"
+#include "resources/help_contexts.h"
 
 namespace exchange::ui {
 namespace {
@@ -115,7 +116,7 @@ ExportDialog::ExportDialog(std::string iniPath, std::string driverDir, std::stri
   layout->addLayout(grid);
   layout->addWidget(sourceBox);
   layout->addWidget(oem_);
-  layout->addWidget(Buttons(this, [this] { if (services_.help) services_.help(108); }));
+  layout->addWidget(Buttons(this, [this] { if (services_.help) services_.help(resources::kHelpExport); }));
 
   connect(newList, &QPushButton::clicked, this, [this] { editFieldList(true); });
   connect(changeList, &QPushButton::clicked, this, [this] { editFieldList(false); });
@@ -240,7 +241,7 @@ FieldListDialog::FieldListDialog(std::string iniPath, std::string driverDir, con
   layout->addLayout(grid);
   layout->addLayout(form);
   layout->addWidget(yesNo_);
-  layout->addWidget(Buttons(this, [this] { if (services_.help) services_.help(139); }));
+  layout->addWidget(Buttons(this, [this] { if (services_.help) services_.help(resources::kHelpFieldList); }));
   connect(right, &QPushButton::clicked, this, [this] { Move(available_, chosen_); });
   connect(left, &QPushButton::clicked, this, [this] { Move(chosen_, available_); });
 
@@ -340,7 +341,7 @@ ImportDialog::ImportDialog(std::string iniPath, CardLabels labels, DialogService
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(lists);
-  layout->addWidget(Buttons(this, [this] { if (services_.help) services_.help(129); }));
+  layout->addWidget(Buttons(this, [this] { if (services_.help) services_.help(resources::kHelpImport); }));
 
   connect(browse, &QPushButton::clicked, this, [this] {
     if (services_.browse) {

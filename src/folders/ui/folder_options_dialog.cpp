@@ -7,11 +7,11 @@
 #include <QVBoxLayout>
 
 #include "engine/charset.h"
+#include "resources/help_contexts.h"
 
 namespace folders::ui {
 namespace {
 
-constexpr int kHelpContext = 111;
 
 QString FromStored(const std::string& s) { return QString::fromStdString(engine::Cp1252ToUtf8(s)); }
 std::string ToStored(const QString& s) { return engine::Utf8ToCp1252(s.toStdString()); }
@@ -54,7 +54,7 @@ FolderOptionsDialog::FolderOptionsDialog(cardfile::CardFileSettings& settings, i
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(helpButton, &QPushButton::clicked, this, [help] {
-    if (help) help(kHelpContext);
+    if (help) help(resources::kHelpFolderOptions);
   });
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);

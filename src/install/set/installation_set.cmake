@@ -2,7 +2,7 @@
 # INSTALL.INI and the installer on the first disk, korven on the second.
 #
 #   cmake -DSET_DIR=… -DKORVEN=… -DKORVENDB=… -DINSTALLER=… -DPICTURE=… -DHELP=… -DICON=…
-#         -DREADME=… -P installation_set.cmake
+#         -DREADME=… -DMANUAL=… -P installation_set.cmake
 #
 # The print formats, export formats and field lists (DRIVER) and Modem.txt are taken from beside
 # the korven program when they exist there; the set says which of them it holds.
@@ -10,7 +10,7 @@ cmake_minimum_required(VERSION 3.20)
 if(NOT SET_DIR)
   message(FATAL_ERROR "installation-set: SET_DIR fehlt")
 endif()
-foreach(var KORVEN KORVENDB INSTALLER PICTURE HELP ICON README)
+foreach(var KORVEN KORVENDB INSTALLER PICTURE HELP ICON README MANUAL)
   if(NOT EXISTS "${${var}}")
     message(FATAL_ERROR "installation-set: ${var} fehlt (${${var}})")
   endif()
@@ -37,8 +37,9 @@ file(COPY_FILE "${PICTURE}" "${DISK1}/korven.bmp")
 file(COPY_FILE "${HELP}" "${DISK1}/korven.html")
 file(COPY_FILE "${ICON}" "${DISK1}/korven.svg")
 file(COPY_FILE "${README}" "${DISK1}/README.txt")
+file(COPY_FILE "${MANUAL}" "${DISK1}/korvendb.1")
 
-set(disk1_files "korvendb=0\nkorven.html=0\nkorven.svg=0\nREADME.txt=0\n")
+set(disk1_files "korvendb=0\nkorvendb.1=0\nkorven.html=0\nkorven.svg=0\nREADME.txt=0\n")
 
 get_filename_component(korven_dir "${KORVEN}" DIRECTORY)
 if(EXISTS "${korven_dir}/Modem.txt")

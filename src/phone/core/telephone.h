@@ -36,7 +36,6 @@ enum TelephoneControl {
   kModemButton = 10101,
 };
 
-constexpr int kTelephoneHelpContext = 114;
 constexpr size_t kNumberEditChars = 20;
 constexpr size_t kNumberBoxChars = 29;
 constexpr size_t kNumberBufferChars = 29;  // 30 with the terminating zero

@@ -17,6 +17,7 @@
 #include "resources/strings.h"
 #include "shell/core/prompt_service.h"
 #include "shell/core/waits.h"
+#include "resources/help_contexts.h"
 
 namespace phone::ui {
 namespace {
@@ -208,7 +209,7 @@ TelephoneDialog::TelephoneDialog(ModemSettings& settings, const DialCard* card, 
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   QPushButton* help = button(kHelpButton, QStringLiteral("&Hilfe"));
   connect(help, &QPushButton::clicked, this, [this] {
-    if (options_.help) options_.help(kTelephoneHelpContext);
+    if (options_.help) options_.help(resources::kHelpTelephone);
   });
   QPushButton* modem = button(kModemButton, QStringLiteral("&s"), QStringLiteral("Setup für Modem"));
   modem->setToolTip(QStringLiteral("Setup für Modem"));

@@ -26,6 +26,7 @@
 #include "resources/strings.h"
 #include "shell/core/prompt_service.h"
 #include "shell/widgets/font_dialog.h"
+#include "resources/help_contexts.h"
 
 namespace print::ui {
 
@@ -52,6 +53,16 @@ QDialogButtonBox* OkCancel(QDialog* dialog, const QString& okText = QStringLiter
   QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   return box;
+}
+
+// Help (998) beside OK and Cancel; `help` is read when pressed, so the owner may set it later.
+void AddHelpButton(QDialogButtonBox* box, QDialog* dialog, const std::function<void(int)>& help, int context) {
+  QPushButton* helpButton = box->addButton(QStringLiteral("&Hilfe"), QDialogButtonBox::HelpRole);
+  helpButton->setObjectName(QStringLiteral("998"));
+  helpButton->setAccessibleName(QStringLiteral("Hilfe"));
+  QObject::connect(helpButton, &QPushButton::clicked, dialog, [&help, context] {
+    if (help) help(context);
+  });
 }
 
 QString Labelled(const std::string& cp1252) { return FromCp1252(cp1252); }
@@ -96,12 +107,7 @@ NewFormatDialog::NewFormatDialog(QWidget* parent) : QDialog(parent) {
   auto* group = new QGroupBox(QStringLiteral("Datensatz:"), this);
   group->setLayout(record);
   QDialogButtonBox* box = OkCancel(this);
-  QPushButton* helpButton = box->addButton(QStringLiteral("&Hilfe"), QDialogButtonBox::HelpRole);
-  helpButton->setObjectName(QStringLiteral("998"));
-  helpButton->setAccessibleName(QStringLiteral("Hilfe"));
-  connect(helpButton, &QPushButton::clicked, this, [this] {
-    if (help) help(106);
-  });
+  AddHelpButton(box, this, help, resources::kHelpNewFormat);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(page);
   layout->addWidget(group);
@@ -232,7 +238,9 @@ FormatDesigner::FormatDesigner(PrintFormat& format, const std::string& fileName,
   where->addWidget(column_, 1, 1);
   tools->addLayout(where);
   tools->addStretch();
-  tools->addWidget(OkCancel(this));
+  QDialogButtonBox* box = OkCancel(this);
+  AddHelpButton(box, this, help, resources::kHelpFormatDesigner);
+  tools->addWidget(box);
 
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(scroll_, 1);
@@ -383,6 +391,7 @@ void PrintFormatsDialog::changeFormat() {
     ok = runDesigner(format, name);
   } else {
     FormatDesigner designer(format, name, source_.labels, kFontDesignDpi, this);
+    designer.help = help;
     ok = designer.exec() == QDialog::Accepted;
   }
   if (ok) manager_.Save(name);

@@ -70,6 +70,7 @@ class FormatDesigner : public QDialog {
   PagePicture* picture() const { return picture_; }
   QPushButton* button(int id) const;
   QComboBox* fieldList() const { return fields_; }
+  std::function<void(int context)> help;
 
  private:
   void showDefaultFont();

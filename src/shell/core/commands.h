@@ -61,12 +61,6 @@ enum Command : int {
   CM_CLOSE_ALL = 24338,
 };
 
-// Help contexts of the help menu.
-constexpr int kHelpContextIndex = 100;
-constexpr int kHelpContextKeys = 101;
-constexpr int kHelpContextFunctions = 121;
-constexpr int kHelpContextCommands = 127;
-
 // Window-system messages the layer also carries.
 constexpr uint16_t WM_SETFOCUS = 0x0007;
 constexpr uint16_t WM_CLOSE = 0x0010;

@@ -1,6 +1,7 @@
 #include "shell/core/frame_controller.h"
 
 #include "shell/core/commands.h"
+#include "resources/help_contexts.h"
 
 namespace shell {
 namespace {
@@ -84,16 +85,16 @@ void FrameController::command(int id) {
       if (view_) view_->printerSetup();
       break;
     case CM_HELP_INDEX:
-      if (view_) view_->showHelp(kHelpContextIndex);
+      if (view_) view_->showHelp(resources::kHelpIndex);
       break;
     case CM_HELP_FUNCTIONS:
-      if (view_) view_->showHelp(kHelpContextFunctions);
+      if (view_) view_->showHelp(resources::kHelpFunctions);
       break;
     case CM_HELP_COMMANDS:
-      if (view_) view_->showHelp(kHelpContextCommands);
+      if (view_) view_->showHelp(resources::kHelpCommands);
       break;
     case CM_HELP_KEYS:
-      if (view_) view_->showHelp(kHelpContextKeys);
+      if (view_) view_->showHelp(resources::kHelpKeys);
       break;
     case CM_ABOUT:
       if (view_) view_->showAbout();

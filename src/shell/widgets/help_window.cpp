@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "shell/widgets/pictures.h"
+#include "resources/help_contexts.h"
 
 namespace shell {
 
@@ -23,7 +24,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* contents = new QPushButton(QStringLiteral("&Inhalt"), this);
   auto* back = new QPushButton(QStringLiteral("&Zurück"), this);
   auto* close = new QPushButton(QStringLiteral("&Schließen"), this);
-  connect(contents, &QPushButton::clicked, this, [this] { showContext(100); });
+  connect(contents, &QPushButton::clicked, this, [this] { showContext(resources::kHelpIndex); });
   connect(back, &QPushButton::clicked, browser_, &QTextBrowser::backward);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   auto* row = new QHBoxLayout;

@@ -803,10 +803,25 @@ const Command kCommands[] = {
      1, 7, CmdBirthdays},
 };
 
-void Usage() {
+// The overview goes to stderr after a wrong call and to stdout when it was asked for.
+void Usage(FILE* to = stderr) {
   std::string text = "Aufruf: korvendb BEFEHL DATEI ...\nBefehle:\n";
   for (const auto& c : kCommands) text += std::string("  korvendb ") + c.usage + "\n";
-  std::fputs(text.c_str(), stderr);
+  text += "korvendb BEFEHL --help zeigt die Angaben eines Befehls; das Handbuch: man korvendb\n";
+  std::fputs(text.c_str(), to);
+}
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+const Command* FindCommand(const std::string& name) {
+  for (const auto& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+int CommandHelp(const Command& c) {
+  std::printf("Aufruf: korvendb %s\n", c.usage);
+  return 0;
 }
 
 }  // namespace
@@ -816,9 +831,17 @@ int Run(const std::vector<std::string>& args) {
     Usage();
     return 2;
   }
+  if (IsHelp(args[0]) || args[0] == "help") {
+    if (args.size() > 1) {
+      if (const Command* c = FindCommand(args[1])) return CommandHelp(*c);
+    }
+    Usage(stdout);
+    return 0;
+  }
   for (const auto& c : kCommands) {
     if (args[0] != c.name) continue;
     Args rest(args.begin() + 1, args.end());
+    if (std::any_of(rest.begin(), rest.end(), IsHelp)) return CommandHelp(c);
     if (static_cast<int>(rest.size()) < c.minArgs || static_cast<int>(rest.size()) > c.maxArgs) {
       Usage();
       return 2;

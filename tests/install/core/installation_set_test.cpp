@@ -28,7 +28,7 @@ class InstallationSetTest : public InstallFixture {
     makeFile(bin + "/korven", 5000, true);
     makeFile(bin + "/korvendb", 3000, true);
     makeFile(bin + "/install", 2000, true);
-    for (const char* f : {"korven.bmp", "korven.html", "korven.svg", "README.txt"}) makeFile(bin + "/" + f, 200);
+    for (const char* f : {"korven.bmp", "korven.html", "korven.svg", "README.txt", "korvendb.1"}) makeFile(bin + "/" + f, 200);
     if (withShippedData) {
       std::filesystem::create_directories(bin + "/DRIVER");
       makeFile(bin + "/DRIVER/STANDARD.PDR", 700);
@@ -38,7 +38,7 @@ class InstallationSetTest : public InstallFixture {
     std::string cmd = std::string("'") + CMAKE_PROGRAM + "' -DSET_DIR='" + dir_.file("set") + "' -DKORVEN='" + bin +
                       "/korven' -DKORVENDB='" + bin + "/korvendb' -DINSTALLER='" + bin + "/install' -DPICTURE='" +
                       bin + "/korven.bmp' -DHELP='" + bin + "/korven.html' -DICON='" + bin + "/korven.svg' -DREADME='" +
-                      bin + "/README.txt' -P '" + INSTALLATION_SET_SCRIPT + "' > '" + dir_.file("set.log") + "' 2>&1";
+                      bin + "/README.txt' -DMANUAL='" + bin + "/korvendb.1' -P '" + INSTALLATION_SET_SCRIPT + "' > '" + dir_.file("set.log") + "' 2>&1";
     return std::system(cmd.c_str());
   }
 };
@@ -64,7 +64,7 @@ TEST_F(InstallationSetTest, InstallsKorvenFromItsTwoDisks) {
   EXPECT_EQ(installer.start(disk(1), target()), Installer::Outcome::kDoneEndInstaller);
   EXPECT_THAT(ui.disksAsked(), ElementsAre(2, 1, 2));
 
-  for (const char* f : {"korven", "korvendb", "korven.html", "korven.svg", "README.txt", "Modem.txt",
+  for (const char* f : {"korven", "korvendb", "korvendb.1", "korven.html", "korven.svg", "README.txt", "Modem.txt",
                         "DRIVER/STANDARD.PDR", "DRIVER/adressen.fdr"})
     EXPECT_TRUE(std::filesystem::exists(target() + "/" + f)) << f;
   EXPECT_FALSE(std::filesystem::exists(target() + "/install"));

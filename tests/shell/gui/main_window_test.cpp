@@ -15,7 +15,10 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "engine/errors.h"
@@ -29,6 +32,8 @@
 #include "shell/widgets/about_dialog.h"
 #include "shell/widgets/bars.h"
 #include "shell/widgets/help_window.h"
+#include "resources/help_contexts.h"
+#include "resources/strings.h"
 #include "shell/widgets/translations.h"
 #include "temp_dir.h"
 
@@ -486,10 +491,45 @@ TEST_F(MainWindowTest, HelpOpensAtItsContext) {
   ASSERT_NE(w.helpWindow(), nullptr);
   EXPECT_TRUE(w.helpWindow()->isVisible());
   EXPECT_EQ(w.helpWindow()->browser()->source().fragment(), QStringLiteral("101"));
-  QString html = w.helpWindow()->browser()->toHtml();
-  for (const char* anchor : {"100", "101", "109", "121", "123", "125", "127"})
-    EXPECT_TRUE(html.contains(QStringLiteral("name=\"%1\"").arg(anchor))) << anchor;
   EXPECT_TRUE(w.helpWindow()->browser()->toPlainText().contains(QStringLiteral("Tastenkombinationen")));
+}
+
+// The help file as shipped: every context the program opens has one anchor followed by a
+// section with text, every menu command is described, and every numbered message is explained.
+TEST_F(MainWindowTest, HelpCoversEveryContextMenuCommandAndMessage) {
+  MainWindow& w = makeWindow();
+  QFile file(QStringLiteral(":/help/korven.html"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(file.readAll());
+  const QRegularExpression headingEnd(QStringLiteral("</h[1-3]>")), heading(QStringLiteral("<h[1-3][ >]"));
+  for (int context : resources::kHelpContexts) {
+    const QString anchor = QStringLiteral("<a name=\"%1\">").arg(context);
+    const qsizetype at = html.indexOf(anchor);
+    ASSERT_GE(at, 0) << "no anchor for help context " << context;
+    EXPECT_EQ(html.indexOf(anchor, at + 1), -1) << "help context " << context << " twice";
+    const qsizetype body = html.indexOf(headingEnd, at);
+    const qsizetype next = html.indexOf(heading, body);
+    QTextDocument section;
+    section.setHtml(html.mid(body, next < 0 ? -1 : next - body));
+    EXPECT_GT(section.toPlainText().simplified().size(), 100) << "help context " << context << " opens a bare page";
+  }
+  QTextDocument whole;
+  whole.setHtml(html);
+  const QString text = whole.toPlainText().simplified();
+  int commands = 0;
+  for (QMenu* menu : w.menuBar()->findChildren<QMenu*>()) {
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator() || a->menu() || a->data().toInt() == 0) continue;
+      const QString name = a->text().remove(QLatin1Char('&')).remove(QStringLiteral("..."));
+      EXPECT_TRUE(text.contains(name)) << "menu command not in the help: " << name.toStdString();
+      ++commands;
+    }
+  }
+  EXPECT_GE(commands, 40);
+  for (int id = 2000; id < 2100; ++id) {
+    if (!resources::HasString(id)) continue;
+    EXPECT_TRUE(html.contains(QStringLiteral("name=\"m%1\"").arg(id))) << "message " << id << " not explained";
+  }
 }
 
 TEST(AboutBox, ShowsNameVersionAndMovingCredits) {
