@@ -325,7 +325,7 @@ bool CardFile::MoveFolderEntries(int32_t from, int32_t to) {
   for (const FolderEntry& e : *entries) {
     if (e.entry.deleted) continue;
     session_.Folder().Select();
-    CheckedRun run;
+    engine::EngineRun run;
     engine::GO(e.record);
     if (run.failed()) return false;
     FolderImage().Besitzer = to;
@@ -339,7 +339,7 @@ std::optional<std::string> CardFile::ReadMemo(int32_t block) {
   if (!IsOpen()) return std::nullopt;
   AreaKeeper keep;
   session_.Card().Select();
-  CheckedRun run;
+  engine::EngineRun run;
   std::optional<std::string> text = ReadMemoBlock(block);
   if (run.failed()) return std::nullopt;
   return text;
@@ -349,7 +349,7 @@ std::optional<int32_t> CardFile::StoreMemo(const std::string& text) {
   if (!IsOpen()) return std::nullopt;
   AreaKeeper keep;
   session_.Card().Select();
-  CheckedRun run;
+  engine::EngineRun run;
   std::optional<int32_t> block = WriteMemoBlock(text);
   if (run.failed()) return std::nullopt;
   return block;
@@ -359,7 +359,7 @@ bool CardFile::CopyStoredBirthday(int32_t from, int32_t to) {
   constexpr int kBirthdayField = 18;
   AreaKeeper keep;
   if (!GoCard(from)) return false;
-  CheckedRun run;
+  engine::EngineRun run;
   const std::string stored = engine::Peek(kBirthdayField, from);
   if (run.failed()) return false;
   if (!GoCard(to)) return false;
