@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -21,6 +22,9 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   browser_->setOpenLinks(true);
   browser_->setOpenExternalLinks(false);
   browser_->setSource(QUrl(QString::fromLatin1(kHelpFile)));
+  browser_->setAccessibleName(QStringLiteral("Hilfetext"));
+  browser_->verticalScrollBar()->setAccessibleName(QStringLiteral("Hilfetext senkrecht blättern"));
+  browser_->horizontalScrollBar()->setAccessibleName(QStringLiteral("Hilfetext waagerecht blättern"));
   auto* contents = new QPushButton(QStringLiteral("&Inhalt"), this);
   auto* back = new QPushButton(QStringLiteral("&Zurück"), this);
   auto* close = new QPushButton(QStringLiteral("&Schließen"), this);
