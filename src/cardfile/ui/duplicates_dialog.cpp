@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -26,6 +25,7 @@
 #include "shell/core/commands.h"
 #include "shell/core/prompt_service.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/progress_run.h"
 #include "resources/help_contexts.h"
 
 namespace cardfile::ui {
@@ -360,24 +360,11 @@ void FindDuplicates(shell::MainWindow& main, const DialogRunner& run) {
   phone::NumberRules numbers;
   numbers.areaCode = main.frame().modem().LocalAreaCode;
 
-  DuplicateScan scan;
-  {
-    const long total = std::max(c.Cards().Count(), 1);
-    QProgressDialog progress(QStringLiteral("Die Kartei wird nach Dubletten durchsucht …"), QStringLiteral("Abbrechen"), 0,
-                             static_cast<int>(total), FrontWindow(&main));
-    progress.setWindowTitle(QStringLiteral("KORVEN"));
-    progress.setAccessibleName(progress.labelText());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    platform::BusyScope busy;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    scan = ScanCardFile(c.Cards(), numbers, kAllDuplicateRules, [&](long read) {
-      progress.setValue(static_cast<int>(std::min(read, total)));
-      QCoreApplication::processEvents();
-      return !progress.wasCanceled();
-    });
-    QApplication::restoreOverrideCursor();
-  }
+  const DuplicateScan scan = shell::RunWithProgress(
+      FrontWindow(&main), QStringLiteral("Die Kartei wird nach Dubletten durchsucht …"), std::max(c.Cards().Count(), 1),
+      [&](const std::function<bool(long)>& progress) {
+        return ScanCardFile(c.Cards(), numbers, kAllDuplicateRules, progress);
+      });
   if (scan.cancelled) return;
   if (scan.error != 0)
     prompts.messageBox("Nicht jede Karte konnte gelesen werden; verglichen wurden nur die gelesenen.", "KORVEN",

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QProgressDialog>
 
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/install.h"
@@ -17,6 +16,7 @@
 #include "shell/core/commands.h"
 #include "shell/core/prompt_service.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/progress_run.h"
 
 namespace exchange::ui {
 namespace {
@@ -56,26 +56,11 @@ QWidget* FrontWindow(shell::MainWindow& main) {
   return modal ? modal : &main;
 }
 
-// A run over many cards: its message (2034, 2042) in a progress window whose "Abbrechen" stops
-// it, the wait cursor, and outside callers (posted messages, timers, D-Bus) held off until the
-// engine work is done. run gets the callback the run tells its count to.
+// A run over many cards with its message (2034, 2042) in the progress window.
 template <class Run>
 auto WithProgress(shell::MainWindow& main, int messageId, long total, Run run) {
-  QProgressDialog progress(QString::fromUtf8(resources::StringText(messageId)).replace('\r', '\n'),
-                           QStringLiteral("Abbrechen"), 0, static_cast<int>(std::max(total, 1L)), FrontWindow(main));
-  progress.setWindowTitle(QStringLiteral("KORVEN"));
-  progress.setAccessibleName(progress.labelText());
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(300);
-  platform::BusyScope busy;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  auto result = run([&](long done) {
-    progress.setValue(static_cast<int>(std::min(done, total)));
-    QCoreApplication::processEvents();
-    return !progress.wasCanceled();
-  });
-  QApplication::restoreOverrideCursor();
-  return result;
+  return shell::RunWithProgress(FrontWindow(main), QString::fromUtf8(resources::StringText(messageId)).replace('\r', '\n'),
+                                total, run);
 }
 
 // The run on the window's card table: the settings just saved, the window's collection.
