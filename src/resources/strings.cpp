@@ -226,7 +226,8 @@ const char* ResourceText(int id) {
     bytes += len;
     ++chars;
   }
-  std::memcpy(buffer, text.data(), bytes);
+  // An unknown number has no text at all, not even an address to copy from.
+  if (bytes > 0) std::memcpy(buffer, text.data(), bytes);
   buffer[bytes] = '\0';
   return buffer;
 }

@@ -1,5 +1,6 @@
 #include "cardfile/ui/collection_model.h"
 
+#include "cardfile/core/schema.h"
 #include "engine/charset.h"
 
 namespace cardfile::ui {
@@ -41,7 +42,10 @@ QVariant CollectionModel::headerData(int section, Qt::Orientation orientation, i
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return section + 1;
   if (section < 0 || section >= columns_) return {};
-  return QString::fromStdString(engine::Cp1252ToUtf8(settings_.Label(settings_.ColumnField(section + 1))));
+  // A column whose field is not set yet (the settings are read after the view asks) has no title.
+  const int field = settings_.ColumnField(section + 1);
+  if (field < 1 || field > cardfile::kDisplayFields) return {};
+  return QString::fromStdString(engine::Cp1252ToUtf8(settings_.Label(field)));
 }
 
 void CollectionModel::columnsChanged() {

@@ -91,6 +91,13 @@ void FolderWindow::command(int index) {
   if (buttons_[index] && !buttons_[index]->isEnabled()) view_->list()->setFocus();
 }
 
+FolderWindow::~FolderWindow() {
+  // A window deleted while shown hides only in QDialog's destructor, after binder_ is gone, and
+  // hiding takes the focus from the note: the note is kept here, and the page tells nobody later.
+  view_->commitMemo();
+  QObject::disconnect(view_->memo(), nullptr, nullptr, nullptr);
+}
+
 void FolderWindow::done(int result) {
   // However the window closes, a changed note is kept.
   view_->commitMemo();

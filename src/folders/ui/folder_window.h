@@ -17,6 +17,7 @@ class FolderWindow : public QDialog {
   Q_OBJECT
  public:
   FolderWindow(FolderTable& table, FolderHost& host, const BinderSetup& setup, QWidget* parent = nullptr);
+  ~FolderWindow() override;
 
   Binder& binder() { return binder_; }
   BinderView* view() const { return view_; }
