@@ -55,7 +55,7 @@
 
 #include "cardfile/ui/card_file_window.h"
 #include "shell/core/messages.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -307,8 +307,8 @@ int main(int argc, char** argv) {
 #ifdef KORVEN_BENCH_QT
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  shell::ScriptedPromptService prompts;
-  shell::SetPromptService(&prompts);
+  platform::ScriptedPromptService prompts;
+  platform::SetPromptService(&prompts);
 #endif
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
@@ -339,7 +339,7 @@ int main(int argc, char** argv) {
   engine::CloseDatabases();
   fs::remove_all(g_dir);
 #ifdef KORVEN_BENCH_QT
-  shell::SetPromptService(nullptr);
+  platform::SetPromptService(nullptr);
 #endif
   return 0;
 }

@@ -24,7 +24,7 @@
 #include "print/ui/print_command.h"
 #include "shell/core/busy_gate.h"
 #include "shell/core/error_log.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "shell/dbus/dde_server.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/pictures.h"
@@ -103,10 +103,10 @@ int main(int argc, char** argv) {
   engine::InitDates();
 
   shell::QtPromptService prompts;
-  shell::SetPromptService(&prompts);
+  platform::SetPromptService(&prompts);
   engine::SetFatalBoxHandler([](const std::string& caption, const std::string& textCp850) {
-    shell::Prompts().messageBox(engine::Cp850ToUtf8(textCp850), caption, shell::BoxButtons::kOk,
-                                shell::BoxIcon::kStop);
+    platform::Prompts().messageBox(engine::Cp850ToUtf8(textCp850), caption, platform::BoxButtons::kOk,
+                                platform::BoxIcon::kStop);
   });
 
   QPointer<shell::MainWindow> window = new shell::MainWindow(startDirectory);
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
 
   delete window.data();
   engine::InstallErrorHook(nullptr);
-  shell::SetPromptService(nullptr);
+  platform::SetPromptService(nullptr);
   if (!startDirectory.empty() && chdir(startDirectory.c_str()) != 0) {
     std::perror("korven");
   }

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "cardfile/ui/install.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "shell/widgets/main_window.h"
 #include "temp_dir.h"
 
@@ -15,7 +15,7 @@ class FrameFixture : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     setenv("KORVEN_WINDIR", dir_.path().c_str(), 1);
-    shell::SetPromptService(&prompts_);
+    platform::SetPromptService(&prompts_);
     main_ = std::make_unique<shell::MainWindow>(dir_.path());
     cardfile::ui::InstallCardFileWindows(*main_);
     installMore(*main_);
@@ -24,13 +24,13 @@ class FrameFixture : public EngineTest {
   }
   void TearDown() override {
     main_.reset();
-    shell::SetPromptService(nullptr);
+    platform::SetPromptService(nullptr);
     unsetenv("KORVEN_WINDIR");
     EngineTest::TearDown();
   }
   // What a test adds to the frame beside the card-file windows (the telephone, …).
   virtual void installMore(shell::MainWindow&) {}
 
-  shell::ScriptedPromptService prompts_;
+  platform::ScriptedPromptService prompts_;
   std::unique_ptr<shell::MainWindow> main_;
 };

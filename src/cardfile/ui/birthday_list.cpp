@@ -12,7 +12,7 @@
 #include "cardfile/ui/install.h"
 #include "platform/windirs.h"
 #include "shell/core/commands.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "shell/widgets/main_window.h"
 #include "resources/help_contexts.h"
 
@@ -27,9 +27,9 @@ void ShowIn(CardFileWidget& window, const BirthdayListSettings& settings) {
 }
 
 void ReportNotKept() {
-  shell::Prompts().messageBox("Die Einstellungen der Geburtstagsliste konnten nicht in " + IniPath() +
+  platform::Prompts().messageBox("Die Einstellungen der Geburtstagsliste konnten nicht in " + IniPath() +
                                   " gespeichert werden.",
-                              "Fehler", shell::BoxButtons::kOk, shell::BoxIcon::kWarning);
+                              "Fehler", platform::BoxButtons::kOk, platform::BoxIcon::kWarning);
 }
 
 }  // namespace

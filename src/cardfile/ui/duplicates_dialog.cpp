@@ -23,7 +23,7 @@
 #include "engine/charset.h"
 #include "platform/busy.h"
 #include "shell/core/commands.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/progress_run.h"
 #include "resources/help_contexts.h"
@@ -356,7 +356,7 @@ void FindDuplicates(shell::MainWindow& main, const DialogRunner& run) {
   CardFileWidget* w = ActiveCardFileWidget(main);
   if (!w || !w->controller().Session().IsOpen()) return;
   CardFileController& c = w->controller();
-  auto& prompts = shell::Prompts();
+  auto& prompts = platform::Prompts();
   phone::NumberRules numbers;
   numbers.areaCode = main.frame().modem().LocalAreaCode;
 
@@ -368,10 +368,10 @@ void FindDuplicates(shell::MainWindow& main, const DialogRunner& run) {
   if (scan.cancelled) return;
   if (scan.error != 0)
     prompts.messageBox("Nicht jede Karte konnte gelesen werden; verglichen wurden nur die gelesenen.", "KORVEN",
-                       shell::BoxButtons::kOk, shell::BoxIcon::kWarning);
+                       platform::BoxButtons::kOk, platform::BoxIcon::kWarning);
   if (scan.groups.empty()) {
     prompts.messageBox("Keine möglichen Dubletten gefunden (" + std::to_string(scan.cards) + " Karten verglichen).",
-                       "KORVEN", shell::BoxButtons::kOk, shell::BoxIcon::kInformation);
+                       "KORVEN", platform::BoxButtons::kOk, platform::BoxIcon::kInformation);
     return;
   }
   auto help = [&main](int context) { main.showHelp(context); };
@@ -382,7 +382,7 @@ void FindDuplicates(shell::MainWindow& main, const DialogRunner& run) {
     std::optional<std::vector<MergeCard>> cards = ReadMergeCards(c.Cards(), records);
     if (!cards) {
       prompts.messageBox("Die Karten dieser Gruppe konnten nicht gelesen werden, oder es ist nur noch eine übrig.",
-                         "KORVEN", shell::BoxButtons::kOk, shell::BoxIcon::kInformation);
+                         "KORVEN", platform::BoxButtons::kOk, platform::BoxIcon::kInformation);
       return std::nullopt;
     }
     MergePlan plan(std::move(*cards), labels);
@@ -399,8 +399,8 @@ void FindDuplicates(shell::MainWindow& main, const DialogRunner& run) {
     }
     c.CardsChanged(out.keptWritten ? std::vector<int32_t>{out.kept} : std::vector<int32_t>{}, out.deleted);
     if (!out.problem.empty())
-      prompts.messageBox(out.problem, out.keptWritten ? "KORVEN" : "Fehler", shell::BoxButtons::kOk,
-                         out.keptWritten ? shell::BoxIcon::kWarning : shell::BoxIcon::kStop);
+      prompts.messageBox(out.problem, out.keptWritten ? "KORVEN" : "Fehler", platform::BoxButtons::kOk,
+                         out.keptWritten ? platform::BoxIcon::kWarning : platform::BoxIcon::kStop);
     return out;
   };
   DuplicatesDialog dialog(c.Cards(), scan, merge, help, FrontWindow(&main));

@@ -15,26 +15,26 @@ ShellHost::ShellHost(shell::MessageTarget* frame, std::string startDirectory)
     : frame_(frame), startDirectory_(std::move(startDirectory)) {}
 
 int ShellHost::Ask(const std::string& text, const std::string& b1, const std::string& b2, const std::string& b3) {
-  return shell::Prompts().ask(text, b1, b2, b3);
+  return platform::Prompts().ask(text, b1, b2, b3);
 }
 
 namespace {
 
-shell::BoxIcon BoxIconOf(Icon icon) {
-  return icon == Icon::Stop       ? shell::BoxIcon::kStop
-         : icon == Icon::Question ? shell::BoxIcon::kQuestion
-         : icon == Icon::Warning  ? shell::BoxIcon::kWarning
-                                  : shell::BoxIcon::kInformation;
+platform::BoxIcon BoxIconOf(Icon icon) {
+  return icon == Icon::Stop       ? platform::BoxIcon::kStop
+         : icon == Icon::Question ? platform::BoxIcon::kQuestion
+         : icon == Icon::Warning  ? platform::BoxIcon::kWarning
+                                  : platform::BoxIcon::kInformation;
 }
 
 }  // namespace
 
 void ShellHost::MessageBox(const std::string& text, const std::string& caption, Icon icon) {
-  shell::Prompts().messageBox(text, caption, shell::BoxButtons::kOk, BoxIconOf(icon));
+  platform::Prompts().messageBox(text, caption, platform::BoxButtons::kOk, BoxIconOf(icon));
 }
 
 bool ShellHost::Confirm(const std::string& text, const std::string& caption, Icon icon) {
-  return shell::Prompts().messageBox(text, caption, shell::BoxButtons::kOkCancel, BoxIconOf(icon)) == shell::kIdOk;
+  return platform::Prompts().messageBox(text, caption, platform::BoxButtons::kOkCancel, BoxIconOf(icon)) == platform::kIdOk;
 }
 
 void ShellHost::ShowProgress(const std::string& text) {
@@ -43,27 +43,27 @@ void ShellHost::ShowProgress(const std::string& text) {
 }
 
 void ShellHost::OpenMessageWindow(const std::string& text) {
-  messageWindows_.push_back(shell::Prompts().openMessageWindow(text));
+  messageWindows_.push_back(platform::Prompts().openMessageWindow(text));
 }
 
 void ShellHost::CloseMessageWindow() {
   if (messageWindows_.empty()) return;
-  shell::Prompts().closeMessageWindow(messageWindows_.back());
+  platform::Prompts().closeMessageWindow(messageWindows_.back());
   messageWindows_.pop_back();
 }
 
-bool ShellHost::ConfirmDelete() { return shell::Prompts().confirmDelete(); }
+bool ShellHost::ConfirmDelete() { return platform::Prompts().confirmDelete(); }
 
 std::optional<std::string> ShellHost::ChooseFile(FileDialogKind kind, const std::string& title,
                                                  const std::string& filter, const std::string& directory,
                                                  const std::string& initial) {
-  shell::FileChoice c;
+  platform::FileChoice c;
   c.save = kind != FileDialogKind::Open;
   c.title = title;
   c.directory = directory;
   c.fileName = initial;
   c.filters = {"Karteien (" + filter + ")", "Alle Dateien (*)"};
-  return shell::Prompts().chooseFile(c);
+  return platform::Prompts().chooseFile(c);
 }
 
 void ShellHost::SetWaitCursor(bool on) {

@@ -11,7 +11,7 @@
 
 #include "cardfile/core/host.h"
 #include "shell/core/messages.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 
 namespace cardfile::ui {
 
@@ -49,7 +49,7 @@ class ShellHost : public QObject, public Host {
   shell::MessageTarget* frame_;
   shell::MessageTarget* window_ = nullptr;
   std::string startDirectory_;
-  std::vector<shell::MessageWindowId> messageWindows_;
+  std::vector<platform::MessageWindowId> messageWindows_;
   int waitDepth_ = 0;
   bool keyPressed_ = false;
   std::chrono::steady_clock::time_point lastLook_;

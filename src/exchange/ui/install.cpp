@@ -14,7 +14,7 @@
 #include "platform/windirs.h"
 #include "resources/strings.h"
 #include "shell/core/commands.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/progress_run.h"
 
@@ -37,15 +37,15 @@ CardLabels LabelsOf(cardfile::CardFileController& c) {
 DialogServices Services(shell::MainWindow& main) {
   DialogServices s;
   s.ask = [](const std::string& text, const std::string& b1, const std::string& b2, const std::string& b3) {
-    return shell::Prompts().ask(text, b1, b2, b3);
+    return platform::Prompts().ask(text, b1, b2, b3);
   };
   s.help = [&main](int context) { main.showHelp(context); };
   s.browse = [&main]() -> std::string {
-    shell::FileChoice choice;
+    platform::FileChoice choice;
     choice.title = "Datei wählen";
     choice.directory = main.startDirectory();
     choice.filters = {"Alle Dateien (*.*)"};
-    auto chosen = shell::Prompts().chooseFile(choice);
+    auto chosen = platform::Prompts().chooseFile(choice);
     return chosen ? *chosen : std::string();
   };
   return s;
@@ -66,7 +66,7 @@ auto WithProgress(shell::MainWindow& main, int messageId, long total, Run run) {
 // The run on the window's card table: the settings just saved, the window's collection.
 void RunExportOn(shell::MainWindow& main, cardfile::CardFileController& c) {
   ExportFormat f = LoadExportFormat(IniPath(), DriverDirectory(main));
-  auto& prompts = shell::Prompts();
+  auto& prompts = platform::Prompts();
   c.Session().Card().Select();
   const long total = f.source == 2 ? static_cast<long>(c.List().Count()) : static_cast<long>(c.Cards().Count());
   ExportRunResult r = WithProgress(main, 2034, total, [&](const std::function<bool(long)>& progress) {
@@ -74,11 +74,11 @@ void RunExportOn(shell::MainWindow& main, cardfile::CardFileController& c) {
   });
   if (r.messageId == 2046) prompts.ask(resources::StringText(2046), "", "Ok", "");
   else if (r.messageId == 2019)
-    prompts.messageBox(resources::StringText(2019), "KORVEN", shell::BoxButtons::kOk, shell::BoxIcon::kInformation);
+    prompts.messageBox(resources::StringText(2019), "KORVEN", platform::BoxButtons::kOk, platform::BoxIcon::kInformation);
   else if (r.cancelled)
-    prompts.messageBox(r.message, "KORVEN", shell::BoxButtons::kOk, shell::BoxIcon::kInformation);
+    prompts.messageBox(r.message, "KORVEN", platform::BoxButtons::kOk, platform::BoxIcon::kInformation);
   else if (!r.ok && !r.message.empty())
-    prompts.messageBox(r.message, "Fehler", shell::BoxButtons::kOk, shell::BoxIcon::kStop);
+    prompts.messageBox(r.message, "Fehler", platform::BoxButtons::kOk, platform::BoxIcon::kStop);
 }
 
 // Appends through the engine: the window's table is closed for the run (the import opens it
@@ -91,7 +91,7 @@ bool RunImportOn(shell::MainWindow& main, cardfile::CardFileController& c, const
   session.Card().Select();
   const int order = engine::CurrentOrder();
   engine::Use("", nullptr, 0);
-  auto& prompts = shell::Prompts();
+  auto& prompts = platform::Prompts();
   ImportResult r = WithProgress(main, 2042, static_cast<long>(cards.size()), [&](const std::function<bool(long)>& progress) {
     return AppendCards(session.Path(), indexSlots, cards, progress);
   });
@@ -99,11 +99,11 @@ bool RunImportOn(shell::MainWindow& main, cardfile::CardFileController& c, const
   session.AttachIndexes(session.Settings().indexSwitches, false);
   if (order > 0) session.SelectOrder(order);
   if (r.cancelled)
-    prompts.messageBox("Der Import wurde abgebrochen; die Kartei ist unverändert.", "KORVEN", shell::BoxButtons::kOk,
-                       shell::BoxIcon::kInformation);
+    prompts.messageBox("Der Import wurde abgebrochen; die Kartei ist unverändert.", "KORVEN", platform::BoxButtons::kOk,
+                       platform::BoxIcon::kInformation);
   else if (!r.ok)
     prompts.messageBox("Der Import ist fehlgeschlagen; die Kartei ist unverändert.\r" + r.message, "Fehler",
-                       shell::BoxButtons::kOk, shell::BoxIcon::kStop);
+                       platform::BoxButtons::kOk, platform::BoxIcon::kStop);
   return r.ok;
 }
 

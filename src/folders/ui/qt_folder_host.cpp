@@ -6,16 +6,16 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 
 namespace folders::ui {
 
 int QtFolderHost::Ask(const std::string& text, const std::string& b1, const std::string& b2, const std::string& b3) {
-  return shell::Prompts().ask(text, b1, b2, b3);
+  return platform::Prompts().ask(text, b1, b2, b3);
 }
 
 void QtFolderHost::Inform(const std::string& text, const std::string& caption) {
-  shell::Prompts().messageBox(text, caption, shell::BoxButtons::kOk, shell::BoxIcon::kInformation);
+  platform::Prompts().messageBox(text, caption, platform::BoxButtons::kOk, platform::BoxIcon::kInformation);
 }
 
 std::vector<std::string> DocumentFilters(const std::string& pattern) {
@@ -33,11 +33,11 @@ std::vector<std::string> DocumentFilters(const std::string& pattern) {
 
 std::optional<std::string> QtFolderHost::ChooseDocument(const std::string& title, const std::string& pattern,
                                                         const std::string& directory) {
-  shell::FileChoice choice;
+  platform::FileChoice choice;
   choice.title = title;
   choice.directory = directory;
   choice.filters = DocumentFilters(pattern);
-  return shell::Prompts().chooseFile(choice);
+  return platform::Prompts().chooseFile(choice);
 }
 
 void QtFolderHost::SetWaitCursor(bool on) {

@@ -8,6 +8,7 @@
 #include "engine/charset.h"
 #include "engine/os.h"
 #include "platform/profile.h"
+#include "platform/text_util.h"
 
 namespace install {
 namespace {
@@ -31,17 +32,6 @@ bool IsUtf8(const std::string& s) {
 }
 
 std::string AsUtf8(const std::string& s) { return IsUtf8(s) ? s : engine::Cp1252ToUtf8(s); }
-
-// At most maxChars characters of a UTF-8 text, never cutting a character.
-std::string Utf8Prefix(const std::string& s, size_t maxChars) {
-  size_t chars = 0, i = 0;
-  while (i < s.size() && chars < maxChars) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) >> 6) == 0x2) ++i;
-    ++chars;
-  }
-  return s.substr(0, i);
-}
 
 std::string Slashes(std::string s) {
   std::replace(s.begin(), s.end(), '\\', '/');
@@ -101,13 +91,13 @@ IniProblem ReadInstallIni(const std::string& sourceDir, InstallIni* ini) {
   auto group = Value(file, "INFO", "GRUPPE", kTextSize * 4);
   if (!bitmap || !name || !mainDir || !group) return faulty;
   ini->bitmap = *bitmap;
-  ini->name = Utf8Prefix(*name, kTextSize - 1);
+  ini->name = platform::Utf8Prefix(*name, kTextSize - 1);
   ini->mainDirectory = Slashes(*mainDir);
   // "~/Korven" proposes a directory in the user's home.
   const char* home = std::getenv("HOME");
   if (home && *home && (ini->mainDirectory == "~" || ini->mainDirectory.rfind("~/", 0) == 0))
     ini->mainDirectory = home + ini->mainDirectory.substr(1);
-  ini->group = Utf8Prefix(*group, kTextSize - 1);
+  ini->group = platform::Utf8Prefix(*group, kTextSize - 1);
   ini->diskCount = profile::GetInt(file, "INFO", "DISK", 0);
   ini->subdirCount = profile::GetInt(file, "INFO", "UVERZEICHNISSE", -1);
   if (ini->diskCount <= 0 || ini->subdirCount < 0 || ini->subdirCount > kMaxSubdirectories) return faulty;

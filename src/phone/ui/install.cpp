@@ -15,7 +15,7 @@
 #include "phone/ui/telephone_dialog.h"
 #include "platform/desktop_uri.h"
 #include "shell/core/commands.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "shell/widgets/main_window.h"
 
 namespace phone::ui {
@@ -85,7 +85,7 @@ void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, QWid
     const DesktopDialResult result =
         DialThroughDesktop(number, DialRules(main.frame().modem()), platform::OpenWithDesktop, &uri);
     if (result != DesktopDialResult::kHandedOver)
-      shell::Prompts().ask(DesktopDialText(result, number, uri), "Ok", "", "");
+      platform::Prompts().ask(DesktopDialText(result, number, uri), "Ok", "", "");
   } else {
     OpenTelephone(main, &card, field);
   }

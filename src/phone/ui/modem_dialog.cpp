@@ -18,7 +18,7 @@
 #include "phone/core/port_names.h"
 #include "phone/ui/qt_serial_port.h"
 #include "phone/ui/texts.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 
 namespace phone::ui {
 namespace {
@@ -176,7 +176,7 @@ void ModemDialog::accept() {
   // Kept only once chosen: until then the route follows whether a modem port is there.
   if (viaDesktop_->isChecked() != desktopAtStart_ &&
       !WriteDialRoute(iniPath_, viaDesktop_->isChecked() ? DialRoute::kDesktop : DialRoute::kModem))
-    shell::Prompts().ask("Die Wahl zwischen Modem und Desktop konnte nicht in " + iniPath_ + " gespeichert werden.",
+    platform::Prompts().ask("Die Wahl zwischen Modem und Desktop konnte nicht in " + iniPath_ + " gespeichert werden.",
                          "Ok", "", "");
   QDialog::accept();
 }

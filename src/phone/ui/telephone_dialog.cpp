@@ -15,7 +15,7 @@
 #include "phone/ui/qt_serial_port.h"
 #include "phone/ui/texts.h"
 #include "resources/strings.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "shell/core/waits.h"
 #include "resources/help_contexts.h"
 
@@ -302,7 +302,7 @@ void TelephoneDialog::dialOnDesktop(ModemSettings& settings, const std::string& 
   const DesktopDialResult result = DialThroughDesktop(number, DialRules(settings), options_.openUri, &uri);
   const std::string text = DesktopDialText(result, number, uri);
   if (result == DesktopDialResult::kHandedOver) status(text);
-  else shell::Prompts().ask(text, "Ok", "", "");
+  else platform::Prompts().ask(text, "Ok", "", "");
 }
 
 void TelephoneDialog::handsetChanged() { handset_->setLifted(telephone_.handsetLifted); }
@@ -365,7 +365,7 @@ void TelephoneDialog::lineLost() {
 }
 
 void TelephoneDialog::message(int number) {
-  shell::Prompts().ask(resources::StringText(number), "Ok", "", "");
+  platform::Prompts().ask(resources::StringText(number), "Ok", "", "");
 }
 
 void TelephoneDialog::waitWithMessages(uint32_t ms) { shell::WaitWithMessages(ms); }

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "resources/strings.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 
 namespace print::ui {
 
@@ -20,7 +20,7 @@ int PositiveNumber(const std::string& text) {
   return static_cast<int>(v);
 }
 
-void Say(const std::string& message) { shell::Prompts().ask(message, "", "Ok", ""); }
+void Say(const std::string& message) { platform::Prompts().ask(message, "", "Ok", ""); }
 
 }  // namespace
 
@@ -29,12 +29,12 @@ int CheckNewFormat(const NewFormatInput& in) {
       {&in.pageHeight, 100}, {&in.pageWidth, 101}, {&in.columns, 103}, {&in.rows, 104}};
   for (const auto& [text, control] : numbers) {
     if (PositiveNumber(*text) == 0) {
-      shell::Prompts().ask(Text(2049), "", "Ok", "");
+      platform::Prompts().ask(Text(2049), "", "Ok", "");
       return control;
     }
   }
   if (in.name.empty()) {
-    shell::Prompts().ask(Text(2050), "", "Ok", "");
+    platform::Prompts().ask(Text(2050), "", "Ok", "");
     return 102;
   }
   return 0;
@@ -58,7 +58,7 @@ std::optional<std::string> FormatManager::CreateNew(const NewFormatInput& in) {
                           static_cast<uint16_t>(PositiveNumber(in.columns)),
                           static_cast<uint16_t>(PositiveNumber(in.rows)), printer_);
   std::string fileName = FormatFileName(in.name);
-  if (FormatFileExists(driverDir_, fileName) && shell::Prompts().ask(Text(2048), "Abbrechen", "", "Überschreiben") != 3)
+  if (FormatFileExists(driverDir_, fileName) && platform::Prompts().ask(Text(2048), "Abbrechen", "", "Überschreiben") != 3)
     return std::nullopt;
   if (!Save(fileName)) return std::nullopt;
   return fileName;
@@ -82,7 +82,7 @@ bool FormatManager::Save(const std::string& fileName) {
 }
 
 bool FormatManager::Delete(const std::string& fileName) {
-  if (!shell::Prompts().confirmDelete()) return false;
+  if (!platform::Prompts().confirmDelete()) return false;
   std::string message;
   if (!DeleteFormatFile(driverDir_, fileName, &message)) {
     Say(message);

@@ -24,7 +24,7 @@
 #include "platform/qt_font.h"
 #include "print/ui/print_render.h"
 #include "resources/strings.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "shell/widgets/font_dialog.h"
 #include "resources/help_contexts.h"
 
@@ -252,7 +252,7 @@ FormatDesigner::FormatDesigner(PrintFormat& format, const std::string& fileName,
   };
   picture_->askText = []() -> std::optional<std::string> {
     std::string text;
-    if (!shell::Prompts().enterText("Drucktext", "", 161, &text)) return std::nullopt;
+    if (!platform::Prompts().enterText("Drucktext", "", 161, &text)) return std::nullopt;
     return engine::Utf8ToCp1252(text);
   };
   picture_->onCell = [this](int row, int column) {
@@ -416,7 +416,7 @@ void PrintFormatsDialog::print() {
   if (name.empty()) return;
   if (!manager_.Load(name)) return;
   if (source_.recordCount <= 0) {
-    shell::Prompts().ask(std::string(resources::StringText(2051)), "", "Ok", "");
+    platform::Prompts().ask(std::string(resources::StringText(2051)), "", "Ok", "");
   } else {
     bool go;
     if (runPrintDialog) {
@@ -430,7 +430,7 @@ void PrintFormatsDialog::print() {
       std::string message;
       bool printed = PrintRecords(printer_, *manager_.CurrentFormat(), source_.recordCount, source_.fetch, &message);
       QApplication::restoreOverrideCursor();
-      if (!printed) shell::Prompts().ask(message, "", "Ok", "");
+      if (!printed) platform::Prompts().ask(message, "", "Ok", "");
     }
   }
   QDialog::accept();

@@ -11,7 +11,7 @@
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/work_area.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 
 namespace shell {
 
@@ -66,8 +66,8 @@ void FileErrorHook::operator()() {
   WriteErrorLog(options_.logPath, FormatErrorLog(message, area, order, options_.clock()));
   if (ending_) return;
   std::string text = engine::Cp850ToUtf8(message) + "\r" + kFileErrorQuestion;
-  int answer = Prompts().messageBox(text, kFileErrorCaption, BoxButtons::kOkCancel, BoxIcon::kStop);
-  if (answer == kIdCancel) {
+  int answer = platform::Prompts().messageBox(text, kFileErrorCaption, platform::BoxButtons::kOkCancel, platform::BoxIcon::kStop);
+  if (answer == platform::kIdCancel) {
     ending_ = true;
     if (options_.endProgram) options_.endProgram();
   }

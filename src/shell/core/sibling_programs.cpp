@@ -9,7 +9,7 @@
 #include "platform/x11_windows.h"
 #include "resources/strings.h"
 #include "shell/core/commands.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "shell/core/sibling_entries.h"
 
 namespace shell {
@@ -42,8 +42,8 @@ SiblingRun RunSibling(const SiblingProgram& sibling, const std::string& iniPath,
   std::string directory =
       platform::profile::GetString(iniPath, kSiblingSection, sibling.key, kSiblingMissing, kDirectoryChars + 1);
   if (directory == kSiblingMissing) {
-    Prompts().messageBox(resources::StringText(sibling.missingText), sibling.caption, BoxButtons::kOk,
-                         BoxIcon::kInformation);
+    platform::Prompts().messageBox(resources::StringText(sibling.missingText), sibling.caption, platform::BoxButtons::kOk,
+                         platform::BoxIcon::kInformation);
     return SiblingRun::kMissing;
   }
   if (desktop.activateWindowTitled(sibling.windowTitle)) return SiblingRun::kActivated;

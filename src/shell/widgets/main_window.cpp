@@ -22,7 +22,7 @@
 
 #include "platform/sysinfo.h"
 #include "shell/core/commands.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "shell/core/window_arrangement.h"
 #include "shell/widgets/about_dialog.h"
 #include "shell/widgets/bars.h"
@@ -120,7 +120,7 @@ MainWindow::MainWindow(const std::string& startDirectory, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-  if (memoryWindow_) Prompts().closeMessageWindow(memoryWindow_);
+  if (memoryWindow_) platform::Prompts().closeMessageWindow(memoryWindow_);
   // Card-file windows first; the record clipboard closes after them, with its owner.
   for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
   delete help_.data();
@@ -406,8 +406,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   if (frame_.writeLayout(layoutPath(), layoutRecords()) != 0) {
-    Prompts().messageBox("Die Datei KV.CFG konnte nicht geschrieben werden.\rDie Fensteranordnung bleibt wie zuvor.",
-                         "Korven", BoxButtons::kOk, BoxIcon::kWarning);
+    platform::Prompts().messageBox("Die Datei KV.CFG konnte nicht geschrieben werden.\rDie Fensteranordnung bleibt wie zuvor.",
+                         "Korven", platform::BoxButtons::kOk, platform::BoxIcon::kWarning);
   }
   mdi_->closeAllSubWindows();
   if (!mdi_->subWindowList().isEmpty()) {
@@ -474,12 +474,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::showFreeMemory(bool pressed) {
   if (memoryWindow_) {
-    Prompts().closeMessageWindow(memoryWindow_);
+    platform::Prompts().closeMessageWindow(memoryWindow_);
     memoryWindow_ = 0;
   }
   if (!pressed) return;
   QString bytes = QLocale(QLocale::German).toString(static_cast<qulonglong>(platform::FreeMemoryBytes()));
-  memoryWindow_ = Prompts().openMessageWindow(("Freier Speicher:\r" + bytes + " Bytes").toStdString());
+  memoryWindow_ = platform::Prompts().openMessageWindow(("Freier Speicher:\r" + bytes + " Bytes").toStdString());
 }
 
 void MainWindow::setSearchText(const std::string& text) {

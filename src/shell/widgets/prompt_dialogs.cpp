@@ -13,7 +13,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "shell/core/text_util.h"
+#include "platform/text_util.h"
 #include "shell/widgets/pictures.h"
 
 namespace shell {
@@ -51,7 +51,7 @@ ThreeButtonDialog::ThreeButtonDialog(QWidget* parent, std::string_view text, std
   QPushButton* first = nullptr;
   for (int i = 0; i < 3; ++i) {
     // Captions are held in buffers of 20 characters.
-    auto* b = new QPushButton(DisplayText(Utf8Prefix(captions[i], 20)), this);
+    auto* b = new QPushButton(DisplayText(platform::Utf8Prefix(captions[i], 20)), this);
     b->setObjectName(QString::number(i + 1));
     b->setMinimumWidth(90);
     b->setVisible(!captions[i].empty());
@@ -112,7 +112,7 @@ TextInputDialog::TextInputDialog(QWidget* parent, std::string_view label, std::s
     : QDialog(parent) {
   setObjectName(QStringLiteral("DLG_TEXTEINGABE"));
   setWindowTitle(QStringLiteral("Texteingabe"));
-  auto* l = new QLabel(DisplayText(Utf8Prefix(label, 19)), this);
+  auto* l = new QLabel(DisplayText(platform::Utf8Prefix(label, 19)), this);
   l->setObjectName(QStringLiteral("100"));
   edit_ = new QLineEdit(DisplayText(initial), this);
   edit_->setObjectName(QStringLiteral("101"));
@@ -216,17 +216,17 @@ int QtPromptService::ask(std::string_view text, std::string_view b1, std::string
   return r >= 1 && r <= 3 ? r : 2;
 }
 
-MessageWindowId QtPromptService::openMessageWindow(std::string_view text) {
+platform::MessageWindowId QtPromptService::openMessageWindow(std::string_view text) {
   auto* w = new MessageWindow(PromptParent(), text);
   w->show();
   w->raise();
   w->repaint();
-  MessageWindowId id = next_++;
+  platform::MessageWindowId id = next_++;
   windows_.insert(id, w);
   return id;
 }
 
-void QtPromptService::closeMessageWindow(MessageWindowId id) {
+void QtPromptService::closeMessageWindow(platform::MessageWindowId id) {
   QPointer<MessageWindow> w = windows_.take(id);
   if (w) {
     w->hide();
@@ -239,7 +239,7 @@ bool QtPromptService::enterText(std::string_view label, std::string_view initial
   TextInputDialog dialog(PromptParent(), label, initial, maxLength);
   if (dialog.exec() != QDialog::Accepted) return false;
   std::string text = dialog.text().toStdString();
-  *result = maxLength > 0 ? Utf8Prefix(text, maxLength - 1) : text;
+  *result = maxLength > 0 ? platform::Utf8Prefix(text, maxLength - 1) : text;
   return true;
 }
 
@@ -248,16 +248,16 @@ bool QtPromptService::confirmDelete() {
   return dialog.exec() == QDialog::Accepted;
 }
 
-int QtPromptService::messageBox(std::string_view text, std::string_view caption, BoxButtons buttons, BoxIcon icon) {
+int QtPromptService::messageBox(std::string_view text, std::string_view caption, platform::BoxButtons buttons, platform::BoxIcon icon) {
   QMessageBox box(PromptParent());
   box.setWindowTitle(DisplayText(caption));
   box.setText(DisplayText(text));
   switch (icon) {
-    case BoxIcon::kInformation: box.setIcon(QMessageBox::Information); break;
-    case BoxIcon::kQuestion: box.setIcon(QMessageBox::Question); break;
-    case BoxIcon::kWarning: box.setIcon(QMessageBox::Warning); break;
-    case BoxIcon::kStop: box.setIcon(QMessageBox::Critical); break;
-    case BoxIcon::kNone: break;
+    case platform::BoxIcon::kInformation: box.setIcon(QMessageBox::Information); break;
+    case platform::BoxIcon::kQuestion: box.setIcon(QMessageBox::Question); break;
+    case platform::BoxIcon::kWarning: box.setIcon(QMessageBox::Warning); break;
+    case platform::BoxIcon::kStop: box.setIcon(QMessageBox::Critical); break;
+    case platform::BoxIcon::kNone: break;
   }
   struct B {
     const char* text;
@@ -266,20 +266,20 @@ int QtPromptService::messageBox(std::string_view text, std::string_view caption,
   };
   std::vector<B> list;
   switch (buttons) {
-    case BoxButtons::kOk: list = {{"OK", QMessageBox::AcceptRole, kIdOk}}; break;
-    case BoxButtons::kOkCancel:
-      list = {{"OK", QMessageBox::AcceptRole, kIdOk}, {"Abbrechen", QMessageBox::RejectRole, kIdCancel}};
+    case platform::BoxButtons::kOk: list = {{"OK", QMessageBox::AcceptRole, platform::kIdOk}}; break;
+    case platform::BoxButtons::kOkCancel:
+      list = {{"OK", QMessageBox::AcceptRole, platform::kIdOk}, {"Abbrechen", QMessageBox::RejectRole, platform::kIdCancel}};
       break;
-    case BoxButtons::kYesNo:
-      list = {{"Ja", QMessageBox::YesRole, kIdYes}, {"Nein", QMessageBox::NoRole, kIdNo}};
+    case platform::BoxButtons::kYesNo:
+      list = {{"Ja", QMessageBox::YesRole, platform::kIdYes}, {"Nein", QMessageBox::NoRole, platform::kIdNo}};
       break;
-    case BoxButtons::kYesNoCancel:
-      list = {{"Ja", QMessageBox::YesRole, kIdYes},
-              {"Nein", QMessageBox::NoRole, kIdNo},
-              {"Abbrechen", QMessageBox::RejectRole, kIdCancel}};
+    case platform::BoxButtons::kYesNoCancel:
+      list = {{"Ja", QMessageBox::YesRole, platform::kIdYes},
+              {"Nein", QMessageBox::NoRole, platform::kIdNo},
+              {"Abbrechen", QMessageBox::RejectRole, platform::kIdCancel}};
       break;
-    case BoxButtons::kRetryCancel:
-      list = {{"Wiederholen", QMessageBox::AcceptRole, kIdRetry}, {"Abbrechen", QMessageBox::RejectRole, kIdCancel}};
+    case platform::BoxButtons::kRetryCancel:
+      list = {{"Wiederholen", QMessageBox::AcceptRole, platform::kIdRetry}, {"Abbrechen", QMessageBox::RejectRole, platform::kIdCancel}};
       break;
   }
   std::vector<std::pair<QAbstractButton*, int>> made;
@@ -292,7 +292,7 @@ int QtPromptService::messageBox(std::string_view text, std::string_view caption,
   return made.back().second;
 }
 
-void SetUpFileDialog(QFileDialog& dialog, const FileChoice& choice) {
+void SetUpFileDialog(QFileDialog& dialog, const platform::FileChoice& choice) {
   dialog.setWindowTitle(DisplayText(choice.title));
   dialog.setDirectory(QString::fromStdString(choice.directory));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -310,7 +310,7 @@ void SetUpFileDialog(QFileDialog& dialog, const FileChoice& choice) {
   dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Abbrechen"));
 }
 
-std::optional<std::string> QtPromptService::chooseFile(const FileChoice& choice) {
+std::optional<std::string> QtPromptService::chooseFile(const platform::FileChoice& choice) {
   QFileDialog dialog(PromptParent());
   SetUpFileDialog(dialog, choice);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

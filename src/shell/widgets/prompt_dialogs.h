@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <string_view>
 
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 
 class QLabel;
 class QLineEdit;
@@ -84,21 +84,21 @@ class DeleteConfirmDialog : public QDialog {
   bool armedOk_ = true, armedCancel_ = true;
 };
 
-class QtPromptService : public PromptService {
+class QtPromptService : public platform::PromptService {
  public:
   int ask(std::string_view text, std::string_view b1, std::string_view b2, std::string_view b3) override;
-  MessageWindowId openMessageWindow(std::string_view text) override;
-  void closeMessageWindow(MessageWindowId window) override;
+  platform::MessageWindowId openMessageWindow(std::string_view text) override;
+  void closeMessageWindow(platform::MessageWindowId window) override;
   bool enterText(std::string_view label, std::string_view initial, size_t maxLength, std::string* result) override;
   bool confirmDelete() override;
-  int messageBox(std::string_view text, std::string_view caption, BoxButtons buttons, BoxIcon icon) override;
-  std::optional<std::string> chooseFile(const FileChoice& choice) override;
+  int messageBox(std::string_view text, std::string_view caption, platform::BoxButtons buttons, platform::BoxIcon icon) override;
+  std::optional<std::string> chooseFile(const platform::FileChoice& choice) override;
 
-  MessageWindow* messageWindow(MessageWindowId id) const { return windows_.value(id); }
+  MessageWindow* messageWindow(platform::MessageWindowId id) const { return windows_.value(id); }
 
  private:
-  QMap<MessageWindowId, QPointer<MessageWindow>> windows_;
-  MessageWindowId next_ = 1;
+  QMap<platform::MessageWindowId, QPointer<MessageWindow>> windows_;
+  platform::MessageWindowId next_ = 1;
 };
 
 // The window prompts belong to: the active window, else the program's main window.
@@ -107,6 +107,6 @@ QWidget* PromptParent();
 // Sets up the file chooser for a choice: title, directory, filters, German labels. The callers
 // ask their own questions about an existing file ("Datei laden?", "Überschreiben?"), so the
 // dialog asks none of its own.
-void SetUpFileDialog(QFileDialog& dialog, const FileChoice& choice);
+void SetUpFileDialog(QFileDialog& dialog, const platform::FileChoice& choice);
 
 }  // namespace shell

@@ -16,7 +16,7 @@
 #include "engine/work_area.h"
 #include "scripted_host.h"
 #include "shell/core/error_log.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "temp_dir.h"
 
 namespace {
@@ -35,7 +35,7 @@ class TruncatedFill : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    shell::SetPromptService(&prompts_);
+    platform::SetPromptService(&prompts_);
     shell::InstallFileErrorHook({});
     // Every read goes to the file, as it does once the file is bigger than the read cache.
     engine::os::SetCacheBudget(0);
@@ -57,7 +57,7 @@ class TruncatedFill : public EngineTest {
     w_.reset();
     engine::os::SetCacheBudget(64u * 1024 * 1024);
     engine::InstallErrorHook(nullptr);
-    shell::SetPromptService(nullptr);
+    platform::SetPromptService(nullptr);
     EngineTest::TearDown();
   }
   // Cuts the table after kKept records once the fill has looked for keys this often.
@@ -70,7 +70,7 @@ class TruncatedFill : public EngineTest {
   }
   int FileErrorQuestions() const {
     return static_cast<int>(std::count_if(prompts_.asked().begin(), prompts_.asked().end(), [](const auto& a) {
-      return a.kind == shell::ScriptedPromptService::Kind::kMessageBox && a.caption == shell::kFileErrorCaption;
+      return a.kind == platform::ScriptedPromptService::Kind::kMessageBox && a.caption == shell::kFileErrorCaption;
     }));
   }
   // Each listed record once, each row showing its own card.
@@ -85,7 +85,7 @@ class TruncatedFill : public EngineTest {
   }
 
   ScriptedHost host_;
-  shell::ScriptedPromptService prompts_;
+  platform::ScriptedPromptService prompts_;
   std::unique_ptr<CardFileController> w_;
   std::string path_;
   off_t cutAt_ = 0;
@@ -104,7 +104,7 @@ TEST_F(TruncatedFill, AsksOncePerFillAndListsEveryReadableCardOnce) {
   int questions = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    prompts_.queue(shell::kIdOk);  // "Programm weiterführen"
+    prompts_.queue(platform::kIdOk);  // "Programm weiterführen"
     c.fill();
     EXPECT_EQ(FileErrorQuestions(), ++questions);
     EXPECT_EQ(ListedRecords(), whole);
@@ -117,7 +117,7 @@ TEST_F(TruncatedFill, AsksOncePerFillAndListsEveryReadableCardOnce) {
 // The cut comes while the fill runs: a card read before it stays listed as it was read.
 TEST_F(TruncatedFill, CutWhileTheFillRuns) {
   CutDuringFill(4);  // records 1, 24, 7 and 30 have been read by then
-  prompts_.queue(shell::kIdOk);
+  prompts_.queue(platform::kIdOk);
   w_->ShowAll();
   EXPECT_EQ(FileErrorQuestions(), 1);
   std::set<int32_t> expected{30};

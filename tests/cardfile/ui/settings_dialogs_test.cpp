@@ -18,7 +18,7 @@
 #include "engine/work_area.h"
 #include "scripted_dialogs.h"
 #include "shell/core/frame_controller.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "temp_dir.h"
 
 namespace {
@@ -164,14 +164,14 @@ class CardFileWindowSettings : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    shell::SetPromptService(&prompts_);
+    platform::SetPromptService(&prompts_);
   }
   void TearDown() override {
     window_.reset();
-    shell::SetPromptService(nullptr);
+    platform::SetPromptService(nullptr);
     EngineTest::TearDown();
   }
-  shell::ScriptedPromptService prompts_;
+  platform::ScriptedPromptService prompts_;
   shell::FrameController frame_{nullptr};
   std::unique_ptr<CardFileWidget> window_;
   ScriptedDialogs dialogs_;

@@ -15,7 +15,7 @@
 #include "engine/errors.h"
 #include "engine/work_area.h"
 #include "shell/core/frame_controller.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "temp_dir.h"
 
 namespace {
@@ -27,12 +27,12 @@ class CardFileWindowTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    shell::SetPromptService(&prompts_);
+    platform::SetPromptService(&prompts_);
     engine::InstallErrorHook([this] { hookCodes_.push_back(engine::DbErrorCode); });
   }
   void TearDown() override {
     window_.reset();
-    shell::SetPromptService(nullptr);
+    platform::SetPromptService(nullptr);
     EngineTest::TearDown();
   }
   CardFileWidget& Open(std::initializer_list<std::pair<const char*, bool>> cards) {
@@ -53,7 +53,7 @@ class CardFileWindowTest : public EngineTest {
     return window_->model()->index(row, column).data().toString();
   }
 
-  shell::ScriptedPromptService prompts_;
+  platform::ScriptedPromptService prompts_;
   shell::FrameController frame_{nullptr};
   std::unique_ptr<CardFileWidget> window_;
   std::vector<int> hookCodes_;
@@ -180,7 +180,7 @@ TEST_F(CardFileWindowTest, DeletingThreeSelectedRowsAsksOnce) {
   prompts_.queue(true);
   shell::send(&w, shell::WM_DELETE_SELECTED);
   int questions = 0;
-  for (const auto& a : prompts_.asked()) questions += a.kind == shell::ScriptedPromptService::Kind::kConfirmDelete;
+  for (const auto& a : prompts_.asked()) questions += a.kind == platform::ScriptedPromptService::Kind::kConfirmDelete;
   EXPECT_EQ(questions, 1);
   ASSERT_EQ(w.model()->rowCount(), 1);
   EXPECT_EQ(Cell(0, 0), QString(" C"));

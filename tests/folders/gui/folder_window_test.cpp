@@ -17,7 +17,7 @@
 #include "folders/ui/install.h"
 #include "folders/ui/qt_folder_host.h"
 #include "folders/ui/shelf_dialog.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 
 namespace {
 
@@ -30,10 +30,10 @@ class FolderWindowTest : public FolderTest {
  protected:
   void SetUp() override {
     FolderTest::SetUp();
-    shell::SetPromptService(&prompts_);
+    platform::SetPromptService(&prompts_);
   }
   void TearDown() override {
-    shell::SetPromptService(nullptr);
+    platform::SetPromptService(nullptr);
     FolderTest::TearDown();
   }
   std::unique_ptr<FolderWindow> Open(int folder, int32_t owner, const std::string& commandLine = "") {
@@ -57,7 +57,7 @@ class FolderWindowTest : public FolderTest {
     }
   }
 
-  shell::ScriptedPromptService prompts_;
+  platform::ScriptedPromptService prompts_;
 };
 
 TEST_F(FolderWindowTest, OpensOnTheFirstDocumentWithTheButtonsItNeeds) {

@@ -16,7 +16,7 @@
 #include "phone/ui/telephone_dialog.h"
 #include "pty_modem.h"
 #include "shell/core/commands.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "shell/widgets/main_window.h"
 #include "main_window_fixture.h"
 #include "temp_dir.h"

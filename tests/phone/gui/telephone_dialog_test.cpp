@@ -12,7 +12,7 @@
 #include "phone/core/port_names.h"
 #include "phone/ui/telephone_dialog.h"
 #include "pty_modem.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "temp_dir.h"
 
 namespace phone::ui {
@@ -23,9 +23,9 @@ class TelephoneDialogTest : public ::testing::Test {
   TelephoneDialogTest() {
     setenv("KORVEN_WINDIR", dir.path().c_str(), 1);
     mapCom1(modem.device());
-    shell::SetPromptService(&prompts);
+    platform::SetPromptService(&prompts);
   }
-  ~TelephoneDialogTest() override { shell::SetPromptService(nullptr); }
+  ~TelephoneDialogTest() override { platform::SetPromptService(nullptr); }
 
   void mapCom1(const std::string& device) {
     WriteFileBytes(dir.file("KORVEN.INI"), "[Ports]\r\nCOM1=" + device + "\r\n");
@@ -54,7 +54,7 @@ class TelephoneDialogTest : public ::testing::Test {
   TempDir dir;
   PtyModem modem;
   ModemSettings settings;
-  shell::ScriptedPromptService prompts;
+  platform::ScriptedPromptService prompts;
 };
 
 TEST_F(TelephoneDialogTest, TheFaxButtonOfTheFormDialsTheFaxNumberAtOnce) {

@@ -12,25 +12,25 @@
 #include "engine/charset.h"
 #include "print/ui/print_dialogs.h"
 #include "resources/strings.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "temp_dir.h"
 
 namespace print::ui {
 namespace {
 
-using shell::ScriptedPromptService;
+using platform::ScriptedPromptService;
 
 std::string Text(int id) { return std::string(resources::StringText(id)); }
 
 class PrintDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
-    shell::SetPromptService(&prompts_);
+    platform::SetPromptService(&prompts_);
     std::filesystem::create_directory(dir_.file("DRIVER"));
     printer_.setOutputFormat(QPrinter::PdfFormat);
     printer_.setResolution(300);
   }
-  void TearDown() override { shell::SetPromptService(nullptr); }
+  void TearDown() override { platform::SetPromptService(nullptr); }
 
   std::string Driver() const { return dir_.file("DRIVER"); }
   PrintSource Source(std::vector<std::string> names) {

@@ -7,12 +7,13 @@
 #include "engine/work_area.h"
 #include "engine/dbf_table.h"
 #include "engine/index_file.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "temp_dir.h"
 
 namespace {
 
 using namespace shell;
+using namespace platform;
 
 class ErrorLogTest : public EngineTest {
  protected:

@@ -1,4 +1,4 @@
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 namespace {
 
 using namespace shell;
+using namespace platform;
 
 TEST(ScriptedPrompts, AnswersFromTheQueueAndRecordsTheQuestions) {
   ScriptedPromptService p;

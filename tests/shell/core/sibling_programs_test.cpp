@@ -10,12 +10,13 @@
 
 #include "resources/strings.h"
 #include "shell/core/commands.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "temp_dir.h"
 
 namespace {
 
 using namespace shell;
+using namespace platform;
 
 class FakeDesktop : public SiblingDesktop {
  public:

@@ -18,13 +18,14 @@
 #include <vector>
 
 #include "shell/core/commands.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "shell/core/sibling_programs.h"
 #include "temp_dir.h"
 
 namespace {
 
 using namespace shell;
+using namespace platform;
 
 // An X server of the test's own: Xvfb on the first free display, which it names through a pipe.
 class PrivateXServer {

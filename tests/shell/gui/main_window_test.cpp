@@ -28,7 +28,7 @@
 #include "fake_card_widget.h"
 #include "shell/core/commands.h"
 #include "shell/core/error_log.h"
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 #include "shell/widgets/about_dialog.h"
 #include "shell/widgets/bars.h"
 #include "shell/widgets/help_window.h"
@@ -40,6 +40,7 @@
 namespace {
 
 using namespace shell;
+using namespace platform;
 
 class MainWindowTest : public EngineTest {
  protected:

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace shell;
+using namespace platform;
 
 TEST(ThreeButtonPrompt, ThePatternsShowTheirButtonsAndAnswerByPosition) {
   struct Case {

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-namespace shell {
+namespace platform {
 
 enum class BoxButtons { kOk, kOkCancel, kYesNo, kYesNoCancel, kRetryCancel };
 enum class BoxIcon { kNone, kInformation, kQuestion, kWarning, kStop };
@@ -114,4 +114,4 @@ class ScriptedPromptService : public PromptService {
   bool exhausted_ = false;
 };
 
-}  // namespace shell
+}  // namespace platform

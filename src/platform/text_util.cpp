@@ -1,6 +1,6 @@
-#include "shell/core/text_util.h"
+#include "platform/text_util.h"
 
-namespace shell {
+namespace platform {
 namespace {
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 }  // namespace
@@ -25,4 +25,4 @@ size_t Utf8Length(std::string_view text) {
   return n;
 }
 
-}  // namespace shell
+}  // namespace platform

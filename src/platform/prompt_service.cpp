@@ -1,10 +1,10 @@
-#include "shell/core/prompt_service.h"
+#include "platform/prompt_service.h"
 
 #include <algorithm>
 
-#include "shell/core/text_util.h"
+#include "platform/text_util.h"
 
-namespace shell {
+namespace platform {
 namespace {
 
 PromptService* g_service = nullptr;
@@ -100,4 +100,4 @@ std::optional<std::string> ScriptedPromptService::chooseFile(const FileChoice& c
   return std::nullopt;
 }
 
-}  // namespace shell
+}  // namespace platform
