@@ -9,9 +9,14 @@ namespace {
 
 PromptService* g_service = nullptr;
 
-ScriptedPromptService& Fallback() {
-  static ScriptedPromptService fallback;
+PromptService& Fallback() {
+  static QuietPromptService fallback;
   return fallback;
+}
+
+// The answer of Escape, or of the only button.
+int EscapeAnswer(BoxButtons buttons) {
+  return buttons == BoxButtons::kOk ? kIdOk : buttons == BoxButtons::kYesNo ? kIdNo : kIdCancel;
 }
 
 ScriptedPromptService::Asked Record(ScriptedPromptService::Kind kind, std::string_view text = {},
@@ -27,6 +32,26 @@ ScriptedPromptService::Asked Record(ScriptedPromptService::Kind kind, std::strin
 
 PromptService& Prompts() { return g_service ? *g_service : Fallback(); }
 void SetPromptService(PromptService* service) { g_service = service; }
+
+PromptServiceScope::PromptServiceScope(PromptService& service) : previous_(g_service) { g_service = &service; }
+PromptServiceScope::~PromptServiceScope() { g_service = previous_; }
+
+int QuietPromptService::ask(std::string_view text, std::string_view, std::string_view, std::string_view) {
+  if (say) say(text);
+  return 2;
+}
+
+int QuietPromptService::messageBox(std::string_view text, std::string_view, BoxButtons buttons, BoxIcon) {
+  if (say) say(text);
+  return EscapeAnswer(buttons);
+}
+
+std::vector<std::string> ScriptedPromptService::textsOf(Kind kind) const {
+  std::vector<std::string> texts;
+  for (const Asked& a : asked_)
+    if (a.kind == kind) texts.push_back(a.text);
+  return texts;
+}
 
 std::optional<ScriptedPromptService::Answer> ScriptedPromptService::next() {
   if (answers_.empty()) {
@@ -87,9 +112,10 @@ int ScriptedPromptService::messageBox(std::string_view text, std::string_view ca
   a.boxButtons = buttons;
   a.icon = icon;
   asked_.push_back(a);
+  if (buttons == BoxButtons::kOk) return kIdOk;
   auto answer = next();
   if (answer && std::holds_alternative<int>(*answer)) return std::get<int>(*answer);
-  return buttons == BoxButtons::kOk ? kIdOk : buttons == BoxButtons::kYesNo ? kIdNo : kIdCancel;
+  return EscapeAnswer(buttons);
 }
 
 std::optional<std::string> ScriptedPromptService::chooseFile(const FileChoice& choice) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,18 +60,69 @@ class PromptService {
 
   // The plain notice: a box with caption "Meldefenster" and OK only.
   void notice(std::string_view text) { messageBox(text, "Meldefenster", BoxButtons::kOk, BoxIcon::kNone); }
+  // A box with OK only.
+  void inform(std::string_view text, std::string_view caption, BoxIcon icon) {
+    messageBox(text, caption, BoxButtons::kOk, icon);
+  }
+  // A box with OK and Cancel: true for OK.
+  bool confirm(std::string_view text, std::string_view caption, BoxIcon icon) {
+    return messageBox(text, caption, BoxButtons::kOkCancel, icon) == kIdOk;
+  }
 
   // A file chooser: the full path chosen, or nullopt on Cancel.
   virtual std::optional<std::string> chooseFile(const FileChoice& choice) = 0;
 };
 
-// The service in force. Without one installed, a scripted service with an empty queue
-// answers (as if every prompt were closed with Escape).
+// The service in force. Without one installed, a quiet service answers (as if every prompt
+// were closed with Escape) and says nothing.
 PromptService& Prompts();
 void SetPromptService(PromptService* service);  // nullptr restores the fallback
 
+// Installs a service for the life of a scope and puts back the one before.
+class PromptServiceScope {
+ public:
+  explicit PromptServiceScope(PromptService& service);
+  ~PromptServiceScope();
+  PromptServiceScope(const PromptServiceScope&) = delete;
+  PromptServiceScope& operator=(const PromptServiceScope&) = delete;
+
+ private:
+  PromptService* previous_;
+};
+
+// The message window for the life of a scope: shown at once, closed at the end however the
+// work inside ends.
+class MessageWindowScope {
+ public:
+  explicit MessageWindowScope(std::string_view text) : id_(Prompts().openMessageWindow(text)) {}
+  ~MessageWindowScope() { Prompts().closeMessageWindow(id_); }
+  MessageWindowScope(const MessageWindowScope&) = delete;
+  MessageWindowScope& operator=(const MessageWindowScope&) = delete;
+
+ private:
+  MessageWindowId id_;
+};
+
+// Nobody at the screen, for command-line runs, benchmarks and fuzzing: every prompt gets the
+// answer of Escape, nothing is confirmed or chosen. The texts of questions and message boxes go
+// to `say` when one is set; message windows are only counted.
+class QuietPromptService : public PromptService {
+ public:
+  std::function<void(std::string_view text)> say;
+  int messageWindows = 0;  // opened so far
+
+  int ask(std::string_view text, std::string_view, std::string_view, std::string_view) override;
+  MessageWindowId openMessageWindow(std::string_view) override { return ++messageWindows; }
+  void closeMessageWindow(MessageWindowId) override {}
+  bool enterText(std::string_view, std::string_view, size_t, std::string*) override { return false; }
+  bool confirmDelete() override { return false; }
+  int messageBox(std::string_view text, std::string_view, BoxButtons buttons, BoxIcon) override;
+  std::optional<std::string> chooseFile(const FileChoice&) override { return std::nullopt; }
+};
+
 // Answers from a queue, records every question. With the queue empty each prompt gets the
-// answer of Escape (2, Cancel, false, nullopt) and exhausted() turns true.
+// answer of Escape (2, Cancel, false, nullopt) and exhausted() turns true. A box with OK only
+// has nothing to choose and takes no answer from the queue.
 class ScriptedPromptService : public PromptService {
  public:
   enum class Kind { kAsk, kOpenMessageWindow, kCloseMessageWindow, kEnterText, kConfirmDelete, kMessageBox, kChooseFile };
@@ -99,6 +151,8 @@ class ScriptedPromptService : public PromptService {
   std::optional<std::string> chooseFile(const FileChoice& choice) override;
 
   const std::vector<Asked>& asked() const { return asked_; }
+  // The texts of the questions of one kind, in the order asked.
+  std::vector<std::string> textsOf(Kind kind) const;
   bool exhausted() const { return exhausted_; }
   size_t pending() const { return answers_.size(); }
   // Message windows opened and not yet closed.

@@ -40,18 +40,45 @@ TEST(ScriptedPrompts, AnEmptyQueueAnswersLikeEscape) {
   EXPECT_TRUE(p.exhausted());
 }
 
+// A box with OK only has nothing to choose: the answer queued stays for the next question.
+TEST(ScriptedPrompts, ABoxWithOkOnlyTakesNoAnswer) {
+  ScriptedPromptService p;
+  p.queue(kIdOk);
+  p.inform("Nur zur Kenntnis", "KORVEN", BoxIcon::kInformation);
+  EXPECT_EQ(p.pending(), 1u);
+  EXPECT_TRUE(p.confirm("Weiter?", "KORVEN", BoxIcon::kQuestion));
+  EXPECT_FALSE(p.confirm("Noch einmal?", "KORVEN", BoxIcon::kQuestion));
+  EXPECT_EQ(p.textsOf(ScriptedPromptService::Kind::kMessageBox),
+            (std::vector<std::string>{"Nur zur Kenntnis", "Weiter?", "Noch einmal?"}));
+}
+
 TEST(ScriptedPrompts, MessageWindowsAndTheNotice) {
   ScriptedPromptService p;
-  SetPromptService(&p);
-  MessageWindowId w = Prompts().openMessageWindow("\r Die Exportdatei wird erzeugt...");
-  EXPECT_NE(w, 0);
-  EXPECT_EQ(p.openWindows().size(), 1u);
-  Prompts().closeMessageWindow(w);
-  EXPECT_TRUE(p.openWindows().empty());
-  Prompts().notice("Hallo");
-  EXPECT_EQ(p.asked().back().caption, "Meldefenster");
-  EXPECT_EQ(p.asked().back().boxButtons, BoxButtons::kOk);
-  SetPromptService(nullptr);
+  {
+    PromptServiceScope installed(p);
+    {
+      MessageWindowScope shown("\r Die Exportdatei wird erzeugt...");
+      EXPECT_EQ(p.openWindows().size(), 1u);
+    }
+    EXPECT_TRUE(p.openWindows().empty());
+    Prompts().notice("Hallo");
+    EXPECT_EQ(p.asked().back().caption, "Meldefenster");
+    EXPECT_EQ(p.asked().back().boxButtons, BoxButtons::kOk);
+  }
+  // The scope put the quiet fallback back: nothing more is recorded here.
+  Prompts().notice("Niemand sieht das");
+  EXPECT_EQ(p.asked().back().text, "Hallo");
+}
+
+TEST(QuietPrompts, AnswerLikeEscapeAndSayTheTexts) {
+  QuietPromptService q;
+  std::vector<std::string> said;
+  q.say = [&](std::string_view text) { said.emplace_back(text); };
+  EXPECT_EQ(q.ask("Frage", "Ja", "Nein", ""), 2);
+  EXPECT_FALSE(q.confirm("Sicher?", "KORVEN", BoxIcon::kQuestion));
+  EXPECT_EQ(q.messageBox("Ja oder nein?", "KORVEN", BoxButtons::kYesNo, BoxIcon::kQuestion), kIdNo);
+  EXPECT_FALSE(q.confirmDelete());
+  EXPECT_EQ(said, (std::vector<std::string>{"Frage", "Sicher?", "Ja oder nein?"}));
 }
 
 TEST(Waits, WaitUntilAPassedTickReturnsAtOnceAndWaitsRunMessages) {
