@@ -68,15 +68,16 @@ int g_iterations = 5;
 const char kSearchText[] = "kunde";
 
 // Answers like a user who presses no key and confirms nothing; notices go to stderr.
-struct BenchHost : QuietHost {
-  BenchHost() {
-    say = [](const std::string& text) { std::fprintf(stderr, "Meldung: %s\n", text.c_str()); };
+struct BenchPrompts : platform::QuietPromptService {
+  BenchPrompts() {
+    say = [](std::string_view text) { std::fprintf(stderr, "Meldung: %.*s\n", int(text.size()), text.data()); };
   }
 };
+BenchPrompts g_prompts;
 
 struct CardFile {
   std::string path;
-  BenchHost host;
+  QuietHost host;
   std::unique_ptr<CardFileController> window;
   int live = 0;  // cards not marked deleted
 };
@@ -112,7 +113,7 @@ void WriteKundeCards(const std::string& path) {
 // cards a fill must list.
 void OpenCardFile(CardFile& cf) {
   cf.live = 0;
-  cf.host.messageWindows = 0;
+  int windowsBefore = g_prompts.messageWindows;
   cf.window = std::make_unique<CardFileController>(cf.host);
   if (!cf.window->Open(cf.path, false) || engine::DbErrorCode != 0) {
     std::fprintf(stderr, "%s ließ sich nicht öffnen\n", cf.path.c_str());
@@ -121,7 +122,7 @@ void OpenCardFile(CardFile& cf) {
   cf.window->Session().Card().Select();
   for (engine::GoTop(); !engine::dEOF(); engine::SKIP(1)) cf.live += CardImage.deleted ? 0 : 1;
   std::fprintf(stderr, "%s: %d Karten, davon %d nicht gelöscht; %d Indizes beim Öffnen aufgebaut\n",
-               cf.path.c_str(), g_cards, cf.live, cf.host.messageWindows);
+               cf.path.c_str(), g_cards, cf.live, g_prompts.messageWindows - windowsBefore);
 }
 
 void Setup() {
@@ -304,6 +305,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::PromptServiceScope asked(g_prompts);
 #ifdef KORVEN_BENCH_QT
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);

@@ -46,11 +46,12 @@ int g_iterations = 7;
 const char kWord[] = "Zwiebelturm";
 
 // Answers like a user who presses no key and confirms nothing; notices go to stderr.
-struct BenchHost : QuietHost {
-  BenchHost() {
-    say = [](const std::string& text) { std::fprintf(stderr, "Meldung: %s\n", text.c_str()); };
+struct BenchPrompts : platform::QuietPromptService {
+  BenchPrompts() {
+    say = [](std::string_view text) { std::fprintf(stderr, "Meldung: %.*s\n", int(text.size()), text.data()); };
   }
 };
+BenchPrompts g_prompts;
 
 // The search dialog OKs the state the benchmark sets.
 class BenchDialogs : public CardFileDialogs {
@@ -73,7 +74,7 @@ class BenchDialogs : public CardFileDialogs {
 };
 
 fs::path g_dir;
-BenchHost g_host;
+QuietHost g_host;
 BenchDialogs g_dialogs;
 std::unique_ptr<CardFileController> g_window;
 int g_wordCards = 0, g_bothGroups = 0;
@@ -226,6 +227,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::PromptServiceScope asked(g_prompts);
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--cards") == 0 && i + 1 < argc) g_cards = std::atoi(argv[++i]);

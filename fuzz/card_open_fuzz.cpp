@@ -84,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Env().Put(damaged, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
   StartEngine();
 
+  platform::QuietPromptService prompts;
+  platform::PromptServiceScope asked(prompts);
   cardfile::QuietHost host;
   host.startDirectory = "/k";
   {
@@ -110,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     session.Close();
   }
   // What the opening rebuilt agrees with the table.
-  if (host.messageWindows > 0) {
+  if (prompts.messageWindows > 0) {
     std::vector<std::string> checked;
     engine::DbErrorCode = 0;
     std::string finding = cardfile::CheckCardFileIndexes(kPath, &checked);

@@ -151,6 +151,7 @@ class ScriptedPromptService : public PromptService {
   std::optional<std::string> chooseFile(const FileChoice& choice) override;
 
   const std::vector<Asked>& asked() const { return asked_; }
+  void forget() { asked_.clear(); }  // the record starts again; the queue stays
   // The texts of the questions of one kind, in the order asked.
   std::vector<std::string> textsOf(Kind kind) const;
   bool exhausted() const { return exhausted_; }

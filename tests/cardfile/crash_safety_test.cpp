@@ -83,7 +83,7 @@ Reopened Reopen(const std::string& path) {
     if (r.opened) r.cards = CardsOf(s, &r.code);
     s.Close();
   }
-  r.notices = h.notices;
+  r.notices = h.notices();
   std::vector<std::string> checked;
   r.check = cardfile::CheckCardFileIndexes(path, &checked);
   return r;
@@ -347,7 +347,7 @@ TEST_F(CardFileCrash, DeleteAndMarkAreCommittedBeforeTheyReportDone) {
   w.ShowAll();
   w.List().SetSelected(0, true);
   w.List().SetSelected(1, true);
-  h.deleteAnswers.push_back(true);
+  h.prompts.queue(true);
   w.DeleteSelected();
   w.List().SetSelected(0, true);
   w.MarkSelected(true);
@@ -580,14 +580,14 @@ TEST_F(CardFileCrash, ListRowsChangeOnlyForCardsWrittenAndFolderFailuresAreRepor
         if (step == Step::kUndelete) {
           w.ShowAll();
           for (int row : {0, 1, 2}) w.List().SetSelected(row, true);
-          h.deleteAnswers.push_back(true);
+          h.prompts.queue(true);
           w.DeleteSelected();
           w.ShowDeleted();
           w.SelectAll(true);
         } else {
           w.ShowAll();
           for (int row : {0, 1, 2}) w.List().SetSelected(row, true);
-          h.deleteAnswers.push_back(true);
+          h.prompts.queue(true);
         }
         faults.FailWriteAfter(n, true);
         if (step == Step::kMark) w.MarkSelected(true);
@@ -617,7 +617,8 @@ TEST_F(CardFileCrash, ListRowsChangeOnlyForCardsWrittenAndFolderFailuresAreRepor
           EXPECT_EQ(listedMarks[row], bool(st.marked[r - 1])) << name << ", card " << r;
         }
         if (inList && step != Step::kMark) ++rowsKept;
-        const bool named = std::any_of(h.boxes.begin(), h.boxes.end(), [&](const std::string& b) {
+        const std::vector<std::string> boxes = h.boxes();
+        const bool named = std::any_of(boxes.begin(), boxes.end(), [&](const std::string& b) {
           return b.rfind(cardfile::Text(2071), 0) == 0 && b.find(std::to_string(r)) != std::string::npos;
         });
         if (!st.foldersFollow[r - 1]) {
@@ -658,7 +659,7 @@ TEST_F(CardFileCrash, ACardWrittenWhoseIndexCannotFollowCountsAsWrittenAndTheInd
         w.List().SelectAll(false);
         w.List().SetSelected(0, true);
         gone.push_back(w.List().At(0).record);
-        h.deleteAnswers.push_back(true);
+        h.prompts.queue(true);
         w.DeleteSelected();
       }
       hit = faults.writeCalls() >= n;
@@ -672,7 +673,7 @@ TEST_F(CardFileCrash, ACardWrittenWhoseIndexCannotFollowCountsAsWrittenAndTheInd
     ++runs;
     const std::string name = "write " + std::to_string(n);
     std::vector<std::string> told;
-    for (const std::string& b : h.boxes)
+    for (const std::string& b : h.boxes())
       if (b.rfind(cardfile::Text(2073), 0) == 0) told.push_back(b.substr(cardfile::Text(2073).size()));
     const Reopened r = Reopen(path);
     ASSERT_TRUE(r.opened) << name;
@@ -707,7 +708,7 @@ TEST_F(CardFileCrash, ClosingReportsAFailedSettingsWriteAndKeepsTheOldFile) {
     ASSERT_TRUE(w.Open(path, false));
     w.CanClose();
     w.Destroy();
-    ASSERT_TRUE(h.asked.empty());
+    ASSERT_TRUE(h.asked().empty());
   }
   const std::string before = ReadFileBytes(dcf);
   engine::os::FaultEnv faults(engine::os::PosixEnv());
@@ -720,19 +721,19 @@ TEST_F(CardFileCrash, ClosingReportsAFailedSettingsWriteAndKeepsTheOldFile) {
     engine::os::SetEnv(&faults);
     if (answer == 1) {
       // "Wiederholen" after the disk was freed: the second write goes through.
-      h.askAnswers.push_back(1);
+      h.prompts.queue(1);
       faults.FailWriteAfter(1, false);
     }
     w.CanClose();
     engine::os::SetEnv(nullptr);
-    ASSERT_FALSE(h.asked.empty());
-    EXPECT_EQ(h.asked[0], cardfile::Text(2070) + dcf);
+    ASSERT_FALSE(h.asked().empty());
+    EXPECT_EQ(h.asked()[0], cardfile::Text(2070) + dcf);
     const std::string after = ReadFileBytes(dcf);
     if (answer == 2) {
-      EXPECT_EQ(h.asked.size(), 1u);
+      EXPECT_EQ(h.asked().size(), 1u);
       EXPECT_EQ(after, before);  // "Schließen": nothing written, nothing lost
     } else {
-      EXPECT_EQ(h.asked.size(), 1u);
+      EXPECT_EQ(h.asked().size(), 1u);
       EXPECT_NE(after, before);
       EXPECT_EQ(after.size(), before.size());
     }

@@ -196,17 +196,17 @@ TEST_F(CardFileList, DeletingThreeRowsAsksOnceAndUndeleteBringsThemBack) {
   w.ShowAll();
   // Nothing selected: no question.
   w.Dispatch(shell::WM_DELETE_SELECTED);
-  EXPECT_EQ(host_.deleteQuestions, 0);
+  EXPECT_EQ(host_.deleteQuestions(), 0);
   for (int row : {0, 2, 3}) w.List().SetSelected(row, true);
   w.SelectionChanged();
   EXPECT_TRUE(host_.tool5);
   EXPECT_TRUE(host_.tool7);
-  host_.deleteAnswers.push_back(false);
+  host_.prompts.queue(false);
   w.Dispatch(shell::WM_DELETE_SELECTED);
   EXPECT_EQ(w.List().Count(), 4);
-  host_.deleteAnswers.push_back(true);
+  host_.prompts.queue(true);
   w.Dispatch(shell::WM_DELETE_SELECTED);
-  EXPECT_EQ(host_.deleteQuestions, 2);
+  EXPECT_EQ(host_.deleteQuestions(), 2);
   EXPECT_EQ(Firms(), std::vector<std::string>{"B"});
   for (int32_t r : {1, 3, 4}) EXPECT_TRUE(DeletedOnDisk(r)) << r;
   EXPECT_FALSE(DeletedOnDisk(2));
@@ -220,7 +220,7 @@ TEST_F(CardFileList, DeletingThreeRowsAsksOnceAndUndeleteBringsThemBack) {
   // arrives anyway changes nothing.
   EXPECT_FALSE(host_.tool5 || host_.tool7);
   w.Dispatch(shell::WM_DELETE_SELECTED);
-  EXPECT_EQ(host_.deleteQuestions, 2);
+  EXPECT_EQ(host_.deleteQuestions(), 2);
   EXPECT_EQ(w.List().Count(), 3);
   w.Dispatch(shell::WM_UNDELETE_SELECTED);
   EXPECT_EQ(w.List().Count(), 0);
@@ -246,7 +246,7 @@ TEST_F(CardFileList, DeletingKeepsTheMemoAndTheFolderEntriesFollow) {
   }
   w.ShowAll();
   w.List().SetSelected(0, true);
-  host_.deleteAnswers.push_back(true);
+  host_.prompts.queue(true);
   w.DeleteSelected();
   w.Session().Card().Select();
   engine::GO(1);
@@ -346,8 +346,8 @@ TEST_F(CardFileList, QueriesAnswerFromTheWindow) {
 TEST_F(CardFileList, PackMemosShowsItsNotice) {
   auto& w = Open({{"A", ""}});
   w.Dispatch(shell::WM_PACK_MEMOS);
-  EXPECT_EQ(host_.notices.back(), cardfile::Text(2030));
-  EXPECT_EQ(host_.openMessageWindows, 0);
+  EXPECT_EQ(host_.notices().back(), cardfile::Text(2030));
+  EXPECT_EQ(host_.openMessageWindows(), 0);
   EXPECT_TRUE(hookCodes_.empty());
 }
 
@@ -364,13 +364,13 @@ TEST_F(CardFileList, QuickSearchWithoutItsIndexSaysSoOnce) {
   std::filesystem::create_directory(dir_.file("liste.i1"));
   w_ = std::make_unique<CardFileController>(host_);
   ASSERT_TRUE(w_->Open(dir_.file("liste.dbf"), false));
-  host_.boxes.clear();
+  host_.prompts.forget();
   w_->IndexSearch("a");
   w_->IndexSearch("an");
   EXPECT_EQ(w_->List().Count(), 0);
-  ASSERT_EQ(host_.boxes.size(), 1u);
-  EXPECT_NE(host_.boxes[0].find("Schnellsuche findet nichts"), std::string::npos);
-  EXPECT_NE(host_.boxes[0].find(dir_.file("liste.i1")), std::string::npos);
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_NE(host_.boxes()[0].find("Schnellsuche findet nichts"), std::string::npos);
+  EXPECT_NE(host_.boxes()[0].find(dir_.file("liste.i1")), std::string::npos);
   EXPECT_FALSE(hookCodes_.empty());  // the failed build went through the error hook
 }
 

@@ -101,7 +101,7 @@ class CardFileOpening : public EngineTest {
 
 TEST_F(CardFileOpening, NewCreatesTheWholeFileSetAndClosingWritesTheSettings) {
   Program p(host_);
-  host_.files.push_back(dir_.file("adressen"));
+  host_.prompts.queue(std::string(dir_.file("adressen")));
   p.opener().New();
   ASSERT_EQ(p.windows().size(), 1u);
   EXPECT_TRUE(p.windows()[0]->Session().NewFlag());
@@ -119,34 +119,34 @@ TEST_F(CardFileOpening, NewCreatesTheWholeFileSetAndClosingWritesTheSettings) {
   p.CloseAll();
   EXPECT_TRUE(Names().count("adressen.dcf"));
   for (int a = 1; a <= engine::kCallerWorkAreas; ++a) EXPECT_EQ(engine::GetWorkArea(a), nullptr) << a;
-  EXPECT_TRUE(host_.boxes.empty());
+  EXPECT_TRUE(host_.boxes().empty());
 }
 
 TEST_F(CardFileOpening, SameFileTwiceInAnotherLetterCaseIsRefused) {
   std::string path = MakeCardFile("Kunden.dbf");
   Program p(host_);
-  host_.files.push_back(path);
-  host_.files.push_back(dir_.file("KUNDEN.DBF"));
+  host_.prompts.queue(std::string(path));
+  host_.prompts.queue(std::string(dir_.file("KUNDEN.DBF")));
   p.opener().Open();
   p.opener().Open();
   EXPECT_EQ(p.windows().size(), 1u);
-  ASSERT_EQ(host_.boxes.size(), 1u);
-  EXPECT_EQ(host_.boxes[0], Text(2019));
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(host_.boxes()[0], Text(2019));
 }
 
 TEST_F(CardFileOpening, EleventhOpenIsRefusedBeforeAnyDialog) {
   Program p(host_);
   for (int i = 0; i < 10; ++i) {
-    host_.files.push_back(dir_.file("k" + std::to_string(i)));
+    host_.prompts.queue(std::string(dir_.file("k" + std::to_string(i))));
     p.opener().New();
   }
   ASSERT_EQ(p.windows().size(), 10u);
-  size_t dialogs = host_.dialogs.size();
+  size_t dialogs = host_.dialogs().size();
   p.opener().Open();
   p.opener().New();
-  EXPECT_EQ(host_.dialogs.size(), dialogs);
-  ASSERT_EQ(host_.asked.size(), 2u);
-  EXPECT_EQ(host_.asked[0], Text(2024));
+  EXPECT_EQ(host_.dialogs().size(), dialogs);
+  ASSERT_EQ(host_.asked().size(), 2u);
+  EXPECT_EQ(host_.asked()[0], Text(2024));
   EXPECT_EQ(p.windows().size(), 10u);
 }
 
@@ -169,13 +169,13 @@ TEST_F(CardFileOpening, FilesThatCannotBeTakenGiveTheirMessageAndChangeNothing) 
   };
   Program p(host_);
   for (const auto& c : cases) {
-    host_.boxes.clear();
-    host_.files.push_back(c.file);
+    host_.prompts.forget();
+    host_.prompts.queue(std::string(c.file));
     std::string before = ReadFileBytes(c.file);
     p.opener().Open();
     EXPECT_TRUE(p.windows().empty()) << c.file;
-    ASSERT_EQ(host_.boxes.size(), 1u) << c.file;
-    EXPECT_EQ(host_.boxes[0], Text(c.message)) << c.file << " " << engine::DbErrorCode;
+    ASSERT_EQ(host_.boxes().size(), 1u) << c.file;
+    EXPECT_EQ(host_.boxes()[0], Text(c.message)) << c.file << " " << engine::DbErrorCode;
     EXPECT_EQ(ReadFileBytes(c.file), before) << c.file;
   }
   EXPECT_FALSE(Exists(dir_.file("fremd.idl")));
@@ -185,15 +185,15 @@ TEST_F(CardFileOpening, FilesThatCannotBeTakenGiveTheirMessageAndChangeNothing) 
 TEST_F(CardFileOpening, NewOnAnExistingCardFileAsksAndLoadsIt) {
   std::string path = MakeCardFile("alt.dbf", 2);
   Program p(host_);
-  host_.files.push_back(dir_.file("alt"));  // the default extension is added
-  host_.askAnswers.push_back(2);            // "Abbrechen"
+  host_.prompts.queue(std::string(dir_.file("alt")));  // the default extension is added
+  host_.prompts.queue(2);            // "Abbrechen"
   p.opener().New();
   EXPECT_TRUE(p.windows().empty());
-  host_.files.push_back(dir_.file("alt"));
-  host_.askAnswers.push_back(1);            // "Datei laden"
+  host_.prompts.queue(std::string(dir_.file("alt")));
+  host_.prompts.queue(1);            // "Datei laden"
   p.opener().New();
   ASSERT_EQ(p.windows().size(), 1u);
-  EXPECT_EQ(host_.asked, (std::vector<std::string>{Text(2020), Text(2020)}));
+  EXPECT_EQ(host_.asked(), (std::vector<std::string>{Text(2020), Text(2020)}));
   EXPECT_FALSE(p.windows()[0]->Session().NewFlag());  // its settings file was written at closing
   p.windows()[0]->ShowAll();
   EXPECT_EQ(p.windows()[0]->List().Count(), 2);
@@ -211,14 +211,14 @@ TEST_F(CardFileOpening, MissingSwitchedOnIndexIsBuiltWithNotice) {
   CardFileController w(host_);
   ASSERT_TRUE(w.Open(path, false));
   EXPECT_TRUE(Exists(dir_.file("i3.i3")));
-  ASSERT_FALSE(host_.notices.empty());
-  EXPECT_EQ(host_.notices[0], Text(2006) + dir_.file("i3.i3"));
-  EXPECT_EQ(host_.openMessageWindows, 0);
+  ASSERT_FALSE(host_.notices().empty());
+  EXPECT_EQ(host_.notices()[0], Text(2006) + dir_.file("i3.i3"));
+  EXPECT_EQ(host_.openMessageWindows(), 0);
   EXPECT_EQ(host_.waitDepth, 0);
   w.Session().Card().Select();
   EXPECT_EQ(engine::CurrentOrder(), 4);
   EXPECT_FALSE(engine::IndexFileName(2).empty());
-  EXPECT_TRUE(host_.boxes.empty());
+  EXPECT_TRUE(host_.boxes().empty());
 }
 
 TEST_F(CardFileOpening, DamagedIndexesAreRebuiltWithNotice) {
@@ -233,9 +233,9 @@ TEST_F(CardFileOpening, DamagedIndexesAreRebuiltWithNotice) {
     ScriptedHost h;
     CardFileController w(h);
     ASSERT_TRUE(w.Open(path, false)) << c.suffix;
-    ASSERT_FALSE(h.notices.empty()) << c.suffix;
-    EXPECT_EQ(h.notices[0], Text(c.notice) + base + c.suffix);
-    EXPECT_TRUE(h.boxes.empty()) << c.suffix;
+    ASSERT_FALSE(h.notices().empty()) << c.suffix;
+    EXPECT_EQ(h.notices()[0], Text(c.notice) + base + c.suffix);
+    EXPECT_TRUE(h.boxes().empty()) << c.suffix;
     w.ShowAll();
     EXPECT_EQ(w.List().Count(), 5) << c.suffix;
     w.IndexSearch("Firma3");
@@ -258,7 +258,7 @@ TEST_F(CardFileOpening, IndexOutOfStepWithTheTableIsReindexedWithNotice) {
   WriteFileBytes(dir_.file("step.i1"), i1);  // an old copy: its record count is one short
   CardFileController w(host_);
   ASSERT_TRUE(w.Open(path, false));
-  EXPECT_FALSE(host_.notices.empty());
+  EXPECT_FALSE(host_.notices().empty());
   w.IndexSearch("Neu");
   EXPECT_EQ(w.List().Count(), 1);
 }
@@ -269,8 +269,8 @@ TEST_F(CardFileOpening, DeletedFolderIndexIsRebuilt) {
   CardFileController w(host_);
   ASSERT_TRUE(w.Open(path, false));
   EXPECT_TRUE(Exists(dir_.file("ord.orx")));
-  ASSERT_EQ(host_.notices.size(), 1u);
-  EXPECT_EQ(host_.notices[0], Text(2006) + dir_.file("ord.orx"));
+  ASSERT_EQ(host_.notices().size(), 1u);
+  EXPECT_EQ(host_.notices()[0], Text(2006) + dir_.file("ord.orx"));
   EXPECT_EQ(host_.beeps, 0);
   w.Session().Folder().Select();
   EXPECT_EQ(engine::CurrentOrder(), 2);
@@ -297,8 +297,8 @@ TEST_F(CardFileOpening, OrderThatCannotBeSelectedKeepsTheOldOne) {
   CardFileController w(host_);
   ASSERT_TRUE(w.Open(path, false));
   EXPECT_FALSE(w.Session().SelectOrder(9));  // .i8 is not attached
-  ASSERT_EQ(host_.boxes.size(), 1u);
-  EXPECT_EQ(host_.boxes[0], Text(2009));
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(host_.boxes()[0], Text(2009));
   w.Session().Card().Select();
   EXPECT_EQ(engine::CurrentOrder(), 2);
 }
@@ -315,7 +315,7 @@ TEST_F(CardFileOpening, StoredIndexThatIsNotKeptFallsBackToIndexOne) {
 
   CardFileController w(host_);
   ASSERT_TRUE(w.Open(path, false));
-  EXPECT_EQ(host_.boxes, std::vector<std::string>{Text(2009)});
+  EXPECT_EQ(host_.boxes(), std::vector<std::string>{Text(2009)});
   w.Session().Card().Select();
   EXPECT_EQ(engine::CurrentOrder(), 2);
   EXPECT_EQ(w.Settings().currentIndex, 1);
@@ -377,11 +377,11 @@ TEST_F(CardFileOpening, AnotherProcessHoldingTheTable) {
   ASSERT_EQ(other.openCode(), 0);
   std::string before = ReadFileBytes(path);
   Program p(host_);
-  host_.files.push_back(path);
+  host_.prompts.queue(std::string(path));
   p.opener().Open();
   EXPECT_TRUE(p.windows().empty());
-  ASSERT_EQ(host_.boxes.size(), 1u);
-  EXPECT_EQ(host_.boxes[0], cardfile::kFileHeldText);  // not "no Korven file"
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(host_.boxes()[0], cardfile::kFileHeldText);  // not "no Korven file"
 
   CardFileController w(host_);
   EXPECT_FALSE(w.Open(path, false));
@@ -411,23 +411,23 @@ TEST_F(CardFileOpening, SaveAsCopiesTablesAndAsksBeforeOverwriting) {
   std::string path = MakeCardFile("quelle.dbf", 3);
   CardFileController w(host_);
   ASSERT_TRUE(w.Open(path, false));
-  host_.files.push_back(dir_.file("kopie.dbf"));
+  host_.prompts.queue(std::string(dir_.file("kopie.dbf")));
   cardfile::CardFileOpener::SaveAs(host_, w.Session());
   EXPECT_TRUE(Exists(dir_.file("kopie.dbf")));
   EXPECT_TRUE(Exists(dir_.file("kopie.ord")));
-  EXPECT_TRUE(host_.asked.empty());
+  EXPECT_TRUE(host_.asked().empty());
   // The window still works on its own files with its indexes.
   w.IndexSearch("Firma1");
   EXPECT_EQ(w.List().Count(), 1);
 
-  host_.files.push_back(dir_.file("kopie.dbf"));
-  host_.askAnswers.push_back(1);  // "Abbrechen"
+  host_.prompts.queue(std::string(dir_.file("kopie.dbf")));
+  host_.prompts.queue(1);  // "Abbrechen"
   cardfile::CardFileOpener::SaveAs(host_, w.Session());
-  EXPECT_EQ(host_.asked, std::vector<std::string>{Text(2021)});
+  EXPECT_EQ(host_.asked(), std::vector<std::string>{Text(2021)});
 
   // A copy onto the open table itself is not made.
-  host_.files.push_back(dir_.file("QUELLE.dbf"));
-  host_.askAnswers.push_back(3);
+  host_.prompts.queue(std::string(dir_.file("QUELLE.dbf")));
+  host_.prompts.queue(3);
   cardfile::CardFileOpener::SaveAs(host_, w.Session());
   w.ShowAll();
   EXPECT_EQ(w.List().Count(), 3);
@@ -455,13 +455,13 @@ TEST_F(CardFileOpening, OneFileUnderAnotherNameIsAlreadyOpen) {
   Program p(host_);
   for (const std::string& other : {dir_.file("verknuepft/adressen.dbf"), dir_.file("verknuepft/ADRESSEN.DBF"),
                                    dir_.file("zweitname.dbf")}) {
-    host_.boxes.clear();
-    host_.files.push_back(path);
-    host_.files.push_back(other);
+    host_.prompts.forget();
+    host_.prompts.queue(std::string(path));
+    host_.prompts.queue(std::string(other));
     p.opener().Open();
     p.opener().Open();
     EXPECT_EQ(p.windows().size(), 1u) << other;
-    EXPECT_EQ(host_.boxes, std::vector<std::string>{Text(2019)}) << other;
+    EXPECT_EQ(host_.boxes(), std::vector<std::string>{Text(2019)}) << other;
     EXPECT_FALSE(p.opener().MayOpen(other)) << other;
     p.CloseAll();
   }
@@ -473,9 +473,9 @@ TEST_F(CardFileOpening, FoldersWithBlanksAndQuotesInTheirNames) {
     std::filesystem::create_directory(dir_.file(folder));
     const std::string path = dir_.file(folder + "/mit leer.dbf");
     Program p(host_);
-    host_.files.push_back(dir_.file(folder + "/mit leer"));
+    host_.prompts.queue(std::string(dir_.file(folder + "/mit leer")));
     p.opener().New();
-    ASSERT_EQ(p.windows().size(), 1u) << folder << ": " << (host_.boxes.empty() ? "" : host_.boxes.back());
+    ASSERT_EQ(p.windows().size(), 1u) << folder << ": " << (host_.boxes().empty() ? "" : host_.boxes().back());
     auto& w = *p.windows()[0];
     EXPECT_EQ(w.Session().Path(), path);
     w.Session().Card().Select();
@@ -484,13 +484,13 @@ TEST_F(CardFileOpening, FoldersWithBlanksAndQuotesInTheirNames) {
     engine::Append();
     w.IndexSearch("mei");
     EXPECT_EQ(w.List().Count(), 1) << folder;
-    host_.files.push_back(dir_.file(folder + "/die Kopie.dbf"));
+    host_.prompts.queue(std::string(dir_.file(folder + "/die Kopie.dbf")));
     cardfile::CardFileOpener::SaveAs(host_, w.Session());
     p.CloseAll();
     EXPECT_EQ(Names(dir_.file(folder)).count("mit leer.dcf"), 1u) << folder;
 
-    host_.files.push_back(path);
-    host_.files.push_back(dir_.file(folder + "/die Kopie.dbf"));
+    host_.prompts.queue(std::string(path));
+    host_.prompts.queue(std::string(dir_.file(folder + "/die Kopie.dbf")));
     p.opener().Open();
     p.opener().Open();
     ASSERT_EQ(p.windows().size(), 2u) << folder;
@@ -501,7 +501,7 @@ TEST_F(CardFileOpening, FoldersWithBlanksAndQuotesInTheirNames) {
     p.CloseAll();
     EXPECT_EQ(cardfile::CheckCardFileIndexes(path, nullptr), "") << folder;
   }
-  EXPECT_TRUE(host_.boxes.empty());
+  EXPECT_TRUE(host_.boxes().empty());
   EXPECT_TRUE(hookCodes_.empty());
 }
 
@@ -544,9 +544,9 @@ TEST_F(CardFileOpening, ReadOnlyCardFileSaysSo) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
     ScriptedHost h;
     Program p(h);
-    h.files.push_back(path);
+    h.prompts.queue(std::string(path));
     p.opener().Open();
-    bool said = h.boxes == std::vector<std::string>{cardfile::kFileReadOnlyText};
+    bool said = h.boxes() == std::vector<std::string>{cardfile::kFileReadOnlyText};
     _exit(!p.windows().empty() ? 91 : said ? 0 : 92);
   }
   int status = 0;
@@ -559,7 +559,7 @@ TEST_F(CardFileOpening, ReadOnlyCardFileSaysSo) {
 TEST_F(CardFileOpening, MissingFileOfTheLastSessionIsNamed) {
   Program p(host_);
   EXPECT_FALSE(p.opener().MayOpen(dir_.file("weg/adressen.dbf")));
-  EXPECT_EQ(host_.boxes, std::vector<std::string>{std::string(cardfile::kFileMissingText) + dir_.file("weg/adressen.dbf")});
+  EXPECT_EQ(host_.boxes(), std::vector<std::string>{std::string(cardfile::kFileMissingText) + dir_.file("weg/adressen.dbf")});
 }
 
 // Existing companions of the other letter case are found and kept under their names; new
@@ -584,9 +584,9 @@ TEST_F(CardFileOpening, CompanionsFollowTheTableAndOldNamesAreKept) {
 
   CardFileController w(host_);
   ASSERT_TRUE(w.Open(path, false));
-  host_.files.push_back(dir_.file("KOPIE.DBF"));
+  host_.prompts.queue(std::string(dir_.file("KOPIE.DBF")));
   cardfile::CardFileOpener::SaveAs(host_, w.Session());
-  host_.files.push_back(dir_.file("zweite"));
+  host_.prompts.queue(std::string(dir_.file("zweite")));
   cardfile::CardFileOpener::SaveAs(host_, w.Session());
   std::set<std::string> names = Names();
   for (const char* f : {"KOPIE.DBF", "KOPIE.DBT", "KOPIE.ORD", "KOPIE.ORT", "zweite.dbf", "zweite.dbt", "zweite.ord",
@@ -595,11 +595,11 @@ TEST_F(CardFileOpening, CompanionsFollowTheTableAndOldNamesAreKept) {
   EXPECT_EQ(names.size(), before.size() + 8);
 
   // Save as onto the open file itself says why nothing happens.
-  host_.boxes.clear();
-  host_.files.push_back(dir_.file("ALT.DBF"));
+  host_.prompts.forget();
+  host_.prompts.queue(std::string(dir_.file("ALT.DBF")));
   cardfile::CardFileOpener::SaveAs(host_, w.Session());
-  EXPECT_EQ(host_.boxes, std::vector<std::string>{std::string(cardfile::kSaveAsSelfText) + path});
-  EXPECT_TRUE(host_.asked.empty());
+  EXPECT_EQ(host_.boxes(), std::vector<std::string>{std::string(cardfile::kSaveAsSelfText) + path});
+  EXPECT_TRUE(host_.asked().empty());
 }
 
 // Another dBase program on Linux reads a card file made by New with every card, umlaut and
@@ -607,7 +607,7 @@ TEST_F(CardFileOpening, CompanionsFollowTheTableAndOldNamesAreKept) {
 TEST_F(CardFileOpening, CardFileMadeByNewOpensInLibreOfficeWithItsMemos) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice fehlt (libreoffice-calc-nogui)";
   Program p(host_);
-  host_.files.push_back(dir_.file("adressen"));
+  host_.prompts.queue(std::string(dir_.file("adressen")));
   p.opener().New();
   ASSERT_EQ(p.windows().size(), 1u);
   p.windows()[0]->Session().Card().Select();

@@ -139,9 +139,10 @@ TEST_F(RecordForm, Message2036GoesBackOnOkAndOtherwiseEmptiesTheDate) {
   FormData f;
   f.Text(118) = "31";
   f.Text(119) = "02";
-  host_.askAnswers = {1, 2};
+  host_.prompts.queue(1);
+  host_.prompts.queue(2);
   EXPECT_FALSE(w.Forms().ConfirmOk(f));
-  EXPECT_EQ(host_.asked.back(), cardfile::Text(2036));
+  EXPECT_EQ(host_.asked().back(), cardfile::Text(2036));
   EXPECT_EQ(f.Text(118), "31");
   EXPECT_TRUE(w.Forms().ConfirmOk(f));
   EXPECT_TRUE(f.Text(118).empty() && f.Text(119).empty() && f.Text(120).empty());
@@ -274,7 +275,7 @@ TEST_F(RecordForm, ReminderLinesFollowTheWish) {
   edit(w.List().RowOfRecord(1), [](FormData& f) { f.reminder = true; });
   w.List().SelectAll(false);
   w.List().SetSelected(w.List().RowOfRecord(1), true);
-  host_.deleteAnswers = {true};
+  host_.prompts.queue(true);
   w.Dispatch(shell::WM_DELETE_SELECTED);
   std::string lines = Reminders();
   EXPECT_EQ(lines.substr(lines.size() - 48), "E;25.12.60;Meier,Anna;\r\nL;25.12.60;Meier,Anna;\r\n");

@@ -1,28 +1,23 @@
-// A Host that answers from queues and records what it was asked.
+// A Host for tests: records what the card-file logic shows in the frame, and installs the one
+// scripted prompt service for its life, so questions, boxes, message windows and file choosers
+// are answered from one queue (`prompts.queue(…)`, in the order they are asked) and recorded
+// there. The readers below sort that record by kind.
 #pragma once
 
-#include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "cardfile/core/host.h"
+#include "platform/prompt_service.h"
 
 class ScriptedHost : public cardfile::Host {
  public:
-  std::deque<int> askAnswers;                       // default 2 (Escape) when empty
-  std::deque<std::optional<std::string>> files;     // default cancelled
-  std::deque<bool> deleteAnswers;                   // default false
-  std::deque<bool> confirmAnswers;                  // OK/Cancel boxes; default false (Cancel)
-  std::vector<std::string> confirms;                // texts of Confirm
-  std::vector<std::string> progress;                // texts of ShowProgress, in order
-  std::vector<std::string> asked;                   // texts of Ask
-  std::vector<std::string> boxes;                   // texts of MessageBox
-  std::vector<std::string> notices;                 // texts of message windows, in order
-  std::vector<std::string> dialogs;                 // titles of file choosers
-  int deleteQuestions = 0;
-  int openMessageWindows = 0;
+  using Kind = platform::ScriptedPromptService::Kind;
+
+  platform::ScriptedPromptService prompts;
+
+  std::vector<std::string> progress;  // texts of ShowProgress, in order
   int waitDepth = 0;
   int beeps = 0;
   int keyAfter = -1;  // KeyPressWaiting turns true after this many calls (-1: never)
@@ -33,42 +28,19 @@ class ScriptedHost : public cardfile::Host {
   long selectedCount = 0, totalCount = 0;
   bool tool5 = false, tool7 = false, tool11 = false;
 
-  int Ask(const std::string& text, const std::string&, const std::string&, const std::string&) override {
-    asked.push_back(text);
-    if (askAnswers.empty()) return 2;
-    int a = askAnswers.front();
-    askAnswers.pop_front();
-    return a;
-  }
-  void MessageBox(const std::string& text, const std::string&, cardfile::Icon) override { boxes.push_back(text); }
-  bool Confirm(const std::string& text, const std::string&, cardfile::Icon) override {
-    confirms.push_back(text);
-    if (confirmAnswers.empty()) return false;
-    bool a = confirmAnswers.front();
-    confirmAnswers.pop_front();
-    return a;
-  }
+  // Texts of the three-button prompts.
+  std::vector<std::string> asked() const { return prompts.textsOf(Kind::kAsk); }
+  // Texts of the boxes with OK only, and of those with OK and Cancel.
+  std::vector<std::string> boxes() const { return BoxTexts(platform::BoxButtons::kOk); }
+  std::vector<std::string> confirms() const { return BoxTexts(platform::BoxButtons::kOkCancel); }
+  // Texts of the message windows, in the order opened.
+  std::vector<std::string> notices() const { return prompts.textsOf(Kind::kOpenMessageWindow); }
+  // Titles of the file choosers.
+  std::vector<std::string> dialogs() const { return prompts.textsOf(Kind::kChooseFile); }
+  int deleteQuestions() const { return static_cast<int>(prompts.textsOf(Kind::kConfirmDelete).size()); }
+  int openMessageWindows() const { return static_cast<int>(prompts.openWindows().size()); }
+
   void ShowProgress(const std::string& text) override { progress.push_back(text); }
-  void OpenMessageWindow(const std::string& text) override {
-    notices.push_back(text);
-    ++openMessageWindows;
-  }
-  void CloseMessageWindow() override { --openMessageWindows; }
-  bool ConfirmDelete() override {
-    ++deleteQuestions;
-    if (deleteAnswers.empty()) return false;
-    bool a = deleteAnswers.front();
-    deleteAnswers.pop_front();
-    return a;
-  }
-  std::optional<std::string> ChooseFile(cardfile::FileDialogKind, const std::string& title, const std::string&,
-                                        const std::string&, const std::string&) override {
-    dialogs.push_back(title);
-    if (files.empty()) return std::nullopt;
-    auto f = files.front();
-    files.pop_front();
-    return f;
-  }
   void SetWaitCursor(bool on) override { waitDepth += on ? 1 : -1; }
   void Beep() override { ++beeps; }
   bool KeyPressWaiting() override {
@@ -91,4 +63,14 @@ class ScriptedHost : public cardfile::Host {
     if (index == 7) tool7 = enabled;
     if (index == 11) tool11 = enabled;
   }
+
+ private:
+  std::vector<std::string> BoxTexts(platform::BoxButtons buttons) const {
+    std::vector<std::string> texts;
+    for (const auto& a : prompts.asked())
+      if (a.kind == Kind::kMessageBox && a.boxButtons == buttons) texts.push_back(a.text);
+    return texts;
+  }
+
+  platform::PromptServiceScope installed_{prompts};
 };

@@ -85,7 +85,7 @@ TEST_F(CardFileSearch, KeywordWithUmlautsFindsEveryLetterCase) {
   Run(SearchType::kKeyword, SearchAction::kNewCollection, "m\xFCller");
   EXPECT_EQ(ListedRecords(), (std::vector<int>{1, 2, 4}));
   EXPECT_EQ(host_.listTitle, "Stichwortsuche");
-  EXPECT_TRUE(host_.asked.empty());
+  EXPECT_TRUE(host_.asked().empty());
   EXPECT_TRUE(host_.tool11);
   EXPECT_EQ(host_.totalCount, 3);
   EXPECT_EQ(host_.waitDepth, 0);
@@ -114,21 +114,21 @@ TEST_F(CardFileSearch, GroupSearches) {
     EXPECT_EQ(ListedRecords(), c.found) << static_cast<int>(c.type) << " groups " << c.groups.size();
     EXPECT_EQ(host_.listTitle, "Gruppensuche");
   }
-  EXPECT_TRUE(host_.asked.empty());
+  EXPECT_TRUE(host_.asked().empty());
 }
 
 TEST_F(CardFileSearch, ContinueBeforeAnySearchSays2026) {
   Open({{"A"}});
   w_->Dispatch(shell::WM_SEARCH, 1, 1);
-  ASSERT_EQ(host_.asked.size(), 1u);
-  EXPECT_EQ(host_.asked[0], "\rEs wurde noch kein Stichwort eingegeben!");
+  ASSERT_EQ(host_.asked().size(), 1u);
+  EXPECT_EQ(host_.asked()[0], "\rEs wurde noch kein Stichwort eingegeben!");
   EXPECT_EQ(dialogs_.searches, 0);
   EXPECT_FALSE(host_.tool11);
   // A cancelled dialog runs nothing either, so continuing still has no search.
   w_->Dispatch(shell::WM_SEARCH, 0, 0);
   EXPECT_EQ(dialogs_.searches, 1);
   w_->Dispatch(shell::WM_SEARCH, 1, 1);
-  EXPECT_EQ(host_.asked.size(), 2u);
+  EXPECT_EQ(host_.asked().size(), 2u);
 }
 
 // Marking the hits writes them and leaves the list as it was; unmarking clears them again.
@@ -142,7 +142,7 @@ TEST_F(CardFileSearch, MarkAndUnmarkLeaveTheListAlone) {
   EXPECT_TRUE(MarkedOnDisk(3));
   EXPECT_EQ(w.List().Count(), 3);
   for (int row = 0; row < 3; ++row) EXPECT_FALSE(w.List().At(row).marked);
-  EXPECT_TRUE(host_.asked.empty());
+  EXPECT_TRUE(host_.asked().empty());
   // The marked cards are what a mark search finds; then unmark them all.
   Run(SearchType::kMarked, SearchAction::kNewCollection);
   EXPECT_EQ(ListedRecords(), (std::vector<int>{1, 3}));
@@ -165,18 +165,18 @@ TEST_F(CardFileSearch, ShowEachHitThenContinue) {
   };
   Run(SearchType::kKeyword, SearchAction::kShowEach, "han");
   EXPECT_EQ(shown, (std::vector<int>{1}));
-  EXPECT_TRUE(host_.asked.empty());  // cancelled: no 2022
+  EXPECT_TRUE(host_.asked().empty());  // cancelled: no 2022
   cancelAtFirst = false;
   w.Dispatch(shell::WM_SEARCH, 1, 1);
   EXPECT_EQ(shown, (std::vector<int>{1, 3, 4}));
-  ASSERT_EQ(host_.asked.size(), 1u);
-  EXPECT_EQ(host_.asked[0], "\rKein (weiteres) Stichwort gefunden!");
+  ASSERT_EQ(host_.asked().size(), 1u);
+  EXPECT_EQ(host_.asked()[0], "\rKein (weiteres) Stichwort gefunden!");
   EXPECT_EQ(dialogs_.searches, 1);
   // A keyword that is nowhere: 2022 at once; with action 1 no message.
   Run(SearchType::kKeyword, SearchAction::kShowEach, "zz");
-  EXPECT_EQ(host_.asked.size(), 2u);
+  EXPECT_EQ(host_.asked().size(), 2u);
   Run(SearchType::kKeyword, SearchAction::kNewCollection, "zz");
-  EXPECT_EQ(host_.asked.size(), 2u);
+  EXPECT_EQ(host_.asked().size(), 2u);
   EXPECT_EQ(w.List().Count(), 0);
 }
 
@@ -193,7 +193,7 @@ TEST_F(CardFileSearch, ShowEachHitInTheRecordForm) {
   };
   Run(SearchType::kKeyword, SearchAction::kShowEach, "han");
   EXPECT_EQ(shown, (std::vector<std::string>{"Hans", "Hanna"}));
-  EXPECT_TRUE(host_.asked.empty());  // cancelled: no 2022
+  EXPECT_TRUE(host_.asked().empty());  // cancelled: no 2022
   auto info = [&](int32_t record) {
     w.Session().Card().Select();
     engine::GO(record);
@@ -209,7 +209,7 @@ TEST_F(CardFileSearch, ShowEachHitInTheRecordForm) {
   };
   w.Dispatch(shell::WM_SEARCH, 1, 1);
   EXPECT_EQ(shown, (std::vector<std::string>{"Hans", "Hanna", "Hansi"}));
-  ASSERT_EQ(host_.asked.size(), 1u);
+  ASSERT_EQ(host_.asked().size(), 1u);
 }
 
 // Adding to the collection keeps the rows there and lists a card found again only once; the

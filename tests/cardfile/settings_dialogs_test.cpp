@@ -66,9 +66,9 @@ TEST_F(CardFileSettingsDialogs, NoIndexAtAllIsRefusedWith2053) {
   auto& w = Open();
   dialogs_.switches = Switches({});
   w.Dispatch(shell::WM_CHOOSE_INDEX);
-  ASSERT_EQ(host_.boxes.size(), 1u);
-  EXPECT_EQ(host_.boxes[0], "\rEs ist kein Index gew\xC3\xA4hlt!\rDie alten Einstellungen werden beibehalten!");
-  EXPECT_TRUE(host_.confirms.empty());
+  ASSERT_EQ(host_.boxes().size(), 1u);
+  EXPECT_EQ(host_.boxes()[0], "\rEs ist kein Index gew\xC3\xA4hlt!\rDie alten Einstellungen werden beibehalten!");
+  EXPECT_TRUE(host_.confirms().empty());
   EXPECT_TRUE(w.Settings().IndexOn(1));
   EXPECT_EQ(dialogs_.indexTitles[12], "Geb. Datum");
   EXPECT_EQ(dialogs_.indexTitles[5], "Ort");
@@ -80,21 +80,22 @@ TEST_F(CardFileSettingsDialogs, SwitchingOnIndexSixBuildsIt) {
   auto& w = Open();
   const std::string i6 = cardfile::CardIndexPath(path_, 7);
   dialogs_.switches = Switches({1, 6});
-  host_.confirmAnswers = {false};
+  host_.prompts.queue(platform::kIdCancel);
   w.Dispatch(shell::WM_CHOOSE_INDEX);
-  ASSERT_EQ(host_.confirms.size(), 1u);
-  EXPECT_EQ(host_.confirms[0], "Sie haben die Indexe ver\xC3\xA4ndert.\rSoll Reindeziert werden?");
+  ASSERT_EQ(host_.confirms().size(), 1u);
+  EXPECT_EQ(host_.confirms()[0], "Sie haben die Indexe ver\xC3\xA4ndert.\rSoll Reindeziert werden?");
   EXPECT_FALSE(w.Settings().IndexOn(6));
   EXPECT_FALSE(std::filesystem::exists(i6));
 
-  host_.confirmAnswers = {true};
+  host_.prompts.queue(platform::kIdOk);
   w.Dispatch(shell::WM_CHOOSE_INDEX);
   EXPECT_TRUE(w.Settings().IndexOn(6));
   EXPECT_TRUE(std::filesystem::exists(i6));
   EXPECT_EQ(w.Settings().currentIndex, 1);
   EXPECT_EQ(engine::CurrentOrder(), 2);
-  EXPECT_NE(std::find(host_.notices.begin(), host_.notices.end(), cardfile::Text(2010)), host_.notices.end());
-  EXPECT_TRUE(host_.boxes.empty());
+  const std::vector<std::string> notices = host_.notices();
+  EXPECT_NE(std::find(notices.begin(), notices.end(), cardfile::Text(2010)), notices.end());
+  EXPECT_TRUE(host_.boxes().empty());
   // The new order works: column 1 on town through index 6.
   dialogs_.fieldChoice = 1;  // entries: Firma 1, Ort
   w.Dispatch(shell::WM_CHOOSE_COLUMN_FIELD, 0, 1);
@@ -111,7 +112,7 @@ TEST_F(CardFileSettingsDialogs, SwitchingOnIndexSixBuildsIt) {
 TEST_F(CardFileSettingsDialogs, SwitchingOffTheCurrentIndex) {
   auto& w = Open();
   dialogs_.switches = Switches({1, 3, 5});
-  host_.confirmAnswers = {true};
+  host_.prompts.queue(platform::kIdOk);
   w.Dispatch(shell::WM_CHOOSE_INDEX);
   dialogs_.fieldChoice = 1;  // Firma 1, Abteilung, PLZ
   w.Dispatch(shell::WM_CHOOSE_COLUMN_FIELD, 0, 1);
@@ -120,7 +121,7 @@ TEST_F(CardFileSettingsDialogs, SwitchingOffTheCurrentIndex) {
   ASSERT_EQ(engine::CurrentOrder(), 4);
 
   dialogs_.switches = Switches({1, 5});
-  host_.confirmAnswers = {true};
+  host_.prompts.queue(platform::kIdOk);
   w.Dispatch(shell::WM_CHOOSE_INDEX);
   EXPECT_EQ(w.Settings().currentIndex, 1);
   EXPECT_EQ(w.Settings().ColumnField(1), 1);
@@ -186,7 +187,7 @@ TEST_F(CardFileSettingsDialogs, ChangesSurviveCloseAndReopen) {
   dialogs_.columnCount = 6;
   w.Dispatch(shell::WM_CHOOSE_COLUMN_COUNT);
   dialogs_.switches = Switches({1, 10});
-  host_.confirmAnswers = {true};
+  host_.prompts.queue(platform::kIdOk);
   w.Dispatch(shell::WM_CHOOSE_INDEX);
   dialogs_.fieldChoice = 1;
   w.Dispatch(shell::WM_CHOOSE_COLUMN_FIELD, 0, 1);

@@ -71,6 +71,7 @@ class TwoCardFiles : public EngineTest {
     return d;
   }
 
+  // Both windows ask through the one prompt service, which the host made last installs.
   ScriptedHost hostA_, hostB_;
   std::unique_ptr<CardFileController> a_, b_;
   std::vector<int> hookCodes_;
@@ -91,12 +92,12 @@ TEST_F(TwoCardFiles, EachWindowWorksOnItsOwnFilesAndClosingOneKeepsTheOther) {
   // Work in one window between the steps of the other.
   a.IndexSearch("m");
   b.List().SetSelected(0, true);
-  hostB_.deleteAnswers.push_back(true);
+  hostB_.prompts.queue(true);
   b.DeleteSelected();
   a.MarkSelected(true);  // the caret row of A's list: Meier
   EXPECT_EQ(Firms(a), (std::vector<std::string>{"Meier"}));
   EXPECT_EQ(Firms(b), (std::vector<std::string>{"Kunz"}));
-  EXPECT_EQ(hostA_.deleteQuestions, 0);
+  EXPECT_EQ(hostB_.deleteQuestions(), 1);  // B's delete asked once; A's mark asks nothing
 
   ASSERT_TRUE(a.GoToRow(0));
   EXPECT_EQ(engine::RecNo(), 2);

@@ -55,7 +55,7 @@ bool CardFileController::CanClose() {
   // the disk) or close without the changes.
   while (session_.IsOpen() && !session_.WriteSettingsFile()) {
     const std::string text = Text(2070) + CompanionPath(session_.Path(), kSettingsSuffix);
-    if (host_.Ask(text, "Wiederholen", "Schließen", "") != 1) break;
+    if (platform::Prompts().ask(text, "Wiederholen", "Schließen", "") != 1) break;
   }
   return true;
 }
@@ -196,8 +196,8 @@ void CardFileController::IndexSearch(const std::string& utf8Text) {
     // write): nothing can be found. Say so once instead of showing an empty list every time.
     if (!noIndexSaid_) {
       noIndexSaid_ = true;
-      host_.MessageBox(kNoSearchIndexText + CardIndexPath(session_.Path(), session_.Settings().currentIndex + 1),
-                       "KORVEN", Icon::Information);
+      platform::Prompts().inform(kNoSearchIndexText + CardIndexPath(session_.Path(), session_.Settings().currentIndex + 1),
+                       "KORVEN", platform::BoxIcon::kInformation);
     }
     ShowStatus();
     return;
@@ -252,13 +252,13 @@ void CardFileController::ReportFolderEntriesFailed(const std::vector<int32_t>& r
   if (records.empty()) return;
   std::string list;
   for (int32_t r : records) list += (list.empty() ? "" : ", ") + std::to_string(r);
-  host_.MessageBox(Text(2071) + list, "KORVEN", Icon::Warning);
+  platform::Prompts().inform(Text(2071) + list, "KORVEN", platform::BoxIcon::kWarning);
 }
 
 void CardFileController::DeleteSelected() {
   // Deleted records are deleted already; the list of them is not thinned out by a delete.
   if (list_.SelectedCount() == 0 || !session_.IsOpen() || deletedView_) return;
-  if (!host_.ConfirmDelete()) return;
+  if (!platform::Prompts().confirmDelete()) return;
   WaitCursor wait(host_);
   std::vector<int32_t> folderFailures;
   ForSelectedFromLast([&](int32_t record) { return DeleteRecord(record, &folderFailures); });
@@ -380,14 +380,13 @@ void CardFileController::PackMemos() {
   if (!session_.IsOpen()) return;
   platform::BusyScope busy;
   WaitCursor wait(host_);
-  host_.OpenMessageWindow(Text(2030));
+  platform::MessageWindowScope notice(Text(2030));
   session_.Card().Select();
   engine::PackMemoFile();
   if (session_.Folder().area != 0) {
     session_.Folder().Select();
     engine::PackMemoFile();
   }
-  host_.CloseMessageWindow();
 }
 
 void CardFileController::Refresh() {

@@ -90,7 +90,7 @@ bool FormController::GoBottomVisible() {
 
 bool FormController::ConfirmOk(FormData& data) {
   if (CompleteBirthday(data) != BirthdayCheck::kInvalid) return true;
-  if (host_.Ask(Text(2036), "Ok", "", "") == 1) return false;
+  if (platform::Prompts().ask(Text(2036), "Ok", "", "") == 1) return false;
   ClearBirthday(data);
   return true;
 }

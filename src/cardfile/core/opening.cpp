@@ -27,6 +27,18 @@ const char kSaveAsSelfText[] =
 namespace {
 
 const char kCaption[] = "KORVEN";
+
+// The file chooser for a card file: its table, or any file.
+std::optional<std::string> ChooseCardFile(bool save, const std::string& title, const std::string& directory,
+                                          const std::string& initial) {
+  platform::FileChoice choice;
+  choice.save = save;
+  choice.title = title;
+  choice.directory = directory;
+  choice.fileName = initial;
+  choice.filters = {"Karteien (*.dbf)", "Alle Dateien (*)"};
+  return platform::Prompts().chooseFile(choice);
+}
 // Suffix of a table's copy while Save as writes it (its memo file takes ".~$T").
 const char kSaveAsTempSuffix[] = ".~$S";
 
@@ -63,9 +75,8 @@ CardFileSession::~CardFileSession() { Close(); }
 
 void CardFileSession::BuildIndexWithNotice(const std::string& file, const engine::KeyFunction& key) {
   platform::BusyScope busy;
-  host_.OpenMessageWindow(Text(2006) + file);
+  platform::MessageWindowScope notice(Text(2006) + file);
   engine::Index_On(Named(file), key);
-  host_.CloseMessageWindow();
 }
 
 std::vector<std::string> CardFileSession::FileSet() const {
@@ -87,9 +98,8 @@ void CardFileSession::BuildIndexesWithNotice(const std::vector<engine::IndexToBu
     files += (files.empty() ? "" : ", ") + ix.nameWithOptions;
     named.push_back({Named(ix.nameWithOptions), ix.key});
   }
-  host_.OpenMessageWindow(Text(2006) + files);
+  platform::MessageWindowScope notice(Text(2006) + files);
   engine::MakeIndexes(named);
-  host_.CloseMessageWindow();
 }
 
 bool CardFileSession::Open(const std::string& path, bool newFlag) {
@@ -270,10 +280,9 @@ void CardFileSession::AttachIndexes(const std::array<uint8_t, 13>& switches, boo
       if (switches[n - 1]) attach(n + 1);
   }
   if (!failed.empty() || rebuild) {
-    host_.OpenMessageWindow(Text(2010));
+    platform::MessageWindowScope notice(Text(2010));
     card_.Select();
     engine::ReindexAll();  // every attached index, in one pass over the table
-    host_.CloseMessageWindow();
   }
 }
 
@@ -284,7 +293,7 @@ bool CardFileSession::SelectOrder(int slot) {
   bool ok = engine::RunQuietly([&] { engine::SET_ORDER_TO(slot); }) && engine::CurrentOrder() == slot;
   if (!ok) {
     engine::RunQuietly([&] { engine::SET_ORDER_TO(old); });
-    host_.MessageBox(Text(2009), kCaption, Icon::Information);
+    platform::Prompts().inform(Text(2009), kCaption, platform::BoxIcon::kInformation);
   }
   return ok;
 }
@@ -338,7 +347,7 @@ void CardFileSession::CommitWork() {
   for (const std::string& name : stale) {
     if (std::find(staleTold_.begin(), staleTold_.end(), name) != staleTold_.end()) continue;
     staleTold_.push_back(name);
-    host_.MessageBox(Text(2073) + name, "KORVEN", Icon::Warning);
+    platform::Prompts().inform(Text(2073) + name, "KORVEN", platform::BoxIcon::kWarning);
   }
 }
 
@@ -414,13 +423,13 @@ void CardFileSession::Close() {
 
 bool CardFileOpener::LimitReached() {
   if (openCount_() < kMaxCardFileWindows) return false;
-  host_.Ask(Text(2024), "", "Ok", "");
+  platform::Prompts().ask(Text(2024), "", "Ok", "");
   return true;
 }
 
 void CardFileOpener::New() {
   if (LimitReached()) return;
-  auto chosen = host_.ChooseFile(FileDialogKind::New, "Datei neu", "*.dbf", host_.StartDirectory(), "");
+  auto chosen = ChooseCardFile(/*save=*/true, "Datei neu", host_.StartDirectory(), "");
   if (!chosen || chosen->empty()) return;
   std::string path = engine::os::FullPath(*chosen);
   if (!engine::os::HasExtension(path)) path += ".dbf";
@@ -428,13 +437,13 @@ void CardFileOpener::New() {
     openWindow_(path, true);
     return;
   }
-  if (host_.Ask(Text(2020), "Datei laden", "Abbrechen", "") != 1) return;
+  if (platform::Prompts().ask(Text(2020), "Datei laden", "Abbrechen", "") != 1) return;
   if (IsCardFileChecked(path) && !IsAlreadyOpen(path)) openWindow_(path, false);
 }
 
 void CardFileOpener::Open() {
   if (LimitReached()) return;
-  auto chosen = host_.ChooseFile(FileDialogKind::Open, "Datei öffnen", "*.dbf", host_.StartDirectory(), "");
+  auto chosen = ChooseCardFile(/*save=*/false, "Datei öffnen", host_.StartDirectory(), "");
   if (!chosen || chosen->empty()) return;
   std::string path = engine::os::FullPath(*chosen);
   if (IsDBaseFile(path, true) && IsCardFileChecked(path) && !IsAlreadyOpen(path)) openWindow_(path, false);
@@ -443,20 +452,19 @@ void CardFileOpener::Open() {
 void CardFileOpener::Save(Host& host, CardFileSession& active) { active.Save(); }
 
 void CardFileOpener::SaveAs(Host& host, CardFileSession& active) {
-  auto chosen = host.ChooseFile(FileDialogKind::SaveAs, "Speichern als", "*.dbf", host.StartDirectory(),
-                                active.Path());
+  auto chosen = ChooseCardFile(/*save=*/true, "Speichern als", host.StartDirectory(), active.Path());
   if (!chosen || chosen->empty()) return;
   std::string target = engine::os::FullPath(*chosen);
   std::string targetTable = SaveAsTable(target);
   if (engine::os::SameFile(targetTable, active.Path())) {
     // A copy onto the open table itself would destroy it.
-    host.MessageBox(kSaveAsSelfText + active.Path(), kCaption, Icon::Information);
+    platform::Prompts().inform(kSaveAsSelfText + active.Path(), kCaption, platform::BoxIcon::kInformation);
     return;
   }
   if (Exists(target) || Exists(targetTable)) {
-    if (host.Ask(Text(2021), "Abbrechen", "", "Überschreiben") != 3) return;
+    if (platform::Prompts().ask(Text(2021), "Abbrechen", "", "Überschreiben") != 3) return;
   }
-  if (!active.SaveAs(target)) host.MessageBox(Text(2072) + targetTable, kCaption, Icon::Information);
+  if (!active.SaveAs(target)) platform::Prompts().inform(Text(2072) + targetTable, kCaption, platform::BoxIcon::kInformation);
 }
 
 bool CardFileOpener::IsDBaseFile(const std::string& path, bool report) {
@@ -469,13 +477,13 @@ bool CardFileOpener::IsDBaseFile(const std::string& path, bool report) {
     ok = engine::DbErrorCode != 210;
     if (table.state != engine::DbfState::Closed) engine::CloseDbf(table);
   }
-  if (!ok && report) host_.MessageBox(Text(2017), kCaption, Icon::Information);
+  if (!ok && report) platform::Prompts().inform(Text(2017), kCaption, platform::BoxIcon::kInformation);
   return ok;
 }
 
 bool CardFileOpener::IsCardFileChecked(const std::string& path) {
   if (!Exists(path)) {
-    host_.MessageBox(kFileMissingText + path, kCaption, Icon::Information);
+    platform::Prompts().inform(kFileMissingText + path, kCaption, platform::BoxIcon::kInformation);
     return false;
   }
   const std::string real = engine::os::ResolveCase(path);
@@ -488,7 +496,7 @@ bool CardFileOpener::IsCardFileChecked(const std::string& path) {
   if (file) file->Close();
   if (rc == engine::os::kAccessDenied || rc == engine::os::kWriteProtected)
     text = engine::os::MayWrite(real) ? kFileHeldText : kFileReadOnlyText;
-  host_.MessageBox(text, kCaption, Icon::Information);
+  platform::Prompts().inform(text, kCaption, platform::BoxIcon::kInformation);
   return false;
 }
 
@@ -500,7 +508,7 @@ bool CardFileOpener::IsAlreadyOpen(const std::string& path) {
     // The files themselves are compared: a symlinked folder or a link reaches one file by
     // two names, and two windows on one table put its indexes out of order.
     if (engine::os::SameFile(wa->table.fileName, full)) {
-      host_.MessageBox(Text(2019), kCaption, Icon::Information);
+      platform::Prompts().inform(Text(2019), kCaption, platform::BoxIcon::kInformation);
       return true;
     }
   }

@@ -94,7 +94,7 @@ class SearchProgress {
 
 void CardFileController::Search(bool continued) {
   if (continued && search_.action == SearchAction::kNone) {
-    host_.Ask(Text(2026), "Ok", "", "");
+    platform::Prompts().ask(Text(2026), "Ok", "", "");
     return;
   }
   if (!continued && (!dialogs_ || !dialogs_->Search(search_, GroupNames()))) return;
@@ -176,7 +176,7 @@ void CardFileController::Search(bool continued) {
   }
   if (collects) list_.EndFill(SortPause());
   if (action == SearchAction::kMark || action == SearchAction::kUnmark) session_.CommitWork();
-  if (!found && !stopped && action == SearchAction::kShowEach) host_.Ask(Text(2022), "Ok", "", "");
+  if (!found && !stopped && action == SearchAction::kShowEach) platform::Prompts().ask(Text(2022), "Ok", "", "");
   host_.SetToolButton(11, true);
   ShowStatus();
 }

@@ -54,15 +54,15 @@ void CardFileController::ChooseIndexes() {
   }
   if (!dialogs_->IndexSwitches(switches, titles)) return;
   if (std::none_of(switches.begin(), switches.end(), [](bool on) { return on; })) {
-    host_.MessageBox(Text(2053), kCaption, Icon::Information);
+    platform::Prompts().inform(Text(2053), kCaption, platform::BoxIcon::kInformation);
     return;
   }
   std::array<uint8_t, kIndexCount> chosen{};
   for (int n = 0; n < kIndexCount; ++n) chosen[n] = switches[n] ? 1 : 0;
   if (chosen == old) return;
-  if (!host_.Confirm(Text(2007), kCaption, Icon::Question)) return;
+  if (!platform::Prompts().confirm(Text(2007), kCaption, platform::BoxIcon::kQuestion)) return;
   if (!session_.ReopenExclusively()) {
-    host_.MessageBox(Text(2008), kCaption, Icon::Stop);
+    platform::Prompts().inform(Text(2008), kCaption, platform::BoxIcon::kStop);
     // When the try took our own table out of its area, it comes back as it was.
     session_.Card().Select();
     if (engine::CurrentWorkArea() == nullptr) {

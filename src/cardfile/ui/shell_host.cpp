@@ -14,56 +14,9 @@ namespace cardfile::ui {
 ShellHost::ShellHost(shell::MessageTarget* frame, std::string startDirectory)
     : frame_(frame), startDirectory_(std::move(startDirectory)) {}
 
-int ShellHost::Ask(const std::string& text, const std::string& b1, const std::string& b2, const std::string& b3) {
-  return platform::Prompts().ask(text, b1, b2, b3);
-}
-
-namespace {
-
-platform::BoxIcon BoxIconOf(Icon icon) {
-  return icon == Icon::Stop       ? platform::BoxIcon::kStop
-         : icon == Icon::Question ? platform::BoxIcon::kQuestion
-         : icon == Icon::Warning  ? platform::BoxIcon::kWarning
-                                  : platform::BoxIcon::kInformation;
-}
-
-}  // namespace
-
-void ShellHost::MessageBox(const std::string& text, const std::string& caption, Icon icon) {
-  platform::Prompts().messageBox(text, caption, platform::BoxButtons::kOk, BoxIconOf(icon));
-}
-
-bool ShellHost::Confirm(const std::string& text, const std::string& caption, Icon icon) {
-  return platform::Prompts().messageBox(text, caption, platform::BoxButtons::kOkCancel, BoxIconOf(icon)) == platform::kIdOk;
-}
-
 void ShellHost::ShowProgress(const std::string& text) {
   // The hint area of the status line; the frame repaints it at once.
   if (auto* frame = dynamic_cast<shell::FrameController*>(frame_)) frame->setHint(text);
-}
-
-void ShellHost::OpenMessageWindow(const std::string& text) {
-  messageWindows_.push_back(platform::Prompts().openMessageWindow(text));
-}
-
-void ShellHost::CloseMessageWindow() {
-  if (messageWindows_.empty()) return;
-  platform::Prompts().closeMessageWindow(messageWindows_.back());
-  messageWindows_.pop_back();
-}
-
-bool ShellHost::ConfirmDelete() { return platform::Prompts().confirmDelete(); }
-
-std::optional<std::string> ShellHost::ChooseFile(FileDialogKind kind, const std::string& title,
-                                                 const std::string& filter, const std::string& directory,
-                                                 const std::string& initial) {
-  platform::FileChoice c;
-  c.save = kind != FileDialogKind::Open;
-  c.title = title;
-  c.directory = directory;
-  c.fileName = initial;
-  c.filters = {"Karteien (" + filter + ")", "Alle Dateien (*)"};
-  return platform::Prompts().chooseFile(c);
 }
 
 void ShellHost::SetWaitCursor(bool on) {

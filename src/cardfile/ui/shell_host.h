@@ -1,5 +1,5 @@
-// The card-file logic's host in the desktop program: the shell's prompt service, the main
-// window's frame messages and a key watch for long fills.
+// The card-file logic's host in the desktop program: the main window's frame messages and a
+// key watch for long fills.
 #pragma once
 
 #include <QEvent>
@@ -11,7 +11,6 @@
 
 #include "cardfile/core/host.h"
 #include "shell/core/messages.h"
-#include "platform/prompt_service.h"
 
 namespace cardfile::ui {
 
@@ -23,15 +22,7 @@ class ShellHost : public QObject, public Host {
   ShellHost(shell::MessageTarget* frame, std::string startDirectory);
   void setWindow(shell::MessageTarget* window) { window_ = window; }
 
-  int Ask(const std::string& text, const std::string& b1, const std::string& b2, const std::string& b3) override;
-  void MessageBox(const std::string& text, const std::string& caption, Icon icon) override;
-  bool Confirm(const std::string& text, const std::string& caption, Icon icon) override;
   void ShowProgress(const std::string& text) override;
-  void OpenMessageWindow(const std::string& text) override;
-  void CloseMessageWindow() override;
-  bool ConfirmDelete() override;
-  std::optional<std::string> ChooseFile(FileDialogKind kind, const std::string& title, const std::string& filter,
-                                        const std::string& directory, const std::string& initial) override;
   void SetWaitCursor(bool on) override;
   void Beep() override;
   bool KeyPressWaiting() override;
@@ -49,7 +40,6 @@ class ShellHost : public QObject, public Host {
   shell::MessageTarget* frame_;
   shell::MessageTarget* window_ = nullptr;
   std::string startDirectory_;
-  std::vector<platform::MessageWindowId> messageWindows_;
   int waitDepth_ = 0;
   bool keyPressed_ = false;
   std::chrono::steady_clock::time_point lastLook_;

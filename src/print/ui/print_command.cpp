@@ -65,14 +65,17 @@ int RunPrintCommand(const std::vector<std::string>& args) {
   if (!cardfile::IsCardFile(cardFile)) return Fail("Keine Kartei: " + cardFile);
   std::error_code ec;
   // Nobody is asked: notices go to stderr, questions get the answer of Escape.
-  cardfile::QuietHost host;
-  host.startDirectory = std::filesystem::current_path(ec).string();
-  host.screenWidth = 640;
-  host.say = [](std::string text) {
+  platform::QuietPromptService prompts;
+  prompts.say = [](std::string_view said) {
+    std::string text(said);
     for (char& c : text)
       if (c == '\r') c = ' ';
     std::fprintf(stderr, "korven: %s\n", text.c_str());
   };
+  platform::PromptServiceScope asked(prompts);
+  cardfile::QuietHost host;
+  host.startDirectory = std::filesystem::current_path(ec).string();
+  host.screenWidth = 640;
   cardfile::CardFileController controller(host);
   if (!controller.Open(cardFile, false)) {
     std::string why = engine::Cp850ToUtf8(engine::TakeDbErrorText());
