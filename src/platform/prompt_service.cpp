@@ -120,6 +120,7 @@ int ScriptedPromptService::messageBox(std::string_view text, std::string_view ca
 
 std::optional<std::string> ScriptedPromptService::chooseFile(const FileChoice& choice) {
   Asked a = Record(Kind::kChooseFile, choice.title, choice.directory);
+  a.filters = choice.filters;
   asked_.push_back(a);
   auto answer = next();
   if (answer && std::holds_alternative<std::string>(*answer)) return std::get<std::string>(*answer);

@@ -129,12 +129,13 @@ class ScriptedPromptService : public PromptService {
   struct Asked {
     Kind kind;
     std::string text;      // prompt text, message window text, label
-    std::string caption;   // message box caption; enter text: the initial text
+    std::string caption;   // message box caption; enter text: the initial text; choose file: the directory
     std::vector<std::string> buttons;  // ask: the three captions
     BoxButtons boxButtons = BoxButtons::kOk;
     BoxIcon icon = BoxIcon::kNone;
     size_t maxLength = 0;
     MessageWindowId window = 0;
+    std::vector<std::string> filters;  // choose file
   };
   using Answer = std::variant<int, bool, std::string, std::nullopt_t>;
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/charset.h"
+#include "platform/prompt_service.h"
 
 namespace folders {
 namespace {
@@ -19,6 +20,8 @@ const char kPathTooLongHint[] = "\rBitte legen Sie die Datei in einem Ordner mit
 const char kNoFolderTableText[] =
     "Die Ordnertabelle dieser Kartei konnte beim Öffnen nicht geöffnet werden; es können keine Dokumente "
     "abgelegt werden.";
+
+void Inform(const std::string& text) { platform::Prompts().inform(text, "KORVEN", platform::BoxIcon::kInformation); }
 
 }  // namespace
 
@@ -77,7 +80,7 @@ void Binder::Edit() { OpenDocument(host_, definition_, SelectedItem()); }
 bool Binder::Insert() {
   if (!enabled_[kInsertButton]) return false;
   if (!table_.IsOpen()) {
-    host_.Inform(kNoFolderTableText, "KORVEN");
+    Inform(kNoFolderTableText);
     return false;
   }
   std::string directory = engine::Cp1252ToUtf8(definition_.directory);
@@ -92,17 +95,20 @@ bool Binder::Insert() {
     std::error_code ec;
     directory = std::filesystem::current_path(ec).string();
   }
-  std::optional<std::string> chosen =
-      host_.ChooseDocument(kTitleNewDocument, engine::Cp1252ToUtf8(definition_.extension), directory);
+  platform::FileChoice choice;
+  choice.title = kTitleNewDocument;
+  choice.directory = directory;
+  choice.filters = DocumentFilters(engine::Cp1252ToUtf8(definition_.extension));
+  std::optional<std::string> chosen = platform::Prompts().chooseFile(choice);
   if (!chosen) return false;
   std::optional<std::string> stored = StoredPath(*chosen);
   if (!stored) {
-    host_.Inform(kUnstorableNameText + *chosen, "KORVEN");
+    Inform(kUnstorableNameText + *chosen);
     return false;
   }
   // A cut path would file a document that can never be found again.
   if (stored->size() > static_cast<size_t>(kNameWidth)) {
-    host_.Inform(kPathTooLongText + *chosen + kPathTooLongHint, "KORVEN");
+    Inform(kPathTooLongText + *chosen + kPathTooLongHint);
     return false;
   }
   int32_t record = table_.AddDocument(folder_, owner_, *stored);
@@ -129,7 +135,7 @@ void Binder::TakeOut() {
 void Binder::DeleteFile() {
   const DocumentItem* item = SelectedItem();
   if (!item) return;
-  if (DeleteDocumentFile(host_, table_, *item)) RemoveSelected();
+  if (DeleteDocumentFile(table_, *item)) RemoveSelected();
 }
 
 void Binder::Memo() {

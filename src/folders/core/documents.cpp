@@ -9,6 +9,7 @@
 
 #include "cardfile/core/host.h"
 #include "engine/charset.h"
+#include "platform/prompt_service.h"
 
 namespace folders {
 
@@ -54,10 +55,34 @@ void OpenDocument(FolderHost& host, const FolderDefinition& definition, const Do
   host.SetWaitCursor(false);
 }
 
-bool DeleteDocumentFile(FolderHost& host, FolderTable& table, const DocumentItem& item) {
+std::vector<std::string> DocumentFilters(const std::string& pattern) {
+  std::vector<std::string> words;
+  std::string word;
+  bool everything = false;
+  for (size_t i = 0; i <= pattern.size(); ++i) {
+    if (i < pattern.size() && pattern[i] != ';' && pattern[i] != ' ') {
+      word += pattern[i];
+      continue;
+    }
+    if (word.empty()) continue;
+    if (word == "*.*" || word == "*") everything = true;
+    words.push_back(word);
+    word.clear();
+  }
+  std::vector<std::string> filters;
+  if (!everything && !words.empty()) {
+    std::string joined;
+    for (const std::string& w : words) joined += (joined.empty() ? "" : " ") + w;
+    filters.push_back("Dokumente (" + joined + ")");
+  }
+  filters.push_back("Alle Dateien (*)");
+  return filters;
+}
+
+bool DeleteDocumentFile(FolderTable& table, const DocumentItem& item) {
   const std::string path = FileSystemPath(item);
   std::string question = cardfile::Text(2031) + path + cardfile::Text(2032);
-  if (host.Ask(question, "Löschen", "Abbrechen", "") != 1) return false;
+  if (platform::Prompts().ask(question, "Löschen", "Abbrechen", "") != 1) return false;
   table.RemoveDocument(item.record);
   bool erased = false;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -65,7 +90,7 @@ bool DeleteDocumentFile(FolderHost& host, FolderTable& table, const DocumentItem
     ::close(fd);
     erased = ::unlink(path.c_str()) == 0;
   }
-  if (!erased) host.Inform(cardfile::Text(2033), "KORVEN");
+  if (!erased) platform::Prompts().inform(cardfile::Text(2033), "KORVEN", platform::BoxIcon::kInformation);
   return true;
 }
 

@@ -1,5 +1,5 @@
 // What the folder window does with a document beyond its table entry: opening it with the
-// folder's program, deleting its file, the facts the info page shows, and the memo text
+// folder's program, the chooser's filters for a new one, deleting its file, the facts the info page shows, and the memo text
 // between the memo file and the memo page.
 #pragma once
 
@@ -24,11 +24,15 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // file opens it; without a document the bare command line starts. Nothing is reported.
 void OpenDocument(FolderHost& host, const FolderDefinition& definition, const DocumentItem* item);
 
+// The file chooser's filters for a folder's pattern (UTF-8): "*.*" and "*" mean every file (a
+// name without a dot too); several patterns may stand apart by ";" or blanks.
+std::vector<std::string> DocumentFilters(const std::string& pattern);
+
 // Asks ("Soll die Datei … wirklich von der Festplatte gelöscht werden?", Löschen / Abbrechen),
 // then takes the entry out of the table and deletes the file; a file that cannot be opened for
 // reading or erased gives message 2033, the entry stays removed. True when the entry was
 // removed.
-bool DeleteDocumentFile(FolderHost& host, FolderTable& table, const DocumentItem& item);
+bool DeleteDocumentFile(FolderTable& table, const DocumentItem& item);
 
 // The info page's facts about a document file (texts as the page writes them).
 struct FileFacts {

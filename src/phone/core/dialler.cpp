@@ -2,6 +2,8 @@
 
 #include "engine/charset.h"
 #include "phone/core/dial_string.h"
+#include "platform/prompt_service.h"
+#include "resources/strings.h"
 
 namespace phone {
 namespace {
@@ -27,6 +29,9 @@ void SetPortState(ModemSettings& s, const std::string& port) {
   s.PortState[4] = 0;
   s.PortState[5] = 2;
 }
+
+// A message with a single "Ok".
+void ShowMessage(int number) { platform::Prompts().ask(resources::StringText(number), "Ok", "", ""); }
 
 }  // namespace
 
@@ -63,7 +68,7 @@ bool Dialler::Open() {
   if (portOpen_) return true;
   std::string device = deviceOf_ ? deviceOf_(settings_.Port) : std::string();
   if (device.empty() || !port_.open(device, kQueueSize)) {
-    host_.message(kMessageCannotOpen);
+    ShowMessage(kMessageCannotOpen);
     return false;
   }
   portOpen_ = true;
@@ -73,7 +78,7 @@ bool Dialler::Open() {
     // A device that takes no line settings is no serial port with a modem on it.
     port_.close();
     portOpen_ = false;
-    host_.message(kMessageCannotOpen);
+    ShowMessage(kMessageCannotOpen);
     return false;
   }
   SetPortState(settings_, settings_.Port);
@@ -110,7 +115,7 @@ void Dialler::PortFailed() {
   busy_ = false;
   host_.status("");
   host_.lineLost();
-  host_.message(kMessageNotReady);
+  ShowMessage(kMessageNotReady);
 }
 
 std::string Dialler::BuildDialString(std::string_view number) {

@@ -33,7 +33,8 @@ class SerialPort {
   virtual void close() = 0;
 };
 
-// What the dialler tells its dialog, and how it waits.
+// What the dialler tells its dialog, and how it waits. Its messages (2028, 2029) go through
+// the prompt service.
 class DiallerHost {
  public:
   virtual ~DiallerHost() = default;
@@ -41,7 +42,6 @@ class DiallerHost {
   virtual void status(const std::string& utf8) = 0;  // WM_PHONE_STATUS: the status line, shown at once
   virtual void busy() = 0;                           // WM_PHONE_BUSY, after Poll has returned
   virtual void lineLost() = 0;                       // the port failed and was closed: handset down
-  virtual void message(int number) = 0;              // 2028 or 2029, with a single "Ok"
   virtual void waitWithMessages(uint32_t ms) = 0;
   virtual uint32_t tickCount() = 0;
 };
@@ -62,7 +62,8 @@ class Dialler {
   Dialler(ModemSettings& settings, SerialPort& port, DiallerHost& host, DeviceOf deviceOf,
           DiallerTiming timing = {});
 
-  // Opens and prepares the port (escape, "AT Z", init). False with message 2029 or 2028.
+  // Opens and prepares the port (escape, "AT Z", init). False with message 2029 or 2028, each
+  // asked with a single "Ok".
   bool Open();
   // Sends a command (Windows-1252) converted to the DOS character set, with a carriage
   // return. The count written, negative when nothing was sent.

@@ -14,7 +14,6 @@
 
 #include "phone/ui/qt_serial_port.h"
 #include "phone/ui/texts.h"
-#include "resources/strings.h"
 #include "platform/prompt_service.h"
 #include "shell/core/waits.h"
 #include "resources/help_contexts.h"
@@ -362,10 +361,6 @@ void TelephoneDialog::lineLost() {
   telephone_.autoRedial = false;
   telephone_.handsetLifted = false;
   handsetChanged();
-}
-
-void TelephoneDialog::message(int number) {
-  platform::Prompts().ask(resources::StringText(number), "Ok", "", "");
 }
 
 void TelephoneDialog::waitWithMessages(uint32_t ms) { shell::WaitWithMessages(ms); }

@@ -61,7 +61,6 @@ class TelephoneDialog : public QDialog, private DiallerHost {
   void status(const std::string& utf8) override;
   void busy() override;
   void lineLost() override;
-  void message(int number) override;
   void waitWithMessages(uint32_t ms) override;
   uint32_t tickCount() override;
 

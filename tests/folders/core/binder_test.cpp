@@ -53,7 +53,7 @@ TEST_F(BinderTest, AnEmptyFolderOffersOnlyInsertAndThePageSwitch) {
   // The commands on a document do nothing without one.
   b.TakeOut();
   b.DeleteFile();
-  EXPECT_TRUE(host_.asked.empty());
+  EXPECT_TRUE(prompts_.asked().empty());
 }
 
 TEST_F(BinderTest, AFolderOfEveryCardListsAllAndOffersNoInsert) {
@@ -65,9 +65,9 @@ TEST_F(BinderTest, AFolderOfEveryCardListsAllAndOffersNoInsert) {
   EXPECT_EQ(b.Folder(), 2);
   EXPECT_EQ(b.Items().size(), 2u);
   EXPECT_FALSE(b.ButtonEnabled(folders::kInsertButton));
-  host_.files = {"/tmp/x.odt"};
+  prompts_.queue(std::string("/tmp/x.odt"));
   EXPECT_FALSE(b.Insert());
-  EXPECT_TRUE(host_.choosers.empty());
+  EXPECT_TRUE(AskedOf(Kind::kChooseFile).empty());
   b.EnableButton(folders::kInsertButton, true);
   EXPECT_FALSE(b.ButtonEnabled(folders::kInsertButton));
   b.EnableButton(folders::kInsertButton, true, true);
@@ -79,11 +79,13 @@ TEST_F(BinderTest, InsertFilesTheChosenDocumentAndSelectsIt) {
   std::filesystem::create_directory(dir_.file("Briefe"));
   Binder b(*table_, host_, Setup(1, 4, dir_.file("Briefe") + "/"));
   std::string chosen = MakeFile("Briefe/Angebot März.odt");
-  host_.files = {chosen};
+  prompts_.queue(chosen);
   ASSERT_TRUE(b.Insert());
-  EXPECT_EQ(host_.choosers, std::vector<std::string>{"Neues Dokument"});
-  EXPECT_EQ(host_.chooserPatterns, std::vector<std::string>{"*.odt"});
-  EXPECT_EQ(host_.chooserDirectories, std::vector<std::string>{dir_.file("Briefe")});
+  auto choosers = AskedOf(Kind::kChooseFile);
+  ASSERT_EQ(choosers.size(), 1u);
+  EXPECT_EQ(choosers[0].text, "Neues Dokument");
+  EXPECT_EQ(choosers[0].filters, (std::vector<std::string>{"Dokumente (*.odt)", "Alle Dateien (*)"}));
+  EXPECT_EQ(choosers[0].caption, dir_.file("Briefe"));  // the directory
   ASSERT_EQ(b.Items().size(), 2u);
   EXPECT_EQ(b.Selected(), 1);
   EXPECT_EQ(folders::FileSystemPath(*b.SelectedItem()), chosen);
@@ -96,20 +98,23 @@ TEST_F(BinderTest, InsertFilesTheChosenDocumentAndSelectsIt) {
 TEST_F(BinderTest, InsertStopsWhereTheDocumentCannotBeFiled) {
   Binder missingDir(*table_, host_, Setup(1, 4, dir_.file("gibt-es-nicht")));
   EXPECT_FALSE(missingDir.Insert());
-  EXPECT_TRUE(host_.choosers.empty());
-  EXPECT_TRUE(host_.informed.empty());
+  EXPECT_TRUE(AskedOf(Kind::kChooseFile).empty());
+  EXPECT_TRUE(Informed().empty());
 
   Binder b(*table_, host_, Setup(1, 4));
-  host_.files = {std::nullopt};
+  prompts_.queue(std::nullopt);
   EXPECT_FALSE(b.Insert());
-  EXPECT_EQ(host_.chooserDirectories, std::vector<std::string>{dir_.path()});  // the current directory
+  ASSERT_EQ(AskedOf(Kind::kChooseFile).size(), 1u);
+  EXPECT_EQ(AskedOf(Kind::kChooseFile)[0].caption, dir_.path());  // the current directory
   std::string longPath = "/tmp/" + std::string(80, 'l') + ".odt";
-  host_.files = {longPath, std::string("/tmp/文件.odt")};
+  prompts_.queue(longPath);
+  prompts_.queue(std::string("/tmp/文件.odt"));
   EXPECT_FALSE(b.Insert());
   EXPECT_FALSE(b.Insert());
-  ASSERT_EQ(host_.informed.size(), 2u);
-  EXPECT_NE(host_.informed[0].find("länger als 80 Zeichen"), std::string::npos);
-  EXPECT_NE(host_.informed[1].find("nicht speichern"), std::string::npos);
+  std::vector<std::string> informed = Informed();
+  ASSERT_EQ(informed.size(), 2u);
+  EXPECT_NE(informed[0].find("länger als 80 Zeichen"), std::string::npos);
+  EXPECT_NE(informed[1].find("nicht speichern"), std::string::npos);
   EXPECT_TRUE(b.Items().empty());
   EXPECT_TRUE(table_->ListDocuments(1, 4, false, true).empty());
 }
@@ -119,11 +124,12 @@ TEST_F(BinderTest, WithoutAFolderTableInsertSaysSo) {
   folders::FolderTable none(closed);
   Binder b(none, host_, Setup(1, 4));
   EXPECT_TRUE(b.Items().empty());
-  host_.files = {MakeFile("a.txt")};
+  prompts_.queue(MakeFile("a.txt"));
   EXPECT_FALSE(b.Insert());
-  EXPECT_TRUE(host_.choosers.empty());
-  ASSERT_EQ(host_.informed.size(), 1u);
-  EXPECT_NE(host_.informed[0].find("Ordnertabelle"), std::string::npos);
+  EXPECT_TRUE(AskedOf(Kind::kChooseFile).empty());
+  std::vector<std::string> informed = Informed();
+  ASSERT_EQ(informed.size(), 1u);
+  EXPECT_NE(informed[0].find("Ordnertabelle"), std::string::npos);
 }
 
 TEST_F(BinderTest, TakeOutAndDeleteLeaveNoSelection) {
@@ -141,7 +147,7 @@ TEST_F(BinderTest, TakeOutAndDeleteLeaveNoSelection) {
   EXPECT_FALSE(b.ButtonEnabled(folders::kTakeOutButton));
   EXPECT_TRUE(std::filesystem::exists(keep));
   b.Select(0);
-  host_.askAnswers = {1};
+  prompts_.queue(1);
   b.DeleteFile();
   EXPECT_TRUE(b.Items().empty());
   EXPECT_FALSE(std::filesystem::exists(gone));

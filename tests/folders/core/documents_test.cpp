@@ -64,24 +64,42 @@ TEST(OpenDocument, HandsThePathOverAsOneArgument) {
   }
 }
 
+TEST(DocumentFilters, PatternsOfTheFolderDefinition) {
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> filters;
+  } cases[] = {
+      {"*.*", {"Alle Dateien (*)"}},
+      {"", {"Alle Dateien (*)"}},
+      {" ; ", {"Alle Dateien (*)"}},
+      {"*.odt", {"Dokumente (*.odt)", "Alle Dateien (*)"}},
+      {"*.odt;*.doc", {"Dokumente (*.odt *.doc)", "Alle Dateien (*)"}},
+      {"*.odt ; *.doc ", {"Dokumente (*.odt *.doc)", "Alle Dateien (*)"}},
+      {"*.odt;*", {"Alle Dateien (*)"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(folders::DocumentFilters(c.pattern), c.filters) << c.pattern;
+}
+
 TEST_F(FolderTest, DeletingADocumentFileAsksThenRemovesEntryAndFile) {
   std::string file = MakeFile("Angebot 2026.odt");
   int32_t record = table_->AddDocument(1, 1, file);
   DocumentItem item = table_->ListDocuments(1, 1, false, false).front();
 
   // Anything but "Löschen" changes nothing.
-  host_.askAnswers = {2};
-  EXPECT_FALSE(folders::DeleteDocumentFile(host_, *table_, item));
-  ASSERT_EQ(host_.asked.size(), 1u);
-  EXPECT_EQ(host_.asked[0], "Soll die Datei\r" + file + "\rwirklich von der Festplatte gelöscht werden?|Löschen|Abbrechen");
+  prompts_.queue(2);
+  EXPECT_FALSE(folders::DeleteDocumentFile(*table_, item));
+  auto asked = AskedOf(Kind::kAsk);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, "Soll die Datei\r" + file + "\rwirklich von der Festplatte gelöscht werden?");
+  EXPECT_EQ(asked[0].buttons, (std::vector<std::string>{"Löschen", "Abbrechen", ""}));
   EXPECT_TRUE(std::filesystem::exists(file));
   EXPECT_FALSE(Entry(record).deleted);
 
-  host_.askAnswers = {1};
-  EXPECT_TRUE(folders::DeleteDocumentFile(host_, *table_, item));
+  prompts_.queue(1);
+  EXPECT_TRUE(folders::DeleteDocumentFile(*table_, item));
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_TRUE(Entry(record).deleted);
-  EXPECT_TRUE(host_.informed.empty());
+  EXPECT_TRUE(Informed().empty());
 }
 
 TEST_F(FolderTest, AFileThatCannotBeDeletedIsSaidAndTheEntryStaysRemoved) {
@@ -96,10 +114,14 @@ TEST_F(FolderTest, AFileThatCannotBeDeletedIsSaidAndTheEntryStaysRemoved) {
   for (const Case& c : cases) {
     int32_t record = table_->AddDocument(2, 1, c.path);
     DocumentItem item = folders::ItemFromPath(c.path, 0, record);
-    host_.askAnswers = {1};
-    host_.informed.clear();
-    EXPECT_TRUE(folders::DeleteDocumentFile(host_, *table_, item)) << c.what;
-    EXPECT_EQ(host_.informed, std::vector<std::string>{"KORVEN: Die Datei konnt nicht gelöscht werden!"}) << c.what;
+    platform::ScriptedPromptService prompts;  // each case on its own
+    platform::PromptServiceScope scope(prompts);
+    prompts.queue(1);
+    EXPECT_TRUE(folders::DeleteDocumentFile(*table_, item)) << c.what;
+    EXPECT_EQ(prompts.textsOf(Kind::kMessageBox), std::vector<std::string>{"Die Datei konnt nicht gelöscht werden!"})
+        << c.what;
+    EXPECT_EQ(prompts.asked().back().caption, "KORVEN") << c.what;
+    EXPECT_EQ(prompts.asked().back().icon, platform::BoxIcon::kInformation) << c.what;
     EXPECT_TRUE(Entry(record).deleted) << c.what;
   }
 }

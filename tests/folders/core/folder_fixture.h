@@ -11,6 +11,7 @@
 #include "engine/errors.h"
 #include "engine/work_area.h"
 #include "folders/core/folder_table.h"
+#include "platform/prompt_service.h"
 #include "scripted_folder_host.h"
 #include "scripted_host.h"
 #include "temp_dir.h"
@@ -50,6 +51,25 @@ class FolderTest : public EngineTest {
     return dir_.file(name);
   }
 
+  using Asked = platform::ScriptedPromptService::Asked;
+  using Kind = platform::ScriptedPromptService::Kind;
+  // The boxes with OK only, as "caption: text", in the order shown.
+  std::vector<std::string> Informed() const {
+    std::vector<std::string> texts;
+    for (const Asked& a : prompts_.asked())
+      if (a.kind == Kind::kMessageBox && a.boxButtons == platform::BoxButtons::kOk)
+        texts.push_back(a.caption + ": " + a.text);
+    return texts;
+  }
+  std::vector<Asked> AskedOf(Kind kind) const {
+    std::vector<Asked> of;
+    for (const Asked& a : prompts_.asked())
+      if (a.kind == kind) of.push_back(a);
+    return of;
+  }
+
+  platform::ScriptedPromptService prompts_;
+  platform::PromptServiceScope promptScope_{prompts_};
   ScriptedHost cardHost_;
   ScriptedFolderHost host_;
   std::unique_ptr<cardfile::CardFileController> cardFile_;

@@ -28,14 +28,6 @@ using folders::ui::TabPicture;
 
 class FolderWindowTest : public FolderTest {
  protected:
-  void SetUp() override {
-    FolderTest::SetUp();
-    platform::SetPromptService(&prompts_);
-  }
-  void TearDown() override {
-    platform::SetPromptService(nullptr);
-    FolderTest::TearDown();
-  }
   std::unique_ptr<FolderWindow> Open(int folder, int32_t owner, const std::string& commandLine = "") {
     BinderSetup s;
     s.folder = folder;
@@ -56,8 +48,6 @@ class FolderWindowTest : public FolderTest {
       EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
     }
   }
-
-  platform::ScriptedPromptService prompts_;
 };
 
 TEST_F(FolderWindowTest, OpensOnTheFirstDocumentWithTheButtonsItNeeds) {
@@ -175,7 +165,7 @@ TEST_F(FolderWindowTest, HoldingTheArrowsScrollsDownTwiceAsFastAsUp) {
 TEST_F(FolderWindowTest, InsertAndTakeOutThroughTheButtons) {
   std::string file = MakeFile("Mein Brief.odt");
   auto w = Open(1, 2);
-  host_.files = {file};
+  prompts_.queue(file);
   QTest::mouseClick(w->button(300), Qt::LeftButton);
   ASSERT_EQ(w->view()->list()->count(), 1);
   EXPECT_EQ(w->view()->list()->item(0)->text(), "Mein Brief.odt");
@@ -270,13 +260,6 @@ TEST_F(FolderWindowTest, TheShelfRenamesASpineAfterTheOptions) {
   QTest::mouseDClick(shelf.spine(2), Qt::LeftButton, {}, QPoint(10, 50));
   EXPECT_EQ(shelf.spine(2)->caption(), "B");
   ExpectAllNamed(&shelf);
-}
-
-TEST(DocumentFilters, PatternsOfTheFolderDefinition) {
-  EXPECT_EQ(folders::ui::DocumentFilters("*.*"), std::vector<std::string>{"Alle Dateien (*)"});
-  EXPECT_EQ(folders::ui::DocumentFilters(""), std::vector<std::string>{"Alle Dateien (*)"});
-  EXPECT_EQ(folders::ui::DocumentFilters("*.odt;*.doc"),
-            (std::vector<std::string>{"Dokumente (*.odt *.doc)", "Alle Dateien (*)"}));
 }
 
 }  // namespace

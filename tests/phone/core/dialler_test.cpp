@@ -7,6 +7,8 @@
 
 #include "phone/core/dialler.h"
 #include "phone/core/telephone.h"
+#include "platform/prompt_service.h"
+#include "resources/strings.h"
 
 namespace phone {
 namespace {
@@ -49,7 +51,6 @@ struct FakeHost : DiallerHost {
   void status(const std::string& t) override { events.push_back("status:" + t); }
   void busy() override { events.push_back("busy"); }
   void lineLost() override { events.push_back("lost"); }
-  void message(int n) override { events.push_back("message:" + std::to_string(n)); }
   void waitWithMessages(uint32_t ms) override {
     now += ms;
     if (tick) tick();
@@ -57,14 +58,30 @@ struct FakeHost : DiallerHost {
   uint32_t tickCount() override { return now; }
 };
 
+// The scripted prompts, each question also logged among the host's events, so that a test sees
+// where in the conversation a message came.
+struct LoggedPrompts : platform::ScriptedPromptService {
+  std::vector<std::string>* events = nullptr;
+  int ask(std::string_view text, std::string_view b1, std::string_view b2, std::string_view b3) override {
+    events->push_back("ask:" + std::string(text) + "|" + std::string(b1) + "|" + std::string(b2) + "|" + std::string(b3));
+    return ScriptedPromptService::ask(text, b1, b2, b3);
+  }
+};
+
+// The event of a numbered message with a single "Ok".
+std::string Message(int number) { return "ask:" + std::string(resources::StringText(number)) + "|Ok||"; }
+
 class DiallerTest : public ::testing::Test {
  protected:
   DiallerTest() : dialler(settings, port, host, [](const std::string& p) { return p == "COM1" ? "/dev/x" : ""; }) {
     host.tick = [this] { dialler.Poll(); };
+    prompts.events = &host.events;
   }
   ModemSettings settings;
   FakePort port;
   FakeHost host;
+  LoggedPrompts prompts;
+  platform::PromptServiceScope promptScope{prompts};
   Dialler dialler;
 };
 
@@ -102,11 +119,11 @@ TEST_F(DiallerTest, ADialStringShorterThanTwoCharactersOpensNothing) {
 TEST_F(DiallerTest, APortThatCannotBeOpenedShows2029) {
   port.opens = false;
   dialler.Dial("1234");
-  EXPECT_EQ(host.events, (std::vector<std::string>{"message:2029"}));
+  EXPECT_EQ(host.events, (std::vector<std::string>{Message(2029)}));
   settings.Port = "COM7";  // no device for the name
   port.opens = true;
   dialler.TakeLine();
-  EXPECT_EQ(host.events.back(), "message:2029");
+  EXPECT_EQ(host.events.back(), Message(2029));
   EXPECT_FALSE(dialler.PortOpen());
 }
 
@@ -115,7 +132,7 @@ TEST_F(DiallerTest, AFirstWriteThatFailsShows2028AndClosesThePort) {
   EXPECT_FALSE(dialler.Open());
   EXPECT_FALSE(dialler.PortOpen());
   EXPECT_FALSE(port.isOpen);
-  EXPECT_EQ(host.events.back(), "message:2028");
+  EXPECT_EQ(host.events.back(), Message(2028));
 }
 
 TEST_F(DiallerTest, BusyAfterALineEndShowsBesetztAndComesAfterThePause) {
@@ -186,7 +203,7 @@ TEST_F(DiallerTest, APortThatFailsWhileOpenIsClosedWithAMessage) {
   port.readFails = true;
   dialler.Poll();
   EXPECT_FALSE(dialler.PortOpen());
-  EXPECT_EQ(host.events.back(), "message:2028");
+  EXPECT_EQ(host.events.back(), Message(2028));
   EXPECT_NE(std::find(host.events.begin(), host.events.end(), "lost"), host.events.end());
   dialler.HangUp();  // nothing left to send
   EXPECT_EQ(port.writes.back(), "AT DP W\r");
