@@ -24,6 +24,7 @@ class FolderTest : public EngineTest {
     cardFile_ = std::make_unique<cardfile::CardFileController>(cardHost_);
     ASSERT_TRUE(cardFile_->Open(dir_.file("kartei.dbf"), true));
     table_ = std::make_unique<folders::FolderTable>(cardFile_->Session().Folder());
+    prompts_.forget();  // what opening the card file showed is not the folders' business
   }
   void TearDown() override {
     table_.reset();
@@ -68,9 +69,8 @@ class FolderTest : public EngineTest {
     return of;
   }
 
-  platform::ScriptedPromptService prompts_;
-  platform::PromptServiceScope promptScope_{prompts_};
-  ScriptedHost cardHost_;
+  ScriptedHost cardHost_;  // installs the one scripted prompt service for the test
+  platform::ScriptedPromptService& prompts_ = cardHost_.prompts;
   ScriptedFolderHost host_;
   std::unique_ptr<cardfile::CardFileController> cardFile_;
   std::unique_ptr<folders::FolderTable> table_;

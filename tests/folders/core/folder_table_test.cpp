@@ -151,7 +151,7 @@ TEST_F(FolderTest, DocumentsFollowTheirCardThroughDeleteAndUndelete) {
   cardfile::CardFileController& w = *cardFile_;
   w.ShowAll();
   w.List().SetSelected(0, true);  // "Karte 1"
-  cardHost_.prompts.queue(true);
+  prompts_.queue(true);
   w.DeleteSelected();
   EXPECT_TRUE(table_->ListDocuments(1, 1, false, false).empty());
   EXPECT_EQ(Names(table_->ListDocuments(1, 1, false, true)), (std::vector<std::string>{"a.txt"}));

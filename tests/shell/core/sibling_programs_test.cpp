@@ -83,8 +83,12 @@ TEST_F(SiblingTest, TheSessionDesktopStartsTheProgramFromItsDirectory) {
   WriteFileBytes(ini, "[Programme]\r\nTAGWERKS=" + dir_.path() + "\r\n");
   unsetenv("DISPLAY");  // no window can be found: the program starts
   EXPECT_EQ(RunSibling(*SiblingForMessage(WM_RUN_TAGWERKS), ini, SessionDesktop()), SiblingRun::kStarted);
-  for (int i = 0; i < 100 && !std::filesystem::exists(dir_.file("started.txt")); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The shell makes the file before it writes the line: wait for the whole line.
+  auto written = [&] {
+    std::error_code ec;
+    return std::filesystem::exists(dir_.file("started.txt"), ec) && ReadFileBytes(dir_.file("started.txt")).ends_with('\n');
+  };
+  for (int i = 0; i < 100 && !written(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(ReadFileBytes(dir_.file("started.txt")), std::filesystem::canonical(dir_.path()).string() + "\n");
 }
 
