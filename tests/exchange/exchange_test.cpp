@@ -436,6 +436,34 @@ TEST_F(ExchangeTest, EachSourceDataTakesItsCards) {
   engine::Use("", nullptr, 0);
 }
 
+// A card of the list whose memo cannot be read ends the run with that error; the row after it
+// is neither skipped nor written as if nothing had happened.
+TEST_F(ExchangeTest, AMemoThatCannotBeReadEndsTheListExport) {
+  const std::string path = dir.file("k.dbf");
+  ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 20, 3, {}));
+  engine::Use(engine::os::QuotedFileName(path), &cardfile::CardImage, sizeof cardfile::CardImage);
+  engine::GO(7);
+  cardfile::CardImage.Memo = 900000;  // far beyond the end of the memo file
+  engine::Replace();
+  cardfile::Collection list;
+  for (int32_t n : {7, 8}) {
+    cardfile::ListEntry e;
+    e.record = n;
+    list.Add(e);
+  }
+  ExportFormat f;
+  f.formatWord = kCsvFormatWord;
+  f.yesNoAllowed = true;
+  f.fieldOrder[0] = 10;
+  f.target = dir.file("k.csv");
+  f.source = 2;
+  ExportRunResult r = RunExport(f, CardLabels{}, &list);
+  engine::Use("", nullptr, 0);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.message.empty());
+  EXPECT_EQ(r.written, 1);
+}
+
 // A run stopped through its progress callback says it was cancelled, not that it failed.
 TEST_F(ExchangeTest, StoppedExportSaysItWasCancelled) {
   const std::string path = dir.file("k.dbf");

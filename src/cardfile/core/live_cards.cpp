@@ -9,24 +9,21 @@ namespace cardfile {
 
 bool ForEachLiveCard(const std::string& path,
                      const std::function<void(int32_t recNo, const engine::DbfTable& table)>& visit) {
-  engine::DbErrorCode = 0;
+  engine::EngineRun run;  // the walk's error stays for the caller
   engine::Select(1);
   engine::Use(engine::os::QuotedFileName(path), &CardImage, sizeof CardImage);
-  if (engine::DbErrorCode != 0) return false;
+  if (run.failed()) return false;
   const bool hideWas = engine::HideDeletedOn();
   engine::SetHideDeleted(true);
   const engine::DbfTable& table = engine::CurrentWorkArea()->table;
-  int code = 0;
   if (table.fields.size() < kDisplayFields || table.fields[kDisplayFields - 1].type != 'D') {
-    code = 210;  // not a card table
+    engine::SetDbError(210, engine::DbErrorCodeTextUtf8(210));  // not a card table
   } else {
-    for (engine::GoTop(); engine::DbErrorCode == 0 && !engine::dEOF(); engine::SKIP(1)) visit(engine::RecNo(), table);
-    code = engine::DbErrorCode;
+    for (engine::GoTop(); !run.failed() && !engine::dEOF(); engine::SKIP(1)) visit(engine::RecNo(), table);
   }
-  engine::Use("", nullptr, 0);
+  run.CleanUp([] { engine::Use("", nullptr, 0); });
   engine::SetHideDeleted(hideWas);
-  if (code != 0) engine::DbErrorCode = code;
-  return code == 0;
+  return !run.failed();
 }
 
 }  // namespace cardfile

@@ -79,11 +79,12 @@ ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const
       engine::Select(area);
       engine::GO(collection->At(row).record);
       if (quiet.failed()) {  // a record that cannot be reached is skipped
-        engine::DbErrorCode = 0;
+        quiet.NextStep();
         continue;
       }
       write();
-      if (failed || stopped) break;
+      // A card whose memo cannot be read ends the run with its error, not the next row.
+      if (failed || stopped || quiet.failed()) break;
     }
   } else {
     cardfile::CardFilter filter;
@@ -104,7 +105,7 @@ ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const
   }
   std::string finishMessage;
   bool finished = writer->Finish(&finishMessage);
-  engine::DbErrorCode = 0;
+  quiet.NextStep();  // the error, if any, is in the result; going back to the top starts clean
   if (engine::RecCount() > 0) engine::GoTop();
   if (!finished && r.message.empty()) r.message = finishMessage;
   if (stopped && r.message.empty()) r.message = "Der Export wurde abgebrochen.";
