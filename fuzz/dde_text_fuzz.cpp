@@ -27,7 +27,9 @@ class Frame : public shell::MessageTarget {
  public:
   explicit Frame(Window& window) : window_(window) {}
   intptr_t handleMessage(shell::Message& m) override {
-    return m.id == shell::WM_GET_ACTIVE_CARDFILE ? shell::HandleOf(&window_) : 0;
+    if (m.id != shell::WM_GET_ACTIVE_CARDFILE) return 0;
+    m.object = static_cast<shell::MessageTarget*>(&window_);
+    return 1;
   }
 
  private:

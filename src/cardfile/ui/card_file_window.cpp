@@ -299,7 +299,7 @@ intptr_t CardFileWidget::handleMessage(shell::Message& m) {
       FileNameParts parts = controller_.FileName();
       shell::Message answer{shell::WM_SET_FILENAME, 0, 0,
                             parts.directory + "\n" + parts.name + "\n" + parts.extension};
-      shell::send(shell::TargetOf(m.wParam), answer);
+      shell::send(m.from, answer);
       return 0;
     }
     case shell::WM_GET_CARDTABLE:
@@ -307,11 +307,11 @@ intptr_t CardFileWidget::handleMessage(shell::Message& m) {
       // Other windows reach the cards and their folder entries through this window's card file.
       CardFile* cards = &controller_.Cards();
       m.object = cards;
-      if (m.wParam != 0) {
+      if (m.from) {
         shell::Message answer{m.id == shell::WM_GET_CARDTABLE ? shell::WM_SET_CARDTABLE : shell::WM_SET_FOLDERTABLE, 0,
                               0, {}};
         answer.object = cards;
-        shell::send(shell::TargetOf(m.wParam), answer);
+        shell::send(m.from, answer);
       }
       return 0;
     }

@@ -100,7 +100,10 @@ void ShellHost::ShowCounts(long selected, long total) {
 }
 
 void ShellHost::ShowListTitle(const std::string&) {
-  if (frame_) shell::send(frame_, shell::WM_SHOW_LIST_TITLE, shell::HandleOf(window_));
+  if (!frame_) return;
+  shell::Message m{shell::WM_SHOW_LIST_TITLE};
+  m.object = window_;
+  shell::send(frame_, m);
 }
 
 void ShellHost::SetToolButton(int index, bool enabled) {

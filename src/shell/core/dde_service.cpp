@@ -63,7 +63,7 @@ bool CheckPokeText(std::string_view utf8, size_t maxChars, std::string* cp1252, 
 
 DdeService::DdeService(MessageTarget& frame) : frame_(frame) {}
 
-MessageTarget* DdeService::activeCardFile() { return TargetOf(send(&frame_, WM_GET_ACTIVE_CARDFILE)); }
+MessageTarget* DdeService::activeCardFile() { return AskForObject<MessageTarget>(&frame_, WM_GET_ACTIVE_CARDFILE); }
 
 DdeReply DdeService::poke(std::string_view item, std::string_view utf8Data) {
   DdeItem which = ParseDdeItem(item);

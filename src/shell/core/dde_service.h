@@ -41,7 +41,7 @@ struct DdeReply {
 
 class DdeService {
  public:
-  // frame answers WM_GET_ACTIVE_CARDFILE with the active card-file window (or 0) and shows
+  // frame answers WM_GET_ACTIVE_CARDFILE with the active card-file window (or none) and shows
   // WM_SET_SEARCH_TEXT in its quick-search field.
   explicit DdeService(MessageTarget& frame);
 

@@ -176,10 +176,12 @@ intptr_t FrameController::handleMessage(Message& m) {
       if (view_) view_->statusChanged();
       return 0;
     case WM_GET_ACTIVE_CARDFILE:
-      return HandleOf(activeCardFile());
+      // Answered as a message target: what the asker sends it next is all it may do with it.
+      m.object = static_cast<MessageTarget*>(activeCardFile());
+      return activeCardFile() != nullptr;
     case WM_SHOW_LIST_TITLE: {
       std::string title;
-      if (MessageTarget* window = TargetOf(m.wParam)) {
+      if (MessageTarget* window = ObjectOf<MessageTarget>(m)) {
         Message ask{WM_GET_LIST_TITLE, 0, 0, {}};
         send(window, ask);
         title = ask.text;

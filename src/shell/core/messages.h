@@ -20,12 +20,17 @@
 
 namespace shell {
 
+class MessageTarget;
+
 struct Message {
   uint16_t id = 0;
   intptr_t wParam = 0;
   intptr_t lParam = 0;
   std::string text;  // UTF-8
   std::any object{};  // an object handed over or answered with, as a pointer of its own type
+  // The window that asks, where the answer comes back as a message of its own
+  // (WM_GET_CARDTABLE → WM_SET_CARDTABLE); null when the answer is wanted in this message.
+  MessageTarget* from = nullptr;
 };
 
 // The object a message carries when it is a T*; nullptr when it carries none or another type.
@@ -68,8 +73,5 @@ T* AskForObject(MessageTarget* target, uint16_t id) {
   return ObjectOf<T>(message);
 }
 
-// A handle as the messages carry it (WM_GET_ACTIVE_CARDFILE answers one; 0 = none).
-inline intptr_t HandleOf(MessageTarget* target) { return reinterpret_cast<intptr_t>(target); }
-inline MessageTarget* TargetOf(intptr_t handle) { return reinterpret_cast<MessageTarget*>(handle); }
 
 }  // namespace shell

@@ -90,7 +90,7 @@ TEST_F(FrameTest, ClosingAWindowLeavesTheNextActiveWindowsTexts) {
 TEST_F(FrameTest, TheActiveWindowHandsOutItsOwnCardFile) {
   CardFileWidget& first = NewCardFile("eins.dbf", {"Adler", "Abel"});
   CardFileWidget& second = NewCardFile("zwei.dbf", {"Berg"});
-  auto active = [&] { return shell::TargetOf(shell::send(&main_->frame(), shell::WM_GET_ACTIVE_CARDFILE)); };
+  auto active = [&] { return shell::AskForObject<shell::MessageTarget>(&main_->frame(), shell::WM_GET_ACTIVE_CARDFILE); };
   ASSERT_EQ(active(), &second);
   cardfile::CardFile* cards = shell::AskForObject<cardfile::CardFile>(active(), shell::WM_GET_CARDTABLE);
   ASSERT_EQ(cards, &second.controller().Cards());
@@ -100,7 +100,7 @@ TEST_F(FrameTest, TheActiveWindowHandsOutItsOwnCardFile) {
   EXPECT_EQ(shell::AskForObject<cardfile::CardFile>(active(), shell::WM_GET_FOLDERTABLE), cards);
   EXPECT_TRUE(cards->FolderEntries(1)->empty());
 
-  // Asked with the asker's handle, the window answers with WM_SET_CARDTABLE carrying the same.
+  // Asked by another window, the window answers it with WM_SET_CARDTABLE carrying the same.
   struct Asker : shell::MessageTarget {
     cardfile::CardFile* got = nullptr;
     intptr_t handleMessage(shell::Message& m) override {
@@ -108,7 +108,9 @@ TEST_F(FrameTest, TheActiveWindowHandsOutItsOwnCardFile) {
       return 0;
     }
   } asker;
-  shell::send(&first, shell::WM_GET_CARDTABLE, shell::HandleOf(&asker));
+  shell::Message ask{shell::WM_GET_CARDTABLE};
+  ask.from = &asker;
+  shell::send(&first, ask);
   ASSERT_EQ(asker.got, &first.controller().Cards());
   EXPECT_EQ(asker.got->Count(), 2);
   EXPECT_EQ(asker.got->Read(2)->Feld1.str().substr(0, 4), "Abel");

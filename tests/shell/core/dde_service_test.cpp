@@ -13,7 +13,10 @@ using namespace shell;
 // The frame as the service sees it: it names the active window and keeps the search field.
 struct FakeFrame : MessageTarget {
   intptr_t handleMessage(Message& m) override {
-    if (m.id == WM_GET_ACTIVE_CARDFILE) return HandleOf(active);
+    if (m.id == WM_GET_ACTIVE_CARDFILE) {
+      m.object = active;
+      return active != nullptr;
+    }
     if (m.id == WM_SET_SEARCH_TEXT) searchField = m.text;
     return 0;
   }

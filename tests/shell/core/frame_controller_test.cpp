@@ -68,7 +68,7 @@ TEST_F(FrameControllerTest, NothingHappensWithoutAnActiveWindow) {
   for (uint16_t message : {WM_LETTER_BUTTON, WM_INDEX_SEARCH, WM_FOCUS_LIST}) send(&frame_, message, 3, 0);
   RunPostedMessages();
   EXPECT_TRUE(window_.received.empty());
-  EXPECT_EQ(send(&frame_, WM_GET_ACTIVE_CARDFILE), 0);
+  EXPECT_EQ(AskForObject<MessageTarget>(&frame_, WM_GET_ACTIVE_CARDFILE), nullptr);
 }
 
 TEST_F(FrameControllerTest, QuickSearchLettersAndBackspaceArePosted) {
@@ -111,7 +111,7 @@ TEST_F(FrameControllerTest, PostedMessagesToAClosedWindowAreDropped) {
 
 TEST_F(FrameControllerTest, FrameAnswersItsOwnMessages) {
   active_ = &window_;
-  EXPECT_EQ(TargetOf(send(&frame_, WM_GET_ACTIVE_CARDFILE)), &window_);
+  EXPECT_EQ(AskForObject<MessageTarget>(&frame_, WM_GET_ACTIVE_CARDFILE), &window_);
 
   Message text{WM_SET_SEARCH_TEXT, 0, 0, "Schmidt"};
   send(&frame_, text);
@@ -121,7 +121,9 @@ TEST_F(FrameControllerTest, FrameAnswersItsOwnMessages) {
   EXPECT_EQ(frame_.status().selectedText(), "     3 /");
   EXPECT_EQ(frame_.status().countText(), "     120");
 
-  send(&frame_, WM_SHOW_LIST_TITLE, HandleOf(&window_));
+  Message show{WM_SHOW_LIST_TITLE};
+  show.object = static_cast<MessageTarget*>(&window_);
+  send(&frame_, show);
   EXPECT_EQ(frame_.status().listTitle, "Alle Datensätze");
 
   send(&frame_, WM_SHOW_HINT, 0, 10);

@@ -225,7 +225,9 @@ TEST_F(MainWindowTest, ScreenReadersReadTheStatusLineAreas) {
   };
   EXPECT_EQ(names(), (QStringList{"Ausgewählt", "Einträge", "Liste", "Hinweis: Menu active"}));
   FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
-  send(&w.frame(), WM_SHOW_LIST_TITLE, HandleOf(card));
+  Message show{WM_SHOW_LIST_TITLE};
+  show.object = static_cast<MessageTarget*>(card);
+  send(&w.frame(), show);
   send(&w.frame(), WM_SHOW_COUNTS, 2, 12);
   QTest::mouseMove(w.toolBarWidget(), QPoint(12 * 26 + 5, 10));
   EXPECT_EQ(names(), (QStringList{"Ausgewählt: 2", "Einträge: 12", "Liste: Indexsuche", "Hinweis: Listendruck"}));
@@ -275,7 +277,7 @@ TEST_F(MainWindowTest, LetterBarAndMenuCommandsReachTheActiveWindow) {
   ASSERT_NE(card->last(WM_SEARCH), nullptr);
   EXPECT_EQ(card->last(WM_SEARCH)->wParam, 1);
   EXPECT_EQ(card->last(WM_SEARCH)->lParam, 1);
-  EXPECT_EQ(TargetOf(send(&w.frame(), WM_GET_ACTIVE_CARDFILE)), static_cast<MessageTarget*>(card));
+  EXPECT_EQ(AskForObject<MessageTarget>(&w.frame(), WM_GET_ACTIVE_CARDFILE), static_cast<MessageTarget*>(card));
 }
 
 TEST_F(MainWindowTest, AcceleratorsFollowTheMenuState) {
