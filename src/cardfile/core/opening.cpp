@@ -39,6 +39,7 @@ std::optional<std::string> ChooseCardFile(bool save, const std::string& title, c
   choice.filters = {"Karteien (*.dbf)", "Alle Dateien (*)"};
   return platform::Prompts().chooseFile(choice);
 }
+
 // Suffix of a table's copy while Save as writes it (its memo file takes ".~$T").
 const char kSaveAsTempSuffix[] = ".~$S";
 
