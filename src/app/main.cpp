@@ -19,6 +19,7 @@
 #include "exchange/ui/install.h"
 #include "folders/ui/install.h"
 #include "phone/ui/install.h"
+#include "platform/busy.h"
 #include "platform/single_instance.h"
 #include "print/ui/install.h"
 #include "print/ui/print_command.h"
@@ -115,18 +116,35 @@ int main(int argc, char** argv) {
     if (window) window->endAtOnce();
   };
   shell::InstallFileErrorHook(hook);
-  QObject::connect(&instance, &platform::SingleInstance::activateRequested, window.data(),
-                   &shell::MainWindow::bringForward);
+  // A second start brings the frame forward once the work under way has ended.
+  QObject::connect(&instance, &platform::SingleInstance::activateRequested, window.data(), [window] {
+    platform::RunWhenIdle([window] {
+      if (window) window->bringForward();
+    });
+  });
   // The service for other programs lives as long as the main window, under the instance's name.
   if (claimed == platform::SingleInstance::Result::kFirst) {
     auto* dde = new shell::DdeServer(window->frame(), window.data());
     // Suche_Stichwort opens the window's search dialog with the keyword. The dialog is modal, so
-    // it opens after the call has been answered: the caller does not wait for the user.
-    dde->service().setKeywordSearch([](shell::MessageTarget& target, const std::string& keyword) {
-      auto* cardFile = dynamic_cast<cardfile::ui::CardFileWidget*>(&target);
+    // it opens after the call has been answered: the caller does not wait for the user. A
+    // keyword that arrives while a search dialog is open goes into that dialog.
+    auto intoOpenDialog = [](const std::string& keyword) {
+      cardfile::ui::SearchDialog* open = cardfile::ui::SearchDialog::openNow();
+      if (open) open->takeKeyword(QString::fromStdString(keyword));
+      return open != nullptr;
+    };
+    dde->service().setOpenKeywordDialog(intoOpenDialog);
+    dde->service().setKeywordSearch([intoOpenDialog](shell::MessageTarget& target, const std::string& keyword) {
+      QPointer<cardfile::ui::CardFileWidget> cardFile = dynamic_cast<cardfile::ui::CardFileWidget*>(&target);
       if (!cardFile) return;
       QMetaObject::invokeMethod(
-          cardFile, [cardFile, text = QString::fromStdString(keyword)] { cardFile->searchWithKeyword(text); },
+          cardFile,
+          [cardFile, keyword, intoOpenDialog] {
+            if (intoOpenDialog(keyword)) return;
+            platform::RunWhenIdle([cardFile, keyword, intoOpenDialog] {
+              if (cardFile && !intoOpenDialog(keyword)) cardFile->searchWithKeyword(QString::fromStdString(keyword));
+            });
+          },
           Qt::QueuedConnection);
     });
     if (!dde->registerOn(QDBusConnection::sessionBus()))
@@ -146,7 +164,9 @@ int main(int argc, char** argv) {
   print::ui::InstallPrinting(*window);
   cardfile::ui::InstallBirthdays(*window);
   window->setUp();
-  cardfile::ui::ShowBirthdaysAtStart(*window);
+  platform::RunWhenIdle([window] {
+    if (window) cardfile::ui::ShowBirthdaysAtStart(*window);
+  });
   QApplication::restoreOverrideCursor();
 
   int rc = window->endedAtOnce() ? 1 : app.exec();

@@ -287,17 +287,19 @@ TEST_F(RecordForm, ReminderLinesFollowTheWish) {
 }
 
 TEST_F(RecordForm, MemoSheetKeepsLongMemosAndWritesOnlyChanges) {
-  auto& w = Open({{"A"}});
-  w.Session().Card().Select();
-  engine::GO(1);
-  EXPECT_FALSE(cardfile::ReadCurrentMemo(w.Session()).has_value());
+  auto& w = Open({{"A"}, {"B"}});
+  cardfile::CardFile& cards = w.Cards();
+  EXPECT_FALSE(cardfile::ReadCardMemo(cards, 2).has_value());
   std::string longText;
   for (int i = 0; i < 30; ++i) longText += "Zeile " + std::to_string(i) + " mit etwas Text\r\n";
   longText += "Ende";
   ASSERT_GT(longText.size(), cardfile::kMemoSheetLimit);
-  ASSERT_TRUE(cardfile::WriteCurrentMemo(w.Session(), longText));
+  // The table standing on another card does not matter: the memo is card 2's.
+  w.Session().Card().Select();
   engine::GO(1);
-  std::optional<std::string> read = cardfile::ReadCurrentMemo(w.Session());
+  ASSERT_TRUE(cardfile::WriteCardMemo(cards, 2, longText));
+  EXPECT_EQ(cards.Read(1)->Memo, 0);
+  std::optional<std::string> read = cardfile::ReadCardMemo(cards, 2);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(*read, longText);  // shown whole, nothing cut
   cardfile::MemoSheet sheet(read);
@@ -305,9 +307,8 @@ TEST_F(RecordForm, MemoSheetKeepsLongMemosAndWritesOnlyChanges) {
   EXPECT_FALSE(sheet.MustWrite(longText));
   EXPECT_TRUE(sheet.MustWrite(longText + "!"));
   EXPECT_EQ(cardfile::MemoSheet(std::nullopt).Limit(), 511u);
-  ASSERT_TRUE(cardfile::WriteCurrentMemo(w.Session(), ""));  // emptied: no memo
-  engine::GO(1);
-  EXPECT_EQ(CardImage.Memo, 0);
+  ASSERT_TRUE(cardfile::WriteCardMemo(cards, 2, ""));  // emptied: no memo
+  EXPECT_EQ(cards.Read(2)->Memo, 0);
   EXPECT_TRUE(hookCodes_.empty());
 }
 

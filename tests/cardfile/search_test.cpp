@@ -159,8 +159,8 @@ TEST_F(CardFileSearch, ShowEachHitThenContinue) {
   auto& w = Open({{"Hans"}, {"Otto"}, {"Hanna"}, {"Hansi"}});
   std::vector<int> shown;
   bool cancelAtFirst = true;
-  w.onShowSearchHit = [&] {
-    shown.push_back(engine::RecNo());
+  w.onShowSearchHit = [&](int32_t record) {
+    shown.push_back(record);
     return cancelAtFirst;
   };
   Run(SearchType::kKeyword, SearchAction::kShowEach, "han");

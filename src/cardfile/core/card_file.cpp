@@ -211,6 +211,70 @@ std::optional<CardRecord> CardFile::Read(int32_t record) {
   return Image();
 }
 
+std::optional<std::string> CardFile::StoredBirthday(int32_t record) {
+  constexpr int kBirthdayField = 18;
+  AreaKeeper keep;
+  if (!GoCard(record)) return std::nullopt;
+  engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);
+  std::string stored = engine::Peek(kBirthdayField, record);
+  if (quiet.failed()) return std::nullopt;
+  return stored;
+}
+
+int32_t CardFile::CurrentRecord() const {
+  if (!IsOpen()) return 0;
+  AreaKeeper keep;
+  session_.Card().Select();
+  if (engine::dEOF() || engine::dBOF()) return 0;
+  const int32_t record = engine::RecNo();
+  return record >= 1 && record <= engine::RecCount() ? record : 0;
+}
+
+std::optional<int32_t> CardFile::StepVisible(int32_t from, int direction) {
+  AreaKeeper keep;
+  if (!GoCard(from)) return std::nullopt;
+  for (;;) {
+    engine::SKIP(direction);
+    if (direction > 0 ? engine::dEOF() : engine::dBOF()) {
+      // The end: the table stands on the card the step started from again.
+      engine::GO(from);
+      return std::nullopt;
+    }
+    if (!Image().deleted) return engine::RecNo();
+  }
+}
+
+std::optional<int32_t> CardFile::FirstVisible() {
+  if (!IsOpen()) return std::nullopt;
+  AreaKeeper keep;
+  session_.Card().Select();
+  engine::GoTop();
+  while (!engine::dEOF() && Image().deleted) engine::SKIP(1);
+  if (engine::dEOF()) return std::nullopt;
+  return engine::RecNo();
+}
+
+std::optional<int32_t> CardFile::LastVisible() {
+  if (!IsOpen()) return std::nullopt;
+  AreaKeeper keep;
+  session_.Card().Select();
+  engine::GoBottom();
+  while (!engine::dBOF() && !engine::dEOF() && Image().deleted) engine::SKIP(-1);
+  if (engine::dBOF() || engine::dEOF() || Image().deleted) return std::nullopt;
+  return engine::RecNo();
+}
+
+std::optional<int32_t> CardFile::FindNext(const SearchState& state, int32_t after, const std::function<bool()>& stop,
+                                         bool* stopped) {
+  *stopped = false;
+  if (!IsOpen() || after < 0) return std::nullopt;
+  AreaKeeper keep;
+  if (after > 0 && !GoCard(after)) return std::nullopt;
+  session_.Card().Select();
+  if (!SearchStep(state, after == 0, stop, stopped)) return std::nullopt;
+  return engine::RecNo();
+}
+
 bool CardFile::Write(int32_t record, const CardRecord& card) {
   AreaKeeper keep;
   if (!GoCard(record)) return false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cardfile/core/schema.h"
+#include "cardfile/core/search.h"
 
 namespace cardfile {
 
@@ -87,12 +88,30 @@ class CardFile {
   int CurrentOrder() const;
 
   std::optional<CardRecord> Read(int32_t record);
+  // The birthday as the table stores it (YYYYMMDD, blanks for none), beside the image, whose
+  // display date has lost the century; nothing when it could not be read.
+  std::optional<std::string> StoredBirthday(int32_t record);
   // Writes the card over the record; every attached index follows.
   bool Write(int32_t record, const CardRecord& card);
   // Stores a new card: the first deleted record in .idl order is reused, else a record is
   // appended. The card is stored as not deleted. The record number, or nothing on failure.
   std::optional<int32_t> Append(const CardRecord& card);
   bool SetDeleted(int32_t record, bool deleted);
+
+  // The record the card table stands on, 0 at either end or while closed. Where a command
+  // starts "on the current card" (the single view), it starts here.
+  int32_t CurrentRecord() const;
+  // Steps through the current order over the cards that are not deleted: the next one after
+  // `from` (direction 1) or the one before it (-1), the first, the last. Nothing at the end.
+  std::optional<int32_t> StepVisible(int32_t from, int direction);
+  std::optional<int32_t> FirstVisible();
+  std::optional<int32_t> LastVisible();
+  // The next hit of a search in the current order: from the first card (after = 0) or from the
+  // card after record `after` (-1: the last run ended at the end, so nothing is left). stop is
+  // asked now and then during a walk over cards that do not match; when it answers true the
+  // step ends without a hit and *stopped is set.
+  std::optional<int32_t> FindNext(const SearchState& state, int32_t after, const std::function<bool()>& stop,
+                                  bool* stopped);
 
   // Walks order slot `slot` (0: the current order) with the filter; the current order is the
   // same afterwards.

@@ -35,28 +35,21 @@ std::optional<int32_t> WriteMemoBlock(const std::string& text) {
   return block;
 }
 
-std::optional<std::string> ReadCurrentMemo(CardFileSession& session) {
-  if (!session.IsOpen()) return std::nullopt;
-  session.Card().Select();
-  int32_t block = CardImage.Memo;
-  if (block == 0) return std::nullopt;
-  return ReadMemoBlock(block);
+std::optional<std::string> ReadCardMemo(CardFile& cards, int32_t record) {
+  std::optional<CardRecord> card = cards.Read(record);
+  if (!card || card->Memo == 0) return std::nullopt;
+  return cards.ReadMemo(card->Memo);
 }
 
-bool WriteCurrentMemo(CardFileSession& session, const std::string& text) {
-  if (!session.IsOpen()) return false;
-  session.Card().Select();
-  // The image holds the record as the table has it, whatever the form shows meanwhile.
-  engine::GO(engine::RecNo());
-  engine::EngineRun run;
-  std::optional<int32_t> block = WriteMemoBlock(text);
+bool WriteCardMemo(CardFile& cards, int32_t record, const std::string& text) {
+  std::optional<int32_t> block = cards.StoreMemo(text);
   if (!block) return false;
-  CardImage.Memo = *block;
-  engine::RLock();
-  engine::Replace();
-  engine::Unlock();
-  if (run.failed()) return false;
-  session.CommitWork();
+  // The card as the table has it now, whatever a form shows meanwhile.
+  std::optional<CardRecord> card = cards.Read(record);
+  if (!card) return false;
+  card->Memo = *block;
+  if (!cards.Write(record, *card)) return false;
+  cards.Commit();
   return true;
 }
 

@@ -1,12 +1,12 @@
 // The free memo text of a card, as the memo sheet (DLG_MEMO) reads and writes it: the memo of
-// the card table's current record. Texts are Windows-1252 with "\r\n" line ends.
+// the card the sheet was opened for. Texts are Windows-1252 with "\r\n" line ends.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "cardfile/core/opening.h"
+#include "cardfile/core/card_file.h"
 
 namespace cardfile {
 
@@ -21,15 +21,15 @@ std::optional<std::string> ReadMemoBlock(int32_t block);
 // stores memos: its block, 0 for an empty text, nullopt when the engine reported an error.
 std::optional<int32_t> WriteMemoBlock(const std::string& text);
 
-// The memo of the current record without the line end the writer stores after its last line;
-// nullopt when the record has none (or it cannot be read: the engine reported why).
-std::optional<std::string> ReadCurrentMemo(CardFileSession& session);
+// The memo of card `record` without the line end the writer stores after its last line;
+// nullopt when the card has none (or it cannot be read: the engine reported why).
+std::optional<std::string> ReadCardMemo(CardFile& cards, int32_t record);
 
-// Writes text as a new memo of the current record (wrapped at 80 columns as the card-file code
-// stores memos), puts its number into the record and writes and commits the record. An empty
-// text leaves the record without memo. False when the engine reported an error; the record then
+// Writes text as a new memo of card `record` (wrapped at 80 columns as the card-file code
+// stores memos), puts its number into the card and writes and commits the card. An empty
+// text leaves the card without memo. False when the engine reported an error; the card then
 // keeps its old memo.
-bool WriteCurrentMemo(CardFileSession& session, const std::string& text);
+bool WriteCardMemo(CardFile& cards, int32_t record, const std::string& text);
 
 // The sheet's state between opening and OK: the text read, and whether OK must write.
 class MemoSheet {

@@ -39,7 +39,7 @@ CardFileController::CardFileController(Host& host) : host_(host), session_(host)
   forms_.handOverReminder = [this](const CardRecord& record) {
     if (handOverReminder) handOverReminder(record);
   };
-  onShowSearchHit = [this] { return forms_.ShowSearchHit(); };
+  onShowSearchHit = [this](int32_t record) { return forms_.ShowSearchHit(record); };
 }
 
 CardFileController::~CardFileController() { session_.Close(); }
@@ -285,16 +285,6 @@ bool CardFileController::FolderEntriesDeleted(int32_t owner, bool deleted) {
   return cards_.SetFolderEntriesDeleted(owner, deleted) && !quiet.failed();
 }
 
-bool CardFileController::WriteCurrentRecord() {
-  engine::EngineRun run;
-  engine::RLock();
-  if (!run.failed()) engine::Replace();
-  run.CleanUp([] { engine::Unlock(); });
-  return !run.failed();
-}
-
-ListEntry CardFileController::EntryFromImage() const { return EntryOf(engine::RecNo(), CardImage); }
-
 void CardFileController::CardsChanged(const std::vector<int32_t>& written, const std::vector<int32_t>& deleted) {
   for (int32_t record : written) {
     const int row = list_.RowOfRecord(record);
@@ -434,6 +424,9 @@ bool CardFileController::GoToRow(int row) {
 }
 
 int64_t CardFileController::Dispatch(int message, int64_t wParam, int64_t lParam, const std::string& text) {
+  // Each command runs to its end before anything from outside reaches the card file: a form
+  // open on a card, a question over the selected rows, a walk that lets events in.
+  platform::WorkScope command;
   switch (message) {
     case shell::WM_COLUMN_MOVED: return ColumnMoved(static_cast<int>(lParam), static_cast<int>(wParam));
     case shell::WM_LETTER_SEARCH:

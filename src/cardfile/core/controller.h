@@ -61,11 +61,8 @@ class CardFileController {
   // was not written; a card whose folder entries could not all be marked is added to
   // folderFailures.
   bool DeleteRecord(int32_t record, std::vector<int32_t>* folderFailures = nullptr);
-  // RLock, Replace, Unlock of the current record of the current area; false when it was not
-  // written.
-  bool WriteCurrentRecord();
-  // A list entry from the card image.
-  ListEntry EntryFromImage() const;
+  // The list row of a card.
+  static ListEntry EntryOf(int32_t record, const CardRecord& card);
   // Cards other work wrote (a merge): the listed rows of the written ones are built anew from
   // the table, the rows of the ones now deleted leave the list (unless it shows deleted cards).
   void CardsChanged(const std::vector<int32_t>& written, const std::vector<int32_t>& deleted);
@@ -132,12 +129,11 @@ class CardFileController {
   // print data of a fetched record (1966).
   std::function<void(const CardRecord&)> handOverReminder;
   std::function<void()> onFetchRecord;
-  // Search action 3: shows the current card (the hit) in the record form, which stores what the
-  // user changed; answers true when the user cancelled, which ends the search.
-  std::function<bool()> onShowSearchHit;
+  // Search action 3: shows the hit in the record form, which stores what the user changed;
+  // answers true when the user cancelled, which ends the search.
+  std::function<bool(int32_t record)> onShowSearchHit;
 
  private:
-  static ListEntry EntryOf(int32_t record, const CardRecord& card);
   // The visitor of a fill: every card it is handed becomes a row.
   CardVisit AddToList() {
     return [this](int32_t record, const CardRecord& card) { list_.Add(EntryOf(record, card)); };
@@ -175,6 +171,8 @@ class CardFileController {
   SearchState search_;
   CardFileDialogs* dialogs_ = nullptr;
   bool destroyed_ = false;
+  // Where a continued search goes on: after this card (0: from the first, -1: nothing left).
+  int32_t searchResume_ = 0;
 };
 
 }  // namespace cardfile

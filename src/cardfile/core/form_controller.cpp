@@ -1,28 +1,27 @@
 #include "cardfile/core/form_controller.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <optional>
 
 #include "cardfile/core/card_file.h"
 #include "cardfile/core/controller.h"
 #include "engine/dates.h"
+#include "platform/prompt_service.h"
 #include "shell/core/commands.h"
-#include "engine/errors.h"
-#include "engine/index_file.h"
-#include "engine/work_area.h"
 
 namespace cardfile {
 namespace {
 
-constexpr int kBirthdayField = 18;
+const char kCardGoneText[] =
+    "Die Karte, die Sie bearbeiten, wurde inzwischen gelöscht oder geändert. Ihre Eingaben sind "
+    "nicht gespeichert.\rSie können sie als neue Karte speichern oder zum Formular zurückkehren.";
 
-// The birthday as the table stores it (YYYYMMDD), read beside the image, whose display date
-// has lost the century.
-std::string StoredBirthday() {
-  if (engine::dEOF() || engine::RecNo() < 1) return std::string();
-  engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);
-  std::string stored = engine::Peek(kBirthdayField, engine::RecNo());
-  return quiet.failed() ? std::string() : stored;
+// Still the card the form was filled from: nothing but its memo (which the memo sheet of the
+// same form writes) differs from what was read.
+bool SameCard(const CardRecord& now, const CardRecord& read) {
+  return std::memcmp(&now, &read, offsetof(CardRecord, Memo)) == 0;
 }
 
 }  // namespace
@@ -35,57 +34,61 @@ bool FormController::Run() {
   return ok;
 }
 
-void FormController::Fill() {
-  window_.Session().Card().Select();
-  state_.data = FormFromRecord(CardImage, StoredBirthday());
+bool FormController::Fill(int32_t record) {
+  CardFile& cards = window_.Cards();
+  std::optional<CardRecord> card = cards.Read(record);
+  if (!card) return false;
+  state_.record = record;
+  read_ = *card;
+  state_.data = FormFromRecord(*card, cards.StoredBirthday(record).value_or(std::string()));
   state_.filled = state_.data;
   state_.memoWritten = false;
+  return true;
 }
 
-void FormController::Write(bool updateRow) {
-  CardFileSession& session = window_.Session();
-  session.Card().Select();
-  const int32_t record = engine::RecNo();
-  // The image is the program's one card image: read the record again, so that what the form
-  // does not show (the memo number) is the table's.
-  engine::GO(record);
-  StoreFormIntoRecord(state_.data, CardImage);
-  if (state_.data.reminder != state_.filled.reminder && handOverReminder) handOverReminder(CardImage);
-  window_.WriteCurrentRecord();
-  session.CommitWork();
-  // Read back: the image holds the date as the table shows it, for the list row.
-  session.Card().Select();
-  engine::GO(record);
+FormController::Stored FormController::Write(bool updateRow) {
+  CardFile& cards = window_.Cards();
+  const int32_t record = state_.record;
+  // The card is read again, so that what the form does not show (the memo number) is the
+  // table's, and to see that it is still the card the form was filled from.
+  std::optional<CardRecord> now = cards.Read(record);
+  if (!now) return Stored::kFailed;
+  const bool reminderChanged = state_.data.reminder != state_.filled.reminder;
+  if (!SameCard(*now, read_)) {
+    if (platform::Prompts().ask(kCardGoneText, "Neue Karte", "Zurück", "") != 1) return Stored::kBack;
+    CardRecord card{};
+    card.DATUM.assign(engine::BlankDisplayDate());
+    StoreFormIntoRecord(state_.data, card);
+    if (card.Erinnern && handOverReminder) handOverReminder(card);
+    std::optional<int32_t> stored = cards.Append(card);
+    if (!stored) return Stored::kFailed;
+    cards.Commit();
+    state_.record = *stored;
+    if (std::optional<CardRecord> written = cards.Read(*stored)) read_ = *written;
+    return Stored::kWritten;
+  }
+  CardRecord card = *now;
+  StoreFormIntoRecord(state_.data, card);
+  if (reminderChanged && handOverReminder) handOverReminder(card);
+  if (!cards.Write(record, card)) return Stored::kFailed;
+  cards.Commit();
+  // Read back: the card as the table shows it (the date's display), for the list row and as the
+  // copy the next store compares with.
+  std::optional<CardRecord> written = cards.Read(record);
+  if (!written) return Stored::kWritten;
+  read_ = *written;
   if (updateRow) {
     Collection& list = window_.List();
-    int row = list.RowOfRecord(record);
-    if (row >= 0) list.Replace(row, window_.EntryFromImage());
+    const int row = list.RowOfRecord(record);
+    if (row >= 0) list.Replace(row, CardFileController::EntryOf(record, *written));
   }
+  return Stored::kWritten;
 }
 
-bool FormController::StepVisible(int direction) {
-  const int32_t start = engine::RecNo();
-  for (;;) {
-    engine::SKIP(direction);
-    if (direction > 0 ? engine::dEOF() : engine::dBOF()) {
-      // The end: the form keeps showing the card it stands on, and so does the engine.
-      engine::GO(start);
-      return false;
-    }
-    if (!CardImage.deleted) return true;
-  }
-}
-
-bool FormController::GoTopVisible() {
-  engine::GoTop();
-  while (!engine::dEOF() && CardImage.deleted) engine::SKIP(1);
-  return !engine::dEOF();
-}
-
-bool FormController::GoBottomVisible() {
-  engine::GoBottom();
-  while (!engine::dBOF() && !engine::dEOF() && CardImage.deleted) engine::SKIP(-1);
-  return !engine::dBOF() && !engine::dEOF() && !CardImage.deleted;
+void FormController::RunAndStore(bool updateRow) {
+  // Going back to the form shows the values the user typed; they are stored or given up there.
+  while (Run() && state_.Changed())
+    if (Write(updateRow) != Stored::kBack) return;
 }
 
 bool FormController::ConfirmOk(FormData& data) {
@@ -105,22 +108,17 @@ void FormController::EditRow(int row) {
   state_.previous = row > 0;
   state_.next = row < list.Count() - 1;
   state_.first = state_.last = true;
-  if (!window_.GoToRow(row)) return;
-  Fill();
-  if (!Run() || !state_.Changed()) return;
-  Write(true);
+  if (!Fill(list.At(row).record)) return;
+  RunAndStore(true);
 }
 
-bool FormController::ShowSearchHit() {
+bool FormController::ShowSearchHit(int32_t record) {
   if (!window_.Session().IsOpen()) return true;
-  window_.Session().Card().Select();
-  const int32_t record = engine::RecNo();
   state_ = FormState{};
-  Fill();
-  const bool ok = Run();
-  if (ok && state_.Changed()) Write(true);
-  window_.Session().Card().Select();
-  engine::GO(record);
+  if (!Fill(record)) return true;
+  bool ok = false;
+  while ((ok = Run()) && state_.Changed())
+    if (Write(true) != Stored::kBack) break;
   return !ok;
 }
 
@@ -128,7 +126,7 @@ int64_t FormController::Navigate(bool collection, FormStep step) {
   Collection& list = window_.List();
   if (collection && list.Count() == 0) return 1;
   if (!window_.Session().IsOpen()) return 1;
-  window_.Session().Card().Select();
+  CardFile& cards = window_.Cards();
   if (collection) {
     const int count = list.Count();
     int current = std::clamp(state_.row, 0, count - 1);
@@ -141,39 +139,40 @@ int64_t FormController::Navigate(bool collection, FormStep step) {
     }
     // The row to go to is known by its card: storing the card shown may move its own row.
     const int32_t targetRecord = list.At(target).record;
-    if (state_.Changed()) Write(true);
+    if (state_.Changed() && Write(true) != Stored::kWritten) return 1;
     target = list.RowOfRecord(targetRecord);
     if (target < 0) target = std::clamp(current, 0, list.Count() - 1);
-    window_.GoToRow(target);
-    Fill();
+    if (!Fill(list.At(target).record)) return 1;
     state_.row = target;
     state_.previous = target > 0;
     state_.next = target < list.Count() - 1;
   } else {
-    if (state_.Changed()) Write(true);
-    window_.Session().Card().Select();
+    if (state_.Changed() && Write(true) != Stored::kWritten) return 1;
+    // Table mode steps from the card the form shows, wherever the table stands meanwhile.
+    std::optional<int32_t> to;
     switch (step) {
       case FormStep::kNext:
-        if (StepVisible(1)) Fill();
-        else state_.next = false;
+        to = cards.StepVisible(state_.record, 1);
+        if (!to) state_.next = false;
         state_.previous = true;
         break;
       case FormStep::kPrevious:
-        if (StepVisible(-1)) Fill();
-        else state_.previous = false;
+        to = cards.StepVisible(state_.record, -1);
+        if (!to) state_.previous = false;
         state_.next = true;
         break;
       case FormStep::kFirst:
-        if (GoTopVisible()) Fill();
+        to = cards.FirstVisible();
         state_.previous = false;
         state_.next = true;
         break;
       case FormStep::kLast:
-        if (GoBottomVisible()) Fill();
+        to = cards.LastVisible();
         state_.next = false;
         state_.previous = true;
         break;
     }
+    if (to) Fill(*to);
   }
   state_.filled = state_.data;
   return 0;
@@ -202,57 +201,61 @@ void FormController::NewRecord() {
   if (!stored) return;
   const int32_t record = *stored;
   cards.Commit();
-  session.Card().Select();
-  engine::GO(record);
 
   state_ = FormState{};
+  if (!Fill(record)) return;
   state_.data = state_.filled = EmptyFormData();
   state_.initialFocus = 1;
-  bool ok = Run();
-  session.Card().Select();
-  engine::GO(record);
-  if (!ok || (!state_.Changed() && !state_.memoWritten)) {
-    if (displaced && displacedRecord == record) {
-      displaced->deleted = true;
-      cards.Write(record, *displaced);
-    } else {
-      window_.DeleteRecord(record);
-    }
-    cards.Commit();
+  bool ok = false;
+  for (;;) {
+    ok = Run();
+    if (!ok || (!state_.Changed() && !state_.memoWritten)) break;
+    const Stored result = Write(false);
+    if (result == Stored::kBack) continue;
+    if (result == Stored::kWritten) window_.Refresh();
     return;
   }
-  Write(false);
-  window_.Refresh();
+  // Cancelled, or nothing typed: the record goes back to what it was, if it is still ours.
+  std::optional<CardRecord> now = cards.Read(record);
+  if (!now || !SameCard(*now, read_)) return;
+  if (displaced && displacedRecord == record) {
+    displaced->deleted = true;
+    cards.Write(record, *displaced);
+  } else {
+    window_.DeleteRecord(record);
+  }
+  cards.Commit();
 }
 
 void FormController::SingleView() {
   CardFileSession& session = window_.Session();
   if (!session.IsOpen()) return;
   Collection& list = window_.List();
-  session.Card().Select();
+  CardFile& cards = window_.Cards();
+  std::optional<int32_t> start;
   if (window_.DeletedView()) {
     // The deleted cards are not walked: the list is emptied and the view starts at the top.
     window_.Dispatch(shell::WM_GET_DELETEDVIEW, 1, 1);
     list.Clear();
     host_.ShowCounts(0, 0);
-    if (!GoTopVisible()) return;
+    start = cards.FirstVisible();
   } else if (list.Count() > 0) {
     // The single view starts on the card of the list's caret, else where the table stands.
-    window_.GoToRow(std::clamp(list.Caret(), 0, list.Count() - 1));
-  } else if (engine::dEOF() || engine::dBOF() || CardImage.deleted) {
-    if (!GoTopVisible()) return;
+    start = list.At(std::clamp(list.Caret(), 0, list.Count() - 1)).record;
+  } else if (const int32_t here = cards.CurrentRecord(); here > 0) {
+    std::optional<CardRecord> card = cards.Read(here);
+    start = card && !card->deleted ? std::optional<int32_t>(here) : cards.FirstVisible();
+  } else {
+    start = cards.FirstVisible();
   }
+  if (!start) return;
   state_ = FormState{};
   state_.collection = false;
   state_.first = state_.last = true;
-  const int32_t here = engine::RecNo();
-  state_.previous = StepVisible(-1);
-  engine::GO(here);
-  state_.next = StepVisible(1);
-  engine::GO(here);
-  Fill();
-  if (!Run() || !state_.Changed()) return;
-  Write(true);
+  state_.previous = cards.StepVisible(*start, -1).has_value();
+  state_.next = cards.StepVisible(*start, 1).has_value();
+  if (!Fill(*start)) return;
+  RunAndStore(true);
 }
 
 }  // namespace cardfile

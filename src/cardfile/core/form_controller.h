@@ -17,6 +17,7 @@ enum class FormStep { kPrevious = 0, kNext = 1, kFirst = 2, kLast = 3 };
 
 // What the open form shows and may do.
 struct FormState {
+  int32_t record = 0;  // the card the form was filled from, and the one OK writes
   FormData data;    // the controls' contents (taken from them before each step and at OK)
   FormData filled;  // the copy taken when the form was last filled: changed or not
   bool next = false, previous = false, first = false, last = false;  // buttons 136, 135, 137, 138
@@ -41,10 +42,9 @@ class FormController {
   int64_t Navigate(bool collection, FormStep step);  // 1950: 1 = nothing to do, else 0
   void NewRecord();                                  // 1905
   void SingleView();                                 // 1951
-  // A search hit (the card the table stands on) in the form, without stepping; what the user
-  // changed is stored. True when the user cancelled, which ends the search; the table stands on
-  // the hit again afterwards, so the search goes on after it.
-  bool ShowSearchHit();
+  // A search hit in the form, without stepping; what the user changed is stored. True when the
+  // user cancelled, which ends the search.
+  bool ShowSearchHit(int32_t record);
   // OK pressed: the birthday completed and checked; message 2036 when it is no date. False when
   // the user goes back to the form ("Ok"); any other close of the message empties the date and
   // lets OK go on.
@@ -54,21 +54,22 @@ class FormController {
   bool Running() const { return running_; }
 
  private:
-  // The card table's current record into the form, as the copy to compare with.
-  void Fill();
-  // The form's data into the current record: stored, reminder handed over, written, committed;
-  // the image then holds the record as written. The list row of the record, if any, follows.
-  void Write(bool updateRow);
-  // Table mode: steps over deleted cards; false when none is left that way (the engine stands
-  // on the last card reached before).
-  bool StepVisible(int direction);
-  bool GoTopVisible();
-  bool GoBottomVisible();
+  enum class Stored { kWritten, kFailed, kBack };
+  // Card `record` into the form, as the copy to compare with; false when it could not be read.
+  bool Fill(int32_t record);
+  // The form's data onto the card it was filled from: stored, reminder handed over, written,
+  // committed. The list row of the card, if any, follows. When that card has gone or changed
+  // meanwhile nothing is written to it: the user chooses to keep the values as a new card, or
+  // to go back to the form with them (kBack). kFailed: the engine reported why.
+  Stored Write(bool updateRow);
+  // Runs the form and stores what it closed with, until it is stored or the user gives up.
+  void RunAndStore(bool updateRow);
   bool Run();
 
   CardFileController& window_;
   Host& host_;
   FormState state_;
+  CardRecord read_{};  // the card as it was read into the form
   bool running_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "cardfile/core/schema.h"
 #include "engine/charset.h"
 #include "engine/work_area.h"
+#include "platform/busy.h"
 
 namespace cardfile {
 
@@ -129,7 +130,6 @@ void CardFileController::Search(bool continued) {
     list_.BeginFill();
   }
 
-  session_.Card().Select();
   SearchProgress progress(host_);
   bool stopped = false;
   bool found = false;
@@ -139,31 +139,37 @@ void CardFileController::Search(bool continued) {
     progress.Walked(kSearchLookEvery);
     return host_.KeyPressWaiting();
   };
-  for (bool first = !continued;; first = false) {
-    session_.Card().Select();
-    found = SearchStep(search_, first, keyPressed, &walkStopped);
+  // A continued search goes on after the last hit of the search before, wherever the table
+  // has stood meanwhile (a quick search from another program moves it).
+  int32_t after = continued ? searchResume_ : 0;
+  for (;;) {
+    std::optional<int32_t> hit = cards_.FindNext(search_, after, keyPressed, &walkStopped);
     if (walkStopped) stopped = true;
+    found = hit.has_value();
     if (!found) break;
+    const int32_t record = *hit;
+    after = record;
     if (walk)
       progress.Walked(1);
     else
-      progress.AtRecord(engine::RecNo());
+      progress.AtRecord(record);
     switch (action) {
       case SearchAction::kNewCollection:
       case SearchAction::kAddToCollection:
-        if (firstTime(engine::RecNo())) list_.Add(EntryOf(engine::RecNo(), CardImage));
+        if (firstTime(record))
+          if (std::optional<CardRecord> card = cards_.Read(record)) list_.Add(EntryOf(record, *card));
         break;
       case SearchAction::kShowEach:
-        // Without the record form the hit stays the current card and the run ends there.
-        stopped = !onShowSearchHit || onShowSearchHit();
+        // Without the record form the hit is where a continued search goes on from.
+        stopped = !onShowSearchHit || onShowSearchHit(record);
         break;
       case SearchAction::kMark:
       case SearchAction::kUnmark: {
         const bool on = action == SearchAction::kMark;
-        if (CardImage.Markieren != on) {
-          CardRecord card = CardImage;
-          card.Markieren = on;
-          cards_.Write(engine::RecNo(), card);
+        std::optional<CardRecord> card = cards_.Read(record);
+        if (card && card->Markieren != on) {
+          card->Markieren = on;
+          cards_.Write(record, *card);
         }
         break;
       }
@@ -174,6 +180,8 @@ void CardFileController::Search(bool continued) {
       break;
     }
   }
+  // A search that found nothing more at all stands at the end: continuing it finds nothing.
+  searchResume_ = (!found && !stopped && after == 0) ? -1 : after;
   if (collects) list_.EndFill(SortPause());
   if (action == SearchAction::kMark || action == SearchAction::kUnmark) session_.CommitWork();
   if (!found && !stopped && action == SearchAction::kShowEach) platform::Prompts().ask(Text(2022), "Ok", "", "");
@@ -182,6 +190,7 @@ void CardFileController::Search(bool continued) {
 }
 
 void CardFileController::SearchWithKeyword(const std::string& utf8Keyword) {
+  platform::WorkScope command;
   std::string keyword = engine::Utf8ToCp1252(utf8Keyword);
   if (keyword.size() > kKeywordMax) keyword.resize(kKeywordMax);
   search_.keyword = keyword;

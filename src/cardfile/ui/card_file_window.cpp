@@ -144,7 +144,7 @@ bool CardFileWidget::runForm(FormState& state) {
         shell::send(this, shell::WM_FORM_NAVIGATE, state.collection ? 1 : 0, static_cast<intptr_t>(step)));
   };
   actions.confirmOk = [this](FormData& data) { return controller_.Forms().ConfirmOk(data); };
-  actions.openMemo = [this, &form] { return EditCurrentMemo(controller_.Session(), form); };
+  actions.openMemo = [this, &form, &state] { return EditCardMemo(controller_.Cards(), state.record, form); };
   actions.runCalendar = [this] { shell::send(this, shell::WM_RUN_TAGWERKS); };
   actions.dial = [this, &form](int field) {
     // The dialler reads the numbers from the form it is handed.

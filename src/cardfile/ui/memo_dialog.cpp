@@ -121,13 +121,13 @@ void MemoDialog::keepWithinLimit() {
   edit_->setTextCursor(c);
 }
 
-bool EditCurrentMemo(CardFileSession& session, QWidget* parent) {
-  MemoSheet sheet(ReadCurrentMemo(session));
+bool EditCardMemo(CardFile& cards, int32_t record, QWidget* parent) {
+  MemoSheet sheet(ReadCardMemo(cards, record));
   MemoDialog dialog(sheet, parent);
   if (dialog.exec() != QDialog::Accepted) return false;
   std::string edited = dialog.text();
   if (!sheet.MustWrite(edited)) return false;
-  return WriteCurrentMemo(session, edited);
+  return WriteCardMemo(cards, record, edited);
 }
 
 }  // namespace cardfile::ui

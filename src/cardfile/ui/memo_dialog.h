@@ -29,8 +29,8 @@ class MemoDialog : public QDialog {
   QString lastAllowed_;
 };
 
-// Opens the sheet on the memo of the session's current card and writes it back on OK when it
-// was changed; true when it wrote.
-bool EditCurrentMemo(CardFileSession& session, QWidget* parent);
+// Opens the sheet on the memo of card `record` and writes it back on OK when it was changed;
+// true when it wrote.
+bool EditCardMemo(CardFile& cards, int32_t record, QWidget* parent);
 
 }  // namespace cardfile::ui

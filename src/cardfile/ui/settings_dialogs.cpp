@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -146,6 +147,13 @@ SearchDialog::SearchDialog(const SearchState& state, const std::array<std::strin
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(columns);
   layout->addWidget(Buttons(this, resources::kHelpSearch, help));
+  keyword_->setFocus();
+}
+
+void SearchDialog::takeKeyword(const QString& keyword) {
+  keyword_->setText(keyword.left(static_cast<int>(kKeywordMax)));
+  keyword_->selectAll();
+  if (QAbstractButton* byKeyword = types_->button(static_cast<int>(SearchType::kKeyword))) byKeyword->setChecked(true);
   keyword_->setFocus();
 }
 
@@ -285,9 +293,22 @@ int FieldChoiceDialog::choice() const { return list_->currentRow(); }
 
 // ---- as the logic asks for them ----
 
+namespace {
+QPointer<SearchDialog>& OpenSearchDialog() {
+  static QPointer<SearchDialog> open;
+  return open;
+}
+}  // namespace
+
+SearchDialog* SearchDialog::openNow() { return OpenSearchDialog().data(); }
+
 bool QtCardFileDialogs::Search(SearchState& state, const std::array<std::string, kGroupCount>& groupNames) {
   SearchDialog d(state, groupNames, help_, FrontWindow(parent_));
-  if (d.exec() != QDialog::Accepted) return false;
+  QPointer<SearchDialog> before = OpenSearchDialog();
+  OpenSearchDialog() = &d;
+  const int result = d.exec();
+  OpenSearchDialog() = before;
+  if (result != QDialog::Accepted) return false;
   state = d.state();
   return true;
 }

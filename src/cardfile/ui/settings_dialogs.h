@@ -27,6 +27,10 @@ class SearchDialog : public QDialog {
   SearchDialog(const SearchState& state, const std::array<std::string, kGroupCount>& groupNames, HelpFunction help,
                QWidget* parent = nullptr);
   SearchState state() const;  // what the controls hold
+  // A keyword from another program: into the keyword edit, as a keyword search.
+  void takeKeyword(const QString& keyword);
+  // The search dialog open now (of any card-file window), or nullptr.
+  static SearchDialog* openNow();
 
  private:
   QLineEdit* keyword_;

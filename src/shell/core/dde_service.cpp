@@ -90,6 +90,14 @@ DdeReply DdeService::poke(std::string_view item, std::string_view utf8Data) {
   return {};
 }
 
+std::optional<DdeReply> DdeService::pokeAtOnce(std::string_view item, std::string_view utf8Data) {
+  if (ParseDdeItem(item) != DdeItem::kKeywordSearch || !openKeywordDialog_) return std::nullopt;
+  std::string cp1252, why;
+  if (!CheckPokeText(utf8Data, kKeywordMaxChars, &cp1252, &why)) return Refused(DdeReply::Status::kInvalidText, why);
+  if (!openKeywordDialog_(engine::Cp1252ToUtf8(cp1252))) return std::nullopt;
+  return DdeReply{};
+}
+
 DdeReply DdeService::request(std::string_view item) {
   DdeItem which = ParseDdeItem(item);
   if (which == DdeItem::kUnknown) return UnknownItem(item);

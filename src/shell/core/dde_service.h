@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,14 @@ class DdeService {
   // hook in that fills in the keyword.
   using KeywordSearch = std::function<void(MessageTarget& window, const std::string& keyword)>;
   void setKeywordSearch(KeywordSearch hook) { keywordSearch_ = std::move(hook); }
+  // Puts a keyword (UTF-8) into a search dialog that is open already; false when none is.
+  using OpenKeywordDialog = std::function<bool(const std::string& keyword)>;
+  void setOpenKeywordDialog(OpenKeywordDialog hook) { openKeywordDialog_ = std::move(hook); }
+
+  // A poke that can be answered while other work is under way, without waiting for it: a
+  // keyword for a search dialog that is open already goes into that dialog instead of opening
+  // another. Nothing when the poke must wait for its turn.
+  std::optional<DdeReply> pokeAtOnce(std::string_view item, std::string_view utf8Data);
 
   // A poke: without an active card-file window it is acknowledged and does nothing.
   DdeReply poke(std::string_view item, std::string_view utf8Data);
@@ -61,6 +70,7 @@ class DdeService {
 
   MessageTarget& frame_;
   KeywordSearch keywordSearch_;
+  OpenKeywordDialog openKeywordDialog_;
 };
 
 }  // namespace shell

@@ -1,5 +1,6 @@
 #include "shell/core/frame_controller.h"
 
+#include "platform/busy.h"
 #include "shell/core/commands.h"
 #include "resources/help_contexts.h"
 
@@ -67,6 +68,8 @@ void FrameController::postToActive(Message message) {
 }
 
 void FrameController::command(int id) {
+  // A command runs to its end (its dialogs closed) before a call from outside runs.
+  platform::WorkScope work;
   if (auto it = handlers_.find(id); it != handlers_.end()) {
     it->second();
     return;

@@ -28,15 +28,16 @@ void Queue(MessageTarget* target, std::weak_ptr<void> token, Message message) {
       QCoreApplication::instance(),
       [target, token, message]() mutable {
         if (token.expired()) return;
-        // Long engine work that lets events in is not entered again from here: the message
-        // goes back into the queue behind what the work leaves there.
-        if (platform::BusyHeld()) {
+        // Work under way (a walk that lets events in, a command with its dialog open) is not
+        // entered again from here: the message goes back into the queue behind what the work
+        // leaves there.
+        if (platform::GateClosed()) {
           platform::RunWhenIdle([target, token, message] {
             if (QCoreApplication::instance()) Queue(target, token, message);
           });
           return;
         }
-        target->handleMessage(message);
+        platform::RunWhenIdle([target, &message] { target->handleMessage(message); });
       },
       Qt::QueuedConnection);
 }

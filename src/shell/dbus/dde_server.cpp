@@ -3,12 +3,22 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QPointer>
+#include <QTimer>
+#include <memory>
 #include <utility>
 
 #include "platform/busy.h"
+#include "shell/core/busy_gate.h"
 
 namespace shell {
 namespace {
+
+// A caller waits 25 seconds for its answer (the bus's default); one that would wait longer is
+// told that Korven is busy a little before that, and its call is dropped.
+constexpr int kBusyAnswerMs = 20000;
+constexpr char kBusyError[] = "de.sunmeadow.KORVEN.Error.Busy";
+constexpr char kBusyText[] =
+    "Korven ist beschäftigt: ein Dialog ist offen oder eine lange Arbeit läuft. Bitte später noch einmal versuchen.";
 
 QString ErrorName(DdeReply::Status status) {
   switch (status) {
@@ -27,7 +37,8 @@ QDBusMessage ReplyTo(const QDBusMessage& call, const DdeReply& reply, bool answe
 
 }  // namespace
 
-DdeServer::DdeServer(MessageTarget& frame, QObject* parent) : QObject(parent), service_(frame) {}
+DdeServer::DdeServer(MessageTarget& frame, QObject* parent)
+    : QObject(parent), service_(frame), busyAnswerMs_(kBusyAnswerMs) {}
 
 DdeServer::~DdeServer() {
   if (registered_) QDBusConnection(connectionName_).unregisterObject(kDdePath);
@@ -48,12 +59,30 @@ bool DdeServer::registerOn(QDBusConnection bus) {
 }
 
 void DdeServer::answerWhenIdle(std::function<DdeReply()> answer, bool answersData) {
-  // A call that arrives while long engine work lets events in would find the work areas half
-  // way through that work: its reply is held back and the call is answered once the work has
-  // ended. Without work under way it is answered at once.
+  // A call that arrives while work is under way (a walk that lets events in, a dialog open over
+  // the card file) would find that work half done: it waits in the gate and is answered when the
+  // work has ended, or told "beschäftigt" before the caller gives up. Without work under way it
+  // is answered at once.
   setDelayedReply(true);
   QPointer<DdeServer> self(this);
-  platform::RunWhenIdle([self, call = message(), bus = connection(), answer = std::move(answer), answersData] {
+  auto answered = std::make_shared<bool>(false);
+  const QDBusMessage call = message();
+  QDBusConnection bus = connection();
+  if (platform::GateClosed()) {
+    auto* busy = new QTimer(this);
+    busy->setSingleShot(true);
+    ExemptFromBusyGate(busy);
+    connect(busy, &QTimer::timeout, this, [busy, answered, call, bus]() mutable {
+      busy->deleteLater();
+      if (*answered) return;
+      *answered = true;
+      bus.send(call.createErrorReply(QString::fromLatin1(kBusyError), QString::fromUtf8(kBusyText)));
+    });
+    busy->start(busyAnswerMs_);
+  }
+  platform::RunWhenIdle([self, answered, call, bus, answer = std::move(answer), answersData]() mutable {
+    if (*answered) return;
+    *answered = true;
     if (!self) {
       bus.send(call.createErrorReply(QDBusError::Failed, QStringLiteral("Korven wird beendet.")));
       return;
@@ -63,6 +92,13 @@ void DdeServer::answerWhenIdle(std::function<DdeReply()> answer, bool answersDat
 }
 
 void DdeServer::Poke(const QString& item, const QString& data) {
+  if (std::optional<DdeReply> now = service_.pokeAtOnce(item.toStdString(), data.toStdString())) {
+    if (calledFromDBus()) {
+      setDelayedReply(true);
+      connection().send(ReplyTo(message(), *now, false));
+    }
+    return;
+  }
   auto poke = [this, item = item.toStdString(), data = data.toStdString()] { return service_.poke(item, data); };
   if (calledFromDBus()) {
     answerWhenIdle(std::move(poke), false);

@@ -33,6 +33,9 @@ class DdeServer : public QObject, protected QDBusContext {
   // Puts the topic on the connection; false (with the bus's reason in error()) when it cannot.
   bool registerOn(QDBusConnection bus);
   QString error() const { return error_; }
+  // How long a caller waits while work is under way before it is told "beschäftigt" (tests
+  // shorten it).
+  void setBusyAnswerAfter(int ms) { busyAnswerMs_ = ms; }
 
  public slots:
   // Sends a text to an item ("Suche_normal", "Suche_Stichwort").
@@ -49,6 +52,7 @@ class DdeServer : public QObject, protected QDBusContext {
   QString error_;
   QString connectionName_;
   bool registered_ = false;
+  int busyAnswerMs_;
 };
 
 }  // namespace shell
