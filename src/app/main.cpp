@@ -125,28 +125,7 @@ int main(int argc, char** argv) {
   // The service for other programs lives as long as the main window, under the instance's name.
   if (claimed == platform::SingleInstance::Result::kFirst) {
     auto* dde = new shell::DdeServer(window->frame(), window.data());
-    // Suche_Stichwort opens the window's search dialog with the keyword. The dialog is modal, so
-    // it opens after the call has been answered: the caller does not wait for the user. A
-    // keyword that arrives while a search dialog is open goes into that dialog.
-    auto intoOpenDialog = [](const std::string& keyword) {
-      cardfile::ui::SearchDialog* open = cardfile::ui::SearchDialog::openNow();
-      if (open) open->takeKeyword(QString::fromStdString(keyword));
-      return open != nullptr;
-    };
-    dde->service().setOpenKeywordDialog(intoOpenDialog);
-    dde->service().setKeywordSearch([intoOpenDialog](shell::MessageTarget& target, const std::string& keyword) {
-      QPointer<cardfile::ui::CardFileWidget> cardFile = dynamic_cast<cardfile::ui::CardFileWidget*>(&target);
-      if (!cardFile) return;
-      QMetaObject::invokeMethod(
-          cardFile,
-          [cardFile, keyword, intoOpenDialog] {
-            if (intoOpenDialog(keyword)) return;
-            platform::RunWhenIdle([cardFile, keyword, intoOpenDialog] {
-              if (cardFile && !intoOpenDialog(keyword)) cardFile->searchWithKeyword(QString::fromStdString(keyword));
-            });
-          },
-          Qt::QueuedConnection);
-    });
+    cardfile::ui::InstallKeywordSearch(dde->service());
     if (!dde->registerOn(QDBusConnection::sessionBus()))
       std::fprintf(stderr, "korven: der D-Bus-Dienst \"Private\" steht nicht bereit (%s).\n",
                    dde->error().toLocal8Bit().constData());

@@ -229,6 +229,84 @@ TEST_F(RecordForm, AnEditThatMovesItsRowStillStepsToTheNextCard) {
   EXPECT_EQ(OnDisk(1).first, "Zeno");
 }
 
+// The form writes the card it was filled from, wherever the table stands when OK is pressed (a
+// quick search moves it to another card or past the end), and no other card changes.
+TEST_F(RecordForm, AnEditLandsOnTheCardItWasFilledFromWhereverTheTableStands) {
+  const std::function<void()> moves[] = {
+      [] { engine::GO(3); },
+      [] {
+        engine::GoBottom();
+        engine::SKIP(1);  // past the end
+      },
+  };
+  for (size_t k = 0; k < std::size(moves); ++k) {
+    SCOPED_TRACE(k);
+    auto& w = Open({{"Anton"}, {"Berta"}, {"Cora"}}, "karten" + std::to_string(k) + ".dbf");
+    w.Settings().columnFields[0] = 10;
+    w.ShowAll();
+    w.List().SetCaret(0);
+    Script([&](FormState& s) {
+      s.data.Text(110) = "Antonia";
+      w.Session().Card().Select();
+      moves[k]();
+      return true;
+    });
+    w.Dispatch(shell::WM_EDIT_RECORD);
+    EXPECT_EQ(OnDisk(1).first, "Antonia");
+    EXPECT_EQ(OnDisk(2).first, "Berta");
+    EXPECT_EQ(OnDisk(3).first, "Cora");
+    EXPECT_TRUE(hookCodes_.empty());
+  }
+}
+
+// A card deleted while its form is open is not written: the user is told and goes back to the
+// form with the values typed, or keeps them as a new card.
+TEST_F(RecordForm, ACardGoneMeanwhileIsNotWrittenAndTheValuesStay) {
+  auto& w = Open({{"Anton"}, {"Berta"}});
+  w.Settings().columnFields[0] = 10;
+  w.ShowAll();
+  w.List().SetCaret(0);
+  std::vector<std::string> shown;
+  int runs = 0;
+  Script([&](FormState& s) {
+    shown.push_back(s.data.Text(110));
+    if (++runs == 1) {
+      s.data.Text(110) = "Antonia";
+      w.DeleteRecord(1);
+      return true;
+    }
+    return false;  // back in the form: cancelled
+  });
+  host_.prompts.queue(2);  // "Zurück"
+  w.Dispatch(shell::WM_EDIT_RECORD);
+  ASSERT_EQ(host_.asked().size(), 1u);
+  EXPECT_NE(host_.asked()[0].find("inzwischen gelöscht oder geändert"), std::string::npos);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Anton", "Antonia"}));
+  EXPECT_EQ(OnDisk(1).first, "Anton");
+  EXPECT_TRUE(DeletedOnDisk(1));
+  EXPECT_EQ(OnDisk(2).first, "Berta");
+
+  // "Neue Karte": the values are stored as a card of their own, not over Berta.
+  w.ShowAll();
+  w.List().SetCaret(0);  // Berta
+  runs = 0;
+  Script([&](FormState& s) {
+    s.data.Text(110) = "Bettina";
+    w.DeleteRecord(2);
+    return ++runs == 1;
+  });
+  host_.prompts.queue(1);
+  w.Dispatch(shell::WM_EDIT_RECORD);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(DeletedOnDisk(2));
+  EXPECT_EQ(OnDisk(2).first, "Berta");
+  int bettina = 0;
+  for (int32_t r = 1; r <= w.Cards().Count(); ++r)
+    if (!DeletedOnDisk(r) && OnDisk(r).first == "Bettina") bettina = r;
+  EXPECT_NE(bettina, 0);
+  EXPECT_NE(bettina, 2);
+}
+
 TEST_F(RecordForm, SingleViewWalksTheTableAndSkipsDeletedCards) {
   auto& w = Open({{"A"}, {"B", true}, {"C"}});
   w.ShowAll();

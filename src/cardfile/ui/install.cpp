@@ -2,11 +2,15 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <memory>
 
 #include "cardfile/core/record_clipboard.h"
 #include "cardfile/core/reminder.h"
 #include "cardfile/ui/card_file_window.h"
+#include "cardfile/ui/settings_dialogs.h"
+#include "platform/busy.h"
+#include "shell/core/dde_service.h"
 #include "shell/core/commands.h"
 #include "shell/widgets/main_window.h"
 
@@ -56,6 +60,28 @@ struct Opening {
 CardFileWidget* ActiveCardFileWidget(shell::MainWindow& main) {
   QMdiSubWindow* sub = main.mdiArea()->activeSubWindow();
   return sub ? dynamic_cast<CardFileWidget*>(sub->widget()) : nullptr;
+}
+
+void InstallKeywordSearch(shell::DdeService& service) {
+  auto intoOpenDialog = [](const std::string& keyword) {
+    SearchDialog* open = SearchDialog::openNow();
+    if (open) open->takeKeyword(QString::fromStdString(keyword));
+    return open != nullptr;
+  };
+  service.setOpenKeywordDialog(intoOpenDialog);
+  service.setKeywordSearch([intoOpenDialog](shell::MessageTarget& target, const std::string& keyword) {
+    QPointer<CardFileWidget> window = dynamic_cast<CardFileWidget*>(&target);
+    if (!window) return;
+    QMetaObject::invokeMethod(
+        window,
+        [window, keyword, intoOpenDialog] {
+          if (intoOpenDialog(keyword)) return;
+          platform::RunWhenIdle([window, keyword, intoOpenDialog] {
+            if (window && !intoOpenDialog(keyword)) window->searchWithKeyword(QString::fromStdString(keyword));
+          });
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void InstallCardFileWindows(shell::MainWindow& main) {

@@ -2,8 +2,15 @@
 // the active card file, the quick search filling its list, and refusals as D-Bus errors.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QTimer>
+#include <cstring>
+#include <set>
+#include <vector>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -11,6 +18,10 @@
 
 #include "cardfile/core/schema.h"
 #include "cardfile/ui/card_file_window.h"
+#include "cardfile/ui/install.h"
+#include "cardfile/ui/record_form_dialog.h"
+#include "cardfile/ui/settings_dialogs.h"
+#include "shell/core/busy_gate.h"
 #include "engine/work_area.h"
 #include "platform/busy.h"
 #include "shell/core/commands.h"
@@ -22,6 +33,13 @@ namespace {
 using cardfile::CardImage;
 using cardfile::ui::ActiveCardFileWidget;
 using cardfile::ui::CardFileWidget;
+
+// Lets the event loop run for a while.
+void LetEventsIn(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
 
 struct GdbusResult {
   int exitCode = -1;
@@ -157,6 +175,193 @@ TEST_F(DdeBusTest, CallsDuringLongWorkAreAnsweredWhenItHasEnded) {
   ASSERT_EQ(searched.exitCode, 0) << searched.err.toStdString();
   EXPECT_EQ(w.listCount(), 1);
   EXPECT_EQ(main_->searchField()->text(), QString::fromUtf8("Mül"));
+}
+
+// Another program's quick search while the record form is open on a card: the call waits until
+// the form has closed, OK writes the card the form was filled from and no other card, and the
+// search runs afterwards. Once for a search that finds nothing (the table would stand at its
+// end) and once for one that finds other cards (it would stand on one of them).
+TEST_F(DdeBusTest, AQuickSearchWhileTheFormIsOpenWaitsAndTheEditLandsOnItsCard) {
+  shell::InstallBusyGate(QCoreApplication::instance());
+  struct Case {
+    const char* file;
+    const char* poked;
+    int rowsAfter;
+  } cases[] = {{"ende.dbf", "Zzzz", 0}, {"andere.dbf", "Autohaus", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.poked);
+    // Windows-1252: Löffler, Autohaus Dürr, Autohaus Groß.
+    CardFileWidget& w = NewCardFile(c.file, {"L\xF6" "ffler", "Autohaus D\xFC" "rr", "Autohaus Gro\xDF", "Zander"});
+    shell::send(&w, shell::WM_SHOW_ALL);
+    cardfile::CardFile& cards = w.controller().Cards();
+    std::vector<cardfile::CardRecord> before;
+    for (int32_t r = 1; r <= 4; ++r) before.push_back(*cards.Read(r));
+    cardfile::Collection& list = w.controller().List();
+    ASSERT_EQ(list.Count(), 4);
+    list.SetCaret(list.RowOfRecord(1));  // Löffler
+
+    QProcess poke;
+    bool formSeen = false, waitedWhileOpen = false;
+    int rowsWhileOpen = -1;
+    QTimer::singleShot(0, [&] {
+      auto* form = qobject_cast<cardfile::ui::RecordFormDialog*>(QApplication::activeModalWidget());
+      if (!form) return;
+      formSeen = true;
+      auto* info = form->findChild<QLineEdit*>(QStringLiteral("111"));
+      if (info) info->setText(QStringLiteral("MARKE"));
+      Start(poke, "/Private", "Poke", {"Suche_normal", c.poked});
+      LetEventsIn(1500);
+      waitedWhileOpen = poke.state() == QProcess::Running;
+      rowsWhileOpen = w.listCount();
+      form->accept();
+    });
+    shell::send(&w, shell::WM_EDIT_RECORD);
+    ASSERT_TRUE(formSeen);
+    GdbusResult r = Finish(poke);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(waitedWhileOpen);
+    EXPECT_EQ(rowsWhileOpen, 4);
+
+    std::optional<cardfile::CardRecord> edited = cards.Read(1);
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(QString::fromStdString(edited->Feld11.str()).trimmed(), "MARKE");
+    EXPECT_EQ(edited->Feld1.str(), before[0].Feld1.str());
+    for (int32_t rec = 2; rec <= 4; ++rec) {
+      std::optional<cardfile::CardRecord> now = cards.Read(rec);
+      ASSERT_TRUE(now.has_value());
+      EXPECT_EQ(std::memcmp(&*now, &before[rec - 1], sizeof(cardfile::CardRecord)), 0) << "Karte " << rec;
+    }
+    // The search ran once the form had closed.
+    EXPECT_EQ(w.listCount(), c.rowsAfter);
+    EXPECT_EQ(w.listView()->model()->rowCount(), c.rowsAfter);
+    EXPECT_EQ(main_->searchField()->text(), QString::fromUtf8(c.poked));
+  }
+}
+
+// A caller that would wait longer than a D-Bus call lasts is told that Korven is busy, and its
+// call is dropped: the list the form was opened from stays.
+TEST_F(DdeBusTest, ACallerThatWouldWaitTooLongIsToldKorvenIsBusy) {
+  shell::InstallBusyGate(QCoreApplication::instance());
+  server_->setBusyAnswerAfter(300);
+  CardFileWidget& w = NewCardFile("lange.dbf", {"Adler", "Autohaus"});
+  shell::send(&w, shell::WM_SHOW_ALL);
+  QProcess poke;
+  GdbusResult told;
+  QTimer::singleShot(0, [&] {
+    QWidget* form = QApplication::activeModalWidget();
+    if (!form) return;
+    Start(poke, "/Private", "Poke", {"Suche_normal", "Autohaus"});
+    told = Finish(poke);
+    static_cast<QDialog*>(form)->reject();
+  });
+  shell::send(&w, shell::WM_EDIT_RECORD);
+  EXPECT_NE(told.exitCode, 0);
+  EXPECT_TRUE(told.err.contains("de.sunmeadow.KORVEN.Error.Busy")) << told.err.toStdString();
+  EXPECT_TRUE(told.err.contains(QString::fromUtf8("beschäftigt"))) << told.err.toStdString();
+  LetEventsIn(200);
+  EXPECT_EQ(w.listCount(), 2);
+  EXPECT_EQ(main_->searchField()->text(), QString());
+}
+
+// Three keyword searches from other programs open one search dialog: the later keywords go into
+// it instead of opening a dialog each.
+TEST_F(DdeBusTest, KeywordSearchesWhileTheSearchDialogIsOpenGoIntoIt) {
+  shell::InstallBusyGate(QCoreApplication::instance());
+  cardfile::ui::InstallKeywordSearch(server_->service());
+  NewCardFile("stichwort.dbf", {"Adler"});
+  QProcess pokes[3];
+  const char* keywords[3] = {"Alpha", "Beta", "Gamma"};
+  for (int i = 0; i < 3; ++i) Start(pokes[i], "/Private", "Poke", {"Suche_Stichwort", keywords[i]});
+  std::set<QWidget*> dialogs;
+  int mostAtOnce = 0;
+  QString keywordShown;
+  QTimer watch;
+  QElapsedTimer sinceAllAnswered;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    int open = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<cardfile::ui::SearchDialog*>(top); d && d->isVisible()) {
+        ++open;
+        dialogs.insert(d);
+      }
+    mostAtOnce = std::max(mostAtOnce, open);
+    bool allAnswered = true;
+    for (QProcess& p : pokes) allAnswered = allAnswered && p.state() == QProcess::NotRunning;
+    if (!allAnswered) return;
+    if (!sinceAllAnswered.isValid()) sinceAllAnswered.start();
+    if (sinceAllAnswered.elapsed() < 300) return;
+    if (cardfile::ui::SearchDialog* d = cardfile::ui::SearchDialog::openNow()) {
+      keywordShown = d->state().keyword.c_str();
+      d->reject();
+    }
+  });
+  watch.start(20);
+  QElapsedTimer total;
+  total.start();
+  while (total.elapsed() < 8000 && !(sinceAllAnswered.isValid() && sinceAllAnswered.elapsed() > 800))
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  watch.stop();
+  for (QProcess& p : pokes) {
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  }
+  EXPECT_EQ(mostAtOnce, 1);
+  EXPECT_EQ(dialogs.size(), 1u);
+  EXPECT_TRUE(keywordShown == "Alpha" || keywordShown == "Beta" || keywordShown == "Gamma")
+      << keywordShown.toStdString();
+}
+
+// A keyword walk over a large card file while quick searches from another program arrive every
+// 30 ms: the searches wait for the walk and run after it in order, so the list, its view and the
+// status line show the same rows at the end.
+TEST_F(DdeBusTest, QuickSearchesDuringAKeywordWalkRunAfterItAndListAndStatusAgree) {
+  shell::InstallBusyGate(QCoreApplication::instance());
+  CardFileWidget& w = NewCardFile("gross.dbf", {});
+  w.controller().Session().Card().Select();
+  constexpr int kCards = 20000;
+  for (int i = 0; i < kCards; ++i) {
+    engine::ClearRecord();
+    std::string name = (i % 10 == 0 ? "Autohaus " : "Firma ") + std::to_string(i);
+    CardImage.Feld1 = name;
+    engine::Append();
+  }
+  QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "andere-anwendung");
+  ASSERT_TRUE(other.isConnected());
+  const QString service = QDBusConnection::sessionBus().baseService();
+  std::vector<QDBusPendingCall> calls;
+  int sent = 0;
+  QTimer storm;
+  QObject::connect(&storm, &QTimer::timeout, [&] {
+    QDBusMessage m = QDBusMessage::createMethodCall(service, "/Private", "de.sunmeadow.KORVEN.Dde", "Poke");
+    m << QStringLiteral("Suche_normal") << QString(sent++ % 2 ? "Firma 1" : "Autohaus 2");
+    calls.push_back(other.asyncCall(m));
+  });
+  storm.start(30);
+  LetEventsIn(100);
+  cardfile::SearchState& search = w.controller().SearchSettings();
+  search.keyword = "AUTOHAUS";
+  search.type = cardfile::SearchType::kKeyword;
+  search.action = cardfile::SearchAction::kNewCollection;
+  shell::send(&w, shell::WM_SEARCH, 1, 1);  // the search as set, without its dialog
+  storm.stop();
+  EXPECT_GT(sent, 1);
+  QElapsedTimer wait;
+  wait.start();
+  auto allAnswered = [&] {
+    for (const QDBusPendingCall& c : calls)
+      if (!c.isFinished()) return false;
+    return true;
+  };
+  while (!allAnswered() && wait.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(allAnswered());
+  for (const QDBusPendingCall& c : calls) EXPECT_FALSE(c.isError()) << c.error().message().toStdString();
+  LetEventsIn(100);
+  const QString last = (sent - 1) % 2 ? "Firma 1" : "Autohaus 2";
+  EXPECT_EQ(main_->searchField()->text(), last);
+  const int rows = w.listCount();
+  EXPECT_GT(rows, 0);
+  EXPECT_EQ(w.listView()->model()->rowCount(), rows);
+  EXPECT_EQ(main_->frame().status().count, rows);
+  QDBusConnection::disconnectFromBus("andere-anwendung");
 }
 
 }  // namespace
