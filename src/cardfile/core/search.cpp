@@ -100,7 +100,8 @@ void CardFileController::Search(bool continued) {
   }
   if (!continued && (!dialogs_ || !dialogs_->Search(search_, GroupNames()))) return;
   if (!session_.IsOpen() || search_.action == SearchAction::kNone) return;
-
+  // The run lets events in (a key press stops it); nothing from outside runs into it.
+  platform::WorkScope run;
   WaitCursor wait(host_);
   SetTitle(SearchListTitle(search_.type));
   const SearchAction action = search_.action;

@@ -317,7 +317,7 @@ TEST_F(DdeBusTest, QuickSearchesDuringAKeywordWalkRunAfterItAndListAndStatusAgre
   shell::InstallBusyGate(QCoreApplication::instance());
   CardFileWidget& w = NewCardFile("gross.dbf", {});
   w.controller().Session().Card().Select();
-  constexpr int kCards = 20000;
+  constexpr int kCards = 100000;
   for (int i = 0; i < kCards; ++i) {
     engine::ClearRecord();
     std::string name = (i % 10 == 0 ? "Autohaus " : "Firma ") + std::to_string(i);
@@ -329,8 +329,15 @@ TEST_F(DdeBusTest, QuickSearchesDuringAKeywordWalkRunAfterItAndListAndStatusAgre
   const QString service = QDBusConnection::sessionBus().baseService();
   std::vector<QDBusPendingCall> calls;
   int sent = 0;
+  bool searching = false;
+  int ticksDuringSearch = 0;
+  std::set<std::string> titlesDuringSearch;
   QTimer storm;
   QObject::connect(&storm, &QTimer::timeout, [&] {
+    if (searching) {
+      ++ticksDuringSearch;
+      titlesDuringSearch.insert(w.controller().ListTitle());
+    }
     QDBusMessage m = QDBusMessage::createMethodCall(service, "/Private", "de.sunmeadow.KORVEN.Dde", "Poke");
     m << QStringLiteral("Suche_normal") << QString(sent++ % 2 ? "Firma 1" : "Autohaus 2");
     calls.push_back(other.asyncCall(m));
@@ -341,9 +348,15 @@ TEST_F(DdeBusTest, QuickSearchesDuringAKeywordWalkRunAfterItAndListAndStatusAgre
   search.keyword = "AUTOHAUS";
   search.type = cardfile::SearchType::kKeyword;
   search.action = cardfile::SearchAction::kNewCollection;
+  searching = true;
   shell::send(&w, shell::WM_SEARCH, 1, 1);  // the search as set, without its dialog
+  searching = false;
   storm.stop();
-  EXPECT_GT(sent, 1);
+  // The walk let events in while the calls arrived, and none of them ran into it.
+  ASSERT_GT(ticksDuringSearch, 0);
+  EXPECT_EQ(titlesDuringSearch, std::set<std::string>{"Stichwortsuche"});
+  EXPECT_EQ(w.listView()->model()->rowCount(), w.listCount());
+  EXPECT_EQ(main_->frame().status().count, w.listCount());
   QElapsedTimer wait;
   wait.start();
   auto allAnswered = [&] {
