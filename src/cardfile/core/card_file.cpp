@@ -83,6 +83,51 @@ class AreaKeeper {
 
 constexpr int kFolderOwnerOrder = 2;  // .orx
 
+bool MatchesCard(const SearchState& s, const CardRecord& r) {
+  switch (s.type) {
+    case SearchType::kMarked: return r.Markieren;
+    case SearchType::kGroupsOr:
+      for (int g = 1; g <= 10; ++g)
+        if (s.groups[g - 1] && r.Group(g)) return true;
+      return false;
+    case SearchType::kGroupsAnd:
+      // With no group ticked every card matches.
+      for (int g = 1; g <= 10; ++g)
+        if (s.groups[g - 1] && !r.Group(g)) return false;
+      return true;
+    default: return false;
+  }
+}
+
+// One search step in the current work area, the card table standing on `card`'s record: to the
+// next hit from the first card or from the card after the current one. False when there is none
+// (the keyword search then stands where it stood; the walks stand at the end).
+bool SearchStep(const SearchState& s, const CardRecord& card, bool fromBeginning, const std::function<bool()>& stop,
+                bool* stopped) {
+  *stopped = false;
+  if (s.type == SearchType::kKeyword) {
+    // Card texts are Windows-1252: the keyword's umlauts match in either letter case.
+    std::string upper = s.keyword;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    uint8_t field = 0;
+    return engine::Search(upper, field, fromBeginning, engine::SearchFolding::kWindowsLetters);
+  }
+  if (fromBeginning)
+    engine::GoTop();
+  else
+    engine::SKIP(1);
+  for (int n = 1; !engine::dEOF(); ++n) {
+    if (MatchesCard(s, card)) return true;
+    if (n % kSearchLookEvery == 0 && stop && stop()) {
+      *stopped = true;
+      return false;
+    }
+    engine::SKIP(1);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CardFilter::Passes(const CardRecord& card) const {
@@ -271,7 +316,7 @@ std::optional<int32_t> CardFile::FindNext(const SearchState& state, int32_t afte
   AreaKeeper keep;
   if (after > 0 && !GoCard(after)) return std::nullopt;
   session_.Card().Select();
-  if (!SearchStep(state, after == 0, stop, stopped)) return std::nullopt;
+  if (!SearchStep(state, Image(), after == 0, stop, stopped)) return std::nullopt;
   return engine::RecNo();
 }
 

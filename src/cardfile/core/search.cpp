@@ -6,7 +6,6 @@
 #include "cardfile/core/controller.h"
 #include "cardfile/core/schema.h"
 #include "engine/charset.h"
-#include "engine/work_area.h"
 #include "platform/busy.h"
 
 namespace cardfile {
@@ -19,48 +18,6 @@ std::string SearchListTitle(SearchType type) {
   }
 }
 
-bool MatchesCard(const SearchState& s) {
-  const CardRecord& r = CardImage;
-  switch (s.type) {
-    case SearchType::kMarked: return r.Markieren;
-    case SearchType::kGroupsOr:
-      for (int g = 1; g <= 10; ++g)
-        if (s.groups[g - 1] && r.Group(g)) return true;
-      return false;
-    case SearchType::kGroupsAnd:
-      // With no group ticked every card matches.
-      for (int g = 1; g <= 10; ++g)
-        if (s.groups[g - 1] && !r.Group(g)) return false;
-      return true;
-    default: return false;
-  }
-}
-
-bool SearchStep(const SearchState& s, bool fromBeginning, const std::function<bool()>& stop, bool* stopped) {
-  *stopped = false;
-  if (s.type == SearchType::kKeyword) {
-    // Card texts are Windows-1252: the keyword's umlauts match in either letter case.
-    std::string upper = s.keyword;
-    for (char& c : upper)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    uint8_t field = 0;
-    return engine::Search(upper, field, fromBeginning, engine::SearchFolding::kWindowsLetters);
-  }
-  if (fromBeginning)
-    engine::GoTop();
-  else
-    engine::SKIP(1);
-  for (int n = 1; !engine::dEOF(); ++n) {
-    if (MatchesCard(s)) return true;
-    if (n % kSearchLookEvery == 0 && stop && stop()) {
-      *stopped = true;
-      return false;
-    }
-    engine::SKIP(1);
-  }
-  return false;
-}
-
 // ---- the search run of a card-file window ----
 
 namespace {
@@ -68,7 +25,7 @@ namespace {
 // "Suche: 45 %" while the run walks on, from the record number the run stands on.
 class SearchProgress {
  public:
-  explicit SearchProgress(Host& host) : host_(host), records_(std::max<int32_t>(engine::RecCount(), 1)) {}
+  SearchProgress(Host& host, int32_t records) : host_(host), records_(std::max<int32_t>(records, 1)) {}
   ~SearchProgress() {
     if (shown_ >= 0) host_.ShowProgress("");
   }
@@ -131,7 +88,7 @@ void CardFileController::Search(bool continued) {
     list_.BeginFill();
   }
 
-  SearchProgress progress(host_);
+  SearchProgress progress(host_, cards_.Count());
   bool stopped = false;
   bool found = false;
   bool walkStopped = false;

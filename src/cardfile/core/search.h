@@ -33,18 +33,8 @@ struct SearchState {
 // Datensätze"), UTF-8.
 std::string SearchListTitle(SearchType type);
 
-// Whether the current card image is a hit of a group or mark search.
-bool MatchesCard(const SearchState& state);
-
 // A walk over cards that do not match asks whether to stop after this many of them, so that a
 // key press reaches it.
 constexpr int kSearchLookEvery = 256;
-
-// One search step on the card table (the current work area): positions it on the next hit,
-// from the first record or from the record after the current one. False when there is none
-// (the keyword search then stands where it stood; the walks stand at the end). stop is asked
-// now and then during a walk over records that do not match; when it answers true the step
-// ends without a hit and *stopped is set.
-bool SearchStep(const SearchState& state, bool fromBeginning, const std::function<bool()>& stop, bool* stopped);
 
 }  // namespace cardfile

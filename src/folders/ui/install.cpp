@@ -8,7 +8,6 @@
 #include "cardfile/ui/install.h"
 #include "cardfile/ui/record_form_dialog.h"
 #include "engine/charset.h"
-#include "engine/work_area.h"
 #include "folders/core/folder_definition.h"
 #include "folders/ui/folder_options_dialog.h"
 #include "folders/ui/folder_spine.h"
@@ -90,10 +89,9 @@ void InstallFolders(shell::MainWindow& main) {
     QWidget* area = form.folderSpines();
     if (!area) return;
     cardfile::CardFileController& cardFile = window.controller();
-    FillFolderSpines(area, cardFile, [&cardFile] {
-      cardFile.Session().Card().Select();
-      return engine::RecNo();
-    });
+    // The card the form shows when a spine is clicked (the steps change it), wherever the table
+    // stands then.
+    FillFolderSpines(area, cardFile, [&cardFile] { return cardFile.Forms().State().record; });
   });
   shell::FrameController& frame = main.frame();
   frame.setCommandHandler(shell::CM_OPEN_FOLDER, [&main] {
