@@ -318,8 +318,8 @@ void FindDuplicates(shell::MainWindow& main, const DialogRunner& run) {
   numbers.areaCode = main.frame().modem().LocalAreaCode;
 
   const DuplicateScan scan = shell::RunWithProgress(
-      FrontWindow(&main), QStringLiteral("Die Kartei wird nach Dubletten durchsucht …"), std::max(c.Cards().Count(), 1),
-      [&](const std::function<bool(long)>& progress) {
+      FrontWindow(&main), QStringLiteral("Die Kartei wird nach Dubletten durchsucht …"),
+      DuplicateScanSteps(c.Cards().Count(), kAllDuplicateRules), [&](const std::function<bool(long)>& progress) {
         return ScanCardFile(c.Cards(), numbers, kAllDuplicateRules, progress);
       });
   if (scan.cancelled) return;
