@@ -39,7 +39,6 @@ class DuplicatesDialog : public QDialog {
                    HelpFunction help, QWidget* parent = nullptr);
 
   QTreeView* tree() const { return tree_; }
-  DuplicateGroupsModel* model() const { return model_; }
   QPushButton* mergeButton() const { return merge_; }
   int groupCount() const { return model_->groupCount(); }
   // Merges the group of the current row (as the button does).
