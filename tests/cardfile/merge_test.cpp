@@ -168,7 +168,46 @@ TEST_F(MergeTest, TheScanStopsWhenTheProgressSaysSo) {
   });
   EXPECT_TRUE(scan.cancelled);
   EXPECT_TRUE(scan.groups.empty());
-  EXPECT_EQ(told, (std::vector<long>{999, 1999}));
+  EXPECT_EQ(told, (std::vector<long>{1000, 2000}));
+}
+
+// The progress window stands where the work stands: the grouping after the last card is told
+// too, and the walk's end counts the deleted cards it passed over.
+TEST_F(MergeTest, TheScanTellsItsProgressThroughTheGrouping) {
+  std::vector<Card> many(2500, Card{{{10, "Meier"}, {1, "Adler KG"}}});
+  cardfile::CardFile& cards = Open(many);
+  for (int32_t r = 2491; r <= 2500; ++r) ASSERT_TRUE(cards.SetDeleted(r, true));
+  const unsigned rules = cardfile::kRuleNames | cardfile::kRuleCompany;
+  const long steps = cardfile::DuplicateScanSteps(cards.Count(), rules);
+  EXPECT_EQ(steps, 2500 + 2 * 83);
+  std::vector<long> told;
+  cardfile::DuplicateScan scan = cardfile::ScanCardFile(cards, {}, rules, [&](long done) {
+    told.push_back(done);
+    return true;
+  });
+  EXPECT_EQ(scan.cards, 2490);
+  EXPECT_EQ(scan.groups.size(), 2u);
+  EXPECT_EQ(told, (std::vector<long>{1000, 2000, 2500, 2583, steps}));
+
+  // Abbrechen during the grouping gives no groups.
+  told.clear();
+  scan = cardfile::ScanCardFile(cards, {}, rules, [&](long done) {
+    told.push_back(done);
+    return done <= 2500;
+  });
+  EXPECT_TRUE(scan.cancelled);
+  EXPECT_TRUE(scan.groups.empty());
+  EXPECT_EQ(told, (std::vector<long>{1000, 2000, 2500, 2583}));
+
+  // An empty card file still ends at its last step.
+  cardfile::CardFile& none = Open({}, "leer.dbf");
+  told.clear();
+  scan = cardfile::ScanCardFile(none, {}, cardfile::kAllDuplicateRules, [&](long done) {
+    told.push_back(done);
+    return true;
+  });
+  EXPECT_EQ(told, (std::vector<long>{0, 1, 2, 3}));
+  EXPECT_EQ(cardfile::DuplicateScanSteps(0, cardfile::kAllDuplicateRules), 3);
 }
 
 TEST_F(MergeTest, AMergeKeepsEveryValueAndIsUndoneByUndeleting) {

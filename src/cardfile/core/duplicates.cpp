@@ -184,8 +184,10 @@ void Groups(std::vector<Keyed>& keyed, DuplicateRule rule, Describe describe, st
 
 }  // namespace
 
-std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& cards, unsigned rules) {
+std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& cards, unsigned rules,
+                                           const std::function<bool()>& ruleDone) {
   std::vector<DuplicateGroup> out;
+  auto goOn = [&] { return !ruleDone || ruleDone(); };
   std::vector<Keyed> keyed;
   keyed.reserve(cards.size());
   if (rules & kRuleNames) {
@@ -199,6 +201,7 @@ std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& ca
       while (!code.empty() && code.back() == ' ') code.pop_back();
       return same ? "gleicher Name" : "ähnlich klingender Name (Kölner Phonetik " + code + ")";
     }, &out);
+    if (!goOn()) return out;
   }
   if (rules & kRulePhones) {
     keyed.clear();
@@ -207,6 +210,7 @@ std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& ca
     Groups(keyed, kRulePhones, [](std::string_view key, const std::vector<size_t>&) {
       return "gleiche Telefonnummer " + std::string(key);
     }, &out);
+    if (!goOn()) return out;
   }
   if (rules & kRuleCompany) {
     keyed.clear();
@@ -215,6 +219,7 @@ std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& ca
     Groups(keyed, kRuleCompany, [](std::string_view, const std::vector<size_t>&) {
       return std::string("gleiche Firma, PLZ und Straße");
     }, &out);
+    goOn();
   }
   return out;
 }
@@ -227,26 +232,56 @@ bool ReadDuplicateFacts(const std::string& path, const phone::NumberRules& numbe
   });
 }
 
+namespace {
+
+int RuleCount(unsigned rules) {
+  return ((rules & kRuleNames) ? 1 : 0) + ((rules & kRulePhones) ? 1 : 0) + ((rules & kRuleCompany) ? 1 : 0);
+}
+long GroupingSteps(long records) { return std::max(records / 30, 1L); }
+
+}  // namespace
+
+long DuplicateScanSteps(long records, unsigned rules) {
+  records = std::max(records, 0L);
+  return records + RuleCount(rules) * GroupingSteps(records);
+}
+
 DuplicateScan ScanCardFile(CardFile& cards, const phone::NumberRules& numbers, unsigned rules,
-                           const std::function<bool(long read)>& progress) {
-  constexpr long kProgressEvery = 1000;
+                           const std::function<bool(long done)>& progress) {
+  constexpr size_t kProgressEvery = 1000;
   DuplicateScan scan;
+  const long records = std::max(cards.Count(), 0);
   std::vector<DuplicateFacts> facts;
-  facts.reserve(static_cast<size_t>(std::max(cards.Count(), 0)));
+  facts.reserve(static_cast<size_t>(records));
   // The live cards' keys in the deleted-state order begin with "1", in record order.
   CardFilter live;
   live.keyPrefix = "1";
-  long looked = 0;
+  size_t told = 0;
   WalkResult walk = cards.Walk(
       1, live, [&](int32_t record, const CardRecord& card) { facts.push_back(FactsOf(card, record, numbers, rules)); },
-      [&] { return progress && ++looked % kProgressEvery == 0 && !progress(static_cast<long>(facts.size())); });
+      [&] {
+        if (!progress || facts.size() - told < kProgressEvery) return false;
+        told = facts.size();
+        return !progress(static_cast<long>(told));
+      });
   scan.cards = static_cast<long>(facts.size());
   scan.error = walk.error;
-  if (walk.stopped) {
+  if (walk.stopped || (progress && !progress(records))) {
     scan.cancelled = true;
     return scan;
   }
-  scan.groups = FindDuplicates(facts, rules);
+  // The grouping takes a while on a large card file too: each rule says when it is done.
+  long done = records;
+  bool stopped = false;
+  scan.groups = FindDuplicates(facts, rules, [&] {
+    done += GroupingSteps(records);
+    stopped = progress && !progress(done);
+    return !stopped;
+  });
+  if (stopped) {
+    scan.cancelled = true;
+    scan.groups.clear();
+  }
   return scan;
 }
 

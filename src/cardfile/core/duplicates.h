@@ -51,8 +51,10 @@ struct DuplicateGroup {
 };
 
 // The groups of every chosen rule: names first, then phones, then company; within a rule in
-// the order of their smallest record number.
-std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& cards, unsigned rules);
+// the order of their smallest record number. ruleDone, when given, is told after each chosen
+// rule; answering false stops the grouping there (the groups found so far are given).
+std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& cards, unsigned rules,
+                                           const std::function<bool()>& ruleDone = {});
 
 // Reads every live card of the card table at path (natural order) into facts; false after an
 // engine error (code and text are the engine's).
@@ -66,9 +68,17 @@ struct DuplicateScan {
   uint16_t error = 0;      // the first engine error of the walk (0: none)
 };
 
-// The scan of an open card file: every live card in record order, then the groups. progress
-// is told every so often how many cards have been read; answering false stops the scan.
+// The steps the scan of a card table of `records` records (deleted ones included) tells its
+// progress in: one for each record, then for the grouping of each chosen rule one for every 30
+// records (at least one), which is about what a rule's grouping costs beside reading the cards.
+long DuplicateScanSteps(long records, unsigned rules);
+
+// The scan of an open card file: every live card in record order, then the groups. progress is
+// told every so often the steps done out of DuplicateScanSteps(cards.Count(), rules): the cards
+// read, the whole table once the walk has ended (it passes over deleted cards without reading
+// them), then each rule's grouping as it is done, ending with all steps. Answering false stops
+// the scan.
 DuplicateScan ScanCardFile(CardFile& cards, const phone::NumberRules& numbers, unsigned rules,
-                           const std::function<bool(long read)>& progress = {});
+                           const std::function<bool(long done)>& progress = {});
 
 }  // namespace cardfile

@@ -14,13 +14,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/install.h"
 #include "engine/charset.h"
+#include "engine/errors.h"
 #include "platform/busy.h"
 #include "shell/core/commands.h"
 #include "platform/prompt_service.h"
@@ -37,7 +38,6 @@ QString Plain(const std::string& cp1252) { return FromCp1252(cp1252).remove(QLat
 QString OnButton(const QString& text) {
   return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
-QString Trimmed(const std::string& cp1252) { return FromCp1252(cp1252).trimmed(); }
 
 QPushButton* Button(QDialogButtonBox* box, const char* text, QDialogButtonBox::ButtonRole role, const char* name) {
   QPushButton* b = box->addButton(QString::fromUtf8(text), role);
@@ -54,15 +54,6 @@ void NameScrollBars(QAbstractScrollArea* area, const QString& what) {
   area->horizontalScrollBar()->setAccessibleName(what + QStringLiteral(" waagerecht blättern"));
 }
 
-QString RuleWord(DuplicateRule rule) {
-  switch (rule) {
-    case kRuleNames: return QStringLiteral("Name");
-    case kRulePhones: return QStringLiteral("Telefon");
-    case kRuleCompany: return QStringLiteral("Firma");
-    default: return QString();
-  }
-}
-
 QWidget* FrontWindow(QWidget* fallback) {
   QWidget* modal = QApplication::activeModalWidget();
   return modal ? modal : fallback;
@@ -72,9 +63,9 @@ QWidget* FrontWindow(QWidget* fallback) {
 
 // ---- the scan result ----
 
-DuplicatesDialog::DuplicatesDialog(CardFile& cards, const DuplicateScan& scan, MergeGroup mergeGroup, HelpFunction help,
-                                   QWidget* parent)
-    : QDialog(parent), cards_(cards), groups_(scan.groups), scanned_(scan.cards), mergeGroup_(std::move(mergeGroup)) {
+DuplicatesDialog::DuplicatesDialog(DuplicateGroupsModel::ReadCard readCard, const DuplicateScan& scan,
+                                   MergeGroup mergeGroup, HelpFunction help, QWidget* parent)
+    : QDialog(parent), scanned_(scan.cards), mergeGroup_(std::move(mergeGroup)) {
   setWindowTitle(QStringLiteral("Dubletten"));
   setObjectName(QStringLiteral("DLG_DUBLETTEN"));
   auto* layout = new QVBoxLayout(this);
@@ -82,15 +73,16 @@ DuplicatesDialog::DuplicatesDialog(CardFile& cards, const DuplicateScan& scan, M
   summary_->setWordWrap(true);
   layout->addWidget(summary_);
 
-  tree_ = new QTreeWidget;
+  model_ = new DuplicateGroupsModel(scan.groups, std::move(readCard), this);
+  tree_ = new QTreeView;
   tree_->setObjectName(QStringLiteral("groups"));
   tree_->setAccessibleName(QStringLiteral("Mögliche Dubletten"));
-  tree_->setColumnCount(5);
-  tree_->setHeaderLabels({QStringLiteral("Nr."), QStringLiteral("Name"), QStringLiteral("Firma"),
-                          QStringLiteral("PLZ Ort"), QStringLiteral("Straße")});
+  // Every row one line high: the view then lays out thousands of rows without asking for them.
+  tree_->setUniformRowHeights(true);
   tree_->setRootIsDecorated(true);
   tree_->setAllColumnsShowFocus(true);
-  tree_->setUniformRowHeights(true);
+  tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tree_->setModel(model_);
   NameScrollBars(tree_, tree_->accessibleName());
   layout->addWidget(tree_, 1);
   summary_->setBuddy(tree_);
@@ -105,92 +97,57 @@ DuplicatesDialog::DuplicatesDialog(CardFile& cards, const DuplicateScan& scan, M
     if (help) help(resources::kHelpDuplicates);
   });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { merge_->setEnabled(currentGroup() >= 0); });
-  connect(tree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { merge_->setEnabled(currentGroup() >= 0); });
+  connect(tree_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
     // Enter or a double click on a card merges its group; on a group it opens or closes it.
-    if (item && item->parent()) mergeCurrent();
+    if (index.isValid() && index.parent().isValid()) mergeCurrent();
   });
-
-  for (const DuplicateGroup& g : groups_)
-    for (int32_t r : g.records)
-      if (!shown_.count(r)) readCard(r);
-  fill();
+  // A group's title runs across the columns; the groups stand open with their cards.
+  for (int row = 0; row < model_->groupCount(); ++row) tree_->setFirstColumnSpanned(row, {}, true);
+  tree_->expandAll();
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, &DuplicatesDialog::showSummary);
+  showSummary();
+  if (model_->groupCount() > 0) tree_->setCurrentIndex(model_->index(0, 0));
+  merge_->setEnabled(currentGroup() >= 0);
   resize(760, 480);
 }
 
-void DuplicatesDialog::readCard(int32_t record) {
-  Shown s;
-  if (std::optional<CardRecord> c = cards_.Read(record)) {
-    s.name = (Trimmed(c->DisplayField(9)) + QLatin1Char(' ') + Trimmed(c->DisplayField(10))).trimmed().toStdString();
-    s.firm = Trimmed(c->DisplayField(1)).toStdString();
-    s.place = (Trimmed(c->DisplayField(5)) + QLatin1Char(' ') + Trimmed(c->DisplayField(6))).trimmed().toStdString();
-    s.street = Trimmed(c->DisplayField(4)).toStdString();
-  }
-  shown_[record] = s;
+void DuplicatesDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (sized_) return;
+  sized_ = true;
+  // The columns fit the rows on screen: fitting them to all rows would read every card.
+  tree_->header()->setResizeContentsPrecision(0);
+  for (int c = 0; c < DuplicateGroupsModel::kColumns; ++c) tree_->resizeColumnToContents(c);
+  // The numbers further down may be longer than those on screen.
+  int32_t last = 0;
+  for (int row = 0; row < model_->groupCount(); ++row) last = std::max(last, model_->group(row).records.back());
+  const int numbers = tree_->indentation() + tree_->fontMetrics().horizontalAdvance(QString::number(last)) + 16;
+  tree_->setColumnWidth(0, std::max({tree_->columnWidth(0), numbers, 60}));
 }
 
-void DuplicatesDialog::fill() {
-  tree_->clear();
+void DuplicatesDialog::showSummary() {
+  const int groups = model_->groupCount();
   summary_->setText(QStringLiteral("%1 %2 möglicher Dubletten unter %3 Karten. Wählen Sie eine Gruppe und "
                                    "„Zusammenführen …“: ohne Ihre Bestätigung wird nichts geändert.")
-                        .arg(groups_.size())
-                        .arg(groups_.size() == 1 ? QStringLiteral("Gruppe") : QStringLiteral("Gruppen"))
+                        .arg(groups)
+                        .arg(groups == 1 ? QStringLiteral("Gruppe") : QStringLiteral("Gruppen"))
                         .arg(scanned_));
   summary_->setAccessibleName(summary_->text());
-  for (size_t i = 0; i < groups_.size(); ++i) {
-    const DuplicateGroup& g = groups_[i];
-    auto* group = new QTreeWidgetItem(tree_);
-    const QString title = QStringLiteral("Gruppe %1 (%2): %3, %4 Karten")
-                              .arg(i + 1)
-                              .arg(RuleWord(g.rule), QString::fromStdString(g.reason))
-                              .arg(g.records.size());
-    group->setText(0, title);
-    group->setData(0, Qt::UserRole, static_cast<int>(i));
-    group->setFirstColumnSpanned(true);
-    for (int32_t r : g.records) {
-      const Shown& s = shown_[r];
-      auto* card = new QTreeWidgetItem(group);
-      card->setText(0, QString::number(r));
-      card->setText(1, QString::fromStdString(s.name));
-      card->setText(2, QString::fromStdString(s.firm));
-      card->setText(3, QString::fromStdString(s.place));
-      card->setText(4, QString::fromStdString(s.street));
-      card->setData(0, Qt::UserRole, static_cast<int>(i));
-    }
-    group->setExpanded(true);
-  }
-  for (int c = 0; c < 5; ++c) tree_->resizeColumnToContents(c);
-  tree_->setColumnWidth(0, std::max(tree_->columnWidth(0), 60));
-  if (tree_->topLevelItemCount() > 0) tree_->setCurrentItem(tree_->topLevelItem(0));
-  merge_->setEnabled(currentGroup() >= 0);
 }
 
-int DuplicatesDialog::currentGroup() const {
-  QTreeWidgetItem* item = tree_->currentItem();
-  return item ? item->data(0, Qt::UserRole).toInt() : -1;
-}
+int DuplicatesDialog::currentGroup() const { return model_->groupOf(tree_->currentIndex()); }
 
 void DuplicatesDialog::mergeCurrent() {
   const int index = currentGroup();
-  if (index < 0 || index >= static_cast<int>(groups_.size()) || !mergeGroup_) return;
-  std::optional<MergeOutcome> out = mergeGroup_(groups_[static_cast<size_t>(index)].records);
+  if (index < 0 || index >= model_->groupCount() || !mergeGroup_) return;
+  std::optional<MergeOutcome> out = mergeGroup_(model_->group(index).records);
   if (!out) return;
   // Deleted cards leave every group; a group with one card left is none any more.
-  for (DuplicateGroup& g : groups_)
-    g.records.erase(std::remove_if(g.records.begin(), g.records.end(),
-                                   [&](int32_t r) {
-                                     return std::find(out->deleted.begin(), out->deleted.end(), r) != out->deleted.end();
-                                   }),
-                    g.records.end());
-  groups_.erase(std::remove_if(groups_.begin(), groups_.end(),
-                               [](const DuplicateGroup& g) { return g.records.size() < 2; }),
-                groups_.end());
-  if (out->keptWritten) readCard(out->kept);
-  fill();
-  if (tree_->topLevelItemCount() > 0) {
-    QTreeWidgetItem* next = tree_->topLevelItem(std::min(index, tree_->topLevelItemCount() - 1));
-    tree_->setCurrentItem(next);
-  }
+  model_->merged(out->deleted, out->keptWritten ? std::optional<int32_t>(out->kept) : std::nullopt);
+  if (model_->groupCount() > 0) tree_->setCurrentIndex(model_->index(std::min(index, model_->groupCount() - 1), 0));
+  merge_->setEnabled(currentGroup() >= 0);
   tree_->setFocus();
 }
 
@@ -361,8 +318,8 @@ void FindDuplicates(shell::MainWindow& main, const DialogRunner& run) {
   numbers.areaCode = main.frame().modem().LocalAreaCode;
 
   const DuplicateScan scan = shell::RunWithProgress(
-      FrontWindow(&main), QStringLiteral("Die Kartei wird nach Dubletten durchsucht …"), std::max(c.Cards().Count(), 1),
-      [&](const std::function<bool(long)>& progress) {
+      FrontWindow(&main), QStringLiteral("Die Kartei wird nach Dubletten durchsucht …"),
+      DuplicateScanSteps(c.Cards().Count(), kAllDuplicateRules), [&](const std::function<bool(long)>& progress) {
         return ScanCardFile(c.Cards(), numbers, kAllDuplicateRules, progress);
       });
   if (scan.cancelled) return;
@@ -403,7 +360,15 @@ void FindDuplicates(shell::MainWindow& main, const DialogRunner& run) {
                          out.keptWritten ? platform::BoxIcon::kWarning : platform::BoxIcon::kStop);
     return out;
   };
-  DuplicatesDialog dialog(c.Cards(), scan, merge, help, FrontWindow(&main));
+  // The list reads a card when its row is first painted: a card that cannot be read is marked
+  // there, with no question in the middle of the painting.
+  auto read = [&c](int32_t record) -> std::optional<CardRecord> {
+    engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);
+    std::optional<CardRecord> card = c.Cards().Read(record);
+    if (quiet.failed()) return std::nullopt;
+    return card;
+  };
+  DuplicatesDialog dialog(read, scan, merge, help, FrontWindow(&main));
   shown = &dialog;
   run(dialog);
 }

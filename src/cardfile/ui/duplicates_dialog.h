@@ -7,18 +7,18 @@
 
 #include <QDialog>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cardfile/core/duplicates.h"
 #include "cardfile/core/merge.h"
+#include "cardfile/ui/duplicate_groups_model.h"
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QTreeWidget;
+class QTreeView;
 
 namespace shell {
 class MainWindow;
@@ -28,37 +28,36 @@ namespace cardfile::ui {
 
 using HelpFunction = std::function<void(int context)>;
 
-// The groups of a scan. mergeGroup runs the merge of the records of one group and gives what
-// was written, or nothing when the user did not merge.
+// The groups of a scan. Cards are read through readCard as their rows come into view, so the
+// dialog opens at once however many groups there are. mergeGroup runs the merge of the records
+// of one group and gives what was written, or nothing when the user did not merge.
 class DuplicatesDialog : public QDialog {
   Q_OBJECT
  public:
   using MergeGroup = std::function<std::optional<MergeOutcome>(const std::vector<int32_t>& records)>;
-  DuplicatesDialog(CardFile& cards, const DuplicateScan& scan, MergeGroup mergeGroup, HelpFunction help,
-                   QWidget* parent = nullptr);
+  DuplicatesDialog(DuplicateGroupsModel::ReadCard readCard, const DuplicateScan& scan, MergeGroup mergeGroup,
+                   HelpFunction help, QWidget* parent = nullptr);
 
-  QTreeWidget* tree() const { return tree_; }
+  QTreeView* tree() const { return tree_; }
   QPushButton* mergeButton() const { return merge_; }
-  int groupCount() const { return static_cast<int>(groups_.size()); }
-  // Merges the group of the current item (as the button does).
+  int groupCount() const { return model_->groupCount(); }
+  // Merges the group of the current row (as the button does).
   void mergeCurrent();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
-  struct Shown {
-    std::string name, firm, place, street;  // UTF-8
-  };
-  void readCard(int32_t record);
-  void fill();
+  void showSummary();
   int currentGroup() const;
 
-  CardFile& cards_;
-  std::vector<DuplicateGroup> groups_;
-  std::map<int32_t, Shown> shown_;
   long scanned_ = 0;
   MergeGroup mergeGroup_;
+  DuplicateGroupsModel* model_ = nullptr;
   QLabel* summary_ = nullptr;
-  QTreeWidget* tree_ = nullptr;
+  QTreeView* tree_ = nullptr;
   QPushButton* merge_ = nullptr;
+  bool sized_ = false;
 };
 
 // One group side by side: which card stays, which are included, one value per field. Accepting it
