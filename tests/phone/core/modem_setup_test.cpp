@@ -64,6 +64,10 @@ TEST(ModemTypes, TheStartDirectorysOwnListComesFirst) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("start"));
   EXPECT_EQ(ModemTypesPath(dir.file("start"), dir.file("bin")), dir.file("bin") + "/Modem.txt");
+  // Installed: bin/ beside share/korven/.
+  std::filesystem::create_directories(dir.file("share/korven"));
+  WriteFileBytes(dir.file("share/korven/Modem.txt"), "Hayes;AT\n");
+  EXPECT_EQ(ModemTypesPath(dir.file("start"), dir.file("bin")), dir.file("share/korven/Modem.txt"));
   WriteFileBytes(dir.file("start/Modem.txt"), "Eigenes;AT\n");
   EXPECT_EQ(ModemTypesPath(dir.file("start"), dir.file("bin")), dir.file("start") + "/Modem.txt");
 }
