@@ -51,10 +51,11 @@ std::string ModemTypesPath(const std::string& startDirectory, const std::string&
   std::filesystem::path own = std::filesystem::path(startDirectory) / kModemTypesName;
   if (!startDirectory.empty() && std::filesystem::exists(own, ec)) return own.string();
   // Installed, the program is in bin/ and what it ships in share/korven/.
-  std::filesystem::path shipped = std::filesystem::path(programDirectory) / ".." / "share" / "korven" / kModemTypesName;
+  const std::filesystem::path shipped =
+      (std::filesystem::path(programDirectory) / ".." / "share" / "korven" / kModemTypesName).lexically_normal();
   if (!std::filesystem::exists(std::filesystem::path(programDirectory) / kModemTypesName, ec) &&
       std::filesystem::exists(shipped, ec))
-    return shipped.lexically_normal().string();
+    return shipped.string();
   return (std::filesystem::path(programDirectory) / kModemTypesName).string();
 }
 
