@@ -1,20 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Korven need. Safe to run again.
+# Installs the Debian packages Korven needs, by purpose. Safe to run again.
+#
+#   bash scripts/install-deps.sh                 build and run the program (the same as "build")
+#   bash scripts/install-deps.sh build test      and everything the test suite uses
+#   bash scripts/install-deps.sh fuzz            clang and libFuzzer for the fuzz targets
+#   bash scripts/install-deps.sh bench           the peers of the benchmark scripts (sqlite3, GDAL)
+#   bash scripts/install-deps.sh desktop         trying the program by hand: a private X server,
+#                                                screenshots, key strokes, a pseudo-terminal modem
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-PKGS=(
-  build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libxcb1-dev qt6-serialport-dev libqt6svg6-dev qt6-svg-dev libgl-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev
-  python3 python3-dbfread python3-icalendar
-  xvfb xauth x11-apps imagemagick dbus dbus-x11 libglib2.0-bin socat
-  clang libfuzzer-14-dev
-  fonts-dejavu-core qt6-translations-l10n
-  desktop-file-utils poppler-utils
-  libreoffice-calc-nogui libreoffice-base-drivers
-  gdal-bin
-)
+
+build=(build-essential cmake ninja-build pkg-config
+       qt6-base-dev qt6-base-dev-tools libxcb1-dev qt6-serialport-dev libqt6svg6-dev qt6-svg-dev libgl-dev
+       libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev
+       fonts-dejavu-core qt6-translations-l10n)
+# What the tests start or read the results with: a session bus and gdbus, an X server for the
+# sibling windows, PDF text, desktop entries, and the independent readers of what Korven writes
+# (dbfread, LibreOffice, the calendar reader).
+test=(dbus libglib2.0-bin xvfb poppler-utils desktop-file-utils
+      python3 python3-dbfread python3-icalendar libreoffice-calc-nogui libreoffice-base-drivers)
+fuzz=(clang libfuzzer-14-dev)
+bench=(sqlite3 gdal-bin)
+desktop=(xvfb xauth x11-apps imagemagick xdotool dbus-x11 socat)
+
+purposes=("$@")
+[ ${#purposes[@]} -gt 0 ] || purposes=(build)
+PKGS=()
+for purpose in "${purposes[@]}"; do
+  case "$purpose" in
+    build) PKGS+=("${build[@]}") ;;
+    test) PKGS+=("${test[@]}") ;;
+    fuzz) PKGS+=("${fuzz[@]}") ;;
+    bench) PKGS+=("${bench[@]}") ;;
+    desktop) PKGS+=("${desktop[@]}") ;;
+    *) echo "install-deps: unbekannter Zweck \"$purpose\" (build, test, fuzz, bench, desktop)" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -20,7 +20,7 @@ using Reply = std::unique_ptr<T, Free>;
 xcb_atom_t Atom(xcb_connection_t* c, const char* name, bool onlyIfExists = true) {
   Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
       c, xcb_intern_atom(c, onlyIfExists ? 1 : 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-  return r ? r->atom : XCB_ATOM_NONE;
+  return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 // A property's bytes, or nothing when the window has none of that type.
