@@ -87,7 +87,7 @@ bool DescribeSlot(int area, int order, IndexName* name, KeyFunction* key);
 
 inline void PutLe32(uint8_t* p, int32_t v) {
   uint32_t u = static_cast<uint32_t>(v);
-  p[0] = u & 0xFF; p[1] = (u >> 8) & 0xFF; p[2] = (u >> 16) & 0xFF; p[3] = (u >> 24) & 0xFF;
+  p[0] = static_cast<uint8_t>(u); p[1] = static_cast<uint8_t>(u >> 8); p[2] = static_cast<uint8_t>(u >> 16); p[3] = static_cast<uint8_t>(u >> 24);
 }
 inline int32_t GetLe32(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |

@@ -609,8 +609,12 @@ TEST_F(CardFileCrash, ListRowsChangeOnlyForCardsWrittenAndFolderFailuresAreRepor
       const std::string name = "write " + std::to_string(n) + " of step " + std::to_string(int(step));
       for (int32_t r = 1; r <= 3; ++r) {
         const bool inList = std::find(listed.begin(), listed.end(), r) != listed.end();
-        if (step == Step::kDelete) EXPECT_EQ(inList, !st.deleted[r - 1]) << name << ", card " << r;
-        if (step == Step::kUndelete) EXPECT_EQ(inList, st.deleted[r - 1]) << name << ", card " << r;
+        if (step == Step::kDelete) {
+          EXPECT_EQ(inList, !st.deleted[r - 1]) << name << ", card " << r;
+        }
+        if (step == Step::kUndelete) {
+          EXPECT_EQ(inList, st.deleted[r - 1]) << name << ", card " << r;
+        }
         if (step == Step::kMark) {
           ASSERT_TRUE(inList) << name;
           const size_t row = std::find(listed.begin(), listed.end(), r) - listed.begin();

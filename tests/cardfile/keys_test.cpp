@@ -129,5 +129,7 @@ TEST_F(KeysTest, BirthdayAndDeletedKeys) {
   r.deleted = false;
   EXPECT_EQ(CardKeyOf(1, r, 123456), "1123456");
   EXPECT_EQ(RecNoText(1), "     1");
-  EXPECT_LT(CardKeyOf(1, CardRecord{true}, 900), CardKeyOf(1, CardRecord{false}, 1));
+  CardRecord deleted{}, live{};
+  deleted.deleted = true;
+  EXPECT_LT(CardKeyOf(1, deleted, 900), CardKeyOf(1, live, 1));
 }

@@ -101,7 +101,7 @@ void ShellHost::ShowCounts(long selected, long total) {
 
 void ShellHost::ShowListTitle(const std::string&) {
   if (!frame_) return;
-  shell::Message m{shell::WM_SHOW_LIST_TITLE};
+  shell::Message m{shell::WM_SHOW_LIST_TITLE, 0, 0, {}};
   m.object = window_;
   shell::send(frame_, m);
 }

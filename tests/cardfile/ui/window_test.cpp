@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
+#include <QElapsedTimer>
 #include <QTest>
 #include <functional>
 #include <vector>
@@ -287,8 +288,11 @@ TEST_F(CardFileWindowTest, WideColumnsScrollSidewaysInStep) {
   w.resize(1016, 500);
   shell::send(&w, shell::WM_REFRESH);
   shell::send(&w, shell::WM_SHOW_ALL);
-  QTest::qWait(50);
   QScrollBar* bar = w.listView()->horizontalScrollBar();
+  // The view lays itself out when the events have run: wait for its scroll range.
+  QElapsedTimer settle;
+  settle.start();
+  while (bar->maximum() == 0 && settle.elapsed() < 5000) QTest::qWait(10);
   QHeaderView* h = w.header();
   const int last = w.model()->columnCount() - 1;
   const int viewport = w.listView()->viewport()->width();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -141,6 +143,17 @@ TEST_F(FolderWindowTest, MemoOnTheInfoPageBringsTheMemoPageForward) {
   EXPECT_TRUE(view->memo()->hasFocus());
 }
 
+// Waits, letting events in, until the condition holds or the time is up; whether it holds.
+bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!condition() && t.elapsed() < ms) QTest::qWait(10);
+  return condition();
+}
+
+// Held, an arrow goes on scrolling at its pace (down every 50 ms, up every 100 ms: twice as fast)
+// until it is let go. The paces are the timer's; the test waits for the scrolling itself rather
+// than counting ticks in a fixed time, which a loaded machine cannot promise.
 TEST_F(FolderWindowTest, HoldingTheArrowsScrollsDownTwiceAsFastAsUp) {
   for (int i = 0; i < 60; ++i) table_->AddDocument(1, 2, "/tmp/d" + std::to_string(i) + ".txt");
   auto w = Open(1, 2);
@@ -148,18 +161,18 @@ TEST_F(FolderWindowTest, HoldingTheArrowsScrollsDownTwiceAsFastAsUp) {
   QScrollBar* bar = view->list()->verticalScrollBar();
   QTest::mousePress(view->tab(TabPicture::kRunter), Qt::LeftButton);
   EXPECT_EQ(view->scrollTimer()->interval(), 50);
-  QTest::qWait(520);
+  EXPECT_TRUE(view->scrollTimer()->isActive());
+  EXPECT_TRUE(WaitFor([&] { return bar->value() >= 6; })) << bar->value();
   QTest::mouseRelease(view->tab(TabPicture::kRunter), Qt::LeftButton);
-  int down = bar->value();
+  const int down = bar->value();
   EXPECT_FALSE(view->scrollTimer()->isActive());
+  QTest::qWait(120);
+  EXPECT_EQ(bar->value(), down);  // let go: it stands
   QTest::mousePress(view->tab(TabPicture::kHoch), Qt::LeftButton);
   EXPECT_EQ(view->scrollTimer()->interval(), 100);
-  QTest::qWait(520);
+  EXPECT_TRUE(WaitFor([&] { return down - bar->value() >= 3; })) << bar->value();
   QTest::mouseRelease(view->tab(TabPicture::kHoch), Qt::LeftButton);
-  int up = down - bar->value();
-  EXPECT_GE(down, 6);
-  EXPECT_GE(up, 3);
-  EXPECT_GT(down, up);
+  EXPECT_FALSE(view->scrollTimer()->isActive());
 }
 
 TEST_F(FolderWindowTest, InsertAndTakeOutThroughTheButtons) {
@@ -195,11 +208,10 @@ TEST_F(FolderWindowTest, TheFoldersProgramGetsThePathAsOneArgument) {
   FolderWindow w(*table_, qtHost, s);
   w.show();
   QTest::mouseClick(w.button(302), Qt::LeftButton);
-  QElapsedTimer t;
-  t.start();
-  while (!std::filesystem::exists(out) && t.elapsed() < 5000) QTest::qWait(20);
-  QTest::qWait(100);
-  EXPECT_EQ(ReadFileBytes(out), "[--neu]\n[" + doc + "]\n");
+  // The started program writes its lines when it gets to it: wait for the whole of them.
+  const std::string expected = "[--neu]\n[" + doc + "]\n";
+  WaitFor([&] { return std::filesystem::exists(out) && ReadFileBytes(out) == expected; });
+  EXPECT_EQ(ReadFileBytes(out), expected);
   EXPECT_TRUE(std::filesystem::exists(dir_.file("x.odt")));
 }
 

@@ -121,7 +121,7 @@ TEST_F(FrameControllerTest, FrameAnswersItsOwnMessages) {
   EXPECT_EQ(frame_.status().selectedText(), "     3 /");
   EXPECT_EQ(frame_.status().countText(), "     120");
 
-  Message show{WM_SHOW_LIST_TITLE};
+  Message show{WM_SHOW_LIST_TITLE, 0, 0, {}};
   show.object = static_cast<MessageTarget*>(&window_);
   send(&frame_, show);
   EXPECT_EQ(frame_.status().listTitle, "Alle Datensätze");

@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QFile>
 #include <QRegularExpression>
@@ -225,7 +226,7 @@ TEST_F(MainWindowTest, ScreenReadersReadTheStatusLineAreas) {
   };
   EXPECT_EQ(names(), (QStringList{"Ausgewählt", "Einträge", "Liste", "Hinweis: Menu active"}));
   FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
-  Message show{WM_SHOW_LIST_TITLE};
+  Message show{WM_SHOW_LIST_TITLE, 0, 0, {}};
   show.object = static_cast<MessageTarget*>(card);
   send(&w.frame(), show);
   send(&w.frame(), WM_SHOW_COUNTS, 2, 12);
@@ -545,8 +546,11 @@ TEST(AboutBox, ShowsNameVersionAndMovingCredits) {
   CreditsView* credits = about.findChild<CreditsView*>();
   ASSERT_NE(credits, nullptr);
   EXPECT_EQ(credits->lines().front(), QString::fromUtf8("Sunmeadow´s Korven"));
-  int before = credits->offset();
-  QTest::qWait(200);
+  const int before = credits->offset();
+  // The credits move on their timer: wait for them to move rather than for a fixed time.
+  QElapsedTimer t;
+  t.start();
+  while (credits->offset() == before && t.elapsed() < 5000) QTest::qWait(10);
   EXPECT_GT(credits->offset(), before);
 }
 
