@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QValidator>
+#include <QApplication>
+#include <QTimer>
+#include <csignal>
 #include <filesystem>
 
 #include "cardfile/core/record_form.h"
@@ -25,9 +28,11 @@
 #include "engine/memo_file.h"
 #include "engine/work_area.h"
 #include "main_window_fixture.h"
+#include "scripted_host.h"
 #include "unnamed_controls.h"
 #include "shell/core/commands.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/termination.h"
 #include "temp_dir.h"
 
 namespace {
@@ -221,6 +226,32 @@ TEST_F(RecordFormUi, PasteIntoAnotherCardFileBringsMemosAndFolderEntriesReowned)
   EXPECT_TRUE(CardImage.deleted);
   engine::GO(2);
   EXPECT_FALSE(CardImage.deleted);
+}
+
+// The session ends (SIGTERM) while a new card's form is open: the form is cancelled as
+// Abbrechen would, no empty card stays, and the frame closes as Datei › Beenden does.
+TEST_F(RecordFormUi, TheEndOfTheSessionCancelsTheFormAndClosesAsBeendenDoes) {
+  NewCardFile("abmelden.dbf", {"Anna"});
+  new shell::TerminationClose(*main_);
+  std::filesystem::remove(dir_.file("KV.CFG"));
+  bool formSeen = false;
+  QTimer::singleShot(0, [&] {
+    formSeen = qobject_cast<RecordFormDialog*>(QApplication::activeModalWidget()) != nullptr;
+    ::raise(SIGTERM);
+  });
+  main_->frame().command(shell::CM_NEW_RECORD);
+  EXPECT_TRUE(formSeen);
+  for (int i = 0; i < 100 && main_->isVisible(); ++i) QTest::qWait(20);
+  EXPECT_FALSE(main_->isVisible());
+  EXPECT_TRUE(std::filesystem::exists(dir_.file("KV.CFG")));
+  EXPECT_TRUE(main_->mdiArea()->subWindowList().isEmpty());
+  // The card file as it stands on disk: Anna and no live empty card.
+  ScriptedHost host;
+  cardfile::CardFileController check(host);
+  ASSERT_TRUE(check.Open(dir_.file("abmelden.dbf"), false));
+  check.ShowAll();
+  EXPECT_EQ(check.List().Count(), 1);
+  check.Destroy();
 }
 
 }  // namespace
