@@ -153,6 +153,34 @@ std::string SerializeFormat(const PrintFormat& f) {
   return out.data();
 }
 
+namespace {
+
+// The far edge of a cell: the next grid line, or for the last column or row (whose closing
+// line a loaded format does not know) the device page's edge.
+int64_t CellEnd(const std::vector<uint16_t>& lines, uint16_t index, uint16_t deviceEdge) {
+  const int64_t start = lines[index];
+  const int64_t next = index + 1 < lines.size() ? lines[index + 1] : 0;
+  if (next > start) return next;
+  return std::max<int64_t>(deviceEdge, start + 1);
+}
+
+// An object's position must lie in its cell: a damaged or foreign file may hold any number
+// there, which drawing would carry into its sums. Such an object is placed at its cell and
+// measured again when next drawn.
+void PlaceInItsCell(const PrintFormat& f, PrintObject& o) {
+  const int64_t x0 = f.columnPositions[o.column], x1 = CellEnd(f.columnPositions, o.column, f.deviceWidth);
+  const int64_t y0 = f.rowPositions[o.row], y1 = CellEnd(f.rowPositions, o.row, f.deviceHeight);
+  auto near = [](int64_t a, int64_t b) { return a - b <= 0xFFFF && b - a <= 0xFFFF; };
+  const bool inside = o.left >= x0 && o.left < x1 && o.top >= y0 && o.top < y1 && near(o.right, o.left) &&
+                      near(o.bottom, o.top);
+  if (inside) return;
+  o.left = o.right = static_cast<int32_t>(x0);
+  o.top = o.bottom = static_cast<int32_t>(y0);
+  o.measurePending = 1;
+}
+
+}  // namespace
+
 ParseResult ParseFormat(std::string_view bytes, PrintFormat* format) {
   platform::StreamReader in(bytes);
   uint16_t type = 0;
@@ -181,6 +209,7 @@ ParseResult ParseFormat(std::string_view bytes, PrintFormat* format) {
       // An object outside the grid has no cell to snap to.
       if (o.column < 1 || o.column > f.ColumnCount() || o.row < 1 || o.row > f.RowCount())
         return ParseResult::kDamaged;
+      PlaceInItsCell(f, o);
       f.objects.push_back(std::move(o));
     }
   } else {
