@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "phone/core/modem_settings.h"
+#include "shell/core/window_arrangement.h"
 
 namespace shell {
 
@@ -71,10 +72,6 @@ int WriteKvCfg(const std::string& path, const ModemSettings& modem, const std::v
 // below the smallest usable one takes a default (half the area), and a rectangle that lies
 // wholly or partly off the area is moved onto it (shrunk only where it is larger than the
 // area). A stored layout from another screen, or a damaged one, so never hides a window.
-struct WindowRect {
-  int left = 0, top = 0, width = 0, height = 0;
-  bool operator==(const WindowRect&) const = default;
-};
 constexpr int kMinWindowWidth = 120;
 constexpr int kMinWindowHeight = 80;
 WindowRect PlaceOnArea(const WindowRecord& record, int areaWidth, int areaHeight);
