@@ -157,9 +157,10 @@ TEST(PrintFormatFile, RefusesDamagedAndForeignBytesWithoutTouchingTheFormat) {
   }
 }
 
-// An object whose position lies outside its cell (a damaged or foreign file) is placed at its
-// cell, to be measured when next drawn; an object inside its cell keeps its place.
-TEST(PrintFormatFile, AnObjectOutsideItsCellIsPlacedAtItsCell) {
+// An object placed off the page or reaching beyond it (a damaged or foreign file) makes the
+// file damaged, so no absurd coordinate reaches the drawing sums; one on the page is kept as
+// stored, byte for byte.
+TEST(PrintFormatFile, AnObjectOffThePageIsRefused) {
   const std::string good = SampleBytes();
   const size_t objectAt = 2 + 4 + 6 + 6 + 4 + 8 + 2;  // left, top, right, bottom
   auto withPosition = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -172,30 +173,22 @@ TEST(PrintFormatFile, AnObjectOutsideItsCellIsPlacedAtItsCell) {
   struct Case {
     const char* what;
     int32_t left, top, right, bottom;
-    bool placed;  // else kept as stored
+    ParseResult expected;
   } cases[] = {
-      {"inside its cell", 600, 10, 800, 50, false},
-      {"left of its column", 100, 0, 300, 40, true},
-      {"past the page", 5000, 0, 5200, 40, true},
-      {"at the largest number", 2147483647, 2147483647, 2147483647, 2147483647, true},
-      {"at the smallest number", -2147483647 - 1, 0, 0, 40, true},
-      {"above its row", 500, -40, 700, 0, true},
-      {"below the page", 500, 1500, 700, 1540, true},
-      {"extent beyond any page", 500, 0, 2147483647, 40, true},
+      {"inside its cell", 600, 10, 800, 50, ParseResult::kOk},
+      {"in another cell of the page", 100, 70, 300, 110, ParseResult::kOk},
+      {"past the page", 5000, 0, 5200, 40, ParseResult::kDamaged},
+      {"at the largest number", 2147483647, 2147483647, 2147483647, 2147483647, ParseResult::kDamaged},
+      {"at the smallest number", -2147483647 - 1, 0, 0, 40, ParseResult::kDamaged},
+      {"above the page", 500, -40, 700, 0, ParseResult::kDamaged},
+      {"below the page", 500, 1500, 700, 1540, ParseResult::kDamaged},
+      {"extent beyond any page", 500, 0, 2147483647, 40, ParseResult::kDamaged},
   };
   for (const Case& c : cases) {
     PrintFormat f;
-    ASSERT_EQ(ParseFormat(withPosition(c.left, c.top, c.right, c.bottom), &f), ParseResult::kOk) << c.what;
-    const PrintObject& o = f.objects.at(0);
-    if (c.placed) {
-      EXPECT_EQ((std::vector<int32_t>{o.left, o.top, o.right, o.bottom}), (std::vector<int32_t>{500, 0, 500, 0}))
-          << c.what;
-      EXPECT_EQ(o.measurePending, 1) << c.what;
-    } else {
-      EXPECT_EQ((std::vector<int32_t>{o.left, o.top, o.right, o.bottom}),
-                (std::vector<int32_t>{c.left, c.top, c.right, c.bottom}))
-          << c.what;
-    }
+    const std::string bytes = withPosition(c.left, c.top, c.right, c.bottom);
+    ASSERT_EQ(ParseFormat(bytes, &f), c.expected) << c.what;
+    if (c.expected == ParseResult::kOk) EXPECT_EQ(SerializeFormat(f), bytes) << c.what;
   }
 }
 

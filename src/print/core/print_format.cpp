@@ -155,28 +155,14 @@ std::string SerializeFormat(const PrintFormat& f) {
 
 namespace {
 
-// The far edge of a cell: the next grid line, or for the last column or row (whose closing
-// line a loaded format does not know) the device page's edge.
-int64_t CellEnd(const std::vector<uint16_t>& lines, uint16_t index, uint16_t deviceEdge) {
-  const int64_t start = lines[index];
-  const int64_t next = index + 1 < lines.size() ? lines[index + 1] : 0;
-  if (next > start) return next;
-  return std::max<int64_t>(deviceEdge, start + 1);
-}
-
-// An object's position must lie in its cell: a damaged or foreign file may hold any number
-// there, which drawing would carry into its sums. Such an object is placed at its cell and
-// measured again when next drawn.
-void PlaceInItsCell(const PrintFormat& f, PrintObject& o) {
-  const int64_t x0 = f.columnPositions[o.column], x1 = CellEnd(f.columnPositions, o.column, f.deviceWidth);
-  const int64_t y0 = f.rowPositions[o.row], y1 = CellEnd(f.rowPositions, o.row, f.deviceHeight);
+// An object's position must lie on the device page and its extent within what one page can
+// hold: a damaged or foreign file may hold any number there, which drawing would carry into
+// its sums. (A position off its own cell but on the page is what the designer leaves after a
+// move; printing snaps it to its cell.)
+bool PlausiblePosition(const PrintFormat& f, const PrintObject& o) {
   auto near = [](int64_t a, int64_t b) { return a - b <= 0xFFFF && b - a <= 0xFFFF; };
-  const bool inside = o.left >= x0 && o.left < x1 && o.top >= y0 && o.top < y1 && near(o.right, o.left) &&
-                      near(o.bottom, o.top);
-  if (inside) return;
-  o.left = o.right = static_cast<int32_t>(x0);
-  o.top = o.bottom = static_cast<int32_t>(y0);
-  o.measurePending = 1;
+  return o.left >= 0 && o.left <= f.deviceWidth && o.top >= 0 && o.top <= f.deviceHeight && near(o.right, o.left) &&
+         near(o.bottom, o.top);
 }
 
 }  // namespace
@@ -209,7 +195,7 @@ ParseResult ParseFormat(std::string_view bytes, PrintFormat* format) {
       // An object outside the grid has no cell to snap to.
       if (o.column < 1 || o.column > f.ColumnCount() || o.row < 1 || o.row > f.RowCount())
         return ParseResult::kDamaged;
-      PlaceInItsCell(f, o);
+      if (!PlausiblePosition(f, o)) return ParseResult::kDamaged;
       f.objects.push_back(std::move(o));
     }
   } else {
