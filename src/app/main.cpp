@@ -30,6 +30,7 @@
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/pictures.h"
 #include "shell/widgets/prompt_dialogs.h"
+#include "shell/widgets/termination.h"
 #include "shell/widgets/translations.h"
 
 namespace {
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
   print::ui::InstallPrinting(*window);
   cardfile::ui::InstallBirthdays(*window);
   window->setUp();
+  new shell::TerminationClose(*window);  // logout closes as Datei › Beenden does
   platform::RunWhenIdle([window] {
     if (window) cardfile::ui::ShowBirthdaysAtStart(*window);
   });

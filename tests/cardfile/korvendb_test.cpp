@@ -428,15 +428,24 @@ TEST_F(KorvendbTest, DemoBirthdaysSurviveAReplace) {
   }
 }
 
-TEST_F(KorvendbTest, CheckReportsOkOrTheFirstDisagreement) {
+TEST_F(KorvendbTest, CheckReportsOkOrEveryIndexThatFails) {
   MakeSmallCardFile("k.dbf");
+  ASSERT_EQ(Korvendb({"reindex", "k.dbf"}).exitCode, 0);
   Result r = Korvendb({"check", "k.dbf"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, 2), "OK");
   WriteFileBytes("k.i3", std::string(64, 'x'));
+  // The .idl as a build cut off leaves it: the count still carries its unfinished mark.
+  std::string idl = ReadFileBytes("k.idl");
+  idl.replace(13, 4, std::string(4, '\xFF'));
+  WriteFileBytes("k.idl", idl);
   r = Korvendb({"check", "k.dbf"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("k.i3: falsche Versionskennung"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err,
+            "korvendb: k.idl: unvollständig, wird beim nächsten Öffnen neu erstellt; oder korvendb reindex\n"
+            "korvendb: k.i3: falsche Versionskennung\n");
+  EXPECT_EQ(Korvendb({"reindex", "k.dbf"}).exitCode, 0);
+  EXPECT_EQ(Korvendb({"check", "k.dbf"}).exitCode, 0);
 }
 
 namespace {

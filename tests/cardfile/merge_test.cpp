@@ -214,8 +214,8 @@ TEST_F(MergeTest, AMergeKeepsEveryValueAndIsUndoneByUndeleting) {
   cardfile::CardFile& cards = Open({kHans, kHansAgain});
   const CardRecord second = *cards.Read(2);
   cardfile::MergePlan plan = Plan({1, 2});
-  // The second card has more filled fields and stays; differing values come from the newer
-  // card, a value only one card has from that card.
+  // The second card has more filled fields and stays with its own values; a value only the
+  // other card has comes from that card.
   EXPECT_EQ(plan.Keep(), 1);
   EXPECT_EQ(plan.Choice(4), 1);   // street: both, different
   EXPECT_EQ(plan.Choice(6), 0);   // town: only the first
@@ -270,6 +270,49 @@ TEST_F(MergeTest, AMergeKeepsEveryValueAndIsUndoneByUndeleting) {
   EXPECT_EQ(cards.Read(2)->Feld4.str(), second.Feld4.str());
   EXPECT_TRUE(hookCodes_.empty());
   EXPECT_EQ(CloseAndCheck(), "");
+}
+
+// One telephone number shared by a man, his namesake's card, his wife and a stranger in
+// another town: the proposal never hands the stranger's values to the card that stays.
+TEST_F(MergeTest, TheProposalTakesTheStayingCardsValuesAndLeavesStrangersOut) {
+  const Card mayer = {{{4, "Rheinweg 7"}, {5, "53113"}, {6, "Bonn"}, {9, "Hans"}, {10, "Mayer"},
+                       {11, "Prokurist"}, {12, "Dipl.-Ing."}, {13, "0228123456"}, {16, "0228 9"}}};
+  const Card kurz = {{{4, "Lindenweg 2"}, {5, "53721"}, {6, "Siegburg"}, {9, "Jan"}, {10, "Kurz"},
+                      {13, "0228123456"}, {14, "02241 5555"}},
+                     "19700101"};
+  const Card meyer = {{{4, "Rheinweg 9"}, {6, "BONN"}, {9, "Hans"}, {10, "Meyer"}, {15, "0228 777"}}};
+  const Card erika = {{{6, "Bonn"}, {9, "Erika"}, {10, "Mayer"}, {13, "0228123456"}}};
+  Open({mayer, kurz, meyer, erika});
+  cardfile::MergePlan plan = Plan({1, 2, 3, 4});
+  ASSERT_EQ(plan.Keep(), 0);
+  // Another name and another town: only offered. A name that sounds alike, or another name in
+  // the same town, is included.
+  EXPECT_EQ((std::vector<bool>{plan.Included(0), plan.Included(1), plan.Included(2), plan.Included(3)}),
+            (std::vector<bool>{true, false, true, true}));
+  struct Expect {
+    int field;
+    int card;
+  };
+  auto check = [&plan](const char* step, std::initializer_list<Expect> table) {
+    for (Expect e : table) EXPECT_EQ(plan.Choice(e.field), e.card) << step << ", field " << e.field;
+  };
+  check("proposed", {{4, 0}, {5, 0}, {6, 0}, {9, 0}, {10, 0}, {13, 0}, {14, 0}, {15, 2}, {18, 0}});
+  CardRecord result = plan.Result();
+  EXPECT_EQ(Trimmed(result.Feld4.str()), "Rheinweg 7");
+  EXPECT_EQ(Trimmed(result.Feld10.str()), "Mayer");
+  EXPECT_EQ(Trimmed(result.Feld15.str()), "0228 777");
+  EXPECT_EQ(plan.Others(), (std::vector<int32_t>{3, 4}));
+  // Included on purpose, the stranger fills only what the staying card lacks.
+  plan.SetIncluded(1, true);
+  check("Kurz included", {{4, 0}, {10, 0}, {13, 0}, {14, 1}, {15, 2}, {18, 1}});
+  // A choice of the user stands when a card is left out again, unless it was that card's.
+  plan.Choose(9, 3);
+  plan.SetIncluded(1, false);
+  check("Kurz left out", {{9, 3}, {14, 0}, {18, 0}});
+  // Another card stays: the proposal follows it.
+  plan.SetKeep(1);
+  EXPECT_TRUE(plan.Included(1));
+  check("Kurz stays", {{4, 1}, {5, 1}, {6, 1}, {9, 1}, {10, 1}, {13, 1}, {14, 1}, {11, 0}, {15, 2}, {18, 1}});
 }
 
 TEST_F(MergeTest, FolderEntriesFollowTheKeptCard) {

@@ -5,6 +5,7 @@
 
 #include "cardfile/core/card_memo.h"
 #include "cardfile/core/controller.h"
+#include "cardfile/core/record_clipboard.h"
 #include "cardfile/core/record_form.h"
 #include "cardfile/core/reminder.h"
 #include "engine/dates.h"
@@ -357,6 +358,24 @@ TEST_F(RecordForm, ReminderLinesFollowTheWish) {
   w.Dispatch(shell::WM_DELETE_SELECTED);
   std::string lines = Reminders();
   EXPECT_EQ(lines.substr(lines.size() - 48), "E;25.12.60;Meier,Anna;\r\nL;25.12.60;Meier,Anna;\r\n");
+  // Cut and pasted back, the card withdraws its wish and states it again.
+  w.ShowAll();
+  w.List().SelectAll(false);
+  w.List().SetSelected(w.List().RowOfRecord(2), true);
+  edit(w.List().RowOfRecord(2), [](FormData& f) {
+    f.Text(118) = "01";
+    f.Text(119) = "02";
+    f.Text(120) = "1999";
+  });
+  const size_t before = Reminders().size();
+  cardfile::RecordClipboard clipboard;
+  ASSERT_TRUE(clipboard.create());
+  w.List().SelectAll(false);
+  w.List().SetSelected(w.List().RowOfRecord(2), true);
+  ASSERT_TRUE(cardfile::CopySelection(w, clipboard, true));
+  cardfile::PasteIntoWindow(w, clipboard);
+  EXPECT_EQ(Reminders().substr(before), "L;01.02.99;Ohne,Datum;\r\nE;01.02.99;Ohne,Datum;\r\n");
+  clipboard.close();
   // Without the reminder program nothing is written.
   cardfile::CardRecord r{};
   r.DATUM = "24.12.60";

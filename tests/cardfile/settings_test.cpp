@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 
 #include "engine/os.h"
@@ -110,25 +111,62 @@ TEST(CardFileSettingsFile, LabelsAreCutToTheirFieldSizes) {
   EXPECT_EQ(body[146 + 86], 'A');    // field 7 begins right after it
 }
 
-// A file from elsewhere whose texts fill their buffers without a terminator: each text ends one
-// byte short, as the editors and the labels expect, and the bytes still write back unchanged.
-TEST(CardFileSettingsFile, TextsWithoutTerminatorEndBeforeTheBufferEnds) {
+// A damaged or foreign record is repaired value by value: each value out of its range, and
+// each text without its terminator, takes its default; the user's other values stay, and the
+// record writes back terminated.
+TEST(CardFileSettingsFile, DamagedValuesTakeTheirDefaultsOneByOne) {
   TempDir dir;
-  auto body = cardfile::EncodeSettings(cardfile::MakeDefaultSettings(640));
-  std::string file("\x66\x00", 2);
-  file.append(reinterpret_cast<const char*>(body.data()), body.size());
-  file.replace(2 + 146 + 80, 6, "Wohnor");                  // label 6: 6 bytes
-  file.replace(2 + 903 + 21, 21, std::string(21, 'G'));     // group name 2
-  file.replace(2 + 407, 11, std::string(11, 'O'));          // folder name 1
-  WriteFileBytes(dir.file("k.DCF"), file);
-  CardFileSettings s;
-  ASSERT_TRUE(cardfile::ReadSettings(dir.file("k.DCF"), 640, s));
-  EXPECT_EQ(s.Label(6), "Wohno");
-  EXPECT_EQ(s.Label(7), "Anrede");
-  EXPECT_EQ(s.GroupName(2), std::string(20, 'G'));
-  EXPECT_EQ(s.FolderName(1), std::string(10, 'O'));
-  ASSERT_TRUE(cardfile::WriteSettings(dir.file("k.DCF"), s));
-  EXPECT_EQ(ReadFileBytes(dir.file("k.DCF")), file);
+  CardFileSettings mine = cardfile::MakeDefaultSettings(640);
+  mine.SetLabel(10, "Nachname");
+  mine.SetGroupName(1, "Kunden");
+  mine.SetFolderName(2, "Briefe");
+  mine.columnCount = 4;
+  mine.columnWidth[1] = 90;
+  auto body = cardfile::EncodeSettings(mine);
+  std::string good("\x66\x00", 2);
+  good.append(reinterpret_cast<const char*>(body.data()), body.size());
+  auto put16 = [](std::string f, size_t offset, int16_t v) {
+    f[2 + offset] = static_cast<char>(v & 0xFF);
+    f[2 + offset + 1] = static_cast<char>((v >> 8) & 0xFF);
+    return f;
+  };
+  auto put = [](std::string f, size_t offset, const std::string& bytes) { return f.replace(2 + offset, bytes.size(), bytes); };
+  const CardFileSettings defaults = cardfile::MakeDefaultSettings(640);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::function<bool(const CardFileSettings&)> repaired;
+  } cases[] = {
+      {"column count 0", put(good, 1162, std::string(1, '\0')), [](auto& s) { return s.columnCount == 18; }},
+      {"column count 19", put(good, 1162, "\x13"), [](auto& s) { return s.columnCount == 18; }},
+      {"current index 14", put16(good, 54, 14), [](auto& s) { return s.currentIndex == 1; }},
+      {"second rank 0", put(good, 1163, std::string(1, '\0')), [](auto& s) { return s.secondRank == 2; }},
+      {"column field 19", put16(good, 1113 + 4, 19), [](auto& s) { return s.columnFields[2] == 3; }},
+      {"width -5 of column 2", put16(good, 110 + 2, -5), [&](auto& s) { return s.columnWidth[1] == defaults.columnWidth[1]; }},
+      {"font height 30000", put16(good, 2, 30000), [&](auto& s) { return s.font.height == defaults.font.height; }},
+      {"font face without end", put(good, 2 + 18, std::string(32, 'F')), [](auto& s) { return s.font.FaceName() == "System"; }},
+      {"label 6 without end", put(good, 146 + 80, "Wohnor"), [](auto& s) { return s.Label(6) == "Ort"; }},
+      {"group 2 without end", put(good, 903 + 21, std::string(21, 'G')), [](auto& s) { return s.GroupName(2) == "Gruppe 2"; }},
+      {"folder 1 without end", put(good, 407, std::string(11, 'O')), [](auto& s) { return s.FolderName(1) == "Ordner 1"; }},
+      {"a few extra bytes", good + "\x01\x02\x03", [](auto& s) { return s.columnCount == 4; }},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(dir.file("x.DCF"), c.bytes);
+    CardFileSettings s;
+    EXPECT_TRUE(cardfile::ReadSettings(dir.file("x.DCF"), 640, s)) << c.what;
+    EXPECT_TRUE(c.repaired(s)) << c.what;
+    // The user's own values stay.
+    EXPECT_EQ(s.Label(10), "Nachname") << c.what;
+    EXPECT_EQ(s.GroupName(1), "Kunden") << c.what;
+    EXPECT_EQ(s.FolderName(2), "Briefe") << c.what;
+    if (std::string(c.what).find("column count") == std::string::npos) EXPECT_EQ(s.columnCount, 4) << c.what;
+    if (std::string(c.what).find("width") == std::string::npos) EXPECT_EQ(s.columnWidth[1], 90) << c.what;
+    // Written back, every text ends within its buffer.
+    ASSERT_TRUE(cardfile::WriteSettings(dir.file("x.DCF"), s)) << c.what;
+    CardFileSettings again;
+    ASSERT_TRUE(cardfile::ReadSettings(dir.file("x.DCF"), 640, again)) << c.what;
+    EXPECT_EQ(cardfile::EncodeSettings(again), cardfile::EncodeSettings(s)) << c.what;
+  }
 }
 
 // Anything that is not one readable type-102 record gives the defaults and reports false.
@@ -137,11 +175,6 @@ TEST(CardFileSettingsFile, UnreadableFilesGiveDefaults) {
   auto good = cardfile::EncodeSettings(cardfile::MakeDefaultSettings(640));
   std::string goodFile("\x66\x00", 2);
   goodFile.append(reinterpret_cast<const char*>(good.data()), good.size());
-  auto with = [&](size_t recordOffset, char v) {
-    std::string f = goodFile;
-    f[2 + recordOffset] = v;
-    return f;
-  };
   struct Case {
     const char* what;
     std::string bytes;
@@ -151,11 +184,6 @@ TEST(CardFileSettingsFile, UnreadableFilesGiveDefaults) {
       {"type 103", std::string("\x67\x00", 2) + goodFile.substr(2)},
       {"type 102 big-endian", std::string("\x00\x66", 2) + goodFile.substr(2)},
       {"one byte short", goodFile.substr(0, goodFile.size() - 1)},
-      {"column count 0", with(1162, 0)},
-      {"column count 19", with(1162, 19)},
-      {"current index 14", with(54, 14)},
-      {"second rank 0", with(1163, 0)},
-      {"column field 19", with(1113 + 4, 19)},
   };
   for (const auto& c : cases) {
     WriteFileBytes(dir.file("x.DCF"), c.bytes);

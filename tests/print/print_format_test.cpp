@@ -157,6 +157,41 @@ TEST(PrintFormatFile, RefusesDamagedAndForeignBytesWithoutTouchingTheFormat) {
   }
 }
 
+// An object placed off the page or reaching beyond it (a damaged or foreign file) makes the
+// file damaged, so no absurd coordinate reaches the drawing sums; one on the page is kept as
+// stored, byte for byte.
+TEST(PrintFormatFile, AnObjectOffThePageIsRefused) {
+  const std::string good = SampleBytes();
+  const size_t objectAt = 2 + 4 + 6 + 6 + 4 + 8 + 2;  // left, top, right, bottom
+  auto withPosition = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    std::string b = good;
+    b.replace(objectAt, 16,
+              Bytes().u32(static_cast<uint32_t>(left)).u32(static_cast<uint32_t>(top))
+                  .u32(static_cast<uint32_t>(right)).u32(static_cast<uint32_t>(bottom)).s);
+    return b;
+  };
+  struct Case {
+    const char* what;
+    int32_t left, top, right, bottom;
+    ParseResult expected;
+  } cases[] = {
+      {"inside its cell", 600, 10, 800, 50, ParseResult::kOk},
+      {"in another cell of the page", 100, 70, 300, 110, ParseResult::kOk},
+      {"past the page", 5000, 0, 5200, 40, ParseResult::kDamaged},
+      {"at the largest number", 2147483647, 2147483647, 2147483647, 2147483647, ParseResult::kDamaged},
+      {"at the smallest number", -2147483647 - 1, 0, 0, 40, ParseResult::kDamaged},
+      {"above the page", 500, -40, 700, 0, ParseResult::kDamaged},
+      {"below the page", 500, 1500, 700, 1540, ParseResult::kDamaged},
+      {"extent beyond any page", 500, 0, 2147483647, 40, ParseResult::kDamaged},
+  };
+  for (const Case& c : cases) {
+    PrintFormat f;
+    const std::string bytes = withPosition(c.left, c.top, c.right, c.bottom);
+    ASSERT_EQ(ParseFormat(bytes, &f), c.expected) << c.what;
+    if (c.expected == ParseResult::kOk) EXPECT_EQ(SerializeFormat(f), bytes) << c.what;
+  }
+}
+
 class PrintFormatFiles : public ::testing::Test {
  protected:
   std::string Driver() const { return dir_.file("DRIVER"); }

@@ -23,6 +23,9 @@ std::string Shown(const std::string& key) { return "\"" + engine::Cp1252ToUtf8(k
 
 std::string N(long long v) { return std::to_string(v); }
 
+// The record count an index carries while its nodes are being written.
+constexpr uint32_t kUnfinishedMark = 0xFFFFFFFF;
+
 }  // namespace
 
 std::string CheckIndexFile(const std::string& indexPath, int keyLength, int32_t recordCount,
@@ -51,6 +54,9 @@ std::string CheckIndexFile(const std::string& indexPath, int keyLength, int32_t 
   const uint32_t headLast = Get32(&bytes[6]);
   const int L = bytes[10];
   const uint32_t headCount = Get32(&bytes[13]);
+  // A build or an update cut off (a crash, a full disk) leaves this mark in the count.
+  if (headCount == kUnfinishedMark)
+    return fail("unvollständig, wird beim nächsten Öffnen neu erstellt; oder korvendb reindex");
   if (L != keyLength) return fail("Schlüssellänge " + N(L) + ", erwartet " + N(keyLength));
   if (static_cast<int64_t>(headCount) != recordCount)
     return fail("Datensatzzahl im Kopf " + N(headCount) + ", die Tabelle hat " + N(recordCount));
@@ -173,6 +179,12 @@ std::string EngineMessage() { return engine::Cp850ToUtf8(engine::TakeDbErrorText
 std::string CheckCardFileIndexes(const std::string& cardTablePath, std::vector<std::string>* checked) {
   engine::QuietRun quiet;
   auto* env = engine::os::CurrentEnv();
+  // Every index that fails is named, one line each.
+  std::string failures;
+  auto note = [&failures](const std::string& err) {
+    if (!failures.empty()) failures += "\n";
+    failures += err;
+  };
   {
     CheckArea area(cardTablePath, &CardImage, sizeof CardImage);
     if (!area.ok()) return EngineMessage();
@@ -186,14 +198,20 @@ std::string CheckCardFileIndexes(const std::string& cardTablePath, std::vector<s
         engine::GO(r);
         return CardKeyOf(slot, CardImage, r);
       });
-      if (!err.empty()) return err;
-      if (engine::DbErrorCode != 0) return EngineMessage();
+      if (!err.empty()) note(err);
+      if (engine::DbErrorCode != 0) {
+        note(EngineMessage());
+        return failures;
+      }
     }
   }
   const std::string folderTable = CompanionPath(cardTablePath, kFolderTableSuffix);
-  if (!env->Exists(folderTable)) return std::string();
+  if (!env->Exists(folderTable)) return failures;
   CheckArea area(folderTable, &FolderImage, sizeof FolderImage);
-  if (!area.ok()) return EngineMessage();
+  if (!area.ok()) {
+    note(EngineMessage());
+    return failures;
+  }
   const int32_t count = engine::RecCount();
   for (int slot = 1; slot <= kFolderSlots; ++slot) {
     std::string file = FolderIndexPath(cardTablePath, slot);
@@ -204,10 +222,13 @@ std::string CheckCardFileIndexes(const std::string& cardTablePath, std::vector<s
       engine::GO(r);
       return FolderKeyOf(slot, FolderImage, r);
     });
-    if (!err.empty()) return err;
-    if (engine::DbErrorCode != 0) return EngineMessage();
+    if (!err.empty()) note(err);
+    if (engine::DbErrorCode != 0) {
+      note(EngineMessage());
+      return failures;
+    }
   }
-  return std::string();
+  return failures;
 }
 
 }  // namespace cardfile

@@ -19,13 +19,15 @@
 namespace cardfile {
 
 // Checks one index file; keyOf gives the expected key of a record. Returns "" when the index
-// agrees, else the first disagreement in German (naming the file).
+// agrees, else the first disagreement in German (naming the file); an index whose build or
+// update was cut off is named as unfinished.
 std::string CheckIndexFile(const std::string& indexPath, int keyLength, int32_t recordCount,
                            const std::function<std::string(int32_t record)>& keyOf);
 
 // Checks every index file that exists beside a card table (.idl, .i1 … .i13) and beside its
-// folder table (.ode, .orx) when that exists. checked receives the files looked at.
-// Uses a free work area for each table and closes it again.
+// folder table (.ode, .orx) when that exists. checked receives the files looked at. Returns
+// "" when all agree, else one line per index that fails (an error of the table itself ends
+// the check). Uses a free work area for each table and closes it again.
 std::string CheckCardFileIndexes(const std::string& cardTablePath, std::vector<std::string>* checked);
 
 }  // namespace cardfile

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "cardfile/core/duplicates.h"
+#include "cardfile/core/keys.h"
 #include "engine/charset.h"
 
 namespace cardfile {
 namespace {
 
 constexpr int kBirthdayField = 18;
+constexpr int kTownField = 6;
 // What the memo reader takes in one piece; a longer memo could not be read back whole.
 constexpr size_t kMemoMax = 65000;
 
@@ -43,7 +46,25 @@ MergePlan::MergePlan(std::vector<MergeCard> cards, std::vector<std::string> labe
       keep_ = i;
     }
   }
+  // A card of a clearly different person (another name and another town than the card that
+  // stays) is only offered; the user includes it on purpose.
+  for (int i = 0; i < static_cast<int>(cards_.size()); ++i)
+    if (i != keep_ && ClearlyDifferent(i, keep_)) included_[static_cast<size_t>(i)] = false;
   ProposeChoices();
+}
+
+// The name as a person's card shows it (surname, first name), a firm's card without a person
+// by its firm; sounding alike counts as the same name.
+std::string MergePlan::NameKey(int index) const {
+  std::string name = Value(index, 10) + " " + Value(index, 9);
+  if (name == " ") name = Value(index, 1);
+  return KoelnerPhonetik(name);
+}
+
+bool MergePlan::ClearlyDifferent(int a, int b) const {
+  const std::string nameA = NameKey(a), nameB = NameKey(b);
+  const std::string townA = Fold(Value(a, kTownField)), townB = Fold(Value(b, kTownField));
+  return !nameA.empty() && !nameB.empty() && nameA != nameB && !townA.empty() && !townB.empty() && townA != townB;
 }
 
 const std::string& MergePlan::Label(int field) const {
@@ -66,17 +87,12 @@ std::string MergePlan::Value(int index, int field) const {
 
 void MergePlan::ProposeChoices() {
   for (int f = 1; f <= kMergeChoiceFields; ++f) {
-    // The one value the cards share, taken from the card that stays when it has it; when they
-    // differ, the newer card's value.
+    // The card that stays keeps its own value; only where its field is empty does the value
+    // come from another included card, the newest one that has it.
     int chosen = keep_;
-    bool differ = false;
-    int newest = -1;
-    for (int i = 0; i < static_cast<int>(cards_.size()); ++i) {
-      if (!included_[static_cast<size_t>(i)] || Empty(i, f)) continue;
-      if (newest >= 0 && Value(i, f) != Value(newest, f)) differ = true;
-      newest = i;
-    }
-    if (newest >= 0 && (differ || Empty(keep_, f))) chosen = newest;
+    if (Empty(keep_, f))
+      for (int i = 0; i < static_cast<int>(cards_.size()); ++i)
+        if (included_[static_cast<size_t>(i)] && !Empty(i, f)) chosen = i;
     choice_[static_cast<size_t>(f - 1)] = chosen;
   }
 }
@@ -85,17 +101,20 @@ void MergePlan::SetKeep(int index) {
   if (index < 0 || index >= static_cast<int>(cards_.size())) return;
   keep_ = index;
   included_[static_cast<size_t>(index)] = true;
+  ProposeChoices();
 }
 
 void MergePlan::SetIncluded(int index, bool on) {
   if (index < 0 || index >= static_cast<int>(cards_.size()) || index == keep_) return;
   included_[static_cast<size_t>(index)] = on;
-  if (on) return;
-  // Fields that took this card's value take another included card's instead.
+  // The user's choices stand; a field that took this card's value takes the proposal instead,
+  // and an empty field gains the value of a card now included.
   std::array<int, kMergeChoiceFields> kept = choice_;
   ProposeChoices();
-  for (int f = 1; f <= kMergeChoiceFields; ++f)
-    if (kept[static_cast<size_t>(f - 1)] != index) choice_[static_cast<size_t>(f - 1)] = kept[static_cast<size_t>(f - 1)];
+  for (int f = 1; f <= kMergeChoiceFields; ++f) {
+    const int before = kept[static_cast<size_t>(f - 1)];
+    if (before != index && !(on && Empty(before, f))) choice_[static_cast<size_t>(f - 1)] = before;
+  }
 }
 
 void MergePlan::Choose(int field, int index) {

@@ -35,15 +35,17 @@ class MergePlan {
  public:
   // cards: at least two, in ascending record number. labels: the 18 field labels of the card
   // file (Windows-1252), used in the note. Proposes the card that stays (the one with the most
-  // filled fields, the newer on a tie) and for each field the value to keep: the one value
-  // the cards have, or the newer card's when they differ. The newer card is the one with the
-  // higher record number: cards carry no date of their own.
+  // filled fields, the newer on a tie) and for each field the value to keep: the staying card's
+  // own, and only where that is empty the newest other card's. The newer card is the one with
+  // the higher record number: cards carry no date of their own. A card with another name and
+  // another town than the staying card is not included until the user includes it.
   MergePlan(std::vector<MergeCard> cards, std::vector<std::string> labels);
 
   const std::vector<MergeCard>& Cards() const { return cards_; }
   const std::string& Label(int field) const;
   // The index (into Cards) of the card that stays; it is always included.
   int Keep() const { return keep_; }
+  // Another card stays: it is included and the proposed values follow it.
   void SetKeep(int index);
   // Whether a card is included; a card left out is not touched. A merge needs the kept card and
   // at least one other.
@@ -69,6 +71,8 @@ class MergePlan {
 
  private:
   bool Empty(int index, int field) const { return Value(index, field).empty(); }
+  std::string NameKey(int index) const;
+  bool ClearlyDifferent(int a, int b) const;
   void ProposeChoices();
 
   std::vector<MergeCard> cards_;

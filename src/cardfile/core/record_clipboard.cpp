@@ -114,7 +114,8 @@ bool CopyToClipboard(RecordClipboard& clipboard, CardFileSession& from, const st
 }
 
 std::vector<int32_t> PasteFromClipboard(RecordClipboard& clipboard, CardFileSession& to,
-                                        const ClipboardProgress& progress) {
+                                        const ClipboardProgress& progress,
+                                        const std::function<void(const CardRecord&)>& reminderWanted) {
   std::vector<int32_t> added;
   if (!clipboard.isOpen() || !to.IsOpen()) return added;
   engine::EngineRun run;
@@ -127,6 +128,12 @@ std::vector<int32_t> PasteFromClipboard(RecordClipboard& clipboard, CardFileSess
     const int32_t record = AppendCard(clipboard.cardArea(), to.Card().area);
     if (run.failed()) break;
     added.push_back(record);
+    // A new card that wants its birthday reminded is a wish the reminder program must hear
+    // of: a cut handed its withdrawal over.
+    if (reminderWanted && CardImage.Erinnern) {
+      const CardRecord card = CardImage;
+      reminderWanted(card);
+    }
     AppendEntries(EntriesOf(clipboard.folderArea(), i), clipboard.folderArea(), to.Folder().area, record);
     if (run.failed()) break;
   }
@@ -163,7 +170,8 @@ void PasteIntoWindow(CardFileController& window, RecordClipboard& clipboard) {
   Host& host = window.GetHost();
   {
     WaitCursor wait(host);
-    PasteFromClipboard(clipboard, window.Session(), [&host](int i, int n) { host.ShowCounts(i, n); });
+    PasteFromClipboard(clipboard, window.Session(), [&host](int i, int n) { host.ShowCounts(i, n); },
+                       window.handOverReminder);
   }
   window.Refresh();
 }

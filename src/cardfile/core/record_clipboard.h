@@ -14,6 +14,7 @@ namespace cardfile {
 
 class CardFileController;
 class CardFileSession;
+struct CardRecord;
 
 class RecordClipboard {
  public:
@@ -54,15 +55,17 @@ using ClipboardProgress = std::function<void(int i, int n)>;
 bool CopyToClipboard(RecordClipboard& clipboard, CardFileSession& from, const std::vector<int32_t>& records,
                      const ClipboardProgress& progress);
 // Paste: every card of the clipboard appended to the card file, memos copied, its folder
-// entries appended to the card file's folder table, owned by the new card. Returns the records
+// entries appended to the card file's folder table, owned by the new card. reminderWanted is
+// told of each new card with "Erinnern" ticked (the reminder hand-over). Returns the records
 // of the new cards.
 std::vector<int32_t> PasteFromClipboard(RecordClipboard& clipboard, CardFileSession& to,
-                                        const ClipboardProgress& progress);
+                                        const ClipboardProgress& progress,
+                                        const std::function<void(const CardRecord&)>& reminderWanted = {});
 
 // The window commands: copy (202) or cut (201) of the selected rows, with the counts i / n in
 // the status line; a cut deletes the cards afterwards and refreshes the list.
 bool CopySelection(CardFileController& window, RecordClipboard& clipboard, bool cut);
-// Paste (203) into the window's card file; the list is refreshed.
+// Paste (203) into the window's card file, reminders handed over; the list is refreshed.
 void PasteIntoWindow(CardFileController& window, RecordClipboard& clipboard);
 
 }  // namespace cardfile

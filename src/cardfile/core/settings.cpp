@@ -109,8 +109,33 @@ std::array<uint8_t, kSettingsRecordSize> EncodeSettings(const CardFileSettings& 
   return out;
 }
 
+namespace {
+
+// A text buffer holds its terminator within its used size.
+template <size_t N>
+bool Terminated(const std::array<char, N>& buf, size_t used = N) {
+  return std::memchr(buf.data(), '\0', used) != nullptr;
+}
+
+template <size_t N, size_t M>
+void RepairTexts(std::array<std::array<char, N>, M>& texts, const std::array<std::array<char, N>, M>& defaults) {
+  for (size_t i = 0; i < M; ++i)
+    if (!Terminated(texts[i])) texts[i] = defaults[i];
+}
+
+// A font a list can be drawn with: cell sizes of a screen font, a real weight, a face name
+// that ends within its buffer.
+bool PlausibleFont(const LogFont& f) {
+  auto within = [](int v, int lo, int hi) { return v >= lo && v <= hi; };
+  return within(f.height, -kMaxFontCell, kMaxFontCell) && within(f.width, 0, kMaxFontCell) &&
+         within(f.weight, 0, 1000) && std::memchr(f.faceName.data(), '\0', f.faceName.size()) != nullptr;
+}
+
+}  // namespace
+
 bool DecodeSettings(const uint8_t* bytes, size_t size, CardFileSettings& out) {
   if (size < kSettingsRecordSize) return false;
+  const CardFileSettings defaults = out;
   CardFileSettings s;
   platform::StreamReader r(std::string_view(reinterpret_cast<const char*>(bytes), kSettingsRecordSize));
   r.I16(&s.columnsInUse);
@@ -134,13 +159,29 @@ bool DecodeSettings(const uint8_t* bytes, size_t size, CardFileSettings& out) {
   r.U8(&s.secondRank);
   if (r.Failed()) return false;
 
-  // Numbers the window uses as column, field and index positions must lie in range; a record
-  // with such a value out of range is damaged and is not taken.
-  if (s.columnCount < 1 || s.columnCount > kColumns) return false;
-  if (s.currentIndex < 1 || s.currentIndex > kIndexCount) return false;
-  if (s.secondRank < 1 || s.secondRank > kLabelCount) return false;
-  for (int16_t v : s.columnFields)
-    if (v < 1 || v > kLabelCount) return false;
+  // A damaged or foreign record is repaired value by value: what lies outside its range (the
+  // window uses these numbers as column, field and index positions, widths and the font) takes
+  // its default, everything else the user set stays.
+  if (s.columnCount < 1 || s.columnCount > kColumns) s.columnCount = defaults.columnCount;
+  if (s.currentIndex < 1 || s.currentIndex > kIndexCount) s.currentIndex = defaults.currentIndex;
+  if (s.secondRank < 1 || s.secondRank > kLabelCount) s.secondRank = defaults.secondRank;
+  for (int i = 0; i < kColumns; ++i) {
+    if (s.columnFields[i] < 1 || s.columnFields[i] > kLabelCount) s.columnFields[i] = defaults.columnFields[i];
+    if (s.columnWidth[i] < 0) s.columnWidth[i] = defaults.columnWidth[i];
+    if (s.columnX[i] < 0) s.columnX[i] = defaults.columnX[i];
+  }
+  if (!PlausibleFont(s.font)) {
+    s.font = defaults.font;
+    s.fontExtra = defaults.fontExtra;
+  }
+  // A text without its terminator would be written back unterminated: its default instead.
+  for (int i = 0; i < kLabelCount; ++i)
+    if (!Terminated(s.labels[i], kLabelSizes[i])) s.labels[i] = defaults.labels[i];
+  RepairTexts(s.folderNames, defaults.folderNames);
+  RepairTexts(s.folderCommandLines, defaults.folderCommandLines);
+  RepairTexts(s.folderExtensions, defaults.folderExtensions);
+  RepairTexts(s.folderDirectories, defaults.folderDirectories);
+  RepairTexts(s.groupNames, defaults.groupNames);
 
   s.columnsInUse = s.columnCount;
   out = s;

@@ -98,15 +98,21 @@ std::string DefaultLabel(int field);
 // Defaults, the columns spread over the given screen width.
 CardFileSettings MakeDefaultSettings(int screenWidth);
 
-// The record's bytes after the type word, and back. Decode refuses a record whose counts
-// and numbers lie outside their ranges (a damaged file), so the window never indexes past
-// its columns with them.
+// The largest font cell (height or width) a stored list font may ask for.
+constexpr int kMaxFontCell = 200;
+
+// The record's bytes after the type word, and back. Decode takes `out` as it stands as the
+// defaults: a count, number, width or font outside its range and a text without its
+// terminator (a damaged or foreign file) each take their default, so the window never indexes
+// past its columns and no text is written back unterminated; the rest of the record is kept.
+// False only for a record too short to read.
 std::array<uint8_t, kSettingsRecordSize> EncodeSettings(const CardFileSettings& s);
 bool DecodeSettings(const uint8_t* bytes, size_t size, CardFileSettings& out);
 
 // The settings file of a card file is its ".DCF" companion (see schema.h), found without regard
-// to case. Reads the file; false (and defaults in `out`) when it is missing, short, of another
-// record type or damaged. Columns in use are set from the column count.
+// to case. Reads the file, repairing damaged values one by one; false (and defaults in `out`)
+// when it is missing, short or of another record type. Columns in use are set from the column
+// count.
 bool ReadSettings(const std::string& path, int screenWidth, CardFileSettings& out);
 // Creates or overwrites the file with the one type-102 record; false on a file error.
 bool WriteSettings(const std::string& path, const CardFileSettings& s);

@@ -4,11 +4,14 @@
 
 #include <QDialogButtonBox>
 #include <QPainter>
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QToolTip>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "shell/widgets/cp1252_input.h"
 #include "engine/charset.h"
 
 namespace cardfile::ui {
@@ -106,19 +109,43 @@ MemoDialog::MemoDialog(const MemoSheet& sheet, QWidget* parent) : QDialog(parent
 std::string MemoDialog::text() const { return Stored(edit_->toPlainText()); }
 
 void MemoDialog::keepWithinLimit() {
-  const QString now = edit_->toPlainText();
-  if (Stored(now).size() <= sheet_.Limit()) {
-    lastAllowed_ = now;
-    return;
+  QString now = edit_->toPlainText();
+  if (now == lastAllowed_) return;
+  // What was typed or pasted: the stretch between the unchanged start and the unchanged end.
+  int head = 0;
+  while (head < now.size() && head < lastAllowed_.size() && now[head] == lastAllowed_[head]) ++head;
+  int tail = 0;
+  while (tail < now.size() - head && tail < lastAllowed_.size() - head &&
+         now[now.size() - 1 - tail] == lastAllowed_[lastAllowed_.size() - 1 - tail])
+    ++tail;
+  const QString before = now.left(head), after = now.right(tail);
+  QString inserted = now.mid(head, now.size() - head - tail);
+  QString unstorable;
+  inserted = shell::StorablePart(inserted, &unstorable);
+  // What the sheet has no room for stays out, from the end of the insertion.
+  int cut = 0;
+  while (!inserted.isEmpty() && Stored(before + inserted + after).size() > sheet_.Limit()) {
+    inserted.chop(1);
+    ++cut;
   }
-  // Too long: the change is taken back, the caret where it was.
-  const int grown = static_cast<int>(now.size() - lastAllowed_.size());
-  const int position = std::clamp(edit_->textCursor().position() - grown, 0, static_cast<int>(lastAllowed_.size()));
-  QSignalBlocker block(edit_);
-  edit_->setPlainText(lastAllowed_);
-  QTextCursor c = edit_->textCursor();
-  c.setPosition(position);
-  edit_->setTextCursor(c);
+  const QString kept = before + inserted + after;
+  if (kept != now) {
+    QSignalBlocker block(edit_);
+    edit_->setPlainText(kept);
+    QTextCursor c = edit_->textCursor();
+    c.setPosition(static_cast<int>(before.size() + inserted.size()));
+    edit_->setTextCursor(c);
+  }
+  // A deletion that still leaves the sheet too long (a memo longer than the sheet from
+  // elsewhere) is taken as it is.
+  lastAllowed_ = kept;
+  if (!unstorable.isEmpty()) shell::TellLeftOut(edit_, unstorable);
+  if (cut > 0) {
+    QApplication::beep();
+    const QString note = QStringLiteral("Das Memo ist voll: %1 Zeichen wurden nicht eingefügt.").arg(cut);
+    QToolTip::showText(edit_->mapToGlobal(QPoint(0, edit_->height())), note, edit_);
+    edit_->setProperty("leftOutNote", note);
+  }
 }
 
 bool EditCardMemo(CardFile& cards, int32_t record, QWidget* parent) {

@@ -12,27 +12,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include "engine/charset.h"
 #include "engine/dates.h"
+
+#include "shell/widgets/cp1252_input.h"
 
 namespace cardfile::ui {
 namespace {
 
 QString FromCp1252(const std::string& s) { return QString::fromStdString(engine::Cp1252ToUtf8(s)); }
 std::string ToCp1252(const QString& s) { return engine::Utf8ToCp1252(s.toStdString()); }
-
-// Card texts are Windows-1252: a character that has no place there is refused as it is typed,
-// instead of turning into "?" in the file.
-class Cp1252Validator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    return FromCp1252(ToCp1252(input)) == input ? Acceptable : Invalid;
-  }
-};
 
 QString Plain(const std::string& cp1252Label) { return FromCp1252(cp1252Label).remove(QLatin1Char('&')); }
 
@@ -52,14 +43,13 @@ RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& set
     : QDialog(parent), state_(state), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("DLG_BENUTZEREINGABE"));
   setWindowTitle(QStringLiteral("Personendaten"));
-  auto* validator = new Cp1252Validator(this);
   const QFontMetrics metrics(font());
 
   for (int i = 0; i < kFormEdits; ++i) {
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::number(kFirstFormEdit + i));
     e->setMaxLength(kFormBufferSizes[static_cast<size_t>(i)] - 1);
-    e->setValidator(validator);
+    shell::RefuseUnstorable(e);
     int chars = std::min(kFormBufferSizes[static_cast<size_t>(i)] - 1, 30);
     e->setMinimumWidth(metrics.averageCharWidth() * (chars + 2) + 8);
     edits_[static_cast<size_t>(i)] = e;

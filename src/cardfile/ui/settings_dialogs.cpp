@@ -10,6 +10,8 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+
+#include "shell/widgets/cp1252_input.h"
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -49,6 +51,7 @@ QRadioButton* Radio(int id, const char* text) {
 QLineEdit* Edit(int id, int maxLength, const QString& spoken) {
   auto* e = Named(new QLineEdit, id, spoken);
   e->setMaxLength(maxLength);
+  shell::RefuseUnstorable(e);
   return e;
 }
 

@@ -17,6 +17,9 @@ const char kUnstorableNameText[] =
 const char kPathTooLongText[] =
     "Der Pfad dieser Datei ist länger als 80 Zeichen und kann nicht abgelegt werden:\r";
 const char kPathTooLongHint[] = "\rBitte legen Sie die Datei in einem Ordner mit kürzerem Pfad ab.";
+const char kNoDirectoryText[] = "Das Verzeichnis dieses Ordners gibt es nicht:\r";
+const char kDirectoryClosedText[] = "Das Verzeichnis dieses Ordners kann nicht geöffnet werden:\r";
+const char kDirectoryHint[] = "\rBitte ändern Sie es in den Ordneroptionen.";
 const char kNoFolderTableText[] =
     "Die Ordnertabelle dieser Kartei konnte beim Öffnen nicht geöffnet werden; es können keine Dokumente "
     "abgelegt werden.";
@@ -86,10 +89,16 @@ bool Binder::Insert() {
   std::string directory = engine::Cp1252ToUtf8(definition_.directory);
   if (directory.size() > 1) {
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-    // A start directory that cannot be entered stops the command without a word.
+    // A start directory that cannot be entered stops the command, and the user learns why.
     struct stat st {};
-    if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(directory.c_str(), X_OK) != 0)
+    if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      Inform(kNoDirectoryText + directory + kDirectoryHint);
       return false;
+    }
+    if (::access(directory.c_str(), X_OK) != 0) {
+      Inform(kDirectoryClosedText + directory + kDirectoryHint);
+      return false;
+    }
   } else {
     // No directory of its own: the chooser starts in the current one.
     std::error_code ec;

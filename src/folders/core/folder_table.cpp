@@ -75,13 +75,20 @@ std::vector<DocumentItem> FolderTable::ListDocuments(int folder, int32_t owner, 
 int32_t FolderTable::AddDocument(int folder, int32_t owner, const std::string& path) {
   if (!IsOpen()) return 0;
   handle_.Select();
-  // A deleted entry stands first in .ode order; it is taken when it can be locked.
+  // Deleted entries stand first in .ode order. Only one that was taken out (owner 0) is free:
+  // the others belong to a deleted card and come back when the card is undeleted.
   int32_t reused = 0;
   {
     engine::QuietRun quiet;
     engine::SET_ORDER_TO(kDeletedOrder);
     engine::GoTop();
-    if (!quiet.failed() && !engine::dEOF() && FolderImage.deleted && engine::RLock()) reused = engine::RecNo();
+    while (!quiet.failed() && !engine::dEOF() && FolderImage.deleted) {
+      if (FolderImage.Besitzer == 0 && engine::RLock()) {
+        reused = engine::RecNo();
+        break;
+      }
+      engine::SKIP(1);
+    }
     engine::SET_ORDER_TO(kFolderOrder);
   }
   handle_.Select();

@@ -44,7 +44,8 @@ class FolderTable {
   // The documents of one owner's folder in .orx order; with allOwners the folder's documents
   // of every card. Deleted entries only when includeDeleted.
   std::vector<DocumentItem> ListDocuments(int folder, int32_t owner, bool allOwners, bool includeDeleted);
-  // Files a document, reusing a deleted record when one can be locked; the path is cut to 80
+  // Files a document, reusing a taken-out entry (deleted, owner 0) when one can be locked, else
+  // appending; an entry of a deleted card is never taken. The path is cut to 80
   // characters. Returns the record number, 0 when the table could not take it.
   int32_t AddDocument(int folder, int32_t owner, const std::string& path);
   // Marks the entry deleted, drops its memo and its owner (so that undeleting the card does

@@ -8,6 +8,7 @@
 
 #include "engine/charset.h"
 #include "resources/help_contexts.h"
+#include "shell/widgets/cp1252_input.h"
 
 namespace folders::ui {
 namespace {
@@ -29,6 +30,7 @@ FolderOptionsDialog::FolderOptionsDialog(cardfile::CardFileSettings& settings, i
     auto* e = new QLineEdit(FromStored(value), this);
     e->setObjectName(QString::number(id));
     e->setMaxLength(chars);
+    shell::RefuseUnstorable(e);
     auto* l = new QLabel(label, this);
     l->setBuddy(e);
     e->setAccessibleName(QString(label).remove(QLatin1Char('&')).remove(QLatin1Char(':')));

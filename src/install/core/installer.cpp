@@ -19,6 +19,14 @@ const char kBwccMissingText[] = "Die Datei BWCC.DLL ist nicht vorhanden!\rDas Pr
 const char kFinishedText[] =
     "\rDie Installation ist abgeschlossen.\r\rBitte lesen SIe die README-Datei für nähere Informationen.";
 
+std::string IncompleteText(int failed) {
+  return "\rDie Installation ist nicht abgeschlossen.\r\r" +
+         (failed == 1 ? std::string("Eine Datei konnte") : std::to_string(failed) + " Dateien konnten") +
+         " nicht kopiert werden. Die kopierten Dateien bleiben im Zielverzeichnis; Einträge in SUNMEADW.INI "
+         "und im Anwendungsmenü wurden nicht angelegt.\rBitte beheben Sie den Fehler (zum Beispiel Platz auf "
+         "dem Datenträger schaffen) und starten Sie die Installation erneut.";
+}
+
 namespace {
 
 constexpr size_t kCopyBlock = 2047;
@@ -124,7 +132,15 @@ Installer::Outcome Installer::start(const std::string& sourceText, const std::st
   bytesCopied_ = 0;
   percent_ = 1;
   ui_.setPhase(Phase::kCopying);
+  failedCopies_ = 0;
   if (!copyAll()) return Outcome::kCopyingStopped;
+  if (failedCopies_ > 0) {
+    // The copied files stay, but nothing may point at a program that is not there: no run
+    // item, no SUNMEADW.INI entry (an earlier installation's stays as it was), no menu entry.
+    ui_.messageBox(IncompleteText(failedCopies_), "Hinweis", BoxIcon::kExclamation);
+    ui_.setPhase(Phase::kDone);
+    return Outcome::kIncomplete;
+  }
 
   ui_.setPhase(Phase::kFinishing);
   runItems();
@@ -189,7 +205,9 @@ bool Installer::copyAll() {
     if (item.disk != currentDisk_ && !bringDisk(item.disk)) return false;
     if (item.directory == kSystemDirectoryNumber) platform::MakeDirectories(targetDir);
     std::string source = engine::os::ResolveCase(diskDirectories_[item.disk] + "/" + item.name);
-    if (copyFile(source, target) == CopyResult::kStopped) return false;
+    const CopyResult copied = copyFile(source, target);
+    if (copied == CopyResult::kStopped) return false;
+    if (copied == CopyResult::kFailed) ++failedCopies_;
   }
   return true;
 }

@@ -51,6 +51,7 @@ bool RunProgramAndWait(const std::string& path, const std::function<void()>& sta
 extern const char kBwccMissingText[];   // message 2
 extern const char kFinishedText[];      // message 3
 std::string DiskRequestText(int disk);  // message 1
+std::string IncompleteText(int failed);  // after copies that failed
 
 // True when "bwcc.dll" lies in the system directory or in sourceDir.
 bool ControlLibraryPresent(const std::string& systemDir, const std::string& sourceDir);
@@ -64,6 +65,7 @@ class Installer {
     kRefused,          // equal directories, a directory not created: back to input
     kBackToInput,      // a disk refused while measuring
     kCopyingStopped,   // Stop, or a disk refused while copying
+    kIncomplete,       // files could not be copied: nothing finishing was done; EXIT ends
     kDone,             // finished; EXIT ends the installer
     kDoneEndInstaller  // finished and a menu entry was acknowledged: the installer ends
   };
@@ -103,6 +105,7 @@ class Installer {
   uint64_t totalBytes_ = 0, bytesCopied_ = 0;
   int percent_ = 1;
   bool stopRequested_ = false;
+  int failedCopies_ = 0;
 };
 
 }  // namespace install

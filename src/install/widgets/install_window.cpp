@@ -174,6 +174,7 @@ void InstallWindow::startInstallation() {
       QTimer::singleShot(0, this, &InstallWindow::exitInstaller);
       return;
     case Installer::Outcome::kDone:
+    case Installer::Outcome::kIncomplete:
       exit_->setFocus();
       break;
     default:

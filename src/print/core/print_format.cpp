@@ -153,6 +153,20 @@ std::string SerializeFormat(const PrintFormat& f) {
   return out.data();
 }
 
+namespace {
+
+// An object's position must lie on the device page and its extent within what one page can
+// hold: a damaged or foreign file may hold any number there, which drawing would carry into
+// its sums. (A position off its own cell but on the page is what the designer leaves after a
+// move; printing snaps it to its cell.)
+bool PlausiblePosition(const PrintFormat& f, const PrintObject& o) {
+  auto near = [](int64_t a, int64_t b) { return a - b <= 0xFFFF && b - a <= 0xFFFF; };
+  return o.left >= 0 && o.left <= f.deviceWidth && o.top >= 0 && o.top <= f.deviceHeight && near(o.right, o.left) &&
+         near(o.bottom, o.top);
+}
+
+}  // namespace
+
 ParseResult ParseFormat(std::string_view bytes, PrintFormat* format) {
   platform::StreamReader in(bytes);
   uint16_t type = 0;
@@ -181,6 +195,7 @@ ParseResult ParseFormat(std::string_view bytes, PrintFormat* format) {
       // An object outside the grid has no cell to snap to.
       if (o.column < 1 || o.column > f.ColumnCount() || o.row < 1 || o.row > f.RowCount())
         return ParseResult::kDamaged;
+      if (!PlausiblePosition(f, o)) return ParseResult::kDamaged;
       f.objects.push_back(std::move(o));
     }
   } else {

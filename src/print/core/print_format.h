@@ -38,7 +38,8 @@
 //   …       2       grid row (1-based)
 //
 // A file is read whole and checked before anything is taken over, so a damaged or foreign file
-// yields no format and the one held before stays in use; saving writes a temporary file and
+// yields no format and the one held before stays in use (so does a file with an object placed
+// off the page or reaching beyond it); saving writes a temporary file and
 // renames it over the old one.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "shell/core/kv_cfg.h"
 
+#include <algorithm>
+
 #include "platform/file_bytes.h"
 #include "platform/stream.h"
 
@@ -65,6 +67,18 @@ std::string BuildKvCfg(const ModemSettings& modem, const std::vector<WindowRecor
     WriteWindowRecord(out, w);
   }
   return out.data();
+}
+
+WindowRect PlaceOnArea(const WindowRecord& record, int areaWidth, int areaHeight) {
+  WindowRect r{record.left, record.top, record.width, record.height};
+  if (areaWidth <= 0 || areaHeight <= 0) return r;
+  if (r.width < kMinWindowWidth) r.width = std::max(kMinWindowWidth, areaWidth / 2);
+  if (r.height < kMinWindowHeight) r.height = std::max(kMinWindowHeight, areaHeight / 2);
+  r.width = std::min(r.width, areaWidth);
+  r.height = std::min(r.height, areaHeight);
+  r.left = std::clamp(r.left, 0, areaWidth - r.width);
+  r.top = std::clamp(r.top, 0, areaHeight - r.height);
+  return r;
 }
 
 std::string KvCfgPath(const std::string& startDirectory) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "phone/core/modem_settings.h"
+#include "shell/core/window_arrangement.h"
 
 namespace shell {
 
@@ -66,6 +67,14 @@ std::string KvCfgPath(const std::string& startDirectory);
 KvCfgContents ReadKvCfg(const std::string& path);
 // 0 on success, else the DOS code of the failure (the old file then stays as it was).
 int WriteKvCfg(const std::string& path, const ModemSettings& modem, const std::vector<WindowRecord>& windows);
+
+// A stored rectangle placed on an area of the given size (the MDI client): a width or height
+// below the smallest usable one takes a default (half the area), and a rectangle that lies
+// wholly or partly off the area is moved onto it (shrunk only where it is larger than the
+// area). A stored layout from another screen, or a damaged one, so never hides a window.
+constexpr int kMinWindowWidth = 120;
+constexpr int kMinWindowHeight = 80;
+WindowRect PlaceOnArea(const WindowRecord& record, int areaWidth, int areaHeight);
 
 // How each reopened window is placed: minimised (icons are arranged afterwards), maximised
 // (and so is every window placed after a maximised one), or at the stored rectangle.

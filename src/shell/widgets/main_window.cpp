@@ -361,7 +361,10 @@ void MainWindow::setUp() {
         break;
       case WindowPlacer::Mode::kNormal:
         sub->showNormal();
-        sub->setGeometry(record.left, record.top, record.width, record.height);
+        {
+          const WindowRect r = PlaceOnArea(record, mdi_->viewport()->width(), mdi_->viewport()->height());
+          sub->setGeometry(r.left, r.top, r.width, r.height);
+        }
         break;
     }
   }

@@ -437,7 +437,17 @@ int CmdDemo(const Args& a) {
 int CmdCheck(const Args& a) {
   std::vector<std::string> checked;
   std::string err = cardfile::CheckCardFileIndexes(a[0], &checked);
-  if (!err.empty()) return Fail(err);
+  if (!err.empty()) {
+    // One line per index that fails.
+    size_t start = 0;
+    while (start <= err.size()) {
+      size_t end = err.find('\n', start);
+      if (end == std::string::npos) end = err.size();
+      Fail(err.substr(start, end - start));
+      start = end + 1;
+    }
+    return 1;
+  }
   if (engine::DbErrorCode != 0) return EngineFailure();
   Out("OK (" + std::to_string(checked.size()) + " Indexdateien geprüft)\n");
   return 0;

@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QValidator>
+#include <QApplication>
+#include <QTimer>
+#include <csignal>
 #include <filesystem>
 
 #include "cardfile/core/record_form.h"
@@ -21,13 +24,17 @@
 #include "cardfile/ui/install.h"
 #include "cardfile/ui/memo_dialog.h"
 #include "cardfile/ui/record_form_dialog.h"
+#include "engine/charset.h"
 #include "engine/dates.h"
 #include "engine/memo_file.h"
 #include "engine/work_area.h"
 #include "main_window_fixture.h"
+#include "scripted_host.h"
 #include "unnamed_controls.h"
 #include "shell/core/commands.h"
+#include "shell/widgets/cp1252_input.h"
 #include "shell/widgets/main_window.h"
+#include "shell/widgets/termination.h"
 #include "temp_dir.h"
 
 namespace {
@@ -109,11 +116,15 @@ TEST_F(RecordFormUi, TheFormCarriesTheTransferTableAndHandsStepsAndOkToTheLogic)
   EXPECT_TRUE(form.edit(119)->hasFocus());
   QTest::keyClicks(form.edit(119), "02");
   QTest::keyClicks(form.edit(120), "61");
+  // A character the card file cannot hold is left out, the caret stays behind what was typed.
   QString typed = QString::fromUtf8("Zoë ł");
-  int at = 0;
-  EXPECT_EQ(form.edit(109)->validator()->validate(typed, at), QValidator::Invalid);
+  int at = 5;
+  EXPECT_EQ(form.edit(109)->validator()->validate(typed, at), QValidator::Acceptable);
+  EXPECT_EQ(typed, QString::fromUtf8("Zoë "));
+  EXPECT_EQ(at, 4);
   typed = QString::fromUtf8("Zoë €");
   EXPECT_EQ(form.edit(109)->validator()->validate(typed, at), QValidator::Acceptable);
+  EXPECT_EQ(typed, QString::fromUtf8("Zoë €"));
 
   // OK with 31.02.61: 2036; "Ok" goes back to the form with the year shown as 1961.
   prompts_.queue(1);
@@ -140,11 +151,57 @@ TEST_F(RecordFormUi, TheMemoSheetShowsLongMemosWholeAndKeepsNewOnesWithinItsLimi
   EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 255, 0));
   EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(0, 0, 255));
   edit->moveCursor(QTextCursor::End);
-  edit->insertPlainText(QString(600, QLatin1Char('a')));  // too much: taken back
-  EXPECT_EQ(dialog.text(), "Zeile 1\r\nZeile 2");
-  edit->insertPlainText(QStringLiteral("!"));
-  EXPECT_EQ(dialog.text(), "Zeile 1\r\nZeile 2!");
+  // Characters the card file cannot hold stay out, the rest goes in, and the user is told.
+  edit->insertPlainText(QString::fromUtf8(" Łódź 😀 €"));
+  EXPECT_EQ(dialog.text(), engine::Utf8ToCp1252("Zeile 1\r\nZeile 2 ód  €"));
+  EXPECT_EQ(edit->property("leftOutNote").toString(),
+            QString::fromUtf8("Nicht übernommen, die Kartei kann diese Zeichen nicht speichern: Ł ź 😀"));
+  // Too much for the sheet: what fits goes in, the rest is named.
+  const size_t room = cardfile::kMemoSheetLimit - dialog.text().size();
+  edit->insertPlainText(QString(600, QLatin1Char('a')));
+  EXPECT_EQ(dialog.text(), engine::Utf8ToCp1252("Zeile 1\r\nZeile 2 ód  €") + std::string(room, 'a'));
+  EXPECT_EQ(edit->property("leftOutNote").toString(),
+            QStringLiteral("Das Memo ist voll: %1 Zeichen wurden nicht eingefügt.").arg(600 - room));
+  edit->moveCursor(QTextCursor::End);
+  edit->textCursor().deletePreviousChar();  // room for one more
+  edit->insertPlainText(QStringLiteral("!?"));
+  EXPECT_EQ(dialog.text().size(), cardfile::kMemoSheetLimit);
+  EXPECT_EQ(dialog.text().back(), '!');
   EXPECT_EQ(Unnamed(&dialog), std::vector<std::string>{});
+}
+
+// The edits of stored texts take a typed or pasted text without the characters the card file
+// cannot hold, and say what was left out.
+TEST_F(RecordFormUi, EditsOfStoredTextsLeaveOutWhatTheCardFileCannotHold) {
+  struct Case {
+    const char* typed;
+    const char* kept;
+    const char* leftOut;
+  } cases[] = {
+      {"Łódź", "ód", "Ł ź"},
+      {"Müller €", "Müller €", ""},
+      {"😀 Gruß", " Gruß", "😀"},
+  };
+  QLineEdit edit;
+  shell::RefuseUnstorable(&edit);
+  for (const Case& c : cases) {
+    edit.clear();
+    edit.setProperty("leftOutNote", QVariant());
+    edit.insert(QString::fromUtf8(c.typed));  // as a paste arrives
+    EXPECT_EQ(edit.text(), QString::fromUtf8(c.kept)) << c.typed;
+    const QString note = edit.property("leftOutNote").toString();
+    if (*c.leftOut)
+      EXPECT_TRUE(note.endsWith(QString::fromUtf8(c.leftOut))) << c.typed << " " << note.toStdString();
+    else
+      EXPECT_TRUE(note.isEmpty()) << c.typed;
+  }
+  // The record form's edits and the settings dialogs' edits are such edits.
+  cardfile::FormState state;
+  RecordFormDialog form(state, cardfile::MakeDefaultSettings(640), {});
+  auto* name = form.findChild<QLineEdit*>("110");
+  ASSERT_NE(name, nullptr);
+  name->insert(QString::fromUtf8("Łódź"));
+  EXPECT_EQ(name->text(), QStringLiteral("ód"));
 }
 
 TEST_F(RecordFormUi, TheRecordClipboardLivesAsLongAsTheFrame) {
@@ -221,6 +278,32 @@ TEST_F(RecordFormUi, PasteIntoAnotherCardFileBringsMemosAndFolderEntriesReowned)
   EXPECT_TRUE(CardImage.deleted);
   engine::GO(2);
   EXPECT_FALSE(CardImage.deleted);
+}
+
+// The session ends (SIGTERM) while a new card's form is open: the form is cancelled as
+// Abbrechen would, no empty card stays, and the frame closes as Datei › Beenden does.
+TEST_F(RecordFormUi, TheEndOfTheSessionCancelsTheFormAndClosesAsBeendenDoes) {
+  NewCardFile("abmelden.dbf", {"Anna"});
+  new shell::TerminationClose(*main_);
+  std::filesystem::remove(dir_.file("KV.CFG"));
+  bool formSeen = false;
+  QTimer::singleShot(0, [&] {
+    formSeen = qobject_cast<RecordFormDialog*>(QApplication::activeModalWidget()) != nullptr;
+    ::raise(SIGTERM);
+  });
+  main_->frame().command(shell::CM_NEW_RECORD);
+  EXPECT_TRUE(formSeen);
+  for (int i = 0; i < 100 && main_->isVisible(); ++i) QTest::qWait(20);
+  EXPECT_FALSE(main_->isVisible());
+  EXPECT_TRUE(std::filesystem::exists(dir_.file("KV.CFG")));
+  EXPECT_TRUE(main_->mdiArea()->subWindowList().isEmpty());
+  // The card file as it stands on disk: Anna and no live empty card.
+  ScriptedHost host;
+  cardfile::CardFileController check(host);
+  ASSERT_TRUE(check.Open(dir_.file("abmelden.dbf"), false));
+  check.ShowAll();
+  EXPECT_EQ(check.List().Count(), 1);
+  check.Destroy();
 }
 
 }  // namespace

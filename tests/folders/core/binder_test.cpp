@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "folder_fixture.h"
@@ -96,10 +98,25 @@ TEST_F(BinderTest, InsertFilesTheChosenDocumentAndSelectsIt) {
 }
 
 TEST_F(BinderTest, InsertStopsWhereTheDocumentCannotBeFiled) {
-  Binder missingDir(*table_, host_, Setup(1, 4, dir_.file("gibt-es-nicht")));
-  EXPECT_FALSE(missingDir.Insert());
-  EXPECT_TRUE(AskedOf(Kind::kChooseFile).empty());
-  EXPECT_TRUE(Informed().empty());
+  // A folder whose directory is gone or closed says so and offers no chooser.
+  std::string closed = dir_.file("zu");
+  std::filesystem::create_directory(closed);
+  std::filesystem::permissions(closed, std::filesystem::perms::owner_read);
+  const bool closedHolds = ::access(closed.c_str(), X_OK) != 0;  // root enters every directory
+  for (const auto& [directory, expected] :
+       {std::pair{dir_.file("gibt-es-nicht"), std::string("gibt es nicht")}, std::pair{closed, std::string("nicht geöffnet")}}) {
+    if (directory == closed && !closedHolds) continue;
+    prompts_.forget();
+    Binder b(*table_, host_, Setup(1, 4, directory));
+    EXPECT_FALSE(b.Insert()) << directory;
+    EXPECT_TRUE(AskedOf(Kind::kChooseFile).empty()) << directory;
+    std::vector<std::string> informed = Informed();
+    ASSERT_EQ(informed.size(), 1u) << directory;
+    EXPECT_NE(informed[0].find(expected), std::string::npos) << informed[0];
+    EXPECT_NE(informed[0].find(directory), std::string::npos) << informed[0];
+  }
+  std::filesystem::permissions(closed, std::filesystem::perms::owner_all);
+  prompts_.forget();
 
   Binder b(*table_, host_, Setup(1, 4));
   prompts_.queue(std::nullopt);

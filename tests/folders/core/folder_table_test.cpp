@@ -156,13 +156,19 @@ TEST_F(FolderTest, DocumentsFollowTheirCardThroughDeleteAndUndelete) {
   EXPECT_TRUE(table_->ListDocuments(1, 1, false, false).empty());
   EXPECT_EQ(Names(table_->ListDocuments(1, 1, false, true)), (std::vector<std::string>{"a.txt"}));
   EXPECT_EQ(Names(table_->ListDocuments(1, 2, false, false)), (std::vector<std::string>{"andere.txt"}));
+  // Filing while the card is deleted takes the taken-out entry, then appends: the deleted
+  // card's entries stay its own.
+  EXPECT_EQ(table_->AddDocument(2, 2, "/tmp/neu.txt"), 3);
+  EXPECT_EQ(table_->AddDocument(2, 2, "/tmp/neuer.txt"), 5);
+  EXPECT_EQ(Entry(1).Besitzer, 1);
+  EXPECT_EQ(Entry(2).Besitzer, 1);
   w.ShowDeleted();
   ASSERT_EQ(w.List().Count(), 1);
   w.List().SetSelected(0, true);
   w.UndeleteSelected();
   EXPECT_EQ(Names(table_->ListDocuments(1, 1, false, false)), (std::vector<std::string>{"a.txt"}));
   EXPECT_EQ(Names(table_->ListDocuments(3, 1, false, false)), (std::vector<std::string>{"b.txt"}));
-  EXPECT_TRUE(Entry(3).deleted);
+  EXPECT_EQ(Names(table_->ListDocuments(2, 2, false, false)), (std::vector<std::string>{"neu.txt", "neuer.txt"}));
   // The card's own view of its entries agrees: the taken-out one is no longer its own.
   auto entries = cardFile_->Cards().FolderEntries(1);
   ASSERT_TRUE(entries);

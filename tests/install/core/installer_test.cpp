@@ -12,6 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class InstallerTest : public InstallFixture {
  protected:
@@ -169,7 +170,7 @@ TEST_F(InstallerTest, MissingAndUncreatableFilesAreReportedAndTheRestIsCopied) {
   // In the target "sub" is a file, so sub/x.txt cannot be created there.
   std::filesystem::create_directories(target());
   WriteFileBytes(target() + "/sub", "");
-  EXPECT_EQ(run(), Installer::Outcome::kDone);
+  EXPECT_EQ(run(), Installer::Outcome::kIncomplete);
   EXPECT_THAT(captions(), ElementsAre("DATEIFEHLER", "FEHLER", "FEHLER", "Hinweis"));
   EXPECT_EQ(ui_.boxes[0].text, "Die Datei " + disk(1) + "/fehlt.txt wurde nicht gefunden!");
   EXPECT_EQ(ui_.boxes[0].icon, BoxIcon::kExclamation);
@@ -177,6 +178,46 @@ TEST_F(InstallerTest, MissingAndUncreatableFilesAreReportedAndTheRestIsCopied) {
   EXPECT_EQ(ui_.boxes[1].icon, BoxIcon::kStop);
   EXPECT_EQ(ui_.boxes[2].text, "Die Datei\r" + target() + "/sub/x.txt\rkonnte nicht erzeugt werden!");
   EXPECT_TRUE(exists(target() + "/da.txt"));
+  EXPECT_EQ(ui_.boxes[3].text, IncompleteText(2));
+  EXPECT_THAT(ui_.boxes[3].text, HasSubstr("nicht abgeschlossen"));
+}
+
+// A copy that fails (a missing source, a full disk) ends the installation unfinished: the
+// copied files stay, nothing is run, deleted, entered in SUNMEADW.INI or in the menu, and an
+// earlier installation's entries stay as they were.
+TEST_F(InstallerTest, AFailedCopyLeavesTheEntriesOfAnEarlierInstallation) {
+  struct Case {
+    const char* name;
+    bool sourceMissing;  // else the disk is full when korven is written
+  };
+  for (Case c : {Case{"Quelle fehlt", true}, Case{"Datenträger voll", false}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(target());
+    std::filesystem::remove_all(dir_.file("data"));
+    ui_ = ScriptedUi();
+    makeMarkers(1);
+    makeFile(disk(1) + "/liesmich.txt", 10);
+    std::filesystem::remove(disk(1) + "/korven");
+    if (!c.sourceMissing) makeFile(disk(1) + "/korven", 5000);
+    writeIni("[INFO]\nBITMAP=b\nNAME=N\nGRUPPE=G\nDISK=1\nUVERZEICHNISSE=0\n[HAUPTVERZEICHNIS]\n0=" + target() +
+             "\n[DISK1]\nliesmich.txt=0\nkorven=0\n[EINBINDEN]\nkorven=0\n[INIEINTRAEGE]\nKORVEN=0\n"
+             "[LOESCHEN]\nalt.txt=0\n");
+    std::filesystem::create_directories(target());
+    WriteFileBytes(target() + "/alt.txt", "alt");
+    if (!c.sourceMissing) std::filesystem::create_symlink("/dev/full", target() + "/korven.$$$");
+    const std::string earlier = "[Programme]\nKORVEN=/opt/korven-alt\n";
+    WriteFileBytes(dir_.file("windows/sunmeadw.ini"), earlier);
+
+    EXPECT_EQ(run(), Installer::Outcome::kIncomplete);
+    ASSERT_FALSE(ui_.boxes.empty());
+    EXPECT_EQ(ui_.boxes.back().text, IncompleteText(1));
+    EXPECT_THAT(ui_.boxes.back().text, Not(HasSubstr("Die Installation ist abgeschlossen")));
+    EXPECT_TRUE(exists(target() + "/liesmich.txt"));
+    EXPECT_FALSE(exists(target() + "/korven"));
+    EXPECT_TRUE(exists(target() + "/alt.txt"));
+    EXPECT_EQ(ReadFileBytes(dir_.file("windows/sunmeadw.ini")), earlier);
+    EXPECT_FALSE(exists(dir_.file("data/applications/sunmeadow-g-korven.desktop")));
+  }
 }
 
 TEST_F(InstallerTest, AnItemTooLongForTheCommandBlockIsReported) {

@@ -139,6 +139,31 @@ TEST(KvCfg, TextsWithoutTerminatorOrWithGarbageAfterItAreRead) {
   EXPECT_EQ(read.modem.PauseChar, "AB");
 }
 
+// A stored rectangle from another screen or a damaged file is placed on the 800 × 600 area.
+TEST(KvCfg, AWindowOffTheAreaOrOfNoSizeIsPlacedOnIt) {
+  struct Case {
+    const char* what;
+    int16_t left, top, width, height;
+    shell::WindowRect placed;
+  } cases[] = {
+      {"on the area", 10, 20, 300, 200, {10, 20, 300, 200}},
+      {"right of the area", 2000, 20, 300, 200, {500, 20, 300, 200}},
+      {"above and left of it", -500, -400, 300, 200, {0, 0, 300, 200}},
+      {"partly off below", 100, 550, 300, 200, {100, 400, 300, 200}},
+      {"size 0", 10, 20, 0, 0, {10, 20, 400, 300}},
+      {"negative size far off", 30000, 30000, -20, -5, {400, 300, 400, 300}},
+      {"larger than the area", -10, -10, 3000, 2000, {0, 0, 800, 600}},
+  };
+  for (const Case& c : cases) {
+    shell::WindowRecord r;
+    r.left = c.left;
+    r.top = c.top;
+    r.width = c.width;
+    r.height = c.height;
+    EXPECT_EQ(shell::PlaceOnArea(r, 800, 600), c.placed) << c.what;
+  }
+}
+
 TEST(KvCfg, TitlesTooLongForTheRecordAreLeftOut) {
   std::vector<WindowRecord> w = ThreeWindows();
   w[1].title = "/" + std::string(100, 'x');
