@@ -127,10 +127,12 @@ TEST_F(ExchangeTest, WordPerfectFile) {
   TextWriter w(f, CardLabels::Defaults());
   std::string message;
   ASSERT_TRUE(w.Begin(&message));
+  w.storedDate = "19991224";  // as the run hands it from the record
   w.Write(Card(), "");
   ASSERT_TRUE(w.Finish(&message));
+  // The birthday with its four-digit year, so no reader guesses the century.
   EXPECT_EQ(ReadFileBytes(f.target),
-            kWordPerfectHeader + "M\xFCller" + kWordPerfectField + "24.12.99" + kWordPerfectRecord + "\x1A");
+            kWordPerfectHeader + "M\xFCller" + kWordPerfectField + "24.12.1999" + kWordPerfectRecord + "\x1A");
   EXPECT_EQ(kWordPerfectHeader.size(), 34u);
 }
 
@@ -299,12 +301,14 @@ TEST_F(ExchangeTest, VcardFromAnotherAddressBook) {
       "ORG:Beispiel\\, GmbH;Einkauf\r\nTEL;WORK;VOICE:030 1\r\nTEL;WORK;VOICE:030 2\r\nTEL;CELL:0170 3\r\n"
       "ADR;WORK:;;Hauptstr. 5;Berlin;;10115;DE\r\nADR;HOME:;;Nebenweg 1;Potsdam;;14467;\r\n"
       "NOTE:Erste Zeile\\nzweite Zeile, die sehr lang ist und darum auf mehrere Zeilen verteilt\r\n"
-      " wurde\r\nCATEGORIES:Kunden\\, alt,Fremd\r\nBDAY:1970-05-17\r\nEND:VCARD\r\n";
+      " wurde\r\nCATEGORIES:Kunden\\, alt,Fremd\r\nBDAY:1970-05-17\r\n"
+      "EMAIL;TYPE=work:j@beispiel.de\r\nURL:https://beispiel.de\r\nTITLE:Einkaufsleiter\r\nNICKNAME:J\xC3\xBCrgi\r\n"
+      "END:VCARD\r\n";
   auto cards = ReadVcards(text, labels);
   ASSERT_EQ(cards.size(), 1u);
-  const auto& v = cards[0];
-  EXPECT_EQ(v[9], "M\xFCller");
-  EXPECT_EQ(v[8], "J\xFCrgen");
+  const auto& v = cards[0].values;
+  EXPECT_EQ(v[9], "M\xC3\xBCller");
+  EXPECT_EQ(v[8], "J\xC3\xBCrgen");
   EXPECT_EQ(v[7], "Dr.");
   EXPECT_EQ(v[0], "Beispiel, GmbH");
   EXPECT_EQ(v[2], "Einkauf");
@@ -316,6 +320,14 @@ TEST_F(ExchangeTest, VcardFromAnotherAddressBook) {
   EXPECT_EQ(v[17], "17.05.1970");  // the four-digit year keeps its century
   EXPECT_EQ(v[21], "J");
   EXPECT_EQ(v[32], "Erste Zeile\r\nzweite Zeile, die sehr lang ist und darum auf mehrere Zeilen verteiltwurde");
+  // What the card has no field for comes along labelled, for the memo.
+  using Extra = std::pair<std::string, std::string>;
+  EXPECT_EQ(cards[0].extras, (std::vector<Extra>{{"Adresse privat", "Nebenweg 1, 14467 Potsdam"},
+                                                 {"Kategorie", "Fremd"},
+                                                 {"E-Mail", "j@beispiel.de"},
+                                                 {"Webseite", "https://beispiel.de"},
+                                                 {"Position", "Einkaufsleiter"},
+                                                 {"Spitzname", "J\xC3\xBCrgi"}}));
 }
 
 TEST_F(ExchangeTest, VcardRoundTrip) {
@@ -332,7 +344,10 @@ TEST_F(ExchangeTest, VcardRoundTrip) {
   ASSERT_EQ(cards.size(), 1u);
   Connections all{};
   for (int t = 1; t <= kImportTargets; ++t) all[t - 1] = t;
-  ImportedCard back = StoreOneRecord(cards[0], {}, all, false);
+  std::vector<std::string> values, foreign(kImportTargets);
+  for (const std::string& v : cards[0].values) values.push_back(CardText(v, &foreign[values.size()]));
+  ImportedCard back = StoreOneRecord(values, {}, all, false, foreign);
+  EXPECT_TRUE(back.changed.empty());
   for (int f = 1; f <= 17; ++f) EXPECT_EQ(back.card.DisplayField(f), c.DisplayField(f)) << f;
   EXPECT_EQ(back.card.DisplayField(18), "24.12.1999");
   for (int g = 1; g <= 10; ++g) EXPECT_EQ(back.card.Group(g), c.Group(g)) << g;
@@ -558,18 +573,14 @@ TEST_F(ExchangeTest, KorvendbRoundTrips) {
     ToolRun i = Korvendb(std::string("import n.dbf ") + (std::string(target) == "out.dbf" ? "out.DBF" : target));
     ASSERT_EQ(i.code, 0) << i.err;
     EXPECT_EQ(Korvendb("check n.dbf").code, 0);
-    // The text export carries no memos; compare what each carries.
-    const bool shortDates = std::string(target) == "out.txt";
+    // The text export carries no memos; compare what each carries. Every export carries the
+    // birthday's century: the demo's birthdays of the 1900s come back in the 1900s.
     auto lines = [&](const std::string& dump, bool memo) {
       std::vector<std::string> out;
       std::istringstream in(dump);
       for (std::string line; std::getline(in, line);) {
         line = line.substr(line.find('\t'));
         if (!memo) line = line.substr(0, line.rfind('\t'));
-        // Delimited text carries the two-digit display date; its century is guessed again.
-        size_t at = shortDates ? 0 : std::string::npos;
-        for (int tab = 0; tab < 18 && at != std::string::npos; ++tab) at = line.find('\t', at + 1);
-        if (at != std::string::npos) line.replace(at + 1, 2, "..");
         out.push_back(line);
       }
       std::sort(out.begin(), out.end());

@@ -175,7 +175,11 @@ void TextWriter::AppendRecord(const cardfile::CardRecord& card, std::string& out
       else value = TrimRight(std::move(value));
       if (f_.oem) value = engine::Cp1252ToCp850(value);
     } else {
-      value = std::string(card.DisplayText(18));
+      // The year with all four digits: a reader (this import among them) must not guess the
+      // century of a birthday. No date keeps the blank display form.
+      value = LongDisplayDate(StoredBirthday(card));
+      if (value.empty()) value = engine::BlankDisplayDate();
+      if (state_.separator.empty()) value.resize(10, ' ');
     }
     if (!first) out += state_.separator;
     out += state_.openQuote;
