@@ -8,6 +8,7 @@
 #include <sstream>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "cardfile/core/card_indexes.h"
 #include "cardfile/core/collection.h"
@@ -291,6 +292,80 @@ TEST_F(ExchangeTest, ValuesThatDoNotFitAreNoted) {
   std::string shortList = ChangedValuesText(cards, CardLabels::Defaults(), 1);
   EXPECT_EQ(shortList.substr(shortList.find('\r')), "\r... und 2 weitere");
   EXPECT_EQ(ChangedValuesText({cards[0]}, CardLabels::Defaults(), 10), "");
+}
+
+// Files other programs write, each with what must be stored and what must be listed before
+// anything is stored. Card fields by number, Windows-1252, blanks trimmed; the birthday as stored.
+TEST_F(ExchangeTest, FilesOfOtherProgramsImportAsWritten) {
+  engine::SetCenturyBase(2000);
+  using Fields = std::map<int, std::string>;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<Fields> cards;
+    std::vector<Misfit> listed;  // every card's, in order
+    std::string firstMemo;
+  } cases[] = {
+      {"dates without leading zeros",
+       "Name,Geb. Datum\r\nA,1.1.1960\r\nB,1.1.60\r\nC,1.12.1960\r\nD,14.3.75\r\nE,31.2.1960\r\nF,1960-02-06\r\n"
+       "G,  .  .  \r\n",
+       {{{10, "A"}, {18, "19600101"}}, {{10, "B"}, {18, "20600101"}}, {{10, "C"}, {18, "19601201"}},
+        {{10, "D"}, {18, "20750314"}}, {{10, "E"}, {18, ""}}, {{10, "F"}, {18, "19600206"}},
+        {{10, "G"}, {18, ""}}},
+       {Misfit::kNoDate},
+       ""},
+      {"German Outlook: semicolons, Windows-1252",
+       "Vorname;Nachname;Firma;Stra\xDF" "e gesch\xE4" "ftlich;Postleitzahl gesch\xE4" "ftlich;Ort gesch\xE4"
+       "ftlich;Telefon gesch\xE4" "ftlich;E-Mail-Adresse;Geburtstag\r\n"
+       "J\xFCrgen;Wei\xDF;Beispiel GmbH;Hauptstr. 5;53111;Bonn;0228 1;j@b.de;6.2.1964\r\n",
+       {{{9, "J\xFCrgen"}, {10, "Wei\xDF"}, {1, "Beispiel GmbH"}, {4, "Hauptstr. 5"}, {5, "53111"},
+         {6, "Bonn"}, {13, "0228 1"}, {18, "19640206"}}},
+       {Misfit::kUnconnected},
+       "E-Mail-Adresse: j@b.de"},
+      {"English Outlook: tabs, UTF-8 with BOM, characters outside Windows-1252, empty rows",
+       "\xEF\xBB\xBF" "First Name\tLast Name\tBusiness Phone\tHome Phone\tE-mail Address\r\n"
+       "Ay\xC5\x9F" "e\t\xC5\x81\xC3\xB3" "d\xC5\xBA\t030 1\t\ta@b.de \xF0\x9F\x98\x80\r\n\t\t\t\t\r\n\r\n"
+       "Hans\tM\xC3\xBCller\t\t089 2\t\r\n",
+       {{{9, "Ay?e"}, {10, "?\xF3" "d?"}, {13, "030 1"}}, {{9, "Hans"}, {10, "M\xFCller"}, {16, "089 2"}}},
+       {Misfit::kCharacter, Misfit::kCharacter, Misfit::kUnconnected, Misfit::kCharacter},
+       "E-mail Address: a@b.de ?"},
+      {"Google Contacts",
+       "Name,Given Name,Family Name,Birthday,Phone 1 - Type,Phone 1 - Value,Notes\r\n"
+       "Anna Schmidt,Anna,Schmidt,1964-02-06,Mobile,0170 1,\"Zwei\r\nZeilen\"\r\n",
+       {{{9, "Anna"}, {10, "Schmidt"}, {13, "0170 1"}, {18, "19640206"}}},
+       {Misfit::kUnconnected, Misfit::kUnconnected},  // the whole "Name" is kept, not stored as the name
+       "Zwei\r\nZeilen\r\nName: Anna Schmidt\r\nPhone 1 - Type: Mobile"},
+      {"NUL byte and a memo beyond what a memo holds",
+       std::string("Name,Ort,Notiz\r\nA\0B,Bonn,", 25) + std::string(70000, 'x') + "\r\n",
+       {{{10, "AB"}, {6, "Bonn"}}},
+       {Misfit::kNul, Misfit::kMemoTooLong},
+       std::string(kMemoCapacity, 'x')},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    WriteFileBytes("quelle.csv", k.bytes);
+    ImportSource source;
+    std::string message;
+    ASSERT_TRUE(LoadImportSource("quelle.csv", ImportSource::Kind::kNone, CardLabels::Defaults(), &source, &message))
+        << message;
+    std::vector<ImportedCard> cards;
+    ASSERT_TRUE(ReadImportCards(source, ConnectByName(source, CardLabels::Defaults()), false,
+                                CardLabels::Defaults(), &cards, &message));
+    ASSERT_EQ(cards.size(), k.cards.size());
+    std::vector<Misfit> listed;
+    for (size_t r = 0; r < cards.size(); ++r) {
+      for (const auto& [field, want] : k.cards[r]) {
+        std::string got = cards[r].card.DisplayField(field);
+        if (field == 18) got = engine::DisplayToStored(got);
+        while (!got.empty() && got.back() == ' ') got.pop_back();
+        EXPECT_EQ(got, want) << "card " << r + 1 << " field " << field;
+      }
+      for (const ChangedValue& c : cards[r].changed) listed.push_back(c.reason);
+    }
+    EXPECT_EQ(listed, k.listed);
+    EXPECT_EQ(cards[0].memo, k.firstMemo);
+    EXPECT_EQ(ChangedValuesText(cards, CardLabels::Defaults(), 100).empty(), k.listed.empty());
+  }
 }
 
 TEST_F(ExchangeTest, VcardFromAnotherAddressBook) {
@@ -610,6 +685,35 @@ TEST_F(ExchangeTest, KorvendbRoundTrips) {
   EXPECT_NE(cut.err.find("wird gekürzt"), std::string::npos) << cut.err;
   EXPECT_NE(Korvendb("dump n.dbf").out.find("\tMüller-Lüdenscheidt-Oberhausen\t"), std::string::npos);
   EXPECT_NE(Korvendb("export d/adressen.dbf nichtda/out.txt").code, 0);
+}
+
+// The dates of the sample, typed without leading zeros in a semicolon file: refused and
+// listed without --cut, stored as the days they name with it, and another dBase reader reads
+// the whole card file afterwards.
+TEST_F(ExchangeTest, KorvendbStoresForeignDatesAsTheDaysTheyName) {
+  ASSERT_EQ(Korvendb("create n.dbf").code, 0);
+  WriteFileBytes("geb.csv", "Name;Geb. Datum;E-Mail\r\nA;1.1.1960;a@b.de\r\nB;1.12.1960;\r\nC;14.3.75;\r\n"
+                            "D;31.2.1960;\r\n;;\r\n");
+  const std::string before = ReadFileBytes("n.dbf");
+  ToolRun refused = Korvendb("import n.dbf geb.csv");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("Spalte \"E-Mail\" ist mit keinem Kartenfeld verbunden"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("Datensatz 4, Geb. Datum: \"31.2.1960\" ist kein gültiges Datum"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(ReadFileBytes("n.dbf"), before);
+  ToolRun cut = Korvendb("import n.dbf geb.csv --cut");
+  ASSERT_EQ(cut.code, 0) << cut.err;
+  EXPECT_NE(cut.out.find("Importiert: 4 Karten"), std::string::npos) << cut.out;
+  EXPECT_EQ(Korvendb("check n.dbf").code, 0);
+  if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0) GTEST_SKIP() << "dbfread fehlt";
+  WriteFileBytes("read.py",
+                 "import dbfread\n"
+                 "for r in dbfread.DBF('n.dbf', encoding='cp1252', char_decode_errors='strict'):\n"
+                 "    print(r['FELD10'].strip(), r['DATUM'], (r['MEMO'] or '').strip())\n");
+  ASSERT_EQ(std::system("/usr/bin/python3 read.py > dbf.txt 2>dbf.err"), 0) << ReadFileBytes("dbf.err");
+  const std::string centuryOf75 = std::to_string(engine::CenturyBase() / 100);
+  EXPECT_EQ(ReadFileBytes("dbf.txt"), "A 1960-01-01 E-Mail: a@b.de\nB 1960-12-01 \nC " + centuryOf75 +
+                                          "75-03-14 \nD None \n");
 }
 
 }  // namespace

@@ -339,8 +339,13 @@ Connections ConnectByName(const ImportSource& source, const CardLabels& labels) 
     if (s == cardfile::Fold(cardfile::kCardFields[t <= 32 ? t - 1 : 32].name)) return true;
     return t == 31 && s == "GESCH";
   };
+  // Google writes the whole name as "Name" beside "Family Name": a column that holds only the
+  // family name wins the card's name field.
+  for (const char* family : {"Family Name", "Last Name", "Nachname", "Surname"})
+    for (size_t m = 0; m < source.names.size() && !c[9]; ++m)
+      if (cardfile::Fold(source.names[m]) == cardfile::Fold(family)) c[9] = static_cast<int>(m) + 1;
   for (int t = 1; t <= kImportTargets; ++t)
-    for (size_t m = 0; m < source.names.size(); ++m)
+    for (size_t m = 0; m < source.names.size() && !c[t - 1]; ++m)
       if (matches(source.names[m], t)) {
         c[t - 1] = static_cast<int>(m) + 1;
         break;
