@@ -645,7 +645,7 @@ TEST_F(ExchangeTest, KorvendbRoundTrips) {
     ASSERT_EQ(Korvendb("create n.dbf").code, 0);
     ToolRun e = Korvendb(std::string("export d/adressen.dbf ") + target);
     ASSERT_EQ(e.code, 0) << e.err;
-    ToolRun i = Korvendb(std::string("import n.dbf ") + (std::string(target) == "out.dbf" ? "out.DBF" : target));
+    ToolRun i = Korvendb(std::string("import n.dbf ") + target);
     ASSERT_EQ(i.code, 0) << i.err;
     EXPECT_EQ(Korvendb("check n.dbf").code, 0);
     // The text export carries no memos; compare what each carries. Every export carries the
@@ -664,6 +664,18 @@ TEST_F(ExchangeTest, KorvendbRoundTrips) {
     const bool memo = std::string(target) != "out.txt";
     EXPECT_EQ(lines(Korvendb("dump n.dbf").out, memo), lines(original, memo));
   }
+  // The dBase export keeps the name given, and its memo file follows its letter case; the
+  // import's kind words name the shipped formats on export too.
+  for (const char* s : {"x.dbf", "x.dbt", "X.DBF", "X.DBT", "y.dbf", "Y.DBF", "z.dbf"}) std::filesystem::remove(s);
+  ASSERT_EQ(Korvendb("export d/adressen.dbf x.dbf").code, 0);
+  EXPECT_TRUE(std::filesystem::exists("x.dbf") && std::filesystem::exists("x.dbt"));
+  EXPECT_FALSE(std::filesystem::exists("x.DBF") || std::filesystem::exists("x.DBT"));
+  ToolRun named = Korvendb("export d/adressen.dbf --format dbase y.txt");
+  ASSERT_EQ(named.code, 0) << named.err;
+  EXPECT_NE(named.out.find("/y.dbf"), std::string::npos) << named.out;
+  EXPECT_TRUE(std::filesystem::exists("y.dbf") && std::filesystem::exists("y.dbt"));
+  ASSERT_EQ(Korvendb("export d/adressen.dbf --format text z.dbf").code, 0);
+  EXPECT_EQ(ReadFileBytes("z.dbf").substr(0, 8), "Firma 1,");
   // A failed import: nothing changes, the reason on stderr.
   const std::string before = ReadFileBytes("n.dbf");
   WriteFileBytes("bad.txt", "a,b;c\r\nx,y,z;w;v\r\n");
@@ -745,7 +757,7 @@ TEST_F(ExchangeTest, ExportsOpenInOtherPrograms) {
   if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0) {
     WriteFileBytes("read.py",
                    "import dbfread\n"
-                   "t = dbfread.DBF('out.DBF', encoding='cp1252', char_decode_errors='strict')\n"
+                   "t = dbfread.DBF('out.dbf', encoding='cp1252', char_decode_errors='strict')\n"
                    "for r in t:\n"
                    "    print(r['NAME'] + '\\t' + (r['MEMO'] or '').split('\\r\\n')[0])\n");
     ASSERT_EQ(std::system("/usr/bin/python3 read.py > dbf.txt 2>dbf.err"), 0) << ReadFileBytes("dbf.err");

@@ -36,7 +36,7 @@ ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const
     return r;
   }
   const bool dbase = f.formatWord == "dBase";
-  const std::string target = dbase ? engine::os::WithExtension(f.target, "DBF") : f.target;
+  const std::string target = dbase ? DBaseTablePath(f.target) : f.target;
   if (OpenInSomeArea(target) || (dbase && OpenInSomeArea(engine::MemoFileName(target)))) {
     r.messageId = 2019;
     return r;
