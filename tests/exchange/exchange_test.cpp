@@ -699,6 +699,48 @@ TEST_F(ExchangeTest, KorvendbRoundTrips) {
   EXPECT_NE(Korvendb("export d/adressen.dbf nichtda/out.txt").code, 0);
 }
 
+// Files that are no import source are refused with a message, whatever their name: nothing of
+// them becomes a card.
+TEST_F(ExchangeTest, FilesThatAreNoSourceAreRefused) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"brief.txt", kWordPerfectHeader + "Sehr geehrte Damen und Herren" + kWordPerfectField + "x"},
+      {"rechnung.csv", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n"},
+      {"daten.csv", std::string("Name,Ort\r\n") + std::string(200, '\0') + "\x01\x02\x03\r\n"},
+      {"karten.vcf", "Name,Ort\r\nMeier,Bonn\r\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    WriteFileBytes(k.name, k.bytes);
+    ImportSource source;
+    std::string message;
+    EXPECT_FALSE(LoadImportSource(k.name, ImportSource::Kind::kNone, CardLabels::Defaults(), &source, &message));
+    EXPECT_NE(message.find("kann nicht importiert werden"), std::string::npos) << message;
+  }
+}
+
+// A failed export on a full disk says so and leaves no partial file (a small file system of its
+// own, where the machine lets a test mount one).
+TEST_F(ExchangeTest, ExportOnAFullDiskRemovesItsTarget) {
+  if (std::system("unshare -rm true 2>/dev/null") != 0) GTEST_SKIP() << "unshare geht hier nicht";
+  ASSERT_EQ(Korvendb("demo d 300").code, 0);
+  std::filesystem::create_directory("voll");
+  for (const char* target : {"out.dbf", "out.csv", "out.vcf"}) {
+    SCOPED_TRACE(target);
+    const std::string script = std::string("mount -t tmpfs -o size=48k tmpfs voll && COUNTRY=049 '") + KORVENDB_PATH +
+                               "' export d/adressen.dbf voll/" + target + " 2>err.txt; echo \\$?; ls voll";
+    FILE* p = popen(("unshare -rm sh -c \"" + script + "\"").c_str(), "r");
+    std::string out;
+    char buf[512];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+    EXPECT_EQ(out, "1\n") << "exit code, then what is left in the directory";
+    EXPECT_NE(ReadFileBytes("err.txt").find("Datenträger voll"), std::string::npos) << ReadFileBytes("err.txt");
+  }
+}
+
 // The dates of the sample, typed without leading zeros in a semicolon file: refused and
 // listed without --cut, stored as the days they name with it, and another dBase reader reads
 // the whole card file afterwards.

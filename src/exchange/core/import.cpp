@@ -133,6 +133,25 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& raw) {
   return rows;
 }
 
+// Whether the bytes are a text at all: files of other kinds (a WordPerfect document, a PDF,
+// an office or zip file) start with their own mark, and binary files are full of control
+// bytes. A stray NUL inside a value is no reason to refuse a file; it is listed with the values.
+bool LooksLikeText(const std::string& bytes) {
+  for (const char* mark : {"%PDF-", "\xFFWPC", "PK\x03\x04", "\xD0\xCF\x11\xE0", "{\\rtf"})
+    if (bytes.compare(0, std::strlen(mark), mark) == 0) return false;
+  const size_t sample = std::min<size_t>(bytes.size(), 64 * 1024);
+  size_t control = 0;
+  for (size_t i = 0; i < sample; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != 0x1A) ++control;
+  }
+  return control <= std::max<size_t>(8, sample / 100);
+}
+
+std::string NoSourceText(const std::string& path) {
+  return "Die Datei ist weder Text noch eine dBase-Tabelle und kann nicht importiert werden: " + path;
+}
+
 bool Blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 }  // namespace
@@ -246,10 +265,25 @@ bool LoadImportSource(const std::string& path, ImportSource::Kind kind, const Ca
     engine::CloseDbf(t);
   } else if (kind == Kind::kVcard) {
     s.names = TargetNames(labels);
+    std::string bytes;
+    if (platform::ReadFileBytes(path, &bytes) != 0) {
+      *message = CannotReadText(path);
+      return false;
+    }
+    std::string upper = bytes;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!LooksLikeText(bytes) || upper.find("BEGIN:VCARD") == std::string::npos) {
+      *message = "Die Datei enthält keine vCard und kann nicht importiert werden: " + path;
+      return false;
+    }
   } else {
     std::string bytes;
     if (platform::ReadFileBytes(path, &bytes) != 0) {
       *message = CannotReadText(path);
+      return false;
+    }
+    if (!LooksLikeText(bytes)) {
+      *message = NoSourceText(path);
       return false;
     }
     if (kind == Kind::kCsv) {
