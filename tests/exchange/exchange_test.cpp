@@ -481,6 +481,55 @@ TEST_F(ExchangeTest, StoppedImportLeavesTheCardFileAsItWas) {
 
 // Which cards each source data takes: counted against a plain walk over the table; the
 // collection's rows are read back as they are listed, a deleted card among them included.
+// An import killed while it appends: no reader that reads up to the end mark (dbfread) sees
+// the cards never committed, and the next opening cuts table and memo file back byte for byte.
+TEST_F(ExchangeTest, KilledImportLeavesTheCardFileAsItWas) {
+  const std::string path = dir.file("k.dbf");
+  ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 20, 7, {}));
+  ASSERT_TRUE(cardfile::BuildCardFileIndexes(path, {1, 2}, true));
+  const std::string before = ReadFileBytes(path), memoBefore = ReadFileBytes(dir.file("k.dbt"));
+  std::vector<ImportedCard> cards(5000, ImportedCard{Card(), "Notiz"});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AppendCards(path, {1, 2}, cards, [](long n) {
+      if (n == 3000) _exit(0);  // killed: nothing is closed or put back
+      return true;
+    });
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Records as a reader that ignores the header's count finds them: up to the end mark.
+  auto readable = [&] {
+    const std::string t = ReadFileBytes(path);
+    const size_t header = static_cast<uint8_t>(t[8]) | static_cast<uint8_t>(t[9]) << 8;
+    const size_t length = static_cast<uint8_t>(t[10]) | static_cast<uint8_t>(t[11]) << 8;
+    size_t n = 0;
+    for (size_t at = header; at < t.size() && (t[at] == ' ' || t[at] == '*'); at += length) ++n;
+    return n;
+  };
+  EXPECT_GT(ReadFileBytes(path).size(), before.size());  // the appended bytes are there ...
+  EXPECT_EQ(readable(), 20u);                            // ... but not readable
+  EXPECT_TRUE(std::filesystem::exists(engine::AppendRunRecordName(path)));
+  engine::Select(1);
+  engine::Use(engine::os::QuotedFileName(path), nullptr, 0);
+  EXPECT_EQ(engine::DbErrorCode, 0);
+  EXPECT_EQ(engine::RecCount(), 20);
+  engine::Use("", nullptr, 0);
+  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(ReadFileBytes(dir.file("k.dbt")), memoBefore);
+  EXPECT_FALSE(std::filesystem::exists(engine::AppendRunRecordName(path)));
+  std::vector<std::string> checked;
+  EXPECT_EQ(cardfile::CheckCardFileIndexes(path, &checked), "");
+  // A whole import afterwards is readable to the end.
+  ImportResult r = AppendCards(path, {1, 2}, cards, {});
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(readable(), 5020u);
+  EXPECT_FALSE(std::filesystem::exists(engine::AppendRunRecordName(path)));
+}
+
 TEST_F(ExchangeTest, EachSourceDataTakesItsCards) {
   const std::string path = dir.file("k.dbf");
   ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 300, 11, {}));

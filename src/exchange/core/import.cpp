@@ -796,6 +796,15 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
     engine::Select(saved);
     return result;
   }
+  // Nothing of the import counts until all of it is in: a killed process leaves the card file
+  // as it was (the next opening cuts it back).
+  if (!engine::BeginAppendRun()) {
+    result.message = engine::Cp850ToUtf8(engine::TakeDbErrorText());
+    engine::Select(area);
+    engine::Use("", nullptr, 0);
+    engine::Select(saved);
+    return result;
+  }
   engine::WorkArea* wa = engine::CurrentWorkArea();
   mark.records = engine::RecCount();
   const uint16_t headerLength = wa->table.headerLength, recordLength = wa->table.recordLength;
@@ -813,7 +822,7 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
       break;
     }
   }
-  if (!quiet.failed() && !result.cancelled) engine::CommitArea();
+  if (!quiet.failed() && !result.cancelled) engine::EndAppendRun();
   const bool failed = quiet.failed() || result.cancelled;
   if (quiet.failed()) result.message = engine::Cp850ToUtf8(engine::TakeDbErrorText());
   engine::Select(area);
@@ -822,6 +831,7 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
   if (failed) {
     engine::EngineRun restoring;
     bool restored = Restore(cardTablePath, memoPath, mark, indexSlots, headerLength, recordLength);
+    if (restored) engine::AbandonAppendRun(cardTablePath);
     if (!restored && result.message.empty()) result.message = "Die Kartei konnte nicht zurückgesetzt werden.";
     result.appended = 0;
     return result;
