@@ -860,7 +860,13 @@ TEST_F(ExchangeTest, ExportsOpenInOtherPrograms) {
   std::filesystem::copy_file("out.txt", "text.csv");
   const std::string lo = "HOME=" + dir.path() + " soffice -env:UserInstallation=file://" + dir.path() +
                          "/lo --headless --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76' --outdir conv ";
-  ASSERT_EQ(std::system((lo + "--infilter='CSV:44,34,76,1' out.csv >lo.log 2>&1").c_str()), 0);
+  // The dBase export with its memo file beside it (out.dbf, out.dbt): Calc shows the memos.
+  ASSERT_EQ(std::system((lo + "--infilter='dBase:1252' out.dbf >>lo.log 2>&1").c_str()), 0);
+  const std::string table = ReadFileBytes("conv/out.csv");
+  EXPECT_NE(table.find("\t" + name + "\t"), std::string::npos) << table.substr(0, 400);
+  EXPECT_NE(table.find(memo), std::string::npos) << ReadFileBytes("lo.log");
+  std::filesystem::remove("conv/out.csv");
+  ASSERT_EQ(std::system((lo + "--infilter='CSV:44,34,76,1' out.csv >>lo.log 2>&1").c_str()), 0);
   ASSERT_EQ(std::system((lo + "--infilter='CSV:44/59,34,1252,1' text.csv >>lo.log 2>&1").c_str()), 0);
   for (const char* file : {"conv/out.csv", "conv/text.csv"}) {
     const std::string csv = ReadFileBytes(file);

@@ -670,7 +670,7 @@ int CmdImport(const Args& a) {
   for (char& c : changed)
     if (c == '\r') c = '\n';
   if (!changed.empty() && !cut)
-    return Fail("Nichts importiert; diese Werte passen nicht in ihr Kartenfeld (--cut importiert sie so):\n" +
+    return Fail("Nichts importiert; diese Werte passen nicht in die Kartei (--cut importiert sie so):\n" +
                 changed);
   if (!changed.empty()) {
     std::fflush(stdout);
