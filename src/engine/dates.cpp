@@ -1,6 +1,7 @@
 #include "engine/dates.h"
 
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -228,6 +229,76 @@ bool IsLeapYear(int year) {
   if (year % 400 == 0) return true;
   if (year % 4 != 0) return false;
   return year % 100 != 0;
+}
+
+namespace {
+
+bool RealDay(int year, int month, int day) {
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  if (day > kDays[month - 1]) return false;
+  return !(month == 2 && day == 29 && !IsLeapYear(year));
+}
+
+std::string StoredText(int year, int month, int day) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", year, month, day);
+  return buf;
+}
+
+}  // namespace
+
+bool IsStoredDate(const std::string& stored) {
+  if (stored.size() != 8) return false;
+  int year = 0, month = 0, day = 0;
+  return ParseNumber(stored.substr(0, 4), year) && ParseNumber(stored.substr(4, 2), month) &&
+         ParseNumber(stored.substr(6, 2), day) && RealDay(year, month, day);
+}
+
+bool ReadWrittenDate(const std::string& text, std::string* stored) {
+  size_t b = text.find_first_not_of(' '), e = text.find_last_not_of(' ');
+  if (b == std::string::npos) return false;
+  const std::string t = text.substr(b, e - b + 1);
+  char sep = 0;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') continue;
+    if (c != '.' && c != '/' && c != '-') return false;
+    if (sep && c != sep) return false;  // "1.2-1960" is no date
+    sep = c;
+  }
+  if (!sep) return false;
+  std::string parts[3];
+  int n = 0;
+  size_t start = 0;
+  for (;;) {
+    size_t at = t.find(sep, start);
+    if (n == 3) return false;
+    parts[n++] = t.substr(start, at == std::string::npos ? std::string::npos : at - start);
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  if (n != 3) return false;
+  int first = 0, second = 0, third = 0;
+  if (!ParseNumber(parts[0], first) || !ParseNumber(parts[1], second) || !ParseNumber(parts[2], third))
+    return false;
+  int year, month, day;
+  size_t yearDigits;
+  if (sep == '-' && parts[0].size() == 4) {  // 1960-01-31, as ISO writes it
+    year = first, month = second, day = third, yearDigits = 4;
+    if (parts[1].size() > 2 || parts[2].size() > 2) return false;
+  } else {
+    if (parts[0].size() > 2 || parts[1].size() > 2) return false;
+    const bool monthFirst = sep != '.' && g_code == 0;
+    month = monthFirst ? first : second;
+    day = monthFirst ? second : first;
+    year = third;
+    yearDigits = parts[2].size();
+  }
+  if (yearDigits == 2) year += g_centuryBase;
+  else if (yearDigits != 4) return false;
+  if (!RealDay(year, month, day)) return false;
+  *stored = StoredText(year, month, day);
+  return true;
 }
 
 void ResetDates() { InitDates(); }

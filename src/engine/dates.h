@@ -25,6 +25,14 @@ std::string DisplayToStored(const std::string& display);
 bool IsValidDate(const std::string& text);
 bool IsLeapYear(int year);
 
+// A date as people write it: d.m.yyyy, d.m.yy, dd.mm.yyyy (day first whatever the country),
+// yyyy-mm-dd, and with '/' or '-' the country's order (m/d/y for code 0, else d/m/y). A
+// two-digit year takes the century rule. Gives YYYYMMDD of a real date; false for anything
+// else, a three-digit year or a day that does not exist included.
+bool ReadWrittenDate(const std::string& text, std::string* stored);
+// Eight digits YYYYMMDD that name a real day (year 1 to 9999).
+bool IsStoredDate(const std::string& stored);
+
 // Back to the start state: InitDates again (tests).
 void ResetDates();
 

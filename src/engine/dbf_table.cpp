@@ -6,6 +6,7 @@
 #include <ctime>
 #include <new>
 
+#include "engine/dates.h"
 #include "engine/errors.h"
 #include "engine/memo_file.h"
 
@@ -451,6 +452,16 @@ void PutDbfRecord(DbfTable& table, int32_t n) {
   }
   if (n < 1) {
     ReportDbError(212, RecordNumberError(n, table, "PutDbfRecord"));
+    return;
+  }
+  // The last guard of every writer: a date field holds eight digits of a real day or blanks,
+  // so no other dBase reader refuses the table because of one bad date.
+  table.record.resize(table.recordLength, ' ');
+  for (const FieldDesc& f : table.fields) {
+    if (f.type != 'D' || f.offset + f.length > table.record.size()) continue;
+    const std::string value(reinterpret_cast<const char*>(table.record.data()) + f.offset, f.length);
+    if (value.find_first_not_of(' ') == std::string::npos || IsStoredDate(value)) continue;
+    ReportDbError(220, "Kein gültiges Datum im Feld " + f.name + ": \"" + TrimRight(value) + "\" [PutDbfRecord]");
     return;
   }
   const bool append = n > table.recordCount;

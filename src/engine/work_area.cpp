@@ -178,6 +178,13 @@ bool OpenArea(int n, const std::string& fileName, const std::string& alias, void
   }
   wa->table.fileName = fileName;
   if (!Step([&] { OpenDbf(wa->table); }) || wa->table.state == DbfState::Closed) return false;
+  // An append run this process was killed in: put back while the table is held here (another
+  // process running the append would have kept us out), then read the header again.
+  if (os::CurrentEnv()->Exists(AppendRunRecordName(fileName))) {
+    const bool finished = Step([&] { FinishInterruptedAppend(fileName); });
+    CloseDbf(wa->table);
+    if (!finished || !Step([&] { OpenDbf(wa->table); }) || wa->table.state == DbfState::Closed) return false;
+  }
 
   auto fail = [&] { CloseDbf(wa->table); };
   if (wa->table.hasMemo && !Step([&] { FinishInterruptedPack(wa->table); })) {
@@ -625,6 +632,7 @@ void Commit(int area, WorkArea& wa, bool toDisk) {
 }
 
 void CommitIfDue(int area, WorkArea& wa) {
+  if (wa.holdCommits) return;
   if (std::chrono::steady_clock::now() - wa.lastCommit >= kCommitInterval) Commit(area, wa, false);
 }
 
@@ -659,6 +667,7 @@ void WriteImage(int a, WorkArea& wa, int32_t n) {
     return;
   }
   wa.imageFromRecord = true;
+  if (append && wa.holdCommits) NoteAppendRunRecord(wa, n);
   if (append) t.eof = t.bof = false;
   wa.lastWrite = WriteOutcome::kWritten;
   if (!Step([&] { append ? IndexInsertKeys(a) : IndexReplaceKeys(a); })) {

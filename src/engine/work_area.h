@@ -53,6 +53,9 @@ struct WorkArea {
   std::list<int32_t> lockList;  // newest first
   // When the table and its indexes were last committed (see CommitArea).
   std::chrono::steady_clock::time_point lastCommit = std::chrono::steady_clock::now();
+  bool holdCommits = false;  // during an append run: nothing counts before its end
+  int32_t runFrom = -1;      // the record count before the run
+  uint8_t runFirstFlag = ' ';  // the deletion flag of the run's first record, kept while it ends the file
   WriteOutcome lastWrite = WriteOutcome::kNotWritten;
 };
 
@@ -94,6 +97,26 @@ void FlushDbf();
 // much to a crash.
 void CommitArea();
 constexpr std::chrono::milliseconds kCommitInterval{1000};
+
+// ---- append runs ----
+// A run of appends that lands whole or not at all (an import). BeginAppendRun notes the state
+// of the current area's table and memo file in a record beside the table (AppendRunRecordName)
+// and holds the area's own commits, so the table's header keeps its old count; EndAppendRun
+// commits table, memo file and indexes to disk and then removes the record: that removal is the
+// moment the run counts. A run that fails is put back by its caller, who then calls
+// AbandonAppendRun. A killed process leaves the record, and the next Use of the table first
+// cuts table and memo file back to the noted state (FinishInterruptedAppend), so no other
+// dBase reader sees records that were never committed; indexes written meanwhile fail their
+// count check and are built anew by the card file's opening.
+bool BeginAppendRun();
+bool EndAppendRun();
+// Called after each record written during a run: the run's first record carries the end mark in
+// its deletion flag until the run ends, so readers that read up to the end mark (dbfread)
+// do not list records that were never committed.
+void NoteAppendRunRecord(WorkArea& wa, int32_t n);
+void AbandonAppendRun(const std::string& tableName);
+std::string AppendRunRecordName(const std::string& tableName);
+void FinishInterruptedAppend(const std::string& tableName);
 void SetHideDeleted(bool on);
 bool HideDeletedOn();
 

@@ -183,6 +183,32 @@ TEST_F(DatesTest, Validity) {
   }
 }
 
+// Dates as people type them into other programs; a text that is no real day gives nothing,
+// never a stored date made of the wrong digits.
+TEST_F(DatesTest, WrittenDates) {
+  struct Case { uint8_t code; const char* text; const char* stored; } cases[] = {
+      {5, "1.1.1960", "19600101"},   {5, "1.12.1960", "19601201"}, {5, "14.3.75", "20750314"},
+      {5, "1.1.60", "20600101"},     {5, " 06.02.1964 ", "19640206"}, {5, "1964-02-06", "19640206"},
+      {5, "1964-2-6", "19640206"},   {5, "6/2/1964", "19640206"},  {0, "6/2/1964", "19640602"},
+      {0, "6.2.1964", "19640206"},   {3, "6-2-64", "20640206"},    {5, "29.2.2000", "20000229"},
+      {5, "29.2.1900", nullptr},     {5, "31.4.1960", nullptr},    {5, "1.13.1960", nullptr},
+      {5, "1.1.960", nullptr},       {5, "1.1.", nullptr},         {5, "1.1", nullptr},
+      {5, "1.2-1960", nullptr},      {5, "19600101", nullptr},     {5, "0.1.1960", nullptr},
+      {5, "1.1.0000", nullptr},      {5, "1960-1-1-1", nullptr},   {5, "Jan 1960", nullptr},
+      {5, "", nullptr},              {5, "  .  .  ", nullptr},
+  };
+  SetCenturyBase(2000);
+  for (const auto& c : cases) {
+    SetDateFormatCode(c.code);
+    std::string stored = "unset";
+    EXPECT_EQ(ReadWrittenDate(c.text, &stored), c.stored != nullptr) << c.text;
+    if (c.stored) EXPECT_EQ(stored, c.stored) << c.text;
+  }
+  EXPECT_TRUE(IsStoredDate("19640206"));
+  for (const char* bad : {"2060.11.", "9602.1. ", "20053.14", "19610229", "00000101", "1960010"})
+    EXPECT_FALSE(IsStoredDate(bad)) << bad;
+}
+
 TEST_F(DatesTest, LeapYears) {
   EXPECT_TRUE(IsLeapYear(1996));
   EXPECT_TRUE(IsLeapYear(2000));

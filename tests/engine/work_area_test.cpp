@@ -454,6 +454,35 @@ TEST_F(WorkAreaTest, UnchangedDatesKeepTheirCentury) {
   for (int r = 1; r <= 4; ++r) EXPECT_EQ(Peek(2, r), copied[r - 1]) << r;
 }
 
+// A date shown without leading zeros would gather into the wrong digits ("2060.11."); the
+// table refuses any date field that is not eight digits of a real day, for every writer.
+TEST_F(WorkAreaTest, DatesThatAreNoRealDayAreNeverStored) {
+  Create("d.dbf", {F("NAME", 'C', 10), F("GEB", 'D')});
+  Use("d", nullptr, 0);
+  ClearRecord();
+  SetC(1, "gut");
+  SetC(2, "06.02.64");
+  Append();
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  for (const char* shown : {"1.1.1960", "1.1.60", "31.02.64", "ab.cd.ef"}) {
+    SCOPED_TRACE(shown);
+    ClearRecord();
+    SetC(1, "schlecht");
+    SetC(2, shown);
+    Append();
+    EXPECT_EQ(DbErrorCode, 220);
+    EXPECT_NE(Msg().find("Kein gültiges Datum im Feld GEB"), std::string::npos) << Msg();
+    DbErrorCode = 0;
+    EXPECT_EQ(RecCount(), 1);
+    GO(1);
+    SetC(2, shown);
+    Replace();
+    EXPECT_EQ(DbErrorCode, 220);
+    DbErrorCode = 0;
+    EXPECT_EQ(Peek(2, 1), "19640206");
+  }
+}
+
 TEST_F(WorkAreaTest, CopyToCopiesVisibleRecordsWithTheirMemos) {
   Create("quelle.dbf", {F("NAME", 'C', 10), F("NOTIZ", 'M')});
   Use("quelle", nullptr, 0);

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "cardfile/core/card_indexes.h"
 #include "cardfile/core/collection.h"
@@ -127,10 +128,12 @@ TEST_F(ExchangeTest, WordPerfectFile) {
   TextWriter w(f, CardLabels::Defaults());
   std::string message;
   ASSERT_TRUE(w.Begin(&message));
+  w.storedDate = "19991224";  // as the run hands it from the record
   w.Write(Card(), "");
   ASSERT_TRUE(w.Finish(&message));
+  // The birthday with its four-digit year, so no reader guesses the century.
   EXPECT_EQ(ReadFileBytes(f.target),
-            kWordPerfectHeader + "M\xFCller" + kWordPerfectField + "24.12.99" + kWordPerfectRecord + "\x1A");
+            kWordPerfectHeader + "M\xFCller" + kWordPerfectField + "24.12.1999" + kWordPerfectRecord + "\x1A");
   EXPECT_EQ(kWordPerfectHeader.size(), 34u);
 }
 
@@ -291,6 +294,80 @@ TEST_F(ExchangeTest, ValuesThatDoNotFitAreNoted) {
   EXPECT_EQ(ChangedValuesText({cards[0]}, CardLabels::Defaults(), 10), "");
 }
 
+// Files other programs write, each with what must be stored and what must be listed before
+// anything is stored. Card fields by number, Windows-1252, blanks trimmed; the birthday as stored.
+TEST_F(ExchangeTest, FilesOfOtherProgramsImportAsWritten) {
+  engine::SetCenturyBase(2000);
+  using Fields = std::map<int, std::string>;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<Fields> cards;
+    std::vector<Misfit> listed;  // every card's, in order
+    std::string firstMemo;
+  } cases[] = {
+      {"dates without leading zeros",
+       "Name,Geb. Datum\r\nA,1.1.1960\r\nB,1.1.60\r\nC,1.12.1960\r\nD,14.3.75\r\nE,31.2.1960\r\nF,1960-02-06\r\n"
+       "G,  .  .  \r\n",
+       {{{10, "A"}, {18, "19600101"}}, {{10, "B"}, {18, "20600101"}}, {{10, "C"}, {18, "19601201"}},
+        {{10, "D"}, {18, "20750314"}}, {{10, "E"}, {18, ""}}, {{10, "F"}, {18, "19600206"}},
+        {{10, "G"}, {18, ""}}},
+       {Misfit::kNoDate},
+       ""},
+      {"German Outlook: semicolons, Windows-1252",
+       "Vorname;Nachname;Firma;Stra\xDF" "e gesch\xE4" "ftlich;Postleitzahl gesch\xE4" "ftlich;Ort gesch\xE4"
+       "ftlich;Telefon gesch\xE4" "ftlich;E-Mail-Adresse;Geburtstag\r\n"
+       "J\xFCrgen;Wei\xDF;Beispiel GmbH;Hauptstr. 5;53111;Bonn;0228 1;j@b.de;6.2.1964\r\n",
+       {{{9, "J\xFCrgen"}, {10, "Wei\xDF"}, {1, "Beispiel GmbH"}, {4, "Hauptstr. 5"}, {5, "53111"},
+         {6, "Bonn"}, {13, "0228 1"}, {18, "19640206"}}},
+       {Misfit::kUnconnected},
+       "E-Mail-Adresse: j@b.de"},
+      {"English Outlook: tabs, UTF-8 with BOM, characters outside Windows-1252, empty rows",
+       "\xEF\xBB\xBF" "First Name\tLast Name\tBusiness Phone\tHome Phone\tE-mail Address\r\n"
+       "Ay\xC5\x9F" "e\t\xC5\x81\xC3\xB3" "d\xC5\xBA\t030 1\t\ta@b.de \xF0\x9F\x98\x80\r\n\t\t\t\t\r\n\r\n"
+       "Hans\tM\xC3\xBCller\t\t089 2\t\r\n",
+       {{{9, "Ay?e"}, {10, "?\xF3" "d?"}, {13, "030 1"}}, {{9, "Hans"}, {10, "M\xFCller"}, {16, "089 2"}}},
+       {Misfit::kCharacter, Misfit::kCharacter, Misfit::kUnconnected, Misfit::kCharacter},
+       "E-mail Address: a@b.de ?"},
+      {"Google Contacts",
+       "Name,Given Name,Family Name,Birthday,Phone 1 - Type,Phone 1 - Value,Notes\r\n"
+       "Anna Schmidt,Anna,Schmidt,1964-02-06,Mobile,0170 1,\"Zwei\r\nZeilen\"\r\n",
+       {{{9, "Anna"}, {10, "Schmidt"}, {13, "0170 1"}, {18, "19640206"}}},
+       {Misfit::kUnconnected, Misfit::kUnconnected},  // the whole "Name" is kept, not stored as the name
+       "Zwei\r\nZeilen\r\nName: Anna Schmidt\r\nPhone 1 - Type: Mobile"},
+      {"NUL byte and a memo beyond what a memo holds",
+       std::string("Name,Ort,Notiz\r\nA\0B,Bonn,", 25) + std::string(70000, 'x') + "\r\n",
+       {{{10, "AB"}, {6, "Bonn"}}},
+       {Misfit::kNul, Misfit::kMemoTooLong},
+       std::string(kMemoCapacity, 'x')},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    WriteFileBytes("quelle.csv", k.bytes);
+    ImportSource source;
+    std::string message;
+    ASSERT_TRUE(LoadImportSource("quelle.csv", ImportSource::Kind::kNone, CardLabels::Defaults(), &source, &message))
+        << message;
+    std::vector<ImportedCard> cards;
+    ASSERT_TRUE(ReadImportCards(source, ConnectByName(source, CardLabels::Defaults()), false,
+                                CardLabels::Defaults(), &cards, &message));
+    ASSERT_EQ(cards.size(), k.cards.size());
+    std::vector<Misfit> listed;
+    for (size_t r = 0; r < cards.size(); ++r) {
+      for (const auto& [field, want] : k.cards[r]) {
+        std::string got = cards[r].card.DisplayField(field);
+        if (field == 18) got = engine::DisplayToStored(got);
+        while (!got.empty() && got.back() == ' ') got.pop_back();
+        EXPECT_EQ(got, want) << "card " << r + 1 << " field " << field;
+      }
+      for (const ChangedValue& c : cards[r].changed) listed.push_back(c.reason);
+    }
+    EXPECT_EQ(listed, k.listed);
+    EXPECT_EQ(cards[0].memo, k.firstMemo);
+    EXPECT_EQ(ChangedValuesText(cards, CardLabels::Defaults(), 100).empty(), k.listed.empty());
+  }
+}
+
 TEST_F(ExchangeTest, VcardFromAnotherAddressBook) {
   CardLabels labels = CardLabels::Defaults();
   labels.groups[2] = "Kunden, alt";
@@ -299,12 +376,14 @@ TEST_F(ExchangeTest, VcardFromAnotherAddressBook) {
       "ORG:Beispiel\\, GmbH;Einkauf\r\nTEL;WORK;VOICE:030 1\r\nTEL;WORK;VOICE:030 2\r\nTEL;CELL:0170 3\r\n"
       "ADR;WORK:;;Hauptstr. 5;Berlin;;10115;DE\r\nADR;HOME:;;Nebenweg 1;Potsdam;;14467;\r\n"
       "NOTE:Erste Zeile\\nzweite Zeile, die sehr lang ist und darum auf mehrere Zeilen verteilt\r\n"
-      " wurde\r\nCATEGORIES:Kunden\\, alt,Fremd\r\nBDAY:1970-05-17\r\nEND:VCARD\r\n";
+      " wurde\r\nCATEGORIES:Kunden\\, alt,Fremd\r\nBDAY:1970-05-17\r\n"
+      "EMAIL;TYPE=work:j@beispiel.de\r\nURL:https://beispiel.de\r\nTITLE:Einkaufsleiter\r\nNICKNAME:J\xC3\xBCrgi\r\n"
+      "END:VCARD\r\n";
   auto cards = ReadVcards(text, labels);
   ASSERT_EQ(cards.size(), 1u);
-  const auto& v = cards[0];
-  EXPECT_EQ(v[9], "M\xFCller");
-  EXPECT_EQ(v[8], "J\xFCrgen");
+  const auto& v = cards[0].values;
+  EXPECT_EQ(v[9], "M\xC3\xBCller");
+  EXPECT_EQ(v[8], "J\xC3\xBCrgen");
   EXPECT_EQ(v[7], "Dr.");
   EXPECT_EQ(v[0], "Beispiel, GmbH");
   EXPECT_EQ(v[2], "Einkauf");
@@ -316,6 +395,14 @@ TEST_F(ExchangeTest, VcardFromAnotherAddressBook) {
   EXPECT_EQ(v[17], "17.05.1970");  // the four-digit year keeps its century
   EXPECT_EQ(v[21], "J");
   EXPECT_EQ(v[32], "Erste Zeile\r\nzweite Zeile, die sehr lang ist und darum auf mehrere Zeilen verteiltwurde");
+  // What the card has no field for comes along labelled, for the memo.
+  using Extra = std::pair<std::string, std::string>;
+  EXPECT_EQ(cards[0].extras, (std::vector<Extra>{{"Adresse privat", "Nebenweg 1, 14467 Potsdam"},
+                                                 {"Kategorie", "Fremd"},
+                                                 {"E-Mail", "j@beispiel.de"},
+                                                 {"Webseite", "https://beispiel.de"},
+                                                 {"Position", "Einkaufsleiter"},
+                                                 {"Spitzname", "J\xC3\xBCrgi"}}));
 }
 
 TEST_F(ExchangeTest, VcardRoundTrip) {
@@ -332,7 +419,10 @@ TEST_F(ExchangeTest, VcardRoundTrip) {
   ASSERT_EQ(cards.size(), 1u);
   Connections all{};
   for (int t = 1; t <= kImportTargets; ++t) all[t - 1] = t;
-  ImportedCard back = StoreOneRecord(cards[0], {}, all, false);
+  std::vector<std::string> values, foreign(kImportTargets);
+  for (const std::string& v : cards[0].values) values.push_back(CardText(v, &foreign[values.size()]));
+  ImportedCard back = StoreOneRecord(values, {}, all, false, foreign);
+  EXPECT_TRUE(back.changed.empty());
   for (int f = 1; f <= 17; ++f) EXPECT_EQ(back.card.DisplayField(f), c.DisplayField(f)) << f;
   EXPECT_EQ(back.card.DisplayField(18), "24.12.1999");
   for (int g = 1; g <= 10; ++g) EXPECT_EQ(back.card.Group(g), c.Group(g)) << g;
@@ -391,6 +481,55 @@ TEST_F(ExchangeTest, StoppedImportLeavesTheCardFileAsItWas) {
 
 // Which cards each source data takes: counted against a plain walk over the table; the
 // collection's rows are read back as they are listed, a deleted card among them included.
+// An import killed while it appends: no reader that reads up to the end mark (dbfread) sees
+// the cards never committed, and the next opening cuts table and memo file back byte for byte.
+TEST_F(ExchangeTest, KilledImportLeavesTheCardFileAsItWas) {
+  const std::string path = dir.file("k.dbf");
+  ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 20, 7, {}));
+  ASSERT_TRUE(cardfile::BuildCardFileIndexes(path, {1, 2}, true));
+  const std::string before = ReadFileBytes(path), memoBefore = ReadFileBytes(dir.file("k.dbt"));
+  std::vector<ImportedCard> cards(5000, ImportedCard{Card(), "Notiz"});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AppendCards(path, {1, 2}, cards, [](long n) {
+      if (n == 3000) _exit(0);  // killed: nothing is closed or put back
+      return true;
+    });
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Records as a reader that ignores the header's count finds them: up to the end mark.
+  auto readable = [&] {
+    const std::string t = ReadFileBytes(path);
+    const size_t header = static_cast<uint8_t>(t[8]) | static_cast<uint8_t>(t[9]) << 8;
+    const size_t length = static_cast<uint8_t>(t[10]) | static_cast<uint8_t>(t[11]) << 8;
+    size_t n = 0;
+    for (size_t at = header; at < t.size() && (t[at] == ' ' || t[at] == '*'); at += length) ++n;
+    return n;
+  };
+  EXPECT_GT(ReadFileBytes(path).size(), before.size());  // the appended bytes are there ...
+  EXPECT_EQ(readable(), 20u);                            // ... but not readable
+  EXPECT_TRUE(std::filesystem::exists(engine::AppendRunRecordName(path)));
+  engine::Select(1);
+  engine::Use(engine::os::QuotedFileName(path), nullptr, 0);
+  EXPECT_EQ(engine::DbErrorCode, 0);
+  EXPECT_EQ(engine::RecCount(), 20);
+  engine::Use("", nullptr, 0);
+  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(ReadFileBytes(dir.file("k.dbt")), memoBefore);
+  EXPECT_FALSE(std::filesystem::exists(engine::AppendRunRecordName(path)));
+  std::vector<std::string> checked;
+  EXPECT_EQ(cardfile::CheckCardFileIndexes(path, &checked), "");
+  // A whole import afterwards is readable to the end.
+  ImportResult r = AppendCards(path, {1, 2}, cards, {});
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(readable(), 5020u);
+  EXPECT_FALSE(std::filesystem::exists(engine::AppendRunRecordName(path)));
+}
+
 TEST_F(ExchangeTest, EachSourceDataTakesItsCards) {
   const std::string path = dir.file("k.dbf");
   ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 300, 11, {}));
@@ -555,21 +694,17 @@ TEST_F(ExchangeTest, KorvendbRoundTrips) {
     ASSERT_EQ(Korvendb("create n.dbf").code, 0);
     ToolRun e = Korvendb(std::string("export d/adressen.dbf ") + target);
     ASSERT_EQ(e.code, 0) << e.err;
-    ToolRun i = Korvendb(std::string("import n.dbf ") + (std::string(target) == "out.dbf" ? "out.DBF" : target));
+    ToolRun i = Korvendb(std::string("import n.dbf ") + target);
     ASSERT_EQ(i.code, 0) << i.err;
     EXPECT_EQ(Korvendb("check n.dbf").code, 0);
-    // The text export carries no memos; compare what each carries.
-    const bool shortDates = std::string(target) == "out.txt";
+    // The text export carries no memos; compare what each carries. Every export carries the
+    // birthday's century: the demo's birthdays of the 1900s come back in the 1900s.
     auto lines = [&](const std::string& dump, bool memo) {
       std::vector<std::string> out;
       std::istringstream in(dump);
       for (std::string line; std::getline(in, line);) {
         line = line.substr(line.find('\t'));
         if (!memo) line = line.substr(0, line.rfind('\t'));
-        // Delimited text carries the two-digit display date; its century is guessed again.
-        size_t at = shortDates ? 0 : std::string::npos;
-        for (int tab = 0; tab < 18 && at != std::string::npos; ++tab) at = line.find('\t', at + 1);
-        if (at != std::string::npos) line.replace(at + 1, 2, "..");
         out.push_back(line);
       }
       std::sort(out.begin(), out.end());
@@ -578,6 +713,18 @@ TEST_F(ExchangeTest, KorvendbRoundTrips) {
     const bool memo = std::string(target) != "out.txt";
     EXPECT_EQ(lines(Korvendb("dump n.dbf").out, memo), lines(original, memo));
   }
+  // The dBase export keeps the name given, and its memo file follows its letter case; the
+  // import's kind words name the shipped formats on export too.
+  for (const char* s : {"x.dbf", "x.dbt", "X.DBF", "X.DBT", "y.dbf", "Y.DBF", "z.dbf"}) std::filesystem::remove(s);
+  ASSERT_EQ(Korvendb("export d/adressen.dbf x.dbf").code, 0);
+  EXPECT_TRUE(std::filesystem::exists("x.dbf") && std::filesystem::exists("x.dbt"));
+  EXPECT_FALSE(std::filesystem::exists("x.DBF") || std::filesystem::exists("x.DBT"));
+  ToolRun named = Korvendb("export d/adressen.dbf --format dbase y.txt");
+  ASSERT_EQ(named.code, 0) << named.err;
+  EXPECT_NE(named.out.find("/y.dbf"), std::string::npos) << named.out;
+  EXPECT_TRUE(std::filesystem::exists("y.dbf") && std::filesystem::exists("y.dbt"));
+  ASSERT_EQ(Korvendb("export d/adressen.dbf --format text z.dbf").code, 0);
+  EXPECT_EQ(ReadFileBytes("z.dbf").substr(0, 8), "Firma 1,");
   // A failed import: nothing changes, the reason on stderr.
   const std::string before = ReadFileBytes("n.dbf");
   WriteFileBytes("bad.txt", "a,b;c\r\nx,y,z;w;v\r\n");
@@ -599,6 +746,77 @@ TEST_F(ExchangeTest, KorvendbRoundTrips) {
   EXPECT_NE(cut.err.find("wird gekürzt"), std::string::npos) << cut.err;
   EXPECT_NE(Korvendb("dump n.dbf").out.find("\tMüller-Lüdenscheidt-Oberhausen\t"), std::string::npos);
   EXPECT_NE(Korvendb("export d/adressen.dbf nichtda/out.txt").code, 0);
+}
+
+// Files that are no import source are refused with a message, whatever their name: nothing of
+// them becomes a card.
+TEST_F(ExchangeTest, FilesThatAreNoSourceAreRefused) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"brief.txt", kWordPerfectHeader + "Sehr geehrte Damen und Herren" + kWordPerfectField + "x"},
+      {"rechnung.csv", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n"},
+      {"daten.csv", std::string("Name,Ort\r\n") + std::string(200, '\0') + "\x01\x02\x03\r\n"},
+      {"karten.vcf", "Name,Ort\r\nMeier,Bonn\r\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    WriteFileBytes(k.name, k.bytes);
+    ImportSource source;
+    std::string message;
+    EXPECT_FALSE(LoadImportSource(k.name, ImportSource::Kind::kNone, CardLabels::Defaults(), &source, &message));
+    EXPECT_NE(message.find("kann nicht importiert werden"), std::string::npos) << message;
+  }
+}
+
+// A failed export on a full disk says so and leaves no partial file (a small file system of its
+// own, where the machine lets a test mount one).
+TEST_F(ExchangeTest, ExportOnAFullDiskRemovesItsTarget) {
+  if (std::system("unshare -rm true 2>/dev/null") != 0) GTEST_SKIP() << "unshare geht hier nicht";
+  ASSERT_EQ(Korvendb("demo d 300").code, 0);
+  std::filesystem::create_directory("voll");
+  for (const char* target : {"out.dbf", "out.csv", "out.vcf"}) {
+    SCOPED_TRACE(target);
+    const std::string script = std::string("mount -t tmpfs -o size=48k tmpfs voll && COUNTRY=049 '") + KORVENDB_PATH +
+                               "' export d/adressen.dbf voll/" + target + " 2>err.txt; echo \\$?; ls voll";
+    FILE* p = popen(("unshare -rm sh -c \"" + script + "\"").c_str(), "r");
+    std::string out;
+    char buf[512];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+    EXPECT_EQ(out, "1\n") << "exit code, then what is left in the directory";
+    EXPECT_NE(ReadFileBytes("err.txt").find("Datenträger voll"), std::string::npos) << ReadFileBytes("err.txt");
+  }
+}
+
+// The dates of the sample, typed without leading zeros in a semicolon file: refused and
+// listed without --cut, stored as the days they name with it, and another dBase reader reads
+// the whole card file afterwards.
+TEST_F(ExchangeTest, KorvendbStoresForeignDatesAsTheDaysTheyName) {
+  ASSERT_EQ(Korvendb("create n.dbf").code, 0);
+  WriteFileBytes("geb.csv", "Name;Geb. Datum;E-Mail\r\nA;1.1.1960;a@b.de\r\nB;1.12.1960;\r\nC;14.3.75;\r\n"
+                            "D;31.2.1960;\r\n;;\r\n");
+  const std::string before = ReadFileBytes("n.dbf");
+  ToolRun refused = Korvendb("import n.dbf geb.csv");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("Spalte \"E-Mail\" ist mit keinem Kartenfeld verbunden"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("Datensatz 4, Geb. Datum: \"31.2.1960\" ist kein gültiges Datum"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(ReadFileBytes("n.dbf"), before);
+  ToolRun cut = Korvendb("import n.dbf geb.csv --cut");
+  ASSERT_EQ(cut.code, 0) << cut.err;
+  EXPECT_NE(cut.out.find("Importiert: 4 Karten"), std::string::npos) << cut.out;
+  EXPECT_EQ(Korvendb("check n.dbf").code, 0);
+  if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0) GTEST_SKIP() << "dbfread fehlt";
+  WriteFileBytes("read.py",
+                 "import dbfread\n"
+                 "for r in dbfread.DBF('n.dbf', encoding='cp1252', char_decode_errors='strict'):\n"
+                 "    print(r['FELD10'].strip(), r['DATUM'], (r['MEMO'] or '').strip())\n");
+  ASSERT_EQ(std::system("/usr/bin/python3 read.py > dbf.txt 2>dbf.err"), 0) << ReadFileBytes("dbf.err");
+  const std::string centuryOf75 = std::to_string(engine::CenturyBase() / 100);
+  EXPECT_EQ(ReadFileBytes("dbf.txt"), "A 1960-01-01 E-Mail: a@b.de\nB 1960-12-01 \nC " + centuryOf75 +
+                                          "75-03-14 \nD None \n");
 }
 
 }  // namespace
@@ -630,7 +848,7 @@ TEST_F(ExchangeTest, ExportsOpenInOtherPrograms) {
   if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0) {
     WriteFileBytes("read.py",
                    "import dbfread\n"
-                   "t = dbfread.DBF('out.DBF', encoding='cp1252', char_decode_errors='strict')\n"
+                   "t = dbfread.DBF('out.dbf', encoding='cp1252', char_decode_errors='strict')\n"
                    "for r in t:\n"
                    "    print(r['NAME'] + '\\t' + (r['MEMO'] or '').split('\\r\\n')[0])\n");
     ASSERT_EQ(std::system("/usr/bin/python3 read.py > dbf.txt 2>dbf.err"), 0) << ReadFileBytes("dbf.err");
@@ -642,7 +860,13 @@ TEST_F(ExchangeTest, ExportsOpenInOtherPrograms) {
   std::filesystem::copy_file("out.txt", "text.csv");
   const std::string lo = "HOME=" + dir.path() + " soffice -env:UserInstallation=file://" + dir.path() +
                          "/lo --headless --convert-to 'csv:Text - txt - csv (StarCalc):9,34,76' --outdir conv ";
-  ASSERT_EQ(std::system((lo + "--infilter='CSV:44,34,76,1' out.csv >lo.log 2>&1").c_str()), 0);
+  // The dBase export with its memo file beside it (out.dbf, out.dbt): Calc shows the memos.
+  ASSERT_EQ(std::system((lo + "--infilter='dBase:1252' out.dbf >>lo.log 2>&1").c_str()), 0);
+  const std::string table = ReadFileBytes("conv/out.csv");
+  EXPECT_NE(table.find("\t" + name + "\t"), std::string::npos) << table.substr(0, 400);
+  EXPECT_NE(table.find(memo), std::string::npos) << ReadFileBytes("lo.log");
+  std::filesystem::remove("conv/out.csv");
+  ASSERT_EQ(std::system((lo + "--infilter='CSV:44,34,76,1' out.csv >>lo.log 2>&1").c_str()), 0);
   ASSERT_EQ(std::system((lo + "--infilter='CSV:44/59,34,1252,1' text.csv >>lo.log 2>&1").c_str()), 0);
   for (const char* file : {"conv/out.csv", "conv/text.csv"}) {
     const std::string csv = ReadFileBytes(file);

@@ -50,7 +50,8 @@ TEST(ExchangeDialogs, ExportStoresTheChoice) {
   d.accept();
   EXPECT_TRUE(asked.empty());
   using platform::profile::GetString;
-  EXPECT_EQ(GetString(ini, "EXPORT", "Dateiname", "", 300), dir.path() + "/karten.DBF");
+  // The dBase table's extension follows the letter case of the name typed (karten.dbf, karten.dbt).
+  EXPECT_EQ(GetString(ini, "EXPORT", "Dateiname", "", 300), dir.path() + "/karten.dbf");
   EXPECT_EQ(GetString(ini, "EXPORT", "Exportformat", "", 300), "DBASE.EDR");
   EXPECT_EQ(GetString(ini, "EXPORT", "Ausgangsdaten", "", 300), "3");
   EXPECT_EQ(GetString(ini, "EXPORT", "Gruppen", "", 300), "5");
@@ -64,7 +65,7 @@ TEST(ExchangeDialogs, ExportStoresTheChoice) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_NE(asked[0].find("Pfad existiert nicht"), std::string::npos);
   EXPECT_TRUE(again.isVisible());
-  EXPECT_EQ(GetString(ini, "EXPORT", "Dateiname", "", 300), dir.path() + "/karten.DBF");
+  EXPECT_EQ(GetString(ini, "EXPORT", "Dateiname", "", 300), dir.path() + "/karten.dbf");
 
   // Every control has a name for screen readers.
   for (QWidget* w : again.findChildren<QWidget*>()) {
@@ -115,7 +116,7 @@ TEST(ExchangeDialogs, ImportConnectsAndRuns) {
             dir.file("quelle.txt"));
 }
 
-// A value too long for its field is shown before anything is imported: "Abbrechen" goes back to
+// A value too long for its field, and a column connected to nothing, are shown before anything is imported: "Abbrechen" goes back to
 // the dialog with nothing imported, "Importieren" imports it cut.
 TEST(ExchangeDialogs, ImportAsksBeforeCuttingAValue) {
   TempDir dir;
@@ -142,7 +143,9 @@ TEST(ExchangeDialogs, ImportAsksBeforeCuttingAValue) {
   d.accept();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0],
-            "Einige Werte passen nicht in ihr Kartenfeld:\rDatensatz 2, Name: \"Schmidt-Oberhausen-Großkrotzenburg-Nord\" "
+            "Einige Werte passen nicht in ihr Kartenfeld:\r"
+            "Spalte \"Ort\" ist mit keinem Kartenfeld verbunden; ihre Werte kommen als Zeilen in die Notiz\r"
+            "Datensatz 2, Name: \"Schmidt-Oberhausen-Großkrotzenburg-Nord\" "
             "ist länger als 30 Zeichen und wird gekürzt\rSollen die Daten trotzdem so importiert werden?"
             "|Importieren|Abbrechen");
   EXPECT_TRUE(runs.empty());
@@ -152,6 +155,7 @@ TEST(ExchangeDialogs, ImportAsksBeforeCuttingAValue) {
   ASSERT_EQ(runs.size(), 1u);
   ASSERT_EQ(runs[0].size(), 2u);
   EXPECT_EQ(runs[0][1].card.Feld10.str(), "Schmidt-Oberhausen-Gro\xDFkrotzen");
+  EXPECT_EQ(runs[0][1].memo, "Ort: K\xF6ln");  // the column left unconnected is kept
   EXPECT_FALSE(d.isVisible());
 }
 

@@ -1,4 +1,5 @@
 #include "exchange/core/export_format.h"
+#include "exchange/core/export_writers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -186,10 +187,7 @@ std::string CompleteTargetPath(const std::string& text, const std::string& start
     name = text.substr(slash + 1);
   }
   if (dir.empty()) dir = startDirectory + "/";
-  if (formatFile == kDBaseFormatFile) {
-    size_t dot = name.rfind('.');
-    name = (dot == std::string::npos ? name : name.substr(0, dot)) + ".DBF";
-  }
+  if (formatFile == kDBaseFormatFile) return DBaseTablePath(dir + name);
   return dir + name;
 }
 

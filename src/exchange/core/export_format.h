@@ -119,7 +119,7 @@ ExportChoice ReadExportChoice(const std::string& iniPath);
 void SaveExportChoice(const std::string& iniPath, const ExportChoice& choice);
 
 // The target path of the dialog's text: an empty directory becomes the start directory, and
-// the format file "DBASE.EDR" (this case) makes the extension ".DBF".
+// the format file "DBASE.EDR" (this case) makes it a dBase table name (DBaseTablePath).
 std::string CompleteTargetPath(const std::string& text, const std::string& startDirectory,
                                const std::string& formatFile);
 

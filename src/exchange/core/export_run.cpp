@@ -24,6 +24,19 @@ bool OpenInSomeArea(const std::string& path) {
   return false;
 }
 
+// Whether the target's file system has no room left: a write that failed there failed for it.
+bool NoRoomLeft(const std::string& dir) {
+  std::error_code ec;
+  const std::filesystem::space_info space = std::filesystem::space(dir.empty() ? "." : dir, ec);
+  return !ec && space.available < (1u << 20);
+}
+
+// A failed export leaves no half-written file behind that another program would take as whole.
+void RemovePartialTarget(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+}
+
 }  // namespace
 
 ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const cardfile::Collection* collection,
@@ -36,7 +49,7 @@ ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const
     return r;
   }
   const bool dbase = f.formatWord == "dBase";
-  const std::string target = dbase ? engine::os::WithExtension(f.target, "DBF") : f.target;
+  const std::string target = dbase ? DBaseTablePath(f.target) : f.target;
   if (OpenInSomeArea(target) || (dbase && OpenInSomeArea(engine::MemoFileName(target)))) {
     r.messageId = 2019;
     return r;
@@ -108,6 +121,13 @@ ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const
   quiet.NextStep();  // the error, if any, is in the result; going back to the top starts clean
   if (engine::RecCount() > 0) engine::GoTop();
   if (!finished && r.message.empty()) r.message = finishMessage;
+  if ((failed || !finished) && !stopped) {
+    if (NoRoomLeft(dir))
+      r.message = "Datenträger voll: die Exportdatei " + target +
+                  " konnte nicht ganz geschrieben werden und wurde entfernt.";
+    RemovePartialTarget(target);
+    if (dbase) RemovePartialTarget(engine::MemoFileName(target));
+  }
   if (stopped && r.message.empty()) r.message = "Der Export wurde abgebrochen.";
   r.cancelled = stopped;
   r.ok = finished && !failed && !stopped;

@@ -1,6 +1,7 @@
 #include "exchange/core/export_writers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
 
@@ -175,7 +176,11 @@ void TextWriter::AppendRecord(const cardfile::CardRecord& card, std::string& out
       else value = TrimRight(std::move(value));
       if (f_.oem) value = engine::Cp1252ToCp850(value);
     } else {
-      value = std::string(card.DisplayText(18));
+      // The year with all four digits: a reader (this import among them) must not guess the
+      // century of a birthday. No date keeps the blank display form.
+      value = LongDisplayDate(StoredBirthday(card));
+      if (value.empty()) value = engine::BlankDisplayDate();
+      if (state_.separator.empty()) value.resize(10, ' ');
     }
     if (!first) out += state_.separator;
     out += state_.openQuote;
@@ -227,7 +232,17 @@ DBaseWriter::DBaseWriter(const ExportFormat& f, const CardLabels& labels)
 
 DBaseWriter::~DBaseWriter() { Close(); }
 
-std::string DBaseWriter::TablePath() const { return engine::os::WithExtension(f_.target, "DBF"); }
+std::string DBaseWriter::TablePath() const { return DBaseTablePath(f_.target); }
+
+std::string DBaseTablePath(const std::string& target) {
+  std::string ext = engine::os::Extension(target);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "dbf") return target;
+  const size_t slash = target.rfind('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  const bool small = std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  return engine::os::WithExtension(target, small ? "dbf" : "DBF");
+}
 
 std::vector<engine::FieldDesc> DBaseWriter::Fields() const {
   std::vector<engine::FieldDesc> out;

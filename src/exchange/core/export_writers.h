@@ -113,7 +113,7 @@ class DBaseWriter : public ExportWriter {
 
   // The fields of the new table: folded labels cut to 10 (made unique), then the yes/no block.
   std::vector<engine::FieldDesc> Fields() const;
-  // The target with the extension ".DBF" in place of its own.
+  // The target as DBaseTablePath gives it.
   std::string TablePath() const;
 
  private:
@@ -181,6 +181,12 @@ bool YesNoValue(const cardfile::CardRecord& card, int i);
 // A stored date (YYYYMMDD) as a display date with its four-digit year ("17.05.1970"), which
 // the import and the engine take without guessing the century; "" for a blank date.
 std::string LongDisplayDate(const std::string& stored);
+
+// The table a dBase export writes for the name the user gave: a name ending in .dbf (any case)
+// stays as given; another extension is replaced by .dbf, or .DBF when the name has no small
+// letter. The memo file follows the table's letter case (x.dbf gets x.dbt), which other dBase
+// readers on Linux need to find it.
+std::string DBaseTablePath(const std::string& target);
 
 // Message texts of the writers (UTF-8).
 std::string CannotCreateText(const std::string& path);

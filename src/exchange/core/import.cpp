@@ -56,13 +56,51 @@ bool IsDBaseTable(const std::string& path) {
   return ok;
 }
 
-// RFC 4180: fields separated by commas, quoted fields may hold commas, line ends and doubled
-// quotes. Every record as its fields (UTF-8).
-std::vector<std::vector<std::string>> ReadCsv(const std::string& bytes) {
+bool IsUtf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    if (more < 0 || (more == 1 && c < 0xC2)) return false;
+    if (i + more >= s.size() + (more ? 0 : 1)) return false;
+    for (int k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+// The separator of a CSV file: of ",", ";" and tab the one the header line holds most often
+// outside quotes (German Outlook and Excel write ";"); a line with none of them is one column.
+char CsvSeparator(const std::string& bytes, size_t start) {
+  int commas = 0, semicolons = 0, tabs = 0;
+  bool quoted = false;
+  for (size_t i = start; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '"') quoted = !quoted;
+    else if (quoted) continue;
+    else if (c == '\r' || c == '\n') break;
+    else if (c == ',') ++commas;
+    else if (c == ';') ++semicolons;
+    else if (c == '\t') ++tabs;
+  }
+  if (semicolons > commas && semicolons >= tabs) return ';';
+  if (tabs > commas && tabs > semicolons) return '\t';
+  return ',';
+}
+
+// RFC 4180 with the separator of the header line: quoted fields may hold separators, line ends
+// and doubled quotes. A UTF-8 byte-order mark is skipped; a file that is not UTF-8 is read as
+// Windows-1252. Every record as its fields (UTF-8).
+std::vector<std::vector<std::string>> ReadCsv(const std::string& raw) {
+  size_t i = 0;
+  if (raw.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+  std::string converted;
+  if (!IsUtf8(raw)) converted = engine::Cp1252ToUtf8(std::string_view(raw).substr(i)), i = 0;
+  const std::string& bytes = converted.empty() ? raw : converted;
+  const char separator = CsvSeparator(bytes, i);
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> row(1);
-  size_t i = 0;
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
   bool quoted = false, any = false;
   for (; i < bytes.size(); ++i) {
     char c = bytes[i];
@@ -78,7 +116,7 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& bytes) {
     } else if (c == '"') {
       quoted = true;
       any = true;
-    } else if (c == ',') {
+    } else if (c == separator) {
       row.emplace_back();
       any = true;
     } else if (c == '\r' || c == '\n') {
@@ -94,6 +132,27 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& bytes) {
   if (any || !row.back().empty()) rows.push_back(row);
   return rows;
 }
+
+// Whether the bytes are a text at all: files of other kinds (a WordPerfect document, a PDF,
+// an office or zip file) start with their own mark, and binary files are full of control
+// bytes. A stray NUL inside a value is no reason to refuse a file; it is listed with the values.
+bool LooksLikeText(const std::string& bytes) {
+  for (const char* mark : {"%PDF-", "\xFFWPC", "PK\x03\x04", "\xD0\xCF\x11\xE0", "{\\rtf"})
+    if (bytes.compare(0, std::strlen(mark), mark) == 0) return false;
+  const size_t sample = std::min<size_t>(bytes.size(), 64 * 1024);
+  size_t control = 0;
+  for (size_t i = 0; i < sample; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != 0x1A) ++control;
+  }
+  return control <= std::max<size_t>(8, sample / 100);
+}
+
+std::string NoSourceText(const std::string& path) {
+  return "Die Datei ist weder Text noch eine dBase-Tabelle und kann nicht importiert werden: " + path;
+}
+
+bool Blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 }  // namespace
 
@@ -206,10 +265,25 @@ bool LoadImportSource(const std::string& path, ImportSource::Kind kind, const Ca
     engine::CloseDbf(t);
   } else if (kind == Kind::kVcard) {
     s.names = TargetNames(labels);
+    std::string bytes;
+    if (platform::ReadFileBytes(path, &bytes) != 0) {
+      *message = CannotReadText(path);
+      return false;
+    }
+    std::string upper = bytes;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!LooksLikeText(bytes) || upper.find("BEGIN:VCARD") == std::string::npos) {
+      *message = "Die Datei enthält keine vCard und kann nicht importiert werden: " + path;
+      return false;
+    }
   } else {
     std::string bytes;
     if (platform::ReadFileBytes(path, &bytes) != 0) {
       *message = CannotReadText(path);
+      return false;
+    }
+    if (!LooksLikeText(bytes)) {
+      *message = NoSourceText(path);
       return false;
     }
     if (kind == Kind::kCsv) {
@@ -246,6 +320,46 @@ bool LoadImportSource(const std::string& path, ImportSource::Kind kind, const Ca
 
 // ---- connections ----
 
+namespace {
+
+// Column names of the exports of Outlook (English and German), Google Contacts, Thunderbird and
+// Apple, and the card field each feeds (Windows-1252, compared folded). Business before home:
+// a card holds one address and its telephone 1 is the office's; the column not taken keeps its
+// values in the memo.
+struct KnownHeader {
+  const char* name;
+  int target;
+};
+const KnownHeader kKnownHeaders[] = {
+    {"Company", 1}, {"Firma", 1}, {"Organization", 1}, {"Organisation", 1},
+    {"Organization 1 - Name", 1}, {"Unternehmen", 1}, {"Company Name", 1},
+    {"Department", 3}, {"Organization 1 - Department", 3},
+    {"Business Street", 4}, {"Stra\xDF" "e gesch\xE4" "ftlich", 4}, {"Work Address", 4},
+    {"Address 1 - Street", 4}, {"Home Street", 4}, {"Stra\xDF" "e privat", 4}, {"Home Address", 4},
+    {"Street", 4}, {"Stra\xDF" "e", 4},
+    {"Business Postal Code", 5}, {"Postleitzahl gesch\xE4" "ftlich", 5}, {"Work ZipCode", 5},
+    {"Address 1 - Postal Code", 5}, {"Home Postal Code", 5}, {"Postleitzahl privat", 5},
+    {"Home ZipCode", 5}, {"Postal Code", 5}, {"Postleitzahl", 5}, {"ZIP", 5},
+    {"Business City", 6}, {"Ort gesch\xE4" "ftlich", 6}, {"Work City", 6}, {"Address 1 - City", 6},
+    {"Home City", 6}, {"Ort privat", 6}, {"City", 6}, {"Stadt", 6},
+    {"Title", 7}, {"Name Prefix", 7}, {"Prefix", 7},
+    {"Suffix", 8}, {"Name Suffix", 8},
+    {"First Name", 9}, {"Given Name", 9},
+    {"Last Name", 10}, {"Nachname", 10}, {"Family Name", 10}, {"Surname", 10},
+    {"Customer ID", 12}, {"Kundennummer", 12},
+    {"Business Phone", 13}, {"Telefon gesch\xE4" "ftlich", 13}, {"Work Phone", 13},
+    {"Phone 1 - Value", 13}, {"Phone", 13}, {"Telefon", 13},
+    {"Business Fax", 14}, {"Fax gesch\xE4" "ftlich", 14}, {"Fax Number", 14}, {"Fax", 14},
+    {"Mobile Phone", 15}, {"Mobiltelefon", 15}, {"Mobile Number", 15}, {"Mobile", 15}, {"Handy", 15},
+    {"Home Phone", 16}, {"Telefon privat", 16}, {"Phone 2 - Value", 16},
+    {"Home Fax", 17}, {"Fax privat", 17},
+    {"Birthday", 18}, {"Geburtstag", 18}, {"Geburtsdatum", 18},
+    {"Notes", 33}, {"Notizen", 33}, {"Note", 33}, {"Notiz", 33},
+};
+
+}  // namespace
+
+
 Connections ConnectByName(const ImportSource& source, const CardLabels& labels) {
   Connections c{};
   std::vector<std::string> targets = TargetNames(labels);
@@ -259,12 +373,30 @@ Connections ConnectByName(const ImportSource& source, const CardLabels& labels) 
     if (s == cardfile::Fold(cardfile::kCardFields[t <= 32 ? t - 1 : 32].name)) return true;
     return t == 31 && s == "GESCH";
   };
+  // Google writes the whole name as "Name" beside "Family Name": a column that holds only the
+  // family name wins the card's name field.
+  for (const char* family : {"Family Name", "Last Name", "Nachname", "Surname"})
+    for (size_t m = 0; m < source.names.size() && !c[9]; ++m)
+      if (cardfile::Fold(source.names[m]) == cardfile::Fold(family)) c[9] = static_cast<int>(m) + 1;
   for (int t = 1; t <= kImportTargets; ++t)
-    for (size_t m = 0; m < source.names.size(); ++m)
+    for (size_t m = 0; m < source.names.size() && !c[t - 1]; ++m)
       if (matches(source.names[m], t)) {
         c[t - 1] = static_cast<int>(m) + 1;
         break;
       }
+  // Then the headers other address books write, for the targets still free; the first name of
+  // the table that the source has wins, and a column feeds one target only.
+  for (const KnownHeader& h : kKnownHeaders) {
+    if (c[h.target - 1]) continue;
+    const std::string wanted = cardfile::Fold(h.name);
+    for (size_t m = 0; m < source.names.size(); ++m) {
+      const int column = static_cast<int>(m) + 1;
+      if (cardfile::Fold(source.names[m]) != wanted) continue;
+      if (std::find(c.begin(), c.end(), column) != c.end()) continue;
+      c[h.target - 1] = column;
+      break;
+    }
+  }
   return c;
 }
 
@@ -314,8 +446,49 @@ bool ParseConnections(const std::string& map, const ImportSource& source, const 
 
 // ---- storing ----
 
+std::string CardText(const std::string& utf8, std::string* foreign) {
+  std::string text = engine::Utf8ToCp1252(utf8);
+  if (engine::Cp1252ToUtf8(text) != utf8) *foreign = utf8;
+  else foreign->clear();
+  return text;
+}
+
+namespace {
+
+void AppendMemoLine(std::string& memo, const std::string& line) {
+  if (!memo.empty()) memo += "\r\n";
+  memo += line;
+}
+
+// A NUL byte ends a text in every reader of the card file: it is dropped and noted.
+std::string WithoutNul(std::string v, int target, ImportedCard& out) {
+  if (v.find('\0') == std::string::npos) return v;
+  out.changed.push_back({target, v, Misfit::kNul});
+  v.erase(std::remove(v.begin(), v.end(), '\0'), v.end());
+  return v;
+}
+
+// The memo's last check, once every line is in.
+void FitMemo(ImportedCard& card) {
+  if (card.memo.size() <= kMemoCapacity) return;
+  card.changed.push_back({33, card.memo, Misfit::kMemoTooLong});
+  card.memo.resize(kMemoCapacity);
+}
+
+}  // namespace
+
+void KeepUnconnected(ImportedCard& card, const std::string& column, const std::string& value,
+                     const std::string& foreign) {
+  if (Blank(value)) return;
+  std::string v = WithoutNul(TrimBlanks(value), 33, card);
+  card.changed.push_back({0, v, Misfit::kUnconnected, TrimBlanks(column)});
+  if (!foreign.empty()) card.changed.push_back({33, foreign, Misfit::kCharacter});
+  AppendMemoLine(card.memo, TrimBlanks(column) + ": " + v);
+  FitMemo(card);
+}
+
 ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::vector<char>& types,
-                            const Connections& connections, bool oem) {
+                            const Connections& connections, bool oem, const std::vector<std::string>& foreign) {
   ImportedCard out;
   cardfile::CardRecord& card = out.card;
   std::memset(&card, 0, sizeof card);
@@ -326,20 +499,26 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
     if (m < 1 || m > static_cast<int>(values.size())) continue;
     std::string v = values[m - 1];
     if (oem) v = engine::Cp850ToCp1252(v);
+    if (static_cast<size_t>(m) <= foreign.size() && !foreign[m - 1].empty())
+      out.changed.push_back({t, foreign[m - 1], Misfit::kCharacter});
+    v = WithoutNul(v, t, out);
     if (t <= 17) {
       const size_t width = cardfile::kCardFields[t - 1].length;
       // Blanks after the text (a dBase field's padding) are no loss.
       if (TrimTrailingBlanks(v).size() > width) out.changed.push_back({t, v});
       card.SetDisplayField(t, v.substr(0, width));
     } else if (t == 18) {
-      const std::string given = v;
-      // A dBase date field holds the stored form; it becomes the display date.
-      if (static_cast<size_t>(m) <= types.size() && types[m - 1] == 'D' && TrimBlanks(v).size() == 8)
-        v = LongDisplayDate(v);
-      if (engine::IsValidDate(v)) card.DATUM = v.substr(0, 10);
-      // The empty date ("  .  .  ", as the exports write it) has no digit: nothing is lost.
-      else if (std::any_of(given.begin(), given.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-        out.changed.push_back({t, given});
+      // A date is read as people write it and held with its four-digit year, so the century
+      // it came with is the one stored. A dBase date field holds the stored form itself.
+      const std::string given = TrimBlanks(v);
+      std::string stored;
+      const bool dbaseDate = static_cast<size_t>(m) <= types.size() && types[m - 1] == 'D';
+      // The empty date ("  .  .  ", as the exports write it) holds no digit: nothing is lost.
+      if (given.find_first_not_of(" ./-") == std::string::npos) continue;
+      if (dbaseDate ? engine::IsStoredDate(given) && (stored = given, true) : engine::ReadWrittenDate(given, &stored))
+        card.DATUM = LongDisplayDate(stored);
+      else
+        out.changed.push_back({t, v, Misfit::kNoDate});
     } else if (t <= 31) {
       char c = v.empty() ? ' ' : v[0];
       // "T" is what the text and dBase exports write for yes.
@@ -356,11 +535,12 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
       // A number beyond 32 bits would come out as another number: it stores 0 like any text.
       bool number = !s.empty() && *end == 0 && errno == 0 && n >= INT32_MIN && n <= INT32_MAX;
       card.Privat = number ? static_cast<int32_t>(n) : 0;
-      if (!number && !s.empty()) out.changed.push_back({t, v});
+      if (!number && !s.empty()) out.changed.push_back({t, v, Misfit::kNotANumber});
     } else {
       out.memo = TrimBlanks(v);
     }
   }
+  FitMemo(out);
   return out;
 }
 
@@ -368,29 +548,82 @@ std::string ChangedValuesText(const std::vector<ImportedCard>& cards, const Card
   const std::vector<std::string> targets = TargetNames(labels);
   std::string text;
   size_t lines = 0, more = 0;
+  auto add = [&](const std::string& line) {
+    if (lines == maxLines) {
+      ++more;
+      return;
+    }
+    text += (lines ? "\r" : "") + line;
+    ++lines;
+  };
+  // Columns connected to nothing, once each, in the order they are first met.
+  std::vector<std::string> columns;
+  for (const ImportedCard& card : cards)
+    for (const ChangedValue& c : card.changed)
+      if (c.reason == Misfit::kUnconnected && std::find(columns.begin(), columns.end(), c.column) == columns.end()) {
+        columns.push_back(c.column);
+        add("Spalte \"" + engine::Cp1252ToUtf8(c.column) +
+            "\" ist mit keinem Kartenfeld verbunden; ihre Werte kommen als Zeilen in die Notiz");
+      }
   for (size_t r = 0; r < cards.size(); ++r)
     for (const ChangedValue& c : cards[r].changed) {
-      if (lines == maxLines) {
-        ++more;
-        continue;
+      if (c.reason == Misfit::kUnconnected) continue;
+      std::string value = c.reason == Misfit::kNul ? c.value : TrimBlanks(c.value);
+      std::replace(value.begin(), value.end(), '\0', ' ');
+      // Names and values are Windows-1252 like the card (a foreign character's value is UTF-8
+      // already); the message is UTF-8.
+      if (c.reason != Misfit::kCharacter) {
+        if (value.size() > 60) value = value.substr(0, 57) + "...";
+        value = engine::Cp1252ToUtf8(value);
+      } else if (value.size() > 60) {
+        size_t cut = 57;
+        while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+        value = value.substr(0, cut) + "...";
       }
-      std::string value = TrimBlanks(c.value);
-      if (value.size() > 60) value = value.substr(0, 57) + "...";
-      // Names and values are Windows-1252 like the card; the message is UTF-8.
       std::string line = "Datensatz " + std::to_string(r + 1) + ", " +
                          engine::Cp1252ToUtf8(TrimBlanks(targets[static_cast<size_t>(c.target - 1)])) + ": \"" +
-                         engine::Cp1252ToUtf8(value) + "\" ";
-      if (c.target <= 17)
-        line += "ist länger als " + std::to_string(cardfile::kCardFields[c.target - 1].length) +
-                " Zeichen und wird gekürzt";
-      else if (c.target == 18) line += "ist kein gültiges Datum; das Datum bleibt leer";
-      else line += "ist keine ganze Zahl; gespeichert wird 0";
-      text += (lines ? "\r" : "") + line;
-      ++lines;
+                         value + "\" ";
+      switch (c.reason) {
+        case Misfit::kTooLong:
+          line += "ist länger als " + std::to_string(cardfile::kCardFields[c.target - 1].length) +
+                  " Zeichen und wird gekürzt";
+          break;
+        case Misfit::kNoDate: line += "ist kein gültiges Datum; das Datum bleibt leer"; break;
+        case Misfit::kNotANumber: line += "ist keine ganze Zahl; gespeichert wird 0"; break;
+        case Misfit::kCharacter:
+          line += "enthält Zeichen, die die Kartei nicht aufnehmen kann; sie werden zu \"?\"";
+          break;
+        case Misfit::kNul: line += "enthält ein NUL-Zeichen; es wird weggelassen"; break;
+        case Misfit::kMemoTooLong:
+          line += "ist länger als " + std::to_string(kMemoCapacity) + " Zeichen und wird gekürzt";
+          break;
+        case Misfit::kUnconnected: break;
+      }
+      add(line);
     }
   if (more) text += "\r... und " + std::to_string(more) + " weitere";
   return text;
 }
+
+namespace {
+
+// One source record into a card, with every column that feeds no target kept in the memo.
+// A record whose values are all blank is no card.
+void TakeRecord(const ImportSource& source, const Connections& connections, bool oem,
+                const std::vector<std::string>& values, const std::vector<std::string>& foreign,
+                std::vector<ImportedCard>* cards) {
+  if (std::all_of(values.begin(), values.end(), Blank)) return;
+  ImportedCard card = StoreOneRecord(values, source.types, connections, oem, foreign);
+  for (size_t m = 0; m < values.size(); ++m) {
+    if (std::find(connections.begin(), connections.end(), static_cast<int>(m) + 1) != connections.end()) continue;
+    const std::string column = m < source.names.size() ? source.names[m] : "Feld" + std::to_string(m + 1);
+    KeepUnconnected(card, column, oem ? engine::Cp850ToCp1252(values[m]) : values[m],
+                    m < foreign.size() ? foreign[m] : std::string());
+  }
+  cards->push_back(std::move(card));
+}
+
+}  // namespace
 
 bool ReadImportCards(const ImportSource& source, const Connections& connections, bool oem,
                      const CardLabels& labels, std::vector<ImportedCard>* cards, std::string* message) {
@@ -424,7 +657,7 @@ bool ReadImportCards(const ImportSource& source, const Connections& connections,
           }
         }
       }
-      cards->push_back(StoreOneRecord(values, source.types, connections, oem));
+      TakeRecord(source, connections, oem, values, {}, cards);
     }
     if (memo) engine::CloseMemo(memo);
     if (t.state != engine::DbfState::Closed) engine::CloseDbf(t);
@@ -440,15 +673,34 @@ bool ReadImportCards(const ImportSource& source, const Connections& connections,
     *message = CannotReadText(source.path);
     return false;
   }
+  // UTF-8 values into the card's Windows-1252, each character it cannot hold noted.
+  auto convert = [](const std::vector<std::string>& utf8, std::vector<std::string>* values,
+                    std::vector<std::string>* foreign) {
+    values->resize(utf8.size());
+    foreign->resize(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) (*values)[i] = CardText(utf8[i], &(*foreign)[i]);
+  };
+  std::vector<std::string> values, foreign;
   if (source.kind == Kind::kVcard) {
-    for (auto& values : ReadVcards(bytes, labels)) cards->push_back(StoreOneRecord(values, {}, connections, oem));
+    for (const VcardValues& v : ReadVcards(bytes, labels)) {
+      convert(v.values, &values, &foreign);
+      const size_t before = cards->size();
+      TakeRecord(source, connections, oem, values, foreign, cards);
+      if (cards->size() == before) continue;
+      // What a vCard holds beyond the card's fields goes into the memo, labelled.
+      for (const auto& [label, value] : v.extras) {
+        std::string unfit;
+        std::string text = CardText(value, &unfit);
+        KeepUnconnected(cards->back(), engine::Utf8ToCp1252(label), text, unfit);
+      }
+    }
     return true;
   }
   if (source.kind == Kind::kCsv) {
     auto rows = ReadCsv(bytes);
     for (size_t r = 1; r < rows.size(); ++r) {
-      for (std::string& v : rows[r]) v = engine::Utf8ToCp1252(v);
-      cards->push_back(StoreOneRecord(rows[r], {}, connections, oem));
+      convert(rows[r], &values, &foreign);
+      TakeRecord(source, connections, oem, values, foreign, cards);
     }
     return true;
   }
@@ -458,7 +710,7 @@ bool ReadImportCards(const ImportSource& source, const Connections& connections,
   std::string value;
   if (l.header)
     for (int j = 1; j <= n; ++j) reader.Read(j, n, l.headerSeparator, &value);
-  std::vector<std::string> values(n, " ");
+  values.assign(n, " ");
   while (!reader.AtEnd()) {
     bool any = false;
     for (int j = 1; j <= n; ++j) {
@@ -466,7 +718,7 @@ bool ReadImportCards(const ImportSource& source, const Connections& connections,
       if (!value.empty()) any = true;
       values[j - 1] = value.empty() ? " " : value;
     }
-    if (any) cards->push_back(StoreOneRecord(values, {}, connections, oem));
+    if (any) TakeRecord(source, connections, oem, values, {}, cards);
   }
   return true;
 }
@@ -544,6 +796,15 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
     engine::Select(saved);
     return result;
   }
+  // Nothing of the import counts until all of it is in: a killed process leaves the card file
+  // as it was (the next opening cuts it back).
+  if (!engine::BeginAppendRun()) {
+    result.message = engine::Cp850ToUtf8(engine::TakeDbErrorText());
+    engine::Select(area);
+    engine::Use("", nullptr, 0);
+    engine::Select(saved);
+    return result;
+  }
   engine::WorkArea* wa = engine::CurrentWorkArea();
   mark.records = engine::RecCount();
   const uint16_t headerLength = wa->table.headerLength, recordLength = wa->table.recordLength;
@@ -561,7 +822,7 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
       break;
     }
   }
-  if (!quiet.failed() && !result.cancelled) engine::CommitArea();
+  if (!quiet.failed() && !result.cancelled) engine::EndAppendRun();
   const bool failed = quiet.failed() || result.cancelled;
   if (quiet.failed()) result.message = engine::Cp850ToUtf8(engine::TakeDbErrorText());
   engine::Select(area);
@@ -570,6 +831,7 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
   if (failed) {
     engine::EngineRun restoring;
     bool restored = Restore(cardTablePath, memoPath, mark, indexSlots, headerLength, recordLength);
+    if (restored) engine::AbandonAppendRun(cardTablePath);
     if (!restored && result.message.empty()) result.message = "Die Kartei konnte nicht zurückgesetzt werden.";
     result.appended = 0;
     return result;

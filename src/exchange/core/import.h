@@ -73,11 +73,25 @@ Connections ConnectByName(const ImportSource& source, const CardLabels& labels);
 bool ParseConnections(const std::string& map, const ImportSource& source, const CardLabels& labels,
                       Connections* connections, std::string* message);
 
-// A source value the card could not take as it stands: a text longer than its field (cut), a
-// "Privat" value that is no whole number in range (0) or a date that is not valid (empty).
+// What the card file cannot hold as the source gives it. Each is listed before anything is
+// stored; stored anyway (the user's "Importieren", korvendb --cut) it becomes:
+//   kTooLong      a text longer than its field: cut to the width
+//   kNotANumber   "Privat" that is no whole number in 32 bits: 0
+//   kNoDate       a date that is not a real day written as people write dates: empty
+//   kCharacter    a character outside Windows-1252 ("Ayşe", "Łódź", emoji): "?"
+//   kNul          a NUL byte inside a value: dropped
+//   kMemoTooLong  a memo beyond what a memo holds: cut
+//   kUnconnected  a source column connected to no card field: a "Name: Wert" line in the memo
+enum class Misfit { kTooLong, kNotANumber, kNoDate, kCharacter, kNul, kMemoTooLong, kUnconnected };
+
+// The most a card's memo holds (bytes, Windows-1252).
+constexpr size_t kMemoCapacity = 65000;
+
 struct ChangedValue {
-  int target;         // 1-33
-  std::string value;  // as in the source (Windows-1252)
+  int target;         // 1-33; 0 for a column connected to nothing
+  std::string value;  // as in the source: Windows-1252, UTF-8 for kCharacter
+  Misfit reason = Misfit::kTooLong;
+  std::string column;  // kUnconnected: the source column's name (Windows-1252)
 };
 
 struct ImportedCard {
@@ -87,8 +101,9 @@ struct ImportedCard {
 };
 
 // The changed values of the cards, one line each ("Datensatz 3, Firma 1: "…" ist länger als 30
-// Zeichen und wird gekürzt"), numbered by the source record; at most maxLines lines, then how
-// many more. Empty when every value fits. UTF-8.
+// Zeichen und wird gekürzt"), numbered by the source record; the columns connected to nothing
+// come first, once each. At most maxLines lines, then how many more. Empty when every value
+// fits. UTF-8.
 std::string ChangedValuesText(const std::vector<ImportedCard>& cards, const CardLabels& labels, size_t maxLines);
 
 // Reads every record of the source and stores it into a card (oem: values from code page 850).
@@ -96,9 +111,20 @@ bool ReadImportCards(const ImportSource& source, const Connections& connections,
                      const CardLabels& labels, std::vector<ImportedCard>* cards, std::string* message);
 
 // Store one record: the values of the source entries into a cleared card; what did not fit
-// is noted in the card's changed values.
+// is noted in the card's changed values. foreign: for a value that came as UTF-8 with a
+// character Windows-1252 cannot hold, that UTF-8 text (else empty or missing).
 ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::vector<char>& types,
-                            const Connections& connections, bool oem);
+                            const Connections& connections, bool oem,
+                            const std::vector<std::string>& foreign = {});
+
+// Windows-1252 of a UTF-8 text; when a character has no place there, *foreign gets the UTF-8
+// text (else it is cleared).
+std::string CardText(const std::string& utf8, std::string* foreign);
+
+// A source column connected to no card field: its value goes into the card's memo as a
+// "Name: Wert" line and is noted. Blank values are no loss. value Windows-1252; foreign as above.
+void KeepUnconnected(ImportedCard& card, const std::string& column, const std::string& value,
+                     const std::string& foreign = {});
 
 // Appends the cards to the card table open in the current work area (with its indexes); the
 // progress callback may stop the import (returns false), which takes back what was appended.

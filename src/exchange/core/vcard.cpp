@@ -216,24 +216,29 @@ std::string At(const std::vector<std::string>& v, size_t i) { return i < v.size(
 
 }  // namespace
 
-std::vector<std::vector<std::string>> ReadVcards(const std::string& text, const CardLabels& labels) {
-  std::vector<std::vector<std::string>> cards;
+std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& labels) {
+  std::vector<VcardValues> cards;
   std::vector<std::string> values;
+  std::vector<std::pair<std::string, std::string>> extras;
   bool inCard = false;
   bool anyTel[6] = {};
-  auto set = [&](int target, const std::string& utf8) { values[target - 1] = engine::Utf8ToCp1252(utf8); };
+  auto set = [&](int target, const std::string& utf8) { values[target - 1] = utf8; };
+  auto extra = [&](const std::string& label, const std::string& utf8) {
+    if (!Trim(utf8).empty()) extras.emplace_back(label, Trim(utf8));
+  };
   for (const std::string& line : Unfold(text)) {
     Property p = Parse(line);
     if (p.name == "BEGIN" && Upper(p.value) == "VCARD") {
       inCard = true;
       values.assign(kImportTargets, "");
+      extras.clear();
       for (int t = 19; t <= 31; ++t) values[t - 1] = "N";
       std::fill(std::begin(anyTel), std::end(anyTel), false);
       continue;
     }
     if (!inCard) continue;
     if (p.name == "END") {
-      cards.push_back(values);
+      cards.push_back({values, extras});
       inCard = false;
       continue;
     }
@@ -265,6 +270,17 @@ std::vector<std::vector<std::string>> ReadVcards(const std::string& text, const 
     } else if (p.name == "ORG") {
       set(1, At(parts, 0));
       if (parts.size() > 1) set(3, At(parts, 1));
+      for (size_t i = 2; i < parts.size(); ++i) extra("Organisationseinheit", parts[i]);
+    } else if (p.name == "EMAIL") {
+      extra("E-Mail", At(parts, 0));
+    } else if (p.name == "URL") {
+      extra("Webseite", raw);
+    } else if (p.name == "TITLE") {
+      extra("Position", At(parts, 0));
+    } else if (p.name == "ROLE") {
+      extra("Funktion", At(parts, 0));
+    } else if (p.name == "NICKNAME") {
+      extra("Spitzname", At(parts, 0));
     } else if (p.name == "X-KORVEN-FIRMA2") {
       set(2, At(parts, 0));
     } else if (p.name == "ADR") {
@@ -273,6 +289,20 @@ std::vector<std::vector<std::string>> ReadVcards(const std::string& text, const 
         set(4, At(parts, 2));
         set(6, At(parts, 3));
         set(5, At(parts, 5));
+      } else {
+        // A further address has no field of its own: one line in the memo,
+        // "Straße, PLZ Ort, Region, Land".
+        auto part = [&](size_t i) {
+          std::string t = Trim(At(parts, i));
+          std::replace(t.begin(), t.end(), '\r', ' ');
+          std::replace(t.begin(), t.end(), '\n', ' ');
+          return t;
+        };
+        std::string town = Trim(part(5) + " " + part(3));
+        std::string line;
+        for (const std::string& piece : {part(0), part(1), part(2), town, part(4), part(6)})
+          if (!piece.empty()) line += (line.empty() ? "" : ", ") + piece;
+        extra(HasParam(p, "HOME") ? "Adresse privat" : HasParam(p, "WORK") ? "Adresse gesch\xC3\xA4" "ftlich" : "Adresse", line);
       }
     } else if (p.name == "TEL") {
       bool fax = HasParam(p, "FAX"), cell = HasParam(p, "CELL"), home = HasParam(p, "HOME");
@@ -291,6 +321,8 @@ std::vector<std::vector<std::string>> ReadVcards(const std::string& text, const 
       d.erase(std::remove(d.begin(), d.end(), '-'), d.end());
       if (d.size() >= 8 && std::all_of(d.begin(), d.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
         values[17] = LongDisplayDate(d.substr(0, 8));
+      else
+        values[17] = At(parts, 0);  // listed as no date, never dropped unseen
     } else if (p.name == "NOTE") {
       set(33, At(Components(raw, '\x01'), 0));
     } else if (p.name == "X-KORVEN-INFO") {
@@ -300,8 +332,10 @@ std::vector<std::vector<std::string>> ReadVcards(const std::string& text, const 
     } else if (p.name == "CATEGORIES") {
       for (const std::string& c : Components(raw, ',')) {
         std::string name = engine::Utf8ToCp1252(c);
+        bool known = false;
         for (int g = 1; g <= kGroups; ++g)
-          if (!name.empty() && Trim(labels.groups[g - 1]) == Trim(name)) values[19 + g - 1] = "J";
+          if (!name.empty() && Trim(labels.groups[g - 1]) == Trim(name)) values[19 + g - 1] = "J", known = true;
+        if (!known) extra("Kategorie", c);
       }
     } else if (p.name == "X-KORVEN-ERINNERN") {
       values[18] = p.value == "1" ? "J" : "N";

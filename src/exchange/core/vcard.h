@@ -9,10 +9,11 @@
 //   BDAY    YYYYMMDD                              NOTE the memo
 //   CATEGORIES  the names of the card's groups    X-KORVEN-ERINNERN/-MARKIERT/-GESCHAEFT/-PRIVAT
 //
-// Read back, a vCard gives one value per import target (see import.h), Windows-1252.
+// Read back, a vCard gives one value per import target (see import.h), UTF-8.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cardfile/core/schema.h"
@@ -24,8 +25,15 @@ namespace exchange {
 std::string VcardOfCard(const cardfile::CardRecord& card, const std::string& memo, const CardLabels& labels,
                         const std::string& storedDate);
 
-// Every vCard of a file's text (UTF-8; a 2.1 file's quoted-printable values decoded), each
-// as the values of the 33 import targets in target order ("J"/"N" for yes/no targets).
-std::vector<std::vector<std::string>> ReadVcards(const std::string& text, const CardLabels& labels);
+// One vCard read back: the values of the 33 import targets in target order ("J"/"N" for yes/no
+// targets), and what the card has no field for (e-mail, web address, a further address, job
+// title, organisation units, nickname) as labelled lines for the memo. UTF-8.
+struct VcardValues {
+  std::vector<std::string> values;
+  std::vector<std::pair<std::string, std::string>> extras;  // label, value
+};
+
+// Every vCard of a file's text (UTF-8; a 2.1 file's quoted-printable values decoded).
+std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& labels);
 
 }  // namespace exchange

@@ -1,13 +1,32 @@
 #include "phone/core/telephone.h"
 
+#include "engine/charset.h"
+
 namespace phone {
+
+namespace {
+
+// At most n characters of a UTF-8 text, never cutting a character.
+std::string FirstChars(const std::string& utf8, size_t n) {
+  size_t at = 0, chars = 0;
+  while (at < utf8.size() && chars < n) {
+    ++at;
+    while (at < utf8.size() && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80) ++at;
+    ++chars;
+  }
+  return utf8.substr(0, at);
+}
+
+}  // namespace
 
 void Telephone::Start(const DialCard* card, int chosenField) {
   this->chosenField = chosenField >= 1 && chosenField <= 5 ? chosenField : 0;
   numbers = {};
   if (card)
-    for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = card->numbers[i].substr(0, kNumberEditChars);
-  list = settings_.NumberHistory;
+    for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = FirstChars(card->numbers[i], kNumberEditChars);
+  // The history is kept in the settings file as Windows-1252.
+  list.clear();
+  for (const std::string& n : settings_.NumberHistory) list.push_back(engine::Cp1252ToUtf8(n));
 }
 
 void Telephone::Keypad(int id) {
@@ -28,7 +47,7 @@ void Telephone::DialField(int index) {
 
 void Telephone::DialBox(const std::string& boxText) {
   chosenField = 0;
-  numberBuffer = boxText.substr(0, kNumberBufferChars);
+  numberBuffer = FirstChars(boxText, kNumberBufferChars);
   if (numberBuffer.empty()) return;
   if (list.empty() || list.front() != numberBuffer) list.insert(list.begin(), numberBuffer);
   Dial(numberBuffer);
@@ -45,14 +64,15 @@ void Telephone::AutoDial(const std::string& boxText) {
 }
 
 void Telephone::Dial(const std::string& number) {
-  if (dialOnDesktop) dialOnDesktop(number);
-  else dialler_.Dial(number);
+  const std::string bytes = engine::Utf8ToCp1252(number);
+  if (dialOnDesktop) dialOnDesktop(bytes);
+  else dialler_.Dial(bytes);
 }
 
 void Telephone::BusyAnswer(const std::string& boxText) {
   if (!autoRedial) return;
   std::string number = RedialNumber(boxText);
-  if (!number.empty()) dialler_.Dial(number);
+  if (!number.empty()) dialler_.Dial(engine::Utf8ToCp1252(number));
 }
 
 void Telephone::HangUp() {
@@ -63,7 +83,9 @@ void Telephone::HangUp() {
 }
 
 void Telephone::Accept() {
-  std::vector<std::string> first(list.begin(), list.begin() + std::min<size_t>(list.size(), kNumberHistoryCapacity));
+  std::vector<std::string> first;
+  for (size_t i = 0; i < std::min<size_t>(list.size(), kNumberHistoryCapacity); ++i)
+    first.push_back(engine::Utf8ToCp1252(list[i]));
   settings_.SetNumberHistory(std::move(first));
 }
 

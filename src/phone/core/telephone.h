@@ -13,7 +13,9 @@
 namespace phone {
 
 // What a caller hands the telephone dialog: the card's five phone numbers (Telefon 1, Fax 1,
-// Autotelefon, Telefon 2, Fax 2) and its name, Windows-1252 bytes as the card file holds them.
+// Autotelefon, Telefon 2, Fax 2) and its name, as the program's text (UTF-8). Whoever reads them
+// from the card file converts them once; the telephone converts a number to Windows-1252 only
+// where it leaves for the modem or the desktop, and the history where it is stored.
 struct DialCard {
   std::array<std::string, 5> numbers;
   std::string name;
@@ -47,8 +49,8 @@ class Telephone {
   // Opening: the card's numbers (or none) and the history as the number box's list.
   void Start(const DialCard* card, int chosenField);
 
-  // The five edits (index 0 … 4) and the number box's list, as the dialog shows them; the
-  // dialog writes the user's edits back before each action.
+  // The five edits (index 0 … 4) and the number box's list, as the dialog shows them (UTF-8);
+  // the dialog writes the user's edits back before each action.
   std::array<std::string, 5> numbers;
   std::vector<std::string> list;
   std::string numberBuffer;

@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "phone/ui/qt_serial_port.h"
-#include "phone/ui/texts.h"
 #include "platform/prompt_service.h"
 #include "shell/core/waits.h"
 #include "resources/help_contexts.h"
@@ -97,7 +96,7 @@ TelephoneDialog::TelephoneDialog(ModemSettings& settings, const DialCard* card, 
 
   auto* numbers = new QGridLayout;
   if (card && !card->name.empty()) {
-    auto* name = new QLabel(Text(card->name));
+    auto* name = new QLabel(QString::fromStdString(card->name));
     name->setObjectName(QStringLiteral("name"));
     name->setAccessibleName(QStringLiteral("Name"));
     QFont f = name->font();
@@ -106,7 +105,7 @@ TelephoneDialog::TelephoneDialog(ModemSettings& settings, const DialCard* card, 
     numbers->addWidget(name, 0, 0, 1, 3);
   }
   for (int i = 0; i < 5; ++i) {
-    auto* edit = new QLineEdit(Text(telephone_.numbers[i]));
+    auto* edit = new QLineEdit(QString::fromStdString(telephone_.numbers[i]));
     edit->setObjectName(QString::number(kFirstNumberEdit + i));
     edit->setMaxLength(static_cast<int>(kNumberEditChars));
     QString label = QString::fromUtf8(kNumberLabels[i]);
@@ -183,14 +182,14 @@ TelephoneDialog::TelephoneDialog(ModemSettings& settings, const DialCard* card, 
   connect(autoDial, &QPushButton::clicked, this, [this] {
     run([this] {
       readEdits();
-      telephone_.AutoDial(Bytes(box_->currentText()));
+      telephone_.AutoDial(box_->currentText().toStdString());
     });
   });
   connect(dialBox, &QPushButton::clicked, this, [this] {
     run([this] {
       readEdits();
       QString text = box_->currentText();
-      telephone_.DialBox(Bytes(text));
+      telephone_.DialBox(text.toStdString());
       showList();
       box_->setEditText(text);
     });
@@ -283,18 +282,18 @@ void TelephoneDialog::showEvent(QShowEvent* event) {
 }
 
 void TelephoneDialog::readEdits() {
-  for (int i = 0; i < 5; ++i) telephone_.numbers[i] = Bytes(edits_[i]->text());
+  for (int i = 0; i < 5; ++i) telephone_.numbers[i] = edits_[i]->text().toStdString();
 }
 
 void TelephoneDialog::showList() {
   QString text = box_->currentText();
   box_->clear();
-  for (const std::string& n : telephone_.list) box_->addItem(Text(n));
+  for (const std::string& n : telephone_.list) box_->addItem(QString::fromStdString(n));
   box_->setCurrentIndex(-1);
   box_->setEditText(text);
 }
 
-void TelephoneDialog::showBuffer() { box_->setEditText(Text(telephone_.numberBuffer)); }
+void TelephoneDialog::showBuffer() { box_->setEditText(QString::fromStdString(telephone_.numberBuffer)); }
 
 void TelephoneDialog::dialOnDesktop(ModemSettings& settings, const std::string& number) {
   std::string uri;
@@ -328,7 +327,7 @@ void TelephoneDialog::done(int result) {
   poll_.stop();
   if (result == QDialog::Accepted) {
     telephone_.list.clear();
-    for (int i = 0; i < box_->count(); ++i) telephone_.list.push_back(Bytes(box_->itemText(i)));
+    for (int i = 0; i < box_->count(); ++i) telephone_.list.push_back(box_->itemText(i).toStdString());
     telephone_.Accept();
   }
   dialler_.Close();  // no hang-up commands
@@ -352,7 +351,7 @@ void TelephoneDialog::busy() {
   QTimer::singleShot(0, this, [this] {
     run([this] {
       readEdits();
-      telephone_.BusyAnswer(Bytes(box_->currentText()));
+      telephone_.BusyAnswer(box_->currentText().toStdString());
     });
   });
 }

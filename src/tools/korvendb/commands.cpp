@@ -589,11 +589,14 @@ int CmdExport(const Args& a) {
     else return Fail("Zu viele Angaben: " + arg);
   }
   if (path.empty() || target.empty()) return Fail("Aufruf: korvendb export DATEI [--format F] [--list L.fdr] "
-                                                  "[--source all|marked|group N] [--oem] ZIEL");
+                                                  "[--source all|marked|group N] [--oem] ZIEL (F: csv, vcard, dbase, text oder eine .edr-Datei)");
   if (!cardfile::IsCardFile(path)) return Fail(WhyNoCardFile(path));
   const std::string driver = DriverDirectory();
   const std::string ext = LowerExtensionOf(target);
   if (format.empty()) format = ext == "dbf" ? "DBASE.EDR" : ext == "csv" ? "csv" : ext == "vcf" ? "vcard" : "ASCII1.edr";
+  // The kind words of the import name the shipped formats on export too.
+  if (format == "dbase") format = exchange::kDBaseFormatFile;
+  else if (format == "text") format = "ASCII1.edr";
   if (format == "csv" || format == "vcard") {
     f.formatWord = format == "csv" ? exchange::kCsvFormatWord : exchange::kVcardFormatWord;
     f.yesNoAllowed = true;
@@ -627,7 +630,7 @@ int CmdExport(const Args& a) {
     return Fail(text);
   }
   if (!r.ok) return Fail(r.message);
-  std::string written = f.formatWord == "dBase" ? engine::os::WithExtension(f.target, "DBF") : f.target;
+  std::string written = f.formatWord == "dBase" ? exchange::DBaseTablePath(f.target) : f.target;
   Out("Exportiert: " + std::to_string(r.written) + " Karten nach " + written + "\n");
   return 0;
 }
@@ -677,7 +680,7 @@ int CmdImport(const Args& a) {
   for (char& c : changed)
     if (c == '\r') c = '\n';
   if (!changed.empty() && !cut)
-    return Fail("Nichts importiert; diese Werte passen nicht in ihr Kartenfeld (--cut importiert sie so):\n" +
+    return Fail("Nichts importiert; diese Werte passen nicht in die Kartei (--cut importiert sie so):\n" +
                 changed);
   if (!changed.empty()) {
     std::fflush(stdout);
@@ -797,7 +800,7 @@ const Command kCommands[] = {
     {"copy", "copy DATEI ZIEL       Tabelle mit Memodatei kopieren", 2, 2, CmdCopy},
     {"export", "export DATEI [--format F] [--list L.fdr] [--source all|marked|group N] [--oem] ZIEL\n"
                "                        Karten exportieren; F: .edr-Datei (Pfad oder Name im DRIVER-Verzeichnis),\n"
-               "                        csv oder vcard; ohne --format nach der Endung des Ziels (.dbf, .csv, .vcf)",
+               "                        csv, vcard, dbase oder text; ohne --format nach der Endung des Ziels (.dbf, .csv, .vcf)",
      2, 10, CmdExport},
     {"import", "import DATEI QUELLE [--format csv|vcard|dbase|text] [--map \"Quelle->Ziel,...\"] [--oem] [--cut]\n"
                "                        Karten anhängen; ohne --map werden Felder gleichen Namens verbunden;\n"

@@ -87,17 +87,23 @@ TEST_F(DialCommandTest, TheFormsEntryPointDialsTheChosenFieldAtOnce) {
   WriteFileBytes(dir_.file("KORVEN.INI"), "[Ports]\r\nCOM1=" + modem.device() + "\r\n");
   QLineEdit form;
   form.show();
-  phone::DialCard card{{"030 111", "030 222", "", "", ""}, "Erika Adler"};
+  // The form hands its texts as the program's text; the dialog shows them as typed, not
+  // converted a second time ("WeiÃŸ").
+  phone::DialCard card{{"030 111", "030 222", "", "", ""}, "Andreas Weiß"};
   bool dialled = false;
+  std::string shownName;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     for (const std::string& c : modem.commands()) dialled = dialled || c == "AT DP 030222";
-    if (auto* d = qobject_cast<phone::ui::TelephoneDialog*>(QApplication::activeModalWidget()); d && dialled)
+    if (auto* d = qobject_cast<phone::ui::TelephoneDialog*>(QApplication::activeModalWidget()); d && dialled) {
+      if (auto* name = d->findChild<QLabel*>("name")) shownName = name->text().toStdString();
       d->reject();
+    }
   });
   watch.start(20);
   phone::ui::DialFromForm(*main_, card, 2, &form);
   EXPECT_TRUE(dialled);
+  EXPECT_EQ(shownName, "Andreas Weiß");
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

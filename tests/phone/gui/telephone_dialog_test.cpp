@@ -61,7 +61,7 @@ TEST_F(TelephoneDialogTest, TheFaxButtonOfTheFormDialsTheFaxNumberAtOnce) {
   ASSERT_FALSE(modem.device().empty());
   settings.LocalAreaCode = "030";
   settings.InitString = "AT &F \xE4";
-  DialCard card{{"030 111", "(030) 987 65", "", "", ""}, "Erika M\xFCller"};
+  DialCard card{{"030 111", "(030) 987 65", "", "", ""}, "Erika Müller"};
   auto d = open(&card, 2);
   EXPECT_EQ(d->findChild<QLineEdit*>("115")->text(), QStringLiteral("(030) 987 65"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return commandSent("AT DP 98765"); }, 5000));
@@ -79,7 +79,7 @@ TEST_F(TelephoneDialogTest, DesktopRouteHandsTelUrisToTheDesktop) {
   settings.LocalAreaCode = "030";
   std::vector<std::string> handed;
   bool handlerThere = true;
-  DialCard card{{"030 111", "(030) 987 65", "", "089 / 12 34 App. 5", ""}, "Erika M\xFCller"};
+  DialCard card{{"030 111", "(030) 987 65", "", "089 / 12 34 App. 5", ""}, "Erika Müller"};
   auto d = open(&card, 2, [&](const std::string& uri) {
     handed.push_back(uri);
     return handlerThere;
