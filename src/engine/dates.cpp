@@ -241,7 +241,7 @@ bool RealDay(int year, int month, int day) {
 }
 
 std::string StoredText(int year, int month, int day) {
-  char buf[16];
+  char buf[40];  // room for any int, so the compiler sees nothing cut
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", year, month, day);
   return buf;
 }

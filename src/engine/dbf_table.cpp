@@ -442,6 +442,11 @@ void GetDbfRecord(DbfTable& table, int32_t n) {
   }
   table.record.assign(scratch.begin(), scratch.end());
   table.currentRecord = n;
+  table.datesRead.clear();
+  for (const FieldDesc& f : table.fields)
+    if (f.type == 'D' && f.offset + f.length <= table.record.size())
+      table.datesRead.append(reinterpret_cast<const char*>(table.record.data()) + f.offset, f.length);
+  table.datesReadOf = n;
 }
 
 void PutDbfRecord(DbfTable& table, int32_t n) {
@@ -455,12 +460,17 @@ void PutDbfRecord(DbfTable& table, int32_t n) {
     return;
   }
   // The last guard of every writer: a date field holds eight digits of a real day or blanks,
-  // so no other dBase reader refuses the table because of one bad date.
+  // so no other dBase reader refuses the table because of one bad date. A date the record held
+  // already when it was read (another program stored it) goes back unchanged: refusing it would
+  // make every other field of that card impossible to store.
   table.record.resize(table.recordLength, ' ');
+  size_t dateAt = 0;
   for (const FieldDesc& f : table.fields) {
     if (f.type != 'D' || f.offset + f.length > table.record.size()) continue;
     const std::string value(reinterpret_cast<const char*>(table.record.data()) + f.offset, f.length);
-    if (value.find_first_not_of(' ') == std::string::npos || IsStoredDate(value)) continue;
+    const bool asRead = n == table.datesReadOf && table.datesRead.compare(dateAt, f.length, value) == 0;
+    dateAt += f.length;
+    if (asRead || value.find_first_not_of(' ') == std::string::npos || IsStoredDate(value)) continue;
     ReportDbError(220, "Kein gültiges Datum im Feld " + f.name + ": \"" + TrimRight(value) + "\" [PutDbfRecord]");
     return;
   }

@@ -49,6 +49,10 @@ struct DbfTable {
   DbfState state = DbfState::Closed;
   std::string lastUpdate;  // "MM/DD/YY"
   std::vector<uint8_t> record;  // the raw current record, recordLength bytes
+  // The date fields of the record last read (their bytes one after the other) and its number:
+  // a date another program stored broken is written back as it was, not refused.
+  std::string datesRead;
+  int32_t datesReadOf = 0;
   int32_t recordCount = 0;
   int32_t currentRecord = 0;
   bool eof = true;

@@ -481,6 +481,20 @@ TEST_F(WorkAreaTest, DatesThatAreNoRealDayAreNeverStored) {
     DbErrorCode = 0;
     EXPECT_EQ(Peek(2, 1), "19640206");
   }
+  // A date another program stored broken goes back as it was when the card's other fields
+  // change; it is not refused, or the card could never be stored again.
+  CloseDatabases();
+  std::string bytes = ReadFileBytes("d.dbf");
+  const size_t header = static_cast<uint8_t>(bytes[8]) | static_cast<uint8_t>(bytes[9]) << 8;
+  bytes.replace(header + 1 + 10, 8, "2060.11.");
+  WriteFileBytes("d.dbf", bytes);
+  Use("d", nullptr, 0);
+  GO(1);
+  SetC(1, "neu");
+  Replace();
+  EXPECT_EQ(DbErrorCode, 0) << Msg();
+  EXPECT_EQ(Peek(1, 1), "neu       ");
+  EXPECT_EQ(Peek(2, 1), "2060.11.");
 }
 
 TEST_F(WorkAreaTest, CopyToCopiesVisibleRecordsWithTheirMemos) {

@@ -463,7 +463,7 @@ void AppendMemoLine(std::string& memo, const std::string& line) {
 // A NUL byte ends a text in every reader of the card file: it is dropped and noted.
 std::string WithoutNul(std::string v, int target, ImportedCard& out) {
   if (v.find('\0') == std::string::npos) return v;
-  out.changed.push_back({target, v, Misfit::kNul});
+  out.changed.push_back({target, v, Misfit::kNul, {}});
   v.erase(std::remove(v.begin(), v.end(), '\0'), v.end());
   return v;
 }
@@ -471,7 +471,7 @@ std::string WithoutNul(std::string v, int target, ImportedCard& out) {
 // The memo's last check, once every line is in.
 void FitMemo(ImportedCard& card) {
   if (card.memo.size() <= kMemoCapacity) return;
-  card.changed.push_back({33, card.memo, Misfit::kMemoTooLong});
+  card.changed.push_back({33, card.memo, Misfit::kMemoTooLong, {}});
   card.memo.resize(kMemoCapacity);
 }
 
@@ -482,7 +482,7 @@ void KeepUnconnected(ImportedCard& card, const std::string& column, const std::s
   if (Blank(value)) return;
   std::string v = WithoutNul(TrimBlanks(value), 33, card);
   card.changed.push_back({0, v, Misfit::kUnconnected, TrimBlanks(column)});
-  if (!foreign.empty()) card.changed.push_back({33, foreign, Misfit::kCharacter});
+  if (!foreign.empty()) card.changed.push_back({33, foreign, Misfit::kCharacter, {}});
   AppendMemoLine(card.memo, TrimBlanks(column) + ": " + v);
   FitMemo(card);
 }
@@ -500,12 +500,12 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
     std::string v = values[m - 1];
     if (oem) v = engine::Cp850ToCp1252(v);
     if (static_cast<size_t>(m) <= foreign.size() && !foreign[m - 1].empty())
-      out.changed.push_back({t, foreign[m - 1], Misfit::kCharacter});
+      out.changed.push_back({t, foreign[m - 1], Misfit::kCharacter, {}});
     v = WithoutNul(v, t, out);
     if (t <= 17) {
       const size_t width = cardfile::kCardFields[t - 1].length;
       // Blanks after the text (a dBase field's padding) are no loss.
-      if (TrimTrailingBlanks(v).size() > width) out.changed.push_back({t, v});
+      if (TrimTrailingBlanks(v).size() > width) out.changed.push_back({t, v, Misfit::kTooLong, {}});
       card.SetDisplayField(t, v.substr(0, width));
     } else if (t == 18) {
       // A date is read as people write it and held with its four-digit year, so the century
@@ -518,7 +518,7 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
       if (dbaseDate ? engine::IsStoredDate(given) && (stored = given, true) : engine::ReadWrittenDate(given, &stored))
         card.DATUM = LongDisplayDate(stored);
       else
-        out.changed.push_back({t, v, Misfit::kNoDate});
+        out.changed.push_back({t, v, Misfit::kNoDate, {}});
     } else if (t <= 31) {
       char c = v.empty() ? ' ' : v[0];
       // "T" is what the text and dBase exports write for yes.
@@ -535,7 +535,7 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
       // A number beyond 32 bits would come out as another number: it stores 0 like any text.
       bool number = !s.empty() && *end == 0 && errno == 0 && n >= INT32_MIN && n <= INT32_MAX;
       card.Privat = number ? static_cast<int32_t>(n) : 0;
-      if (!number && !s.empty()) out.changed.push_back({t, v, Misfit::kNotANumber});
+      if (!number && !s.empty()) out.changed.push_back({t, v, Misfit::kNotANumber, {}});
     } else {
       out.memo = TrimBlanks(v);
     }
