@@ -15,10 +15,9 @@ class ScriptedFolderHost : public folders::FolderHost {
   };
   std::vector<Started> started;
   std::vector<std::string> desktopOpened;
-  int waitDepth = 0, beeps = 0;
+  int waitDepth = 0;
 
   void SetWaitCursor(bool on) override { waitDepth += on ? 1 : -1; }
-  void Beep() override { ++beeps; }
   void StartProgram(const std::string& program, const std::vector<std::string>& arguments) override {
     started.push_back({program, arguments});
   }

@@ -14,7 +14,6 @@ class FolderHost {
   virtual ~FolderHost() = default;
 
   virtual void SetWaitCursor(bool on) = 0;
-  virtual void Beep() = 0;
   // Starts a program with its arguments, each handed over as it stands (no shell between).
   // Whether it started is not asked.
   virtual void StartProgram(const std::string& program, const std::vector<std::string>& arguments) = 0;

@@ -16,7 +16,6 @@ void QtFolderHost::SetWaitCursor(bool on) {
     QApplication::restoreOverrideCursor();
 }
 
-void QtFolderHost::Beep() { QApplication::beep(); }
 
 void QtFolderHost::StartProgram(const std::string& program, const std::vector<std::string>& arguments) {
   QStringList args;

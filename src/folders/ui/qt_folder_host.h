@@ -9,7 +9,6 @@ namespace folders::ui {
 class QtFolderHost : public FolderHost {
  public:
   void SetWaitCursor(bool on) override;
-  void Beep() override;
   void StartProgram(const std::string& program, const std::vector<std::string>& arguments) override;
   void OpenWithDesktop(const std::string& path) override;
 };
