@@ -808,6 +808,11 @@ TEST_F(ExchangeTest, KorvendbStoresForeignDatesAsTheDaysTheyName) {
   ASSERT_EQ(cut.code, 0) << cut.err;
   EXPECT_NE(cut.out.find("Importiert: 4 Karten"), std::string::npos) << cut.out;
   EXPECT_EQ(Korvendb("check n.dbf").code, 0);
+  // One card is one "Karte".
+  WriteFileBytes("eine.csv", "Name;Geb. Datum\r\nE;2.3.1961\r\n");
+  ASSERT_EQ(Korvendb("create eine.dbf").code, 0);
+  ToolRun one = Korvendb("import eine.dbf eine.csv");
+  EXPECT_NE(one.out.find("Importiert: 1 Karte in "), std::string::npos) << one.out << one.err;
   if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0) GTEST_SKIP() << "dbfread fehlt";
   WriteFileBytes("read.py",
                  "import dbfread\n"

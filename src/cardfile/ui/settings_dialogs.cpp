@@ -100,7 +100,7 @@ SearchDialog::SearchDialog(const SearchState& state, const std::array<std::strin
   types_ = new QButtonGroup(this);
   QRadioButton* byKeyword = Radio(104, "&Stichwort:");
   types_->addButton(byKeyword, static_cast<int>(SearchType::kKeyword));
-  types_->addButton(Radio(112, "&Markierte Datensäze"), static_cast<int>(SearchType::kMarked));
+  types_->addButton(Radio(112, "&Markierte Datensätze"), static_cast<int>(SearchType::kMarked));
   types_->addButton(Radio(110, "Gruppen (&oder)"), static_cast<int>(SearchType::kGroupsOr));
   types_->addButton(Radio(111, "Gruppen (&und)"), static_cast<int>(SearchType::kGroupsAnd));
   typeGrid->addWidget(byKeyword, 0, 0);

@@ -688,7 +688,7 @@ int CmdImport(const Args& a) {
   }
   exchange::ImportResult r = exchange::AppendCards(path, KeptIndexSlots(path), cards, {});
   if (!r.ok) return Fail("Import fehlgeschlagen, die Kartei ist unverändert" + (r.message.empty() ? std::string() : ": " + r.message));
-  Out("Importiert: " + std::to_string(r.appended) + " Karten in " + path + "\n");
+  Out("Importiert: " + std::to_string(r.appended) + (r.appended == 1 ? " Karte in " : " Karten in ") + path + "\n");
   return 0;
 }
 

@@ -67,7 +67,7 @@ TEST(SearchDialogTest, ShowsAndWritesBackTheState) {
   EXPECT_TRUE(Control<QRadioButton>(d, 109)->isChecked());
   EXPECT_EQ(Control<QCheckBox>(d, 124)->text(), QString::fromUtf8("Fußball"));
   EXPECT_TRUE(Control<QCheckBox>(d, 124)->isChecked());
-  EXPECT_EQ(Control<QRadioButton>(d, 112)->text(), QString::fromUtf8("&Markierte Datensäze"));
+  EXPECT_EQ(Control<QRadioButton>(d, 112)->text(), QString::fromUtf8("&Markierte Datensätze"));
   ExpectAllNamed(d);
 
   // Typing a keyword chooses the keyword search.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,6 +59,19 @@ class WindowTest : public InstallFixture {
   ScriptedDialogs dialogs_;
   std::optional<DesktopMenu> menu_;
 };
+
+// Asked for help the installer says how it is used and starts nothing (no window, no display).
+TEST(InstallerProgram, HelpPrintsTheUsageInsteadOfStarting) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none"));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(INSTALL_PATH), {QStringLiteral("--help")});
+  ASSERT_TRUE(p.waitForFinished(10000));
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).startsWith(QStringLiteral("Aufruf: korven-install")));
+}
 
 TEST_F(WindowTest, ControlsStandInTheirPlacesWithNames) {
   makeTwoDiskSet();
