@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QToolTip>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -77,6 +78,9 @@ MemoDialog::MemoDialog(const MemoSheet& sheet, QWidget* parent) : QDialog(parent
   edit_ = new QPlainTextEdit(background);
   edit_->setObjectName(QStringLiteral("102"));
   edit_->setAccessibleName(QStringLiteral("Memo"));
+  // Screen readers name a scroll bar by what it scrolls.
+  edit_->verticalScrollBar()->setAccessibleName(QStringLiteral("Memo senkrecht blättern"));
+  edit_->horizontalScrollBar()->setAccessibleName(QStringLiteral("Memo waagerecht blättern"));
   edit_->setTabChangesFocus(true);
   edit_->setFrameShape(QFrame::Box);
   QPalette pal = edit_->palette();
