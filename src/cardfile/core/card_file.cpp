@@ -310,13 +310,14 @@ std::optional<int32_t> CardFile::LastVisible() {
 }
 
 std::optional<int32_t> CardFile::FindNext(const SearchState& state, int32_t after, const std::function<bool()>& stop,
-                                         bool* stopped) {
+                                         bool* stopped, CardRecord* card) {
   *stopped = false;
   if (!IsOpen() || after < 0) return std::nullopt;
   AreaKeeper keep;
   if (after > 0 && !GoCard(after)) return std::nullopt;
   session_.Card().Select();
   if (!SearchStep(state, Image(), after == 0, stop, stopped)) return std::nullopt;
+  if (card) *card = Image();
   return engine::RecNo();
 }
 

@@ -109,9 +109,9 @@ class CardFile {
   // The next hit of a search in the current order: from the first card (after = 0) or from the
   // card after record `after` (-1: the last run ended at the end, so nothing is left). stop is
   // asked now and then during a walk over cards that do not match; when it answers true the
-  // step ends without a hit and *stopped is set.
+  // step ends without a hit and *stopped is set. card, when given, gets the hit as read.
   std::optional<int32_t> FindNext(const SearchState& state, int32_t after, const std::function<bool()>& stop,
-                                  bool* stopped);
+                                  bool* stopped, CardRecord* card = nullptr);
 
   // Walks order slot `slot` (0: the current order) with the filter; the current order is the
   // same afterwards.

@@ -101,7 +101,8 @@ void CardFileController::Search(bool continued) {
   // has stood meanwhile (a quick search from another program moves it).
   int32_t after = continued ? searchResume_ : 0;
   for (;;) {
-    std::optional<int32_t> hit = cards_.FindNext(search_, after, keyPressed, &walkStopped);
+    CardRecord card{};
+    std::optional<int32_t> hit = cards_.FindNext(search_, after, keyPressed, &walkStopped, &card);
     if (walkStopped) stopped = true;
     found = hit.has_value();
     if (!found) break;
@@ -114,8 +115,7 @@ void CardFileController::Search(bool continued) {
     switch (action) {
       case SearchAction::kNewCollection:
       case SearchAction::kAddToCollection:
-        if (firstTime(record))
-          if (std::optional<CardRecord> card = cards_.Read(record)) list_.Add(EntryOf(record, *card));
+        if (firstTime(record)) list_.Add(EntryOf(record, card));
         break;
       case SearchAction::kShowEach:
         // Without the record form the hit is where a continued search goes on from.
@@ -124,10 +124,9 @@ void CardFileController::Search(bool continued) {
       case SearchAction::kMark:
       case SearchAction::kUnmark: {
         const bool on = action == SearchAction::kMark;
-        std::optional<CardRecord> card = cards_.Read(record);
-        if (card && card->Markieren != on) {
-          card->Markieren = on;
-          cards_.Write(record, *card);
+        if (card.Markieren != on) {
+          card.Markieren = on;
+          cards_.Write(record, card);
         }
         break;
       }

@@ -68,21 +68,24 @@ void DdeServer::answerWhenIdle(std::function<DdeReply()> answer, bool answersDat
   auto answered = std::make_shared<bool>(false);
   const QDBusMessage call = message();
   QDBusConnection bus = connection();
+  QPointer<QTimer> busy;
   if (platform::GateClosed()) {
-    auto* busy = new QTimer(this);
+    busy = new QTimer(this);
     busy->setSingleShot(true);
     ExemptFromBusyGate(busy);
     connect(busy, &QTimer::timeout, this, [busy, answered, call, bus]() mutable {
-      busy->deleteLater();
+      if (busy) busy->deleteLater();
       if (*answered) return;
       *answered = true;
       bus.send(call.createErrorReply(QString::fromLatin1(kBusyError), QString::fromUtf8(kBusyText)));
     });
     busy->start(busyAnswerMs_);
   }
-  platform::RunWhenIdle([self, answered, call, bus, answer = std::move(answer), answersData]() mutable {
+  platform::RunWhenIdle([self, busy, answered, call, bus, answer = std::move(answer), answersData]() mutable {
     if (*answered) return;
     *answered = true;
+    // Answered in time: the "beschäftigt" timer has nothing left to do.
+    if (busy) busy->deleteLater();
     if (!self) {
       bus.send(call.createErrorReply(QDBusError::Failed, QStringLiteral("Korven wird beendet.")));
       return;
