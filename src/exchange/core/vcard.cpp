@@ -216,6 +216,16 @@ std::vector<std::string> Components(const std::string& raw, char separator) {
 
 std::string At(const std::vector<std::string>& v, size_t i) { return i < v.size() ? v[i] : std::string(); }
 
+// Anrede and Titel of N's prefix component (unescaped): "Anrede,Titel" as Korven writes it;
+// a single prefix is a title when it looks like one ("Dr.", "Prof."), else a salutation.
+std::pair<std::string, std::string> SalutationAndTitle(const std::string& prefix) {
+  auto prefixes = Components(prefix, ',');
+  if (prefixes.size() >= 2) return {prefixes[0], prefixes[1]};
+  if (prefixes[0].empty()) return {};
+  bool title = prefixes[0].back() == '.' || Upper(prefixes[0]).rfind("DR", 0) == 0;
+  return title ? std::pair<std::string, std::string>{"", prefixes[0]} : std::pair<std::string, std::string>{prefixes[0], ""};
+}
+
 // The telephone field (13 … 17) a TEL property fills: by its types, and a second number of a
 // kind already taken goes to the other free field of its kind (voice or fax). 0: none is free,
 // or the number is empty.
@@ -272,15 +282,9 @@ std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& l
     if (p.name == "N") {
       set(10, At(parts, 0));
       set(9, At(parts, 1));
-      auto prefixes = Components(At(parts, 3), ',');
-      if (prefixes.size() >= 2) {
-        set(7, prefixes[0]);
-        set(8, prefixes[1]);
-      } else if (!prefixes[0].empty()) {
-        // A single prefix is a title when it looks like one ("Dr.", "Prof."), else a salutation.
-        bool title = prefixes[0].back() == '.' || Upper(prefixes[0]).rfind("DR", 0) == 0;
-        set(title ? 8 : 7, prefixes[0]);
-      }
+      const auto [salutation, title] = SalutationAndTitle(At(parts, 3));
+      if (!salutation.empty()) set(7, salutation);
+      if (!title.empty()) set(8, title);
     } else if (p.name == "FN") {
       // FN alone names a firm or a person; only used when N gives nothing.
       if (values[9].empty() && values[8].empty() && values[0].empty()) set(10, Components(raw, '\x01')[0]);
@@ -455,7 +459,11 @@ int AddressLine(const std::vector<std::string>& lines) {
 // those of Korven's line (absent: empty); the line goes when nothing is left in it. Without
 // such a line on the server, Korven's line is added.
 void MergeComponents(std::vector<std::string>& lines, int index, const std::string* korven,
-                     std::initializer_list<size_t> which, std::vector<std::string>& added) {
+                     std::initializer_list<size_t> which, std::vector<std::string>& added,
+                     const std::function<bool(size_t, const std::string&, const std::string&)>& sameComponent =
+                         [](size_t, const std::string& a, const std::string& b) {
+                           return At(Components(a, '\x01'), 0) == At(Components(b, '\x01'), 0);
+                         }) {
   if (index < 0) {
     if (korven) added.push_back(*korven);
     return;
@@ -465,6 +473,8 @@ void MergeComponents(std::vector<std::string>& lines, int index, const std::stri
   std::vector<std::string> mine = korven ? RawComponents(HeadAndValue(*korven).second, ';') : std::vector<std::string>{};
   for (size_t i : which) {
     if (parts.size() <= i) parts.resize(i + 1);
+    // A component that reads the same stays as the server wrote it.
+    if (sameComponent(i, parts[i], At(mine, i))) continue;
     parts[i] = At(mine, i);
   }
   while (parts.size() > 1 && parts.back().empty()) parts.pop_back();
@@ -518,7 +528,12 @@ std::string MergeVcard(const std::string& server, const std::string& korven, uin
   auto changed = [&](uint32_t part) { return (changedParts & part) != 0; };
 
   if (changed(kVcardName)) {
-    MergeComponents(lines, FirstOf(lines, "N"), mineOf("N"), {0, 1, 3}, added);
+    MergeComponents(lines, FirstOf(lines, "N"), mineOf("N"), {0, 1, 3}, added,
+                    [](size_t i, const std::string& a, const std::string& b) {
+                      auto plain = [](const std::string& raw) { return At(Components(raw, '\x01'), 0); };
+                      if (i == 3) return SalutationAndTitle(plain(a)) == SalutationAndTitle(plain(b));
+                      return plain(a) == plain(b);
+                    });
     // The display name follows the name; the server's other forms of it (ALTID) stay.
     int fn = FirstOf(lines, "FN");
     if (const std::string* mineFn = mineOf("FN"); fn >= 0 && mineFn)
