@@ -16,6 +16,7 @@
 #include "engine/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
+#include "carddav/ui/install.h"
 #include "exchange/ui/install.h"
 #include "folders/ui/install.h"
 #include "phone/ui/install.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
   phone::ui::InstallTelephone(*window);
   folders::ui::InstallFolders(*window);
   exchange::ui::InstallExchange(*window);
+  carddav::ui::InstallSync(*window);
   print::ui::InstallPrinting(*window);
   cardfile::ui::InstallBirthdays(*window);
   window->setUp();

@@ -656,6 +656,7 @@ bool Run::Execute() {
   for (const LocalWrite& w : writes_) {
     if (!step("Karten hier speichern")) break;
     if (!cards_.Write(w.record, w.values)) return localFailure("Karte " + std::to_string(w.record) + " nicht gespeichert");
+    report_.written.push_back(w.record);
     if (w.entry != kNone && !agreeWith(w.entry, w.record, w.etag)) return localFailure("Karte nicht lesbar");
     if (w.fromServer) ++report_.fetched;
     if (!saved()) return false;
@@ -664,6 +665,7 @@ bool Run::Execute() {
     if (report_.cancelled || !step("Karten hier anlegen")) break;
     std::optional<int32_t> record = cards_.Append(a.values);
     if (!record) return localFailure("Neue Karte nicht gespeichert");
+    report_.written.push_back(*record);
     if (!agreeWith(a.entry, *record, a.etag)) return localFailure("Karte nicht lesbar");
     ++report_.fetched;
     if (!saved()) return false;
@@ -672,6 +674,7 @@ bool Run::Execute() {
     if (report_.cancelled || !step("Karten hier löschen")) break;
     if (!cards_.Delete(d.record)) return localFailure("Karte " + std::to_string(d.record) + " nicht gelöscht");
     dropped_[d.entry] = true;
+    report_.deletedHere.push_back(d.record);
     ++report_.deleted;
     if (!saved()) return false;
   }

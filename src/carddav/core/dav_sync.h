@@ -91,6 +91,8 @@ struct SyncReport {
   // Requests by method, for the bench and the tests.
   long requests = 0, puts = 0, gets = 0, deletes = 0, reports = 0, propfinds = 0;
   long cardsReceived = 0;  // vCards the server sent
+  // Records this run wrote (fetched, restored, marked, appended) and deleted here, for the list.
+  std::vector<int32_t> written, deletedHere;
 };
 
 // "3 hochgeladen, 1 geholt, 0 gelöscht, 0 Konflikte".

@@ -115,7 +115,7 @@ int SyncCommand(const std::vector<std::string>& a) {
   carddav::QtTransport transport(user, password, certificate);
   carddav::SyncReport report = carddav::RunSync(cards, transport, statePath, options);
   session.Close();
-  for (const std::string& note : report.notes) std::fprintf(stderr, "korvendb: %s\n", engine::Cp1252ToUtf8(note).c_str());
+  for (const std::string& note : report.notes) std::fprintf(stderr, "korvendb: %s\n", note.c_str());
   if (!report.ok) {
     if (const auto& problem = transport.certificateProblem()) {
       return Fail(report.message + "\n" + problem->description + "\nFingerabdruck (SHA-256): " + problem->fingerprint +
