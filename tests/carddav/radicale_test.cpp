@@ -220,6 +220,50 @@ TEST_F(SyncTest, ARecordReusedByANewCardIsANewContact) {
   EXPECT_NE(server_->Cards()[0].find("N:Neu;Nina"), std::string::npos);
 }
 
+// https with a certificate no authority signed: only the one certificate the user accepted,
+// and it is remembered for the card file.
+TEST(SelfSignedServer, IsTrustedOnlyWithTheCertificateTheUserAccepted) {
+  if (!RadicaleServer::Available()) GTEST_SKIP() << "radicale ist nicht installiert (Debian-Paket radicale)";
+  TempDir dir;
+  RadicaleServer server(dir.path() + "/server", true);
+  ASSERT_TRUE(server.Start()) << "openssl and radicale with TLS";
+  int rc = -1;
+  std::string fingerprint =
+      CommandOutput("openssl x509 -noout -fingerprint -sha256 -in " + server.certificate() + " | cut -d= -f2", &rc);
+  fingerprint.erase(fingerprint.find_last_not_of("\n") + 1);
+  ASSERT_EQ(rc, 0);
+  const carddav::HttpRequest list{"PROPFIND", server.url(), {{"Depth", "1"}}, carddav::PropfindEtagsBody()};
+  {
+    carddav::QtTransport net("anna", "geheim", "");
+    EXPECT_EQ(net.Send(list).status, 0);
+    ASSERT_TRUE(net.certificateProblem());
+    EXPECT_EQ(net.certificateProblem()->fingerprint, fingerprint);
+    EXPECT_NE(net.certificateProblem()->description.find("127.0.0.1"), std::string::npos);
+  }
+  {
+    carddav::QtTransport net("anna", "geheim", std::string(fingerprint.size(), '0'));
+    EXPECT_EQ(net.Send(list).status, 0) << "another certificate's fingerprint";
+  }
+  {
+    carddav::QtTransport net("anna", "geheim", fingerprint);
+    EXPECT_EQ(net.Send(list).status, 207);
+  }
+  const std::string path = dir.path() + "/a/adressen.dbf";
+  CommandOutput(std::string(KORVENDB_PATH) + " demo " + dir.path() + "/a 2", &rc);
+  std::ofstream(dir.path() + "/pw") << "geheim\n";
+  const std::string sync = std::string(KORVENDB_PATH) + " sync " + path + " " + server.url() +
+                           " --user anna --password-file " + dir.path() + "/pw";
+  std::string out = CommandOutput(sync + " 2>&1", &rc);
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(out.find("--accept-certificate " + fingerprint), std::string::npos) << out;
+  out = CommandOutput(sync + " --accept-certificate " + fingerprint, &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(out, "2 hochgeladen, 0 geholt, 0 gelöscht, 0 Konflikte\n");
+  out = CommandOutput(sync, &rc);
+  EXPECT_EQ(rc, 0) << "remembered for this card file";
+  EXPECT_NE(ReadFileBytes(carddav::SyncStatePath(path)).find("cert\t" + fingerprint + "\n"), std::string::npos);
+}
+
 // Local writes that fail from the nth on, as on a full disk.
 class FailingCards : public carddav::LocalCards {
  public:

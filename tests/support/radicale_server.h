@@ -26,16 +26,23 @@ class RadicaleServer {
     return false;
   }
 
-  explicit RadicaleServer(std::string dir) : dir_(std::move(dir)) {
+  // tls: https with a self-signed certificate made for 127.0.0.1 (certificate() names it).
+  explicit RadicaleServer(std::string dir, bool tls = false) : dir_(std::move(dir)), tls_(tls) {
     std::filesystem::create_directories(BookDir());
     std::ofstream(BookDir() + "/.Radicale.props") << "{\"tag\": \"VADDRESSBOOK\"}";
     std::ofstream(dir_ + "/users") << "anna:geheim\n";
     port_ = FreePort();
+    if (tls_)
+      tlsMade_ = std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -keyout " + dir_ +
+                              "/key.pem -out " + dir_ + "/cert.pem >/dev/null 2>&1")
+                                 .c_str()) == 0;
   }
+  std::string certificate() const { return dir_ + "/cert.pem"; }
   ~RadicaleServer() { Stop(); }
 
   bool Start() {
     if (pid_ > 0) return true;
+    if (tls_ && !tlsMade_) return false;
     const std::string log = dir_ + "/radicale.log";
     pid_ = fork();
     if (pid_ == 0) {
@@ -44,9 +51,16 @@ class RadicaleServer {
       dup2(fileno(stdout), fileno(stderr));
       const std::string hosts = "127.0.0.1:" + std::to_string(port_);
       const std::string store = dir_ + "/store", users = dir_ + "/users";
-      execlp("radicale", "radicale", "--config", "", "--storage-filesystem-folder", store.c_str(), "--server-hosts",
-             hosts.c_str(), "--auth-type", "htpasswd", "--auth-htpasswd-filename", users.c_str(),
-             "--auth-htpasswd-encryption", "plain", "--rights-type", "owner_only", static_cast<char*>(nullptr));
+      const std::string cert = dir_ + "/cert.pem", key = dir_ + "/key.pem";
+      if (tls_)
+        execlp("radicale", "radicale", "--config", "", "--storage-filesystem-folder", store.c_str(), "--server-hosts",
+               hosts.c_str(), "--auth-type", "htpasswd", "--auth-htpasswd-filename", users.c_str(),
+               "--auth-htpasswd-encryption", "plain", "--rights-type", "owner_only", "--server-ssl",
+               "--server-certificate", cert.c_str(), "--server-key", key.c_str(), static_cast<char*>(nullptr));
+      else
+        execlp("radicale", "radicale", "--config", "", "--storage-filesystem-folder", store.c_str(), "--server-hosts",
+               hosts.c_str(), "--auth-type", "htpasswd", "--auth-htpasswd-filename", users.c_str(),
+               "--auth-htpasswd-encryption", "plain", "--rights-type", "owner_only", static_cast<char*>(nullptr));
       _exit(127);
     }
     // Ready when the port takes a connection; a server that ended is no server.
@@ -70,7 +84,7 @@ class RadicaleServer {
     pid_ = -1;
   }
 
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/anna/adressen/"; }
+  std::string url() const { return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + "/anna/adressen/"; }
   std::string BookDir() const { return dir_ + "/store/collection-root/anna/adressen"; }
   std::string StoreDir() const { return dir_ + "/store"; }
 
@@ -111,6 +125,7 @@ class RadicaleServer {
   }
 
   std::string dir_;
+  bool tls_ = false, tlsMade_ = false;
   int port_ = 0;
   pid_t pid_ = -1;
 };

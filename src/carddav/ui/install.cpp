@@ -29,7 +29,8 @@ void InstallSync(shell::MainWindow& main) {
       return report;
     };
     QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &main;
-    SyncDialog dialog(path, labels, run, [&main] { main.showHelp(resources::kHelpSync); }, parent);
+    SyncDialog dialog(path, labels, run, [&main] { main.showHelp(resources::kHelpSync); }, DesktopPasswordStore(),
+                      parent);
     dialog.exec();
   });
 }

@@ -38,8 +38,6 @@ void RunJob(QKeychain::Job& job) {
   loop.exec();
 }
 
-}  // namespace
-
 std::string KeptPassword(const std::string& url, const std::string& user) {
   QKeychain::ReadPasswordJob job(QString::fromLatin1(kKeychainService));
   job.setKey(Q(KeychainKey(url, user)));
@@ -58,9 +56,17 @@ bool KeepPassword(const std::string& url, const std::string& user, const std::st
   return false;
 }
 
+}  // namespace
+
+PasswordStore DesktopPasswordStore() { return {KeptPassword, KeepPassword}; }
+
 SyncDialog::SyncDialog(std::string cardTablePath, exchange::CardLabels labels, Runner run, std::function<void()> help,
-                       QWidget* parent)
-    : QDialog(parent), path_(std::move(cardTablePath)), labels_(std::move(labels)), run_(std::move(run)) {
+                       PasswordStore passwords, QWidget* parent)
+    : QDialog(parent),
+      path_(std::move(cardTablePath)),
+      labels_(std::move(labels)),
+      run_(std::move(run)),
+      passwords_(std::move(passwords)) {
   setWindowTitle(QStringLiteral("Synchronisieren"));
   setObjectName(QStringLiteral("DLG_SYNC"));
   auto* layout = new QVBoxLayout(this);
@@ -95,6 +101,7 @@ SyncDialog::SyncDialog(std::string cardTablePath, exchange::CardLabels labels, R
   bar_->setAccessibleName(QStringLiteral("Fortschritt"));
   bar_->setRange(0, 1);
   bar_->setValue(0);
+  bar_->setTextVisible(false);  // until a run shows how far it is
   layout->addWidget(bar_);
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("status"));
@@ -124,7 +131,7 @@ SyncDialog::SyncDialog(std::string cardTablePath, exchange::CardLabels labels, R
     user_->setText(Q(state.user));
     certificate_ = state.certificate;
     if (!state.url.empty() && !state.user.empty()) {
-      const std::string kept = KeptPassword(state.url, state.user);
+      const std::string kept = passwords_.read(state.url, state.user);
       password_->setText(Q(kept));
       keep_->setChecked(!kept.empty());
     }
@@ -158,6 +165,7 @@ void SyncDialog::setRunning(bool running) {
 
 bool SyncDialog::progress(const std::string& text, long done, long total) {
   status_->setText(Q(text) + (total > 0 ? QStringLiteral(" (%1 von %2)").arg(done).arg(total) : QString()));
+  bar_->setTextVisible(total > 0);
   bar_->setRange(0, total > 0 ? static_cast<int>(total) : 0);
   if (total > 0) bar_->setValue(static_cast<int>(done));
   // Abbrechen is answered between the steps.
@@ -202,7 +210,7 @@ void SyncDialog::synchronise() {
   }
   if (report_.ok && keep_->isChecked() && !user.empty()) {
     std::string why2;
-    if (!KeepPassword(url, user, password, &why2)) report_.notes.push_back(why2);
+    if (!passwords_.keep(url, user, password, &why2)) report_.notes.push_back(why2);
   }
   showResult();
 }

@@ -22,13 +22,23 @@ class QtTransport;
 
 namespace carddav::ui {
 
+// Where a password may be kept: the desktop's secret store (qtkeychain) in the program, a
+// scripted one in tests.
+struct PasswordStore {
+  // The kept password, empty when there is none or no store answers.
+  std::function<std::string(const std::string& url, const std::string& user)> read;
+  // false with a German reason when the store did not take it.
+  std::function<bool(const std::string& url, const std::string& user, const std::string& password, std::string* why)> keep;
+};
+PasswordStore DesktopPasswordStore();
+
 class SyncDialog : public QDialog {
   Q_OBJECT
  public:
   // run: does the sync with the options and transport, and shows its effect in the window.
   using Runner = std::function<SyncReport(const SyncOptions& options, Transport& transport)>;
   SyncDialog(std::string cardTablePath, exchange::CardLabels labels, Runner run, std::function<void()> help,
-             QWidget* parent = nullptr);
+             PasswordStore passwords = DesktopPasswordStore(), QWidget* parent = nullptr);
   ~SyncDialog() override;
 
   // The last run's report (tests).
@@ -47,6 +57,7 @@ class SyncDialog : public QDialog {
   std::string path_;
   exchange::CardLabels labels_;
   Runner run_;
+  PasswordStore passwords_;
   std::string certificate_;
   SyncReport report_;
   bool running_ = false;
@@ -62,10 +73,5 @@ class SyncDialog : public QDialog {
   QPushButton* close_ = nullptr;
 };
 
-// The password kept for a user at an address book in the desktop's secret store; empty when
-// none is kept or no store answers. Never written anywhere else.
-std::string KeptPassword(const std::string& url, const std::string& user);
-// false with a German reason when no secret store took it.
-bool KeepPassword(const std::string& url, const std::string& user, const std::string& password, std::string* why);
 
 }  // namespace carddav::ui
