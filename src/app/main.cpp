@@ -13,7 +13,7 @@
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/duplicates_dialog.h"
 #include "cardfile/ui/install.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
 #include "exchange/ui/install.h"
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   shell::QtPromptService prompts;
   platform::SetPromptService(&prompts);
   engine::SetFatalBoxHandler([](const std::string& caption, const std::string& textCp850) {
-    platform::Prompts().messageBox(engine::Cp850ToUtf8(textCp850), caption, platform::BoxButtons::kOk,
+    platform::Prompts().messageBox(base::Cp850ToUtf8(textCp850), caption, platform::BoxButtons::kOk,
                                 platform::BoxIcon::kStop);
   });
 

@@ -22,10 +22,10 @@
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 #include "scripted_host.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace {
 
@@ -176,17 +176,17 @@ TEST_F(CardFileCrash, AFailedWriteAnywhereInASessionLosesNoCommittedCardNorMemoN
   ASSERT_EQ(whole.cards[2].name, "Geaendert");
   ASSERT_EQ(whole.cards[12].name, "Neumann");
 
-  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  base::os::FaultEnv faults(base::os::PosixEnv());
   int runs = 0;
   for (bool failAll : {true, false}) {
     for (int n = 1;; ++n) {
       CopyDir(pristine, run);
       faults.FailWriteAfter(n, failAll);
-      engine::os::SetEnv(&faults);
+      base::os::SetEnv(&faults);
       Session(path);
       engine::CloseDatabases();
       const bool hit = faults.writeCalls() >= n;
-      engine::os::SetEnv(nullptr);
+      base::os::SetEnv(nullptr);
       ++runs;
       const std::string name = std::string(failAll ? "every write from " : "write ") + std::to_string(n);
       ExpectWholeCards(Reopen(path), before, whole.cards, name);
@@ -311,14 +311,14 @@ TEST_F(CardFileCrash, ASaveAsThatFailsOnTheWayLeavesNoPartialCopy) {
   ScriptedHost h;
   cardfile::CardFileSession s(h);
   ASSERT_TRUE(s.Open(path, false));
-  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  base::os::FaultEnv faults(base::os::PosixEnv());
   int failed = 0;
   for (int n = 1;; ++n) {
     faults.FailWriteAfter(n, true);
-    engine::os::SetEnv(&faults);
+    base::os::SetEnv(&faults);
     const bool copied = s.SaveAs(dir_.file("kopie.dbf"));
     const bool hit = faults.writeCalls() >= n;
-    engine::os::SetEnv(nullptr);
+    base::os::SetEnv(nullptr);
     if (!hit) {
       EXPECT_TRUE(copied);
       break;
@@ -414,10 +414,10 @@ TEST_F(CardFileCrash, KilledDuringBulkAppendsLosesAtMostTheLastSecond) {
 // name key, a deletion that moves its deletion key, a commit and the close.
 void IndexSession(const std::string& path) {
   engine::Select(1);
-  engine::Use(engine::os::QuotedFileName(path), &CardImage, sizeof CardImage);
+  engine::Use(base::os::QuotedFileName(path), &CardImage, sizeof CardImage);
   if (engine::CurrentWorkArea() == nullptr) return;
   for (int slot : {1, 2})
-    engine::Set_Index_To(slot, engine::os::QuotedFileName(cardfile::CardIndexPath(path, slot)),
+    engine::Set_Index_To(slot, base::os::QuotedFileName(cardfile::CardIndexPath(path, slot)),
                          cardfile::CardKeyRoutine(slot));
   for (const char* name : {"Zander", "Abel", "Mohr", "Abel", "Kranz"}) {
     engine::ClearRecord();
@@ -448,7 +448,7 @@ std::vector<IndexVerdict> JudgeIndexes(const std::string& path) {
   std::vector<IndexVerdict> verdicts;
   engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);
   engine::Select(1);
-  engine::Use(engine::os::QuotedFileName(path), &CardImage, sizeof CardImage);
+  engine::Use(base::os::QuotedFileName(path), &CardImage, sizeof CardImage);
   if (engine::CurrentWorkArea() == nullptr) return verdicts;
   const int32_t count = engine::RecCount();
   for (int slot : {1, 2}) {
@@ -459,7 +459,7 @@ std::vector<IndexVerdict> JudgeIndexes(const std::string& path) {
       return cardfile::CardKeyOf(slot, CardImage, r);
     });
     v.attached = engine::RunQuietly([&] {
-      engine::Set_Index_To(1, engine::os::QuotedFileName(file), cardfile::CardKeyRoutine(slot));
+      engine::Set_Index_To(1, base::os::QuotedFileName(file), cardfile::CardKeyRoutine(slot));
     }) && !engine::IndexFileName(1).empty();
     engine::CloseIndexes();
     verdicts.push_back(v);
@@ -476,17 +476,17 @@ std::vector<IndexVerdict> JudgeIndexes(const std::string& path) {
 TEST_F(CardFileCrash, AFailedWriteInAnIndexUpdateNeverLeavesAnIndexThatLies) {
   const std::string pristine = fs::path(MakeCardFile("pristine", 40)).parent_path().string();
   const std::string run = dir_.file("run"), path = run + "/adressen.dbf";
-  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  base::os::FaultEnv faults(base::os::PosixEnv());
   int runs = 0, refused = 0;
   for (bool failAll : {true, false}) {
     for (int n = 1;; ++n) {
       CopyDir(pristine, run);
       faults.FailWriteAfter(n, failAll);
-      engine::os::SetEnv(&faults);
+      base::os::SetEnv(&faults);
       IndexSession(path);
       engine::CloseDatabases();
       const bool hit = faults.writeCalls() >= n;
-      engine::os::SetEnv(nullptr);
+      base::os::SetEnv(nullptr);
       if (!hit) break;
       ++runs;
       const std::vector<IndexVerdict> verdicts = JudgeIndexes(path);
@@ -561,7 +561,7 @@ TEST_F(CardFileCrash, ListRowsChangeOnlyForCardsWrittenAndFolderFailuresAreRepor
   AddFolderEntries(made);
   const std::string pristine = fs::path(made).parent_path().string();
   const std::string run = dir_.file("run"), path = run + "/adressen.dbf";
-  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  base::os::FaultEnv faults(base::os::PosixEnv());
   enum class Step { kDelete, kUndelete, kMark };
   int runs = 0, rowsKept = 0, folderReports = 0;
   for (Step step : {Step::kDelete, Step::kUndelete, Step::kMark}) {
@@ -574,7 +574,7 @@ TEST_F(CardFileCrash, ListRowsChangeOnlyForCardsWrittenAndFolderFailuresAreRepor
       {
         // Opened through the faulty Env (no fault yet), so the files write through it.
         faults.FailWriteAfter(0);
-        engine::os::SetEnv(&faults);
+        base::os::SetEnv(&faults);
         cardfile::CardFileController w(h);
         ASSERT_TRUE(w.Open(path, false));
         if (step == Step::kUndelete) {
@@ -602,7 +602,7 @@ TEST_F(CardFileCrash, ListRowsChangeOnlyForCardsWrittenAndFolderFailuresAreRepor
         w.Destroy();
       }
       engine::CloseDatabases();
-      engine::os::SetEnv(nullptr);
+      base::os::SetEnv(nullptr);
       if (!hit) break;
       ++runs;
       const StoredState st = ReadStored(path);
@@ -644,7 +644,7 @@ TEST_F(CardFileCrash, ListRowsChangeOnlyForCardsWrittenAndFolderFailuresAreRepor
 TEST_F(CardFileCrash, ACardWrittenWhoseIndexCannotFollowCountsAsWrittenAndTheIndexIsRebuilt) {
   const std::string pristine = fs::path(MakeCardFile("pristine", 5)).parent_path().string();
   const std::string run = dir_.file("run"), path = run + "/adressen.dbf";
-  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  base::os::FaultEnv faults(base::os::PosixEnv());
   int runs = 0, staleRuns = 0;
   for (int n = 1;; ++n) {
     CopyDir(pristine, run);
@@ -653,7 +653,7 @@ TEST_F(CardFileCrash, ACardWrittenWhoseIndexCannotFollowCountsAsWrittenAndTheInd
     bool hit = false;
     {
       faults.FailWriteAfter(0);
-      engine::os::SetEnv(&faults);
+      base::os::SetEnv(&faults);
       cardfile::CardFileController w(h);
       ASSERT_TRUE(w.Open(path, false));
       w.ShowAll();
@@ -672,7 +672,7 @@ TEST_F(CardFileCrash, ACardWrittenWhoseIndexCannotFollowCountsAsWrittenAndTheInd
       w.Destroy();
     }
     engine::CloseDatabases();
-    engine::os::SetEnv(nullptr);
+    base::os::SetEnv(nullptr);
     if (!hit) break;
     ++runs;
     const std::string name = "write " + std::to_string(n);
@@ -715,21 +715,21 @@ TEST_F(CardFileCrash, ClosingReportsAFailedSettingsWriteAndKeepsTheOldFile) {
     ASSERT_TRUE(h.asked().empty());
   }
   const std::string before = ReadFileBytes(dcf);
-  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  base::os::FaultEnv faults(base::os::PosixEnv());
   for (int answer : {2, 1}) {
     ScriptedHost h;
     cardfile::CardFileController w(h);
     ASSERT_TRUE(w.Open(path, false));
     w.Settings().secondRank = 10;
     faults.FailWriteAfter(1, true);
-    engine::os::SetEnv(&faults);
+    base::os::SetEnv(&faults);
     if (answer == 1) {
       // "Wiederholen" after the disk was freed: the second write goes through.
       h.prompts.queue(1);
       faults.FailWriteAfter(1, false);
     }
     w.CanClose();
-    engine::os::SetEnv(nullptr);
+    base::os::SetEnv(nullptr);
     ASSERT_FALSE(h.asked().empty());
     EXPECT_EQ(h.asked()[0], cardfile::Text(2070) + dcf);
     const std::string after = ReadFileBytes(dcf);

@@ -8,7 +8,7 @@
 #include "cardfile/ui/install.h"
 #include "platform/prompt_service.h"
 #include "shell/widgets/main_window.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 class FrameFixture : public EngineTest {
  protected:

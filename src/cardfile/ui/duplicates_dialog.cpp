@@ -20,7 +20,7 @@
 
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/install.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
 #include "platform/busy.h"
 #include "shell/core/commands.h"
@@ -32,7 +32,7 @@
 namespace cardfile::ui {
 namespace {
 
-QString FromCp1252(const std::string& s) { return QString::fromStdString(engine::Cp1252ToUtf8(s)); }
+QString FromCp1252(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
 QString Plain(const std::string& cp1252) { return FromCp1252(cp1252).remove(QLatin1Char('&')); }
 // A value as a button shows it: an ampersand is no mnemonic there.
 QString OnButton(const QString& text) {

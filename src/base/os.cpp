@@ -1,4 +1,4 @@
-#include "engine/os.h"
+#include "base/os.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace engine::os {
+namespace base::os {
 
 int DosCodeFromErrno(int err, bool writing) {
   switch (err) {
@@ -719,4 +719,4 @@ LargeBuffer::~LargeBuffer() {
   if (data_) munmap(data_, size_);
 }
 
-}  // namespace engine::os
+}  // namespace base::os

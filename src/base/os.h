@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace engine::os {
+namespace base::os {
 
 // DOS codes the file layer produces.
 enum DosCode : int {
@@ -158,4 +158,4 @@ class FaultEnv : public Env {
   int64_t fakeFree_ = -1;
 };
 
-}  // namespace engine::os
+}  // namespace base::os
