@@ -19,7 +19,7 @@
 #include <algorithm>
 
 #include "cardfile/ui/card_file_window.h"
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "base/charset.h"
 #include "engine/errors.h"
 #include "platform/busy.h"
@@ -375,7 +375,7 @@ void FindDuplicates(shell::MainWindow& main, const DialogRunner& run) {
 
 }  // namespace
 
-void InstallDuplicates(shell::MainWindow& main, DialogRunner run) {
+void WireDuplicates(shell::MainWindow& main, DialogRunner run) {
   if (!run) run = [](QDialog& dialog) { return dialog.exec(); };
   main.frame().setCommandHandler(shell::CM_FIND_DUPLICATES, [&main, run] { FindDuplicates(main, run); });
 }

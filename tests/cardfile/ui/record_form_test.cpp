@@ -21,7 +21,7 @@
 #include "cardfile/core/record_form.h"
 #include "cardfile/core/schema.h"
 #include "cardfile/ui/card_file_window.h"
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "cardfile/ui/memo_dialog.h"
 #include "cardfile/ui/record_form_dialog.h"
 #include "base/charset.h"

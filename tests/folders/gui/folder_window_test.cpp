@@ -16,7 +16,7 @@
 #include "folders/ui/folder_options_dialog.h"
 #include "folders/ui/folder_spine.h"
 #include "folders/ui/folder_window.h"
-#include "folders/ui/install.h"
+#include "folders/ui/wiring.h"
 #include "folders/ui/qt_folder_host.h"
 #include "folders/ui/shelf_dialog.h"
 #include "platform/prompt_service.h"

@@ -1,4 +1,4 @@
-#include "phone/ui/install.h"
+#include "app/telephone_wiring.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -6,7 +6,7 @@
 
 #include "cardfile/ui/card_file_window.h"
 #include "base/charset.h"
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "cardfile/ui/record_form_dialog.h"
 #include "phone/core/modem_types.h"
 #include "phone/core/port_names.h"
@@ -98,7 +98,7 @@ void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, QWid
   }
 }
 
-void InstallTelephone(shell::MainWindow& main) {
+void WireTelephone(shell::MainWindow& main) {
   shell::FrameController& frame = main.frame();
   frame.setCommandHandler(shell::CM_MODEM_SETUP, [&main] { OpenModemSetup(main); });
   // The record form's buttons beside its phone edits (1972): the message carries the form.

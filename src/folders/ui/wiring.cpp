@@ -1,11 +1,11 @@
-#include "folders/ui/install.h"
+#include "folders/ui/wiring.h"
 
 #include <QApplication>
 #include <QWidget>
 
 #include "cardfile/core/controller.h"
 #include "cardfile/ui/card_file_window.h"
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "cardfile/ui/record_form_dialog.h"
 #include "base/charset.h"
 #include "folders/core/folder_definition.h"
@@ -82,7 +82,7 @@ void FillFolderSpines(QWidget* area, cardfile::CardFileController& cardFile, std
   });
 }
 
-void InstallFolders(shell::MainWindow& main) {
+void WireFolders(shell::MainWindow& main) {
   SetHelp([&main](int context) { main.showHelp(context); });
   // Every record form gets the four spines of the card it shows.
   cardfile::ui::CardFileWidget::setFormOpenedHook([](cardfile::ui::CardFileWidget& window, cardfile::ui::RecordFormDialog& form) {
