@@ -6,21 +6,21 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace platform {
 
 int ReadFileBytes(const std::string& path, std::string* bytes) {
   bytes->clear();
-  std::string real = engine::os::ResolveCase(path);
+  std::string real = base::os::ResolveCase(path);
   int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return engine::os::DosCodeFromErrno(errno);
+  if (fd < 0) return base::os::DosCodeFromErrno(errno);
   char buf[8192];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int code = engine::os::DosCodeFromErrno(errno);
+      int code = base::os::DosCodeFromErrno(errno);
       ::close(fd);
       bytes->clear();
       return code;
@@ -33,7 +33,7 @@ int ReadFileBytes(const std::string& path, std::string* bytes) {
 }
 
 int WriteFileBytesSafely(const std::string& path, const std::string& bytes) {
-  return engine::os::ReplaceFileContents(path, bytes.data(), bytes.size());
+  return base::os::ReplaceFileContents(path, bytes.data(), bytes.size());
 }
 
 }  // namespace platform

@@ -16,7 +16,7 @@
 #include "carddav/core/dav_sync.h"
 #include "carddav/net/qt_transport.h"
 #include "command_output.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
 #include "engine/state.h"
@@ -42,9 +42,9 @@ class Side {
     cardfile::CardRecord r{};
     for (int f = 1; f <= 17; ++f) r.SetDisplayField(f, "");
     r.DATUM = "  .  .  ";
-    r.Feld10 = engine::Utf8ToCp1252(name);
-    r.Feld9 = engine::Utf8ToCp1252(first);
-    r.Feld6 = engine::Utf8ToCp1252(town);
+    r.Feld10 = base::Utf8ToCp1252(name);
+    r.Feld9 = base::Utf8ToCp1252(first);
+    r.Feld6 = base::Utf8ToCp1252(town);
     std::optional<int32_t> record = file_->Append(r);
     EXPECT_TRUE(record);
     file_->Commit();
@@ -53,7 +53,7 @@ class Side {
   void Set(int32_t record, int field, const std::string& utf8) {
     std::optional<cardfile::CardRecord> r = file_->Read(record);
     ASSERT_TRUE(r);
-    r->SetDisplayField(field, engine::Utf8ToCp1252(utf8));
+    r->SetDisplayField(field, base::Utf8ToCp1252(utf8));
     ASSERT_TRUE(file_->Write(record, *r));
     file_->Commit();
   }
@@ -66,7 +66,7 @@ class Side {
     if (!r) return "?";
     std::string t = r->DisplayField(field);
     t.erase(t.find_last_not_of(' ') + 1);
-    return engine::Cp1252ToUtf8(t);
+    return base::Cp1252ToUtf8(t);
   }
   bool Deleted(int32_t record) {
     std::optional<cardfile::CardRecord> r = file_->Read(record);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "exchange/core/import.h"
 #include "exchange/core/vcard.h"

@@ -8,7 +8,7 @@
 
 #include "cardfile/core/card_file.h"
 #include "carddav/core/dav_protocol.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
 #include "exchange/core/vcard.h"
 
@@ -67,7 +67,7 @@ bool CardFileCards::Delete(int32_t record) {
 void CardFileCards::Commit() { file_.Commit(); }
 
 std::string CardFileCards::LastError() {
-  std::string text = engine::Cp850ToUtf8(engine::DbErrorText);
+  std::string text = base::Cp850ToUtf8(engine::DbErrorText);
   return text.empty() ? engine::DbErrorCodeTextUtf8(engine::DbErrorCode) : text;
 }
 

@@ -4,7 +4,7 @@
 
 #include "cardfile/core/schema.h"
 #include "engine/errors.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "platform/file_bytes.h"
 
 namespace carddav {
@@ -127,7 +127,7 @@ bool ParseSyncState(const std::string& text, SyncState* state) {
 bool ReadSyncState(const std::string& path, SyncState* state, std::string* message) {
   std::string text;
   int rc = platform::ReadFileBytes(path, &text);
-  if (rc == engine::os::kFileNotFound || rc == engine::os::kPathNotFound) {  // nothing paired yet
+  if (rc == base::os::kFileNotFound || rc == base::os::kPathNotFound) {  // nothing paired yet
     *state = SyncState{};
     return true;
   }

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <functional>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "exchange/core/import.h"
 
@@ -23,7 +23,7 @@ std::string Trim(std::string s) {
 // A card text as a vCard value: UTF-8, with backslash, comma, semicolon and line ends escaped.
 std::string Escaped(const std::string& cp1252) {
   std::string out;
-  std::string utf8 = engine::Cp1252ToUtf8(cp1252);
+  std::string utf8 = base::Cp1252ToUtf8(cp1252);
   for (size_t i = 0; i < utf8.size(); ++i) {
     char c = utf8[i];
     if (c == '\\' || c == ',' || c == ';') {
@@ -277,7 +277,7 @@ std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& l
     bool latin1 = false;
     for (const std::string& param : p.params)
       if (param == "CHARSET=ISO-8859-1" || param == "CHARSET=WINDOWS-1252") latin1 = true;
-    if (latin1) raw = engine::Cp1252ToUtf8(raw);
+    if (latin1) raw = base::Cp1252ToUtf8(raw);
     auto parts = Components(raw, ';');
     if (p.name == "N") {
       set(10, At(parts, 0));
@@ -343,7 +343,7 @@ std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& l
       set(12, At(parts, 0));
     } else if (p.name == "CATEGORIES") {
       for (const std::string& c : Components(raw, ',')) {
-        std::string name = engine::Utf8ToCp1252(c);
+        std::string name = base::Utf8ToCp1252(c);
         bool known = false;
         for (int g = 1; g <= kGroups; ++g)
           if (!name.empty() && Trim(labels.groups[g - 1]) == Trim(name)) values[19 + g - 1] = "J", known = true;
@@ -563,7 +563,7 @@ std::string MergeVcard(const std::string& server, const std::string& korven, uin
     for (std::string& line : lines) {
       if (line.empty() || Parse(line).name != "CATEGORIES") continue;
       for (const std::string& raw : RawComponents(HeadAndValue(line).second, ',')) {
-        const std::string name = engine::Utf8ToCp1252(At(Components(raw, ','), 0));
+        const std::string name = base::Utf8ToCp1252(At(Components(raw, ','), 0));
         bool group = false;
         for (int g = 1; g <= kGroups; ++g)
           if (!name.empty() && Trim(labels.groups[g - 1]) == Trim(name)) group = true;

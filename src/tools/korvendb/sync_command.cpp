@@ -15,7 +15,7 @@
 #include "cardfile/core/schema.h"
 #include "carddav/core/dav_sync.h"
 #include "carddav/net/qt_transport.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
 #include "platform/file_bytes.h"
 

@@ -8,6 +8,6 @@ class MainWindow;
 
 namespace carddav::ui {
 
-void InstallSync(shell::MainWindow& main);
+void WireSync(shell::MainWindow& main);
 
 }  // namespace carddav::ui

@@ -1,10 +1,10 @@
-#include "carddav/ui/install.h"
+#include "carddav/ui/wiring.h"
 
 #include <QApplication>
 
 #include "cardfile/core/controller.h"
 #include "cardfile/ui/card_file_window.h"
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "carddav/ui/sync_dialog.h"
 #include "resources/help_contexts.h"
 #include "shell/core/commands.h"
@@ -12,7 +12,7 @@
 
 namespace carddav::ui {
 
-void InstallSync(shell::MainWindow& main) {
+void WireSync(shell::MainWindow& main) {
   main.frame().setCommandHandler(shell::CM_SYNC, [&main] {
     cardfile::ui::CardFileWidget* w = cardfile::ui::ActiveCardFileWidget(main);
     if (!w) return;
