@@ -44,6 +44,48 @@ TEST_F(SyncTest, TwoCardFilesStayInStepAndOnlyChangesTravel) {
   }
 }
 
+// A server without sync-collection: every member's ETag by PROPFIND, and still only the
+// changed cards travel.
+class NoSyncCollection : public carddav::Transport {
+ public:
+  explicit NoSyncCollection(carddav::Transport& inner) : inner_(inner) {}
+  carddav::HttpResponse Send(const carddav::HttpRequest& request) override {
+    if (request.method == "REPORT" && request.body.find("sync-collection") != std::string::npos) {
+      carddav::HttpResponse r;
+      r.status = 403;
+      r.reason = "Forbidden";
+      return r;
+    }
+    return inner_.Send(request);
+  }
+
+ private:
+  carddav::Transport& inner_;
+};
+
+TEST_F(SyncTest, WithoutSyncCollectionTheETagsTellWhatChanged) {
+  Side a(MakeCardFile("a", 3));
+  Side b(MakeCardFile("b", 0));
+  std::unique_ptr<NoSyncCollection> plain;
+  auto without = [&](carddav::Transport& net) -> carddav::Transport& {
+    plain = std::make_unique<NoSyncCollection>(net);
+    return *plain;
+  };
+  EXPECT_EQ(Summary(Sync(a, "geheim", without)), "3 hochgeladen, 0 geholt, 0 gelöscht, 0 Konflikte");
+  EXPECT_EQ(Summary(Sync(b, "geheim", without)), "0 hochgeladen, 3 geholt, 0 gelöscht, 0 Konflikte");
+  carddav::SyncReport r = Sync(a, "geheim", without);
+  EXPECT_EQ(Summary(r), "0 hochgeladen, 0 geholt, 0 gelöscht, 0 Konflikte");
+  EXPECT_EQ(r.propfinds, 1);
+  EXPECT_EQ(r.cardsReceived, 0);
+  b.Set(1, 11, "geändert");
+  b.Delete(2);
+  ASSERT_TRUE(Sync(b, "geheim", without).ok);
+  r = Sync(a, "geheim", without);
+  EXPECT_EQ(Summary(r), "0 hochgeladen, 1 geholt, 1 gelöscht, 0 Konflikte");
+  EXPECT_EQ(r.cardsReceived, 1);
+  EXPECT_EQ(a.Live(), b.Live());
+}
+
 TEST_F(SyncTest, ACardChangedOnBothSidesIsKeptTwiceAndMarked) {
   Side a(MakeCardFile("a", 0));
   Side b(MakeCardFile("b", 0));

@@ -81,6 +81,10 @@ TEST(Multistatus, ReadsChangesRemovalsTheTokenAndCards) {
   EXPECT_EQ(ms.resources[1].etag, "W/\"7\"");
   EXPECT_NE(ms.resources[1].addressData.find("FN:A & B"), std::string::npos);
   EXPECT_EQ(ResolveHref("https://h.example/dav/b/", "/dav/b/k.vcf"), "https://h.example/dav/b/k.vcf");
+  EXPECT_EQ(ResolveHref("https://h.example/dav/b/", "k.vcf"), "https://h.example/dav/b/k.vcf");
+  // An answer naming another server does not take the password there.
+  EXPECT_EQ(ResolveHref("https://h.example/dav/b/", "https://elsewhere.example/dav/b/k.vcf"),
+            "https://h.example/dav/b/k.vcf");
   EXPECT_EQ(MemberHref("https://h.example/dav/b", "a b.vcf"), "/dav/b/a%20b.vcf");
 
   for (const char* bad : {"", "<html><body>Anmeldung</body></html>", "<d:multistatus xmlns:d='DAV:'><d:response>"})

@@ -187,7 +187,12 @@ std::string HrefPath(const std::string& hrefOrUrl) {
 }
 
 std::string ResolveHref(const std::string& collectionUrl, const std::string& href) {
-  if (href.find("://") != std::string::npos) return href;
+  // Only the path of an absolute href counts: every request goes to the server the user named,
+  // so an answer cannot send the password elsewhere.
+  if (size_t scheme = href.find("://"); scheme != std::string::npos) {
+    size_t slash = href.find('/', scheme + 3);
+    return Origin(collectionUrl) + (slash == std::string::npos ? "/" : href.substr(slash));
+  }
   if (!href.empty() && href[0] == '/') return Origin(collectionUrl) + href;
   std::string base = collectionUrl;
   if (base.empty() || base.back() != '/') base += '/';

@@ -34,8 +34,8 @@ int StatusOfLine(const std::string& line);
 
 // The path of a URL or href, percent-decoded, without a trailing "/" ("/u/book/x.vcf").
 std::string HrefPath(const std::string& hrefOrUrl);
-// The absolute URL of an href seen from the collection URL (scheme, host and port taken from
-// it for an absolute path).
+// The absolute URL of an href seen from the collection URL: always on the collection's server
+// (scheme, host and port are the collection's, also for an href that names another server).
 std::string ResolveHref(const std::string& collectionUrl, const std::string& href);
 // The href of a new member of the collection: its path, "/", the name percent-encoded.
 std::string MemberHref(const std::string& collectionUrl, const std::string& name);

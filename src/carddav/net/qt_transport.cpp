@@ -64,7 +64,8 @@ QtTransport::QtTransport(std::string user, std::string password, std::string acc
       accepted_(std::move(acceptedCertificate)),
       manager_(std::make_unique<QNetworkAccessManager>()) {
   // No disk cache and no cookie jar of our own: nothing of the answers stays behind.
-  manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+  // Redirects only on the same server: the password goes nowhere else.
+  manager_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
 QtTransport::~QtTransport() = default;
