@@ -441,8 +441,14 @@ std::vector<std::string> Run::PlanFetch() {
     const SyncEntry& e = state_.entries[i];
     if (e.record == 0) continue;
     states_[i] = StateOf(e);
-    // A record that a new card took over is free again; a record named twice counts once.
-    if (states_[i] != LocalState::kReplaced && !mapped.insert(e.record).second) states_[i] = LocalState::kReplaced;
+    // A record that a new card took over is free again. A record two entries name (a damaged
+    // companion file) stays with the first; the other's card comes here anew, so nothing on the
+    // server is deleted for it.
+    if (states_[i] != LocalState::kReplaced && !mapped.insert(e.record).second) {
+      state_.entries[i].record = 0;
+      state_.entries[i].step = Step::kFetching;
+      state_.entries[i].etag.clear();
+    }
   }
   for (size_t i = 0; i < local_.size(); ++i) {
     const int32_t record = static_cast<int32_t>(i + 1);

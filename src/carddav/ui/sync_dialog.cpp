@@ -226,6 +226,10 @@ void SyncDialog::showResult() {
                              "und sind markiert.");
   } else {
     text = Q(report_.message) + (report_.authFailed ? QStringLiteral("\nEs wurde nichts geändert.") : QString());
+    const bool begun = report_.uploaded + report_.fetched + report_.deleted + report_.conflicts > 0;
+    if (begun) text += QStringLiteral("\nBis dahin: ") + Q(SummaryText(report_)) + ".";
+    if (begun || report_.cancelled)
+      text += QStringLiteral("\nBeide Seiten sind stimmig; der nächste Abgleich macht den Rest.");
   }
   for (size_t i = 0; i < report_.notes.size() && i < 5; ++i) text += "\n" + Q(report_.notes[i]);
   if (report_.notes.size() > 5) text += QStringLiteral("\n… und %1 weitere Hinweise").arg(report_.notes.size() - 5);

@@ -121,6 +121,9 @@ int SyncCommand(const std::vector<std::string>& a) {
       return Fail(report.message + "\n" + problem->description + "\nFingerabdruck (SHA-256): " + problem->fingerprint +
                   "\nNach Prüfung des Fingerabdrucks: --accept-certificate " + problem->fingerprint);
     }
+    if (report.uploaded + report.fetched + report.deleted + report.conflicts > 0)
+      return Fail(report.message + "\nBis dahin: " + carddav::SummaryText(report) +
+                  "; der nächste Abgleich macht den Rest");
     return Fail(report.message + (report.authFailed ? "; nichts wurde geändert" : ""));
   }
   std::printf("%s\n", carddav::SummaryText(report).c_str());
