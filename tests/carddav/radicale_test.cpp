@@ -438,4 +438,113 @@ TEST_F(CutOffTest, AWriteThatFailsHereLeavesWhatTheNextRunFinishes) {
   }
 }
 
+// A kill right after the nth write, here or on the server: the write is done, and the
+// companion file is as it was on disk before it (nothing after the write reached the disk).
+class KillAfter {
+ public:
+  KillAfter(std::string statePath, long n) : statePath_(std::move(statePath)), n_(n) {}
+  // Before a write: the nth one keeps a copy of the companion file; after it, nothing more.
+  bool Before() {
+    if (killed_) return false;
+    if (++writes_ == n_) {
+      std::error_code ec;
+      std::filesystem::copy_file(statePath_, statePath_ + ".vorher", std::filesystem::copy_options::overwrite_existing, ec);
+      kept_ = !ec;
+    }
+    return true;
+  }
+  void After() {
+    if (writes_ == n_) killed_ = true;
+  }
+  // What the disk holds after the kill.
+  void Settle() {
+    if (!kept_) return;
+    std::filesystem::rename(statePath_ + ".vorher", statePath_);
+  }
+  bool killed() const { return killed_; }
+
+ private:
+  std::string statePath_;
+  long n_, writes_ = 0;
+  bool killed_ = false, kept_ = false;
+};
+
+class KilledCards : public carddav::LocalCards {
+ public:
+  KilledCards(carddav::LocalCards& inner, KillAfter& kill) : inner_(inner), kill_(kill) {}
+  int32_t Count() override { return inner_.Count(); }
+  bool Read(int32_t record, bool* deleted, carddav::CardValues* values) override {
+    return inner_.Read(record, deleted, values);
+  }
+  bool Write(int32_t record, const carddav::CardValues& values) override {
+    if (!kill_.Before()) return false;
+    bool ok = inner_.Write(record, values);
+    kill_.After();
+    return ok;
+  }
+  std::optional<int32_t> Append(const carddav::CardValues& values) override {
+    if (!kill_.Before()) return std::nullopt;
+    std::optional<int32_t> r = inner_.Append(values);
+    kill_.After();
+    return r;
+  }
+  bool Delete(int32_t record) override {
+    if (!kill_.Before()) return false;
+    bool ok = inner_.Delete(record);
+    kill_.After();
+    return ok;
+  }
+  void Commit() override { inner_.Commit(); }
+  std::string LastError() override { return "beendet"; }
+
+ private:
+  carddav::LocalCards& inner_;
+  KillAfter& kill_;
+};
+
+class KilledTransport : public carddav::Transport {
+ public:
+  KilledTransport(carddav::Transport& inner, KillAfter& kill) : inner_(inner), kill_(kill) {}
+  carddav::HttpResponse Send(const carddav::HttpRequest& request) override {
+    const bool writes = request.method == "PUT" || request.method == "DELETE";
+    if (kill_.killed() || (writes && !kill_.Before())) return {};
+    carddav::HttpResponse r = inner_.Send(request);
+    if (writes) kill_.After();
+    return r;
+  }
+
+ private:
+  carddav::Transport& inner_;
+  KillAfter& kill_;
+};
+
+TEST_F(CutOffTest, AKillRightAfterAnyWriteLeavesWhatTheNextRunFinishes) {
+  Restore();
+  ASSERT_TRUE(Sync(*a_).ok);
+  const std::vector<std::string> here = a_->Live(), there = ServerCards();
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("killed after write " + std::to_string(n) + " (here or on the server)");
+    Restore();
+    const std::string statePath = carddav::SyncStatePath(a_->path());
+    KillAfter kill(statePath, n);
+    carddav::QtTransport net("anna", "geheim", "");
+    KilledTransport transport(net, kill);
+    KilledCards cards(a_->cards(), kill);
+    carddav::SyncOptions options;
+    options.url = server_->url();
+    carddav::SyncReport cut = carddav::RunSync(cards, transport, statePath, options);
+    if (!kill.killed()) {
+      EXPECT_TRUE(cut.ok) << cut.message;
+      EXPECT_GT(n, 8) << "every write of the run was cut once";
+      break;
+    }
+    kill.Settle();
+    carddav::SyncReport next = Sync(*a_);
+    ASSERT_TRUE(next.ok) << next.message;
+    EXPECT_EQ(a_->Live(), here);
+    EXPECT_EQ(ServerCards(), there);
+    EXPECT_EQ(Summary(Sync(*a_)), "0 hochgeladen, 0 geholt, 0 gelöscht, 0 Konflikte");
+  }
+}
+
 }  // namespace
