@@ -203,9 +203,8 @@ void SyncDialog::synchronise() {
                                  problem->description + "\r\rFingerabdruck (SHA-256):\r" + problem->fingerprint +
                                  "\r\rVergleichen Sie den Fingerabdruck mit dem des Servers. Diesem Zertifikat für "
                                  "diese Kartei vertrauen?";
-    if (platform::Prompts().messageBox(question, "Zertifikat", platform::BoxButtons::kYesNo, platform::BoxIcon::kWarning) !=
-        platform::kIdYes)
-      break;
+    // Enter and Escape keep the certificate out; only the button says yes.
+    if (platform::Prompts().ask(question, "Nicht vertrauen", "", "Vertrauen") != 3) break;
     certificate_ = problem->fingerprint;
   }
   if (report_.ok && keep_->isChecked() && !user.empty()) {
@@ -225,6 +224,12 @@ void SyncDialog::showResult() {
       text += QStringLiteral("\nKarten, die auf beiden Seiten geändert wurden, stehen jetzt zweimal in der Kartei "
                              "und sind markiert.");
   } else {
+    // The bar stops where the run stopped (not running on as "busy").
+    if (bar_->maximum() == 0) {
+      bar_->setRange(0, 1);
+      bar_->setValue(0);
+      bar_->setTextVisible(false);
+    }
     text = Q(report_.message) + (report_.authFailed ? QStringLiteral("\nEs wurde nichts geändert.") : QString());
     const bool begun = report_.uploaded + report_.fetched + report_.deleted + report_.conflicts > 0;
     if (begun) text += QStringLiteral("\nBis dahin: ") + Q(SummaryText(report_)) + ".";
