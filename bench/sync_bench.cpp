@@ -4,6 +4,9 @@
 // Radicale itself needs to list the collection once (the least any sync asks of it).
 //
 //   build/bench/sync_bench [ANZAHL]      (10000; needs the Debian package radicale)
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,28 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Processor seconds of this process, and of the server (from /proc).
+double OwnCpu() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+pid_t serverPid = 0;
+double ServerCpu() {
+  FILE* f = std::fopen(("/proc/" + std::to_string(serverPid) + "/stat").c_str(), "r");
+  if (!f) return 0;
+  char buf[1024] = {};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  std::string stat(buf, n);
+  // Fields after the command's closing bracket: 14 utime, 15 stime (clock ticks).
+  size_t at = stat.rfind(')');
+  long utime = 0, stime = 0;
+  std::sscanf(stat.c_str() + at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime);
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 struct Open {
   explicit Open(const std::string& path) : session(host) {
     if (!session.Open(path, false)) std::fprintf(stderr, "Kartei nicht geöffnet: %s\n", path.c_str()), std::exit(1);
@@ -45,10 +70,14 @@ carddav::SyncReport Sync(Open& side, const std::string& path, const std::string&
   options.url = url;
   options.user = "anna";
   const auto start = std::chrono::steady_clock::now();
+  const double own = OwnCpu(), server = ServerCpu();
   carddav::SyncReport r = carddav::RunSync(side.cards, net, carddav::SyncStatePath(path), options);
-  std::printf("%-34s %8.2f s  %-52s  Anfragen %6ld (PUT %ld, REPORT %ld, PROPFIND %ld, DELETE %ld)  vCards empfangen %ld\n",
-              what, Seconds(start), (carddav::SummaryText(r) + (r.ok ? "" : " FEHLER " + r.message)).c_str(), r.requests,
-              r.puts, r.reports, r.propfinds, r.deletes, r.cardsReceived);
+  std::printf("%s: %.2f s (Prozessor: Korven %.2f s, Radicale %.2f s); %s; Anfragen %ld (PUT %ld, REPORT %ld, PROPFIND %ld, "
+              "DELETE %ld); vCards empfangen %ld\n",
+              what, Seconds(start), OwnCpu() - own, ServerCpu() - server,
+              (carddav::SummaryText(r) + (r.ok ? "" : " FEHLER " + r.message)).c_str(), r.requests, r.puts, r.reports,
+              r.propfinds, r.deletes, r.cardsReceived);
+  std::fflush(stdout);
   return r;
 }
 
@@ -68,6 +97,7 @@ int main(int argc, char** argv) {
   engine::InitDates();
   RadicaleServer server(dir + "/server");
   if (!server.Start()) return 1;
+  serverPid = server.pid();
   const std::string a = dir + "/a/adressen.dbf", b = dir + "/b/adressen.dbf";
   if (!cardfile::WriteSampleCardFile(a, count) || !cardfile::BuildCardFileIndexes(a, {1, 2}, true)) return 1;
   if (!cardfile::WriteSampleCardFile(b, 0) || !cardfile::BuildCardFileIndexes(b, {1, 2}, true)) return 1;
@@ -92,7 +122,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     carddav::HttpResponse r =
         net.Send({"PROPFIND", server.url(), {{"Depth", "1"}, {"Content-Type", "application/xml"}}, carddav::PropfindEtagsBody()});
-    std::printf("%-34s %8.2f s  (HTTP %d, %zu Bytes)\n", "Radicale: alle ETags einmal (PROPFIND)", Seconds(start), r.status,
+    std::printf("Radicale: alle ETags einmal (PROPFIND): %.2f s (HTTP %d, %zu Bytes)\n", Seconds(start), r.status,
                 r.body.size());
   }
   server.Stop();

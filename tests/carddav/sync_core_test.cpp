@@ -2,8 +2,12 @@
 // a changed card into the server's vCard, and how a record is told from the contact it held.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "carddav/core/card_values.h"
 #include "carddav/core/dav_protocol.h"
+#include "carddav/core/dav_sync.h"
 #include "carddav/core/sync_state.h"
 #include "exchange/core/vcard.h"
 #include "temp_dir.h"
@@ -147,3 +151,115 @@ TEST(SameContact, ARecordTakenOverByAnotherCardIsAnotherContact) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cards in memory, in place of a card file.
+class MemoryCards : public carddav::LocalCards {
+ public:
+  int32_t Count() override { return static_cast<int32_t>(cards.size()); }
+  bool Read(int32_t record, bool* deleted, CardValues* values) override {
+    *deleted = cards[static_cast<size_t>(record - 1)].first;
+    *values = cards[static_cast<size_t>(record - 1)].second;
+    return true;
+  }
+  bool Write(int32_t record, const CardValues& values) override {
+    cards[static_cast<size_t>(record - 1)] = {false, values};
+    return true;
+  }
+  std::optional<int32_t> Append(const CardValues& values) override {
+    cards.emplace_back(false, values);
+    return Count();
+  }
+  bool Delete(int32_t record) override {
+    cards[static_cast<size_t>(record - 1)].first = true;
+    return true;
+  }
+  void Commit() override {}
+  std::string LastError() override { return {}; }
+  std::vector<std::pair<bool, CardValues>> cards;
+};
+
+// Answers from a script, in order; records what was asked.
+class ScriptedServer : public carddav::Transport {
+ public:
+  carddav::HttpResponse Send(const carddav::HttpRequest& request) override {
+    asked.push_back(request.method + " " + request.body);
+    if (answers.empty()) return {};
+    carddav::HttpResponse r = answers.front();
+    answers.erase(answers.begin());
+    return r;
+  }
+  std::vector<carddav::HttpResponse> answers;
+  std::vector<std::string> asked;
+};
+
+carddav::HttpResponse Multistatus207(const std::string& inner) {
+  carddav::HttpResponse r;
+  r.status = 207;
+  r.body = "<d:multistatus xmlns:d='DAV:' xmlns:c='urn:ietf:params:xml:ns:carddav'>" + inner + "</d:multistatus>";
+  return r;
+}
+
+std::string Member(const std::string& href, const std::string& etag, const std::string& vcard = "") {
+  return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop><d:getetag>" + etag + "</d:getetag>" +
+         (vcard.empty() ? "" : "<c:address-data>" + vcard + "</c:address-data>") +
+         "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+}
+
+}  // namespace
+
+using carddav::CardValues;
+using carddav::SyncState;
+
+// A server that sends its changes in parts (507 on the collection) is asked until it is done,
+// and only then is its last token kept.
+TEST(SyncRun, ChangesSentInPartsAreAllTaken) {
+  TempDir dir;
+  const std::string book = "/anna/b";
+  ScriptedServer server;
+  server.answers = {
+      Multistatus207(Member(book + "/1.vcf", "\"1\"") +
+                     "<d:response><d:href>/anna/b/</d:href><d:status>HTTP/1.1 507 Insufficient Storage</d:status>"
+                     "</d:response><d:sync-token>t1</d:sync-token>"),
+      Multistatus207(Member(book + "/2.vcf", "\"2\"") + "<d:sync-token>t2</d:sync-token>"),
+      Multistatus207(Member(book + "/1.vcf", "\"1\"", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Eins;Anna\r\nEND:VCARD\r\n") +
+                     Member(book + "/2.vcf", "\"2\"", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Zwei;Bert\r\nEND:VCARD\r\n")),
+  };
+  MemoryCards cards;
+  carddav::SyncOptions options;
+  options.url = "http://127.0.0.1:1/anna/b/";
+  const std::string statePath = dir.file("adressen.sync");
+  carddav::SyncReport r = carddav::RunSync(cards, server, statePath, options);
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.fetched, 2);
+  ASSERT_EQ(cards.cards.size(), 2u);
+  EXPECT_EQ(cards.cards[0].second.fields[9], "Eins");
+  EXPECT_EQ(cards.cards[1].second.fields[9], "Zwei");
+  ASSERT_EQ(server.asked.size(), 3u);
+  EXPECT_NE(server.asked[1].find("<d:sync-token>t1</d:sync-token>"), std::string::npos) << server.asked[1];
+  SyncState state;
+  std::string message;
+  ASSERT_TRUE(ReadSyncState(statePath, &state, &message));
+  EXPECT_EQ(state.token, "t2");
+  EXPECT_EQ(state.entries.size(), 2u);
+}
+
+// An answer that is no multistatus (a login page, a proxy's error) changes nothing.
+TEST(SyncRun, AnAnswerThatIsNoMultistatusChangesNothing) {
+  TempDir dir;
+  ScriptedServer server;
+  carddav::HttpResponse page;
+  page.status = 207;
+  page.body = "<html><body>Bitte anmelden</body></html>";
+  server.answers = {page};
+  MemoryCards cards;
+  cards.cards.emplace_back(false, CardValues{});
+  carddav::SyncOptions options;
+  options.url = "http://127.0.0.1:1/anna/b/";
+  carddav::SyncReport r = carddav::RunSync(cards, server, dir.file("adressen.sync"), options);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.message.find("nicht lesbar"), std::string::npos) << r.message;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("adressen.sync")));
+  EXPECT_EQ(server.asked.size(), 1u);
+}

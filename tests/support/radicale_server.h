@@ -84,6 +84,7 @@ class RadicaleServer {
     pid_ = -1;
   }
 
+  pid_t pid() const { return pid_; }
   std::string url() const { return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + "/anna/adressen/"; }
   std::string BookDir() const { return dir_ + "/store/collection-root/anna/adressen"; }
   std::string StoreDir() const { return dir_ + "/store"; }

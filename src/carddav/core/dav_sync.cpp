@@ -160,7 +160,8 @@ class Run {
   // Ends the run with the server's reason.
   void Failed(const HttpResponse& r, const std::string& what);
   bool List();
-  bool ReadListing(const HttpResponse& r, bool incremental);
+  // Adds one answer to the listing; truncated: the server has more to say from its new token.
+  bool ReadListing(const HttpResponse& r, bool incremental, bool* truncated);
   bool ReadLocal();
   bool FetchAll(const std::vector<std::string>& hrefs);
   // Before the fetch: the state of each entry here and what the server must send.
@@ -263,21 +264,32 @@ void Run::Failed(const HttpResponse& r, const std::string& what) {
   }
 }
 
-bool Run::ReadListing(const HttpResponse& r, bool incremental) {
+bool Run::ReadListing(const HttpResponse& r, bool incremental, bool* truncated) {
   Multistatus ms;
   if (!ParseMultistatus(r.body, &ms)) {
     report_.message = "Die Antwort des Servers ist nicht lesbar (keine WebDAV-Multistatus-Antwort)";
     return false;
   }
-  listing_ = Listing{};
   listing_.complete = !incremental;
   listing_.token = ms.syncToken;
   const std::string self = HrefPath(options_.url);
+  *truncated = false;
   for (const DavResource& res : ms.resources) {
     const std::string path = HrefPath(res.href);
-    if (path == self || res.collection) continue;
-    if (res.status == 404 || res.status == 410) listing_.removed.insert(path);
-    else if (res.status >= 200 && res.status < 300) listing_.present[path] = {res.href, res.etag};
+    if (path == self) {
+      // 507 on the collection: the server sent part of the changes; more follow from the
+      // token it gave (RFC 6578, 3.6).
+      if (res.status == 507) *truncated = true;
+      continue;
+    }
+    if (res.collection) continue;
+    if (res.status == 404 || res.status == 410) {
+      listing_.removed.insert(path);
+      listing_.present.erase(path);
+    } else if (res.status >= 200 && res.status < 300) {
+      listing_.present[path] = {res.href, res.etag};
+      listing_.removed.erase(path);
+    }
   }
   return true;
 }
@@ -286,22 +298,41 @@ bool Run::List() {
   if (!Progress("Änderungen auf dem Server abfragen", 0, 0)) return false;
   // sync-collection from the token of the last complete run; a token the server no longer
   // knows (or none) gives every member.
-  for (const std::string& token : {state_.token, std::string()}) {
-    if (&token == &state_.token && token.empty()) continue;
-    HttpResponse r = Send("REPORT", options_.url, SyncCollectionBody(token), {{"Depth", "0"}});
-    if (r.status == 207) return ReadListing(r, !token.empty());
-    if (r.status == 0 || r.status == 401 || r.status == 404) {
-      Failed(r, "Änderungen abfragen");
-      return false;
+  std::vector<std::string> tokens;
+  if (!state_.token.empty()) tokens.push_back(state_.token);
+  tokens.push_back(std::string());
+  for (const std::string& first : tokens) {
+    listing_ = Listing{};
+    std::string token = first;
+    bool incremental = !first.empty();
+    for (int part = 0; part < 10000; ++part) {
+      HttpResponse r = Send("REPORT", options_.url, SyncCollectionBody(token), {{"Depth", "0"}});
+      if (r.status == 0 || r.status == 401 || r.status == 404) {
+        Failed(r, "Änderungen abfragen");
+        return false;
+      }
+      if (r.status != 207) break;
+      bool truncated = false;
+      const bool complete = listing_.complete || !incremental;
+      if (!ReadListing(r, incremental, &truncated)) return false;
+      // The first answer of a listing without token lists every member; its continuations
+      // only what follows.
+      listing_.complete = complete;
+      if (!truncated || listing_.token.empty()) return true;
+      token = listing_.token;
+      incremental = true;
+      if (!Progress("Änderungen auf dem Server abfragen", static_cast<long>(listing_.present.size()), 0)) return false;
     }
   }
   // Without sync-collection: every member's ETag.
+  listing_ = Listing{};
   HttpResponse r = Send("PROPFIND", options_.url, PropfindEtagsBody(), {{"Depth", "1"}});
   if (r.status != 207) {
     Failed(r, "Karten auflisten");
     return false;
   }
-  return ReadListing(r, false);
+  bool truncated = false;
+  return ReadListing(r, false, &truncated);
 }
 
 bool Run::ReadLocal() {
