@@ -9,6 +9,7 @@
 #include "carddav/core/dav_protocol.h"
 #include "carddav/core/dav_sync.h"
 #include "carddav/core/sync_state.h"
+#include "base/charset.h"
 #include "exchange/core/vcard.h"
 #include "temp_dir.h"
 
@@ -116,6 +117,18 @@ TEST(MergeVcard, OnlyThePartsChangedHereReplaceTheServers) {
   EXPECT_EQ(CardOfVcard(merged, labels).values, changed);
   // Nothing changed: the server's card as it was, line for line.
   EXPECT_EQ(exchange::MergeVcard(server, VcardOfValues(here, labels), 0, labels), server);
+
+  // A 2.1 card's quoted-printable Latin-1 name: Korven's line replaces it whole.
+  const std::string old21 =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=FCrgen\r\n"
+      "EMAIL;INTERNET:j@example.org\r\nEND:VCARD\r\n";
+  CardValues was = CardOfVcard(old21, labels).values;
+  ASSERT_EQ(base::Cp1252ToUtf8(was.fields[9]), "Müller");
+  CardValues renamed = was;
+  renamed.fields[9] = base::Utf8ToCp1252("Möller");
+  const std::string merged21 = exchange::MergeVcard(old21, VcardOfValues(renamed, labels), ChangedParts(renamed, was), labels);
+  EXPECT_EQ(CardOfVcard(merged21, labels).values, renamed) << merged21;
+  EXPECT_NE(merged21.find("EMAIL;INTERNET:j@example.org"), std::string::npos);
 }
 
 TEST(SameContact, ARecordTakenOverByAnotherCardIsAnotherContact) {

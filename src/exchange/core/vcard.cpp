@@ -455,6 +455,20 @@ int AddressLine(const std::vector<std::string>& lines) {
   return -1;
 }
 
+// A line of a 2.1 vCard whose value is quoted-printable or in another character set: a value
+// written into it would be read back wrongly, so Korven's line takes its place whole.
+bool EncodedLine(const std::string& line) {
+  for (const std::string& param : Parse(line).params)
+    if (param == "QUOTED-PRINTABLE" || param == "ENCODING=QUOTED-PRINTABLE" || param.rfind("CHARSET=", 0) == 0) return true;
+  return false;
+}
+
+// The server's line with Korven's value, or Korven's line whole where the server's is encoded.
+std::string WithValue(const std::string& theirs, const std::string& mine) {
+  if (EncodedLine(theirs)) return mine;
+  return HeadAndValue(theirs).first + ":" + HeadAndValue(mine).second;
+}
+
 // Replaces the components `which` of the structured value of line `index` in `lines` with
 // those of Korven's line (absent: empty); the line goes when nothing is left in it. Without
 // such a line on the server, Korven's line is added.
@@ -466,6 +480,10 @@ void MergeComponents(std::vector<std::string>& lines, int index, const std::stri
                          }) {
   if (index < 0) {
     if (korven) added.push_back(*korven);
+    return;
+  }
+  if (EncodedLine(lines[static_cast<size_t>(index)])) {
+    lines[static_cast<size_t>(index)] = korven ? *korven : std::string();
     return;
   }
   auto [head, value] = HeadAndValue(lines[static_cast<size_t>(index)]);
@@ -537,7 +555,7 @@ std::string MergeVcard(const std::string& server, const std::string& korven, uin
     // The display name follows the name; the server's other forms of it (ALTID) stay.
     int fn = FirstOf(lines, "FN");
     if (const std::string* mineFn = mineOf("FN"); fn >= 0 && mineFn)
-      lines[static_cast<size_t>(fn)] = HeadAndValue(lines[static_cast<size_t>(fn)]).first + ":" + HeadAndValue(*mineFn).second;
+      lines[static_cast<size_t>(fn)] = WithValue(lines[static_cast<size_t>(fn)], *mineFn);
     else if (mineFn)
       added.push_back(*mineFn);
   }
@@ -549,8 +567,7 @@ std::string MergeVcard(const std::string& server, const std::string& korven, uin
       if (!changed(VcardPhonePart(f))) continue;
       const int t = theirs[static_cast<size_t>(f - 13)], o = ours[static_cast<size_t>(f - 13)];
       if (t >= 0 && o >= 0)
-        lines[static_cast<size_t>(t)] = HeadAndValue(lines[static_cast<size_t>(t)]).first + ":" +
-                                        HeadAndValue(mine[static_cast<size_t>(o)]).second;
+        lines[static_cast<size_t>(t)] = WithValue(lines[static_cast<size_t>(t)], mine[static_cast<size_t>(o)]);
       else if (t >= 0)
         lines[static_cast<size_t>(t)].clear();
       else if (o >= 0)
