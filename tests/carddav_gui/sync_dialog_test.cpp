@@ -28,7 +28,8 @@ struct KeptPasswords {
             [this](const std::string& url, const std::string& user, const std::string& password, std::string*) {
               kept[user + "@" + url] = password;
               return true;
-            }};
+            },
+            [this](const std::string& url, const std::string& user) { kept.erase(user + "@" + url); }};
   }
 };
 
@@ -77,6 +78,10 @@ TEST(SyncDialog, TakesAddressAndUserFromTheCardFileAndShowsWhatTravelled) {
   EXPECT_TRUE(shown.startsWith("2 hochgeladen, 0 geholt, 0 gelöscht, 1 Konflikt")) << shown.toStdString();
   EXPECT_NE(shown.indexOf("markiert"), -1);
   EXPECT_EQ(passwords.kept["anna@" + state.url], "geheim") << "kept only in the store, after a run that went through";
+  // Unticked: taken out of the store after the next run.
+  dialog.findChild<QCheckBox*>("keep")->setChecked(false);
+  dialog.synchronise();
+  EXPECT_EQ(passwords.kept.count("anna@" + state.url), 0u);
 }
 
 TEST(SyncDialog, AWrongPasswordSaysNothingChangedAndIsNotKept) {

@@ -56,9 +56,15 @@ bool KeepPassword(const std::string& url, const std::string& user, const std::st
   return false;
 }
 
+void ForgetPassword(const std::string& url, const std::string& user) {
+  QKeychain::DeletePasswordJob job(QString::fromLatin1(kKeychainService));
+  job.setKey(Q(KeychainKey(url, user)));
+  RunJob(job);
+}
+
 }  // namespace
 
-PasswordStore DesktopPasswordStore() { return {KeptPassword, KeepPassword}; }
+PasswordStore DesktopPasswordStore() { return {KeptPassword, KeepPassword, ForgetPassword}; }
 
 SyncDialog::SyncDialog(std::string cardTablePath, exchange::CardLabels labels, Runner run, std::function<void()> help,
                        PasswordStore passwords, QWidget* parent)
@@ -133,7 +139,8 @@ SyncDialog::SyncDialog(std::string cardTablePath, exchange::CardLabels labels, R
     if (!state.url.empty() && !state.user.empty()) {
       const std::string kept = passwords_.read(state.url, state.user);
       password_->setText(Q(kept));
-      keep_->setChecked(!kept.empty());
+      hadKept_ = !kept.empty();
+      keep_->setChecked(hadKept_);
     }
   } else {
     status_->setText(Q(message));
@@ -210,6 +217,10 @@ void SyncDialog::synchronise() {
   if (report_.ok && keep_->isChecked() && !user.empty()) {
     std::string why2;
     if (!passwords_.keep(url, user, password, &why2)) report_.notes.push_back(why2);
+  } else if (report_.ok && !keep_->isChecked() && hadKept_) {
+    // Not to be kept any more.
+    passwords_.forget(url, user);
+    hadKept_ = false;
   }
   showResult();
 }

@@ -29,6 +29,8 @@ struct PasswordStore {
   std::function<std::string(const std::string& url, const std::string& user)> read;
   // false with a German reason when the store did not take it.
   std::function<bool(const std::string& url, const std::string& user, const std::string& password, std::string* why)> keep;
+  // Takes a kept password out again.
+  std::function<void(const std::string& url, const std::string& user)> forget;
 };
 PasswordStore DesktopPasswordStore();
 
@@ -62,6 +64,7 @@ class SyncDialog : public QDialog {
   SyncReport report_;
   bool running_ = false;
   bool cancel_ = false;
+  bool hadKept_ = false;  // a password was kept when the dialog opened
   QtTransport* transport_ = nullptr;
   QLineEdit* url_ = nullptr;
   QLineEdit* user_ = nullptr;
