@@ -83,7 +83,7 @@ TEST_F(CardFileSettingsDialogs, SwitchingOnIndexSixBuildsIt) {
   host_.prompts.queue(platform::kIdCancel);
   w.Dispatch(shell::WM_CHOOSE_INDEX);
   ASSERT_EQ(host_.confirms().size(), 1u);
-  EXPECT_EQ(host_.confirms()[0], "Sie haben die Indexe ver\xC3\xA4ndert.\rSoll Reindeziert werden?");
+  EXPECT_EQ(host_.confirms()[0], "Sie haben die Indexe ver\xC3\xA4ndert.\rSoll reindiziert werden?");
   EXPECT_FALSE(w.Settings().IndexOn(6));
   EXPECT_FALSE(std::filesystem::exists(i6));
 

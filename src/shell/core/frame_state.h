@@ -71,7 +71,7 @@ struct StatusLine {
   int32_t selected = 0;
   int32_t count = 0;
   std::string listTitle;
-  std::string hint = "Menu active";
+  std::string hint = "Menü aktiv";
 
   // "%6ld /" and "%8ld", each empty unless the number is greater than 0.
   std::string selectedText() const;

@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, ScreenReadersReadTheStatusLineAreas) {
     }
     return n;
   };
-  EXPECT_EQ(names(), (QStringList{"Ausgewählt", "Einträge", "Liste", "Hinweis: Menu active"}));
+  EXPECT_EQ(names(), (QStringList{"Ausgewählt", "Einträge", "Liste", "Hinweis: Menü aktiv"}));
   FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
   Message show{WM_SHOW_LIST_TITLE, 0, 0, {}};
   show.object = static_cast<MessageTarget*>(card);
@@ -322,7 +322,7 @@ TEST_F(MainWindowTest, RecordClipboardKeysWorkFromTheQuickSearchField) {
 
 TEST_F(MainWindowTest, MenuAndToolHintsShowInTheStatusLine) {
   MainWindow& w = makeWindow();
-  EXPECT_EQ(w.frame().status().hint, "Menu active");
+  EXPECT_EQ(w.frame().status().hint, "Menü aktiv");
   emit w.action(CM_MODEM_SETUP)->hovered();
   EXPECT_EQ(w.frame().status().hint, "Setup für Modem");
   emit w.popup(1)->aboutToHide();
