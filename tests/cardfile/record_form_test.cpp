@@ -161,7 +161,7 @@ TEST_F(RecordForm, NewRecordTakesTheFirstDeletedRecordAndStoresTheYearSeen) {
     s.data.Text(120) = "1961";  // as the form shows it after OK completed "61"
     return true;
   });
-  w.Dispatch(shell::WM_NEW_RECORD);
+  w.NewRecord();
   EXPECT_EQ(OnDisk(2), std::make_pair(std::string("Neu"), std::string("19611224")));
   EXPECT_FALSE(DeletedOnDisk(2));
   EXPECT_TRUE(DeletedOnDisk(3));
@@ -174,14 +174,14 @@ TEST_F(RecordForm, ANewRecordCancelledOrLeftEmptyIsDeletedAgain) {
   auto& w = Open({{"Alt"}, {"Weg", true}});
   for (bool ok : {false, true}) {
     Script([ok](FormState&) { return ok; });
-    w.Dispatch(shell::WM_NEW_RECORD);
+    w.NewRecord();
     EXPECT_TRUE(DeletedOnDisk(2)) << ok;
     EXPECT_EQ(OnDisk(2).first, "Weg") << ok;  // the old card is not lost by a cancel
   }
   // Without a deleted record a new one is appended, and deleted again on cancel.
   auto& w2 = Open({{"Alt"}}, "zwei.dbf");
   Script([](FormState&) { return false; });
-  w2.Dispatch(shell::WM_NEW_RECORD);
+  w2.NewRecord();
   EXPECT_TRUE(DeletedOnDisk(2));
   EXPECT_EQ(engine::RecCount(), 2);
 }
@@ -197,17 +197,17 @@ TEST_F(RecordForm, EditAndMoveStoresTheEditAndTheEndsHold) {
     EXPECT_FALSE(s.previous);
     EXPECT_TRUE(s.next);
     s.data.Text(110) = "Antonia";
-    answers.push_back(w.Dispatch(shell::WM_FORM_NAVIGATE, 1, 1));  // ">>" without OK
+    answers.push_back(w.NavigateForm(true, cardfile::FormStep::kNext));  // ">>" without OK
     EXPECT_EQ(s.data.Text(110), "Berta");
-    answers.push_back(w.Dispatch(shell::WM_FORM_NAVIGATE, 1, 3));  // last
+    answers.push_back(w.NavigateForm(true, cardfile::FormStep::kLast));  // last
     EXPECT_EQ(s.data.Text(110), "Cora");
     EXPECT_FALSE(s.next);
-    answers.push_back(w.Dispatch(shell::WM_FORM_NAVIGATE, 1, 1));  // ">>" on the last row
+    answers.push_back(w.NavigateForm(true, cardfile::FormStep::kNext));  // ">>" on the last row
     EXPECT_EQ(s.data.Text(110), "Cora");
     EXPECT_TRUE(s.previous);
     return false;
   });
-  w.Dispatch(shell::WM_EDIT_RECORD);
+  w.EditRecord();
   EXPECT_EQ(answers, (std::vector<int64_t>{0, 0, 0}));
   EXPECT_EQ(OnDisk(1).first, "Antonia");
   std::string listed(w.List().At(0).fields[9]);
@@ -222,11 +222,11 @@ TEST_F(RecordForm, AnEditThatMovesItsRowStillStepsToTheNextCard) {
   w.List().SetCaret(0);
   Script([&](FormState& s) {
     s.data.Text(110) = "Zeno";  // sorts last now
-    w.Dispatch(shell::WM_FORM_NAVIGATE, 1, 1);
+    w.NavigateForm(true, cardfile::FormStep::kNext);
     EXPECT_EQ(s.data.Text(110), "Berta");
     return false;
   });
-  w.Dispatch(shell::WM_EDIT_RECORD);
+  w.EditRecord();
   EXPECT_EQ(OnDisk(1).first, "Zeno");
 }
 
@@ -252,7 +252,7 @@ TEST_F(RecordForm, AnEditLandsOnTheCardItWasFilledFromWhereverTheTableStands) {
       moves[k]();
       return true;
     });
-    w.Dispatch(shell::WM_EDIT_RECORD);
+    w.EditRecord();
     EXPECT_EQ(OnDisk(1).first, "Antonia");
     EXPECT_EQ(OnDisk(2).first, "Berta");
     EXPECT_EQ(OnDisk(3).first, "Cora");
@@ -279,7 +279,7 @@ TEST_F(RecordForm, ACardGoneMeanwhileIsNotWrittenAndTheValuesStay) {
     return false;  // back in the form: cancelled
   });
   host_.prompts.queue(2);  // "Zurück"
-  w.Dispatch(shell::WM_EDIT_RECORD);
+  w.EditRecord();
   ASSERT_EQ(host_.asked().size(), 1u);
   EXPECT_NE(host_.asked()[0].find("inzwischen gelöscht oder geändert"), std::string::npos);
   EXPECT_EQ(shown, (std::vector<std::string>{"Anton", "Antonia"}));
@@ -297,7 +297,7 @@ TEST_F(RecordForm, ACardGoneMeanwhileIsNotWrittenAndTheValuesStay) {
     return ++runs == 1;
   });
   host_.prompts.queue(1);
-  w.Dispatch(shell::WM_EDIT_RECORD);
+  w.EditRecord();
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(DeletedOnDisk(2));
   EXPECT_EQ(OnDisk(2).first, "Berta");
@@ -317,16 +317,16 @@ TEST_F(RecordForm, SingleViewWalksTheTableAndSkipsDeletedCards) {
     EXPECT_FALSE(s.previous);
     EXPECT_TRUE(s.next);
     EXPECT_EQ(s.data.Text(110), "A");
-    w.Dispatch(shell::WM_FORM_NAVIGATE, 0, 1);
+    w.NavigateForm(false, cardfile::FormStep::kNext);
     EXPECT_EQ(s.data.Text(110), "C");
     s.data.Text(111) = "edited";
-    w.Dispatch(shell::WM_FORM_NAVIGATE, 0, 1);  // the end: the button disables itself
+    w.NavigateForm(false, cardfile::FormStep::kNext);  // the end: the button disables itself
     EXPECT_FALSE(s.next);
     EXPECT_EQ(s.data.Text(110), "C");
     s.data.Text(111) = "again";
     return true;
   });
-  w.Dispatch(shell::WM_SINGLE_VIEW);
+  w.SingleView();
   w.Session().Card().Select();
   engine::GO(3);
   EXPECT_EQ(CardImage.Feld11.str().substr(0, 5), "again");  // OK at the end still writes the card
@@ -342,7 +342,7 @@ TEST_F(RecordForm, ReminderLinesFollowTheWish) {
       change(s.data);
       return true;
     });
-    w.Dispatch(shell::WM_EDIT_RECORD);
+    w.EditRecord();
   };
   int meier = w.List().RowOfRecord(1);
   edit(meier, [](FormData& f) { f.reminder = true; });
@@ -355,7 +355,7 @@ TEST_F(RecordForm, ReminderLinesFollowTheWish) {
   w.List().SelectAll(false);
   w.List().SetSelected(w.List().RowOfRecord(1), true);
   host_.prompts.queue(true);
-  w.Dispatch(shell::WM_DELETE_SELECTED);
+  w.DeleteSelected();
   std::string lines = Reminders();
   EXPECT_EQ(lines.substr(lines.size() - 48), "E;25.12.60;Meier,Anna;\r\nL;25.12.60;Meier,Anna;\r\n");
   // Cut and pasted back, the card withdraws its wish and states it again.

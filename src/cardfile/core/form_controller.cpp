@@ -9,7 +9,6 @@
 #include "cardfile/core/controller.h"
 #include "engine/dates.h"
 #include "platform/prompt_service.h"
-#include "shell/core/commands.h"
 
 namespace cardfile {
 namespace {
@@ -235,7 +234,7 @@ void FormController::SingleView() {
   std::optional<int32_t> start;
   if (window_.DeletedView()) {
     // The deleted cards are not walked: the list is emptied and the view starts at the top.
-    window_.Dispatch(shell::WM_GET_DELETEDVIEW, 1, 1);
+    window_.LeaveDeletedView();
     list.Clear();
     host_.ShowCounts(0, 0);
     start = cards.FirstVisible();

@@ -50,7 +50,17 @@ class SearchProgress {
 
 }  // namespace
 
-void CardFileController::Search(bool continued) {
+void CardFileController::Search() {
+  platform::WorkScope command;
+  RunSearch(false);
+}
+
+void CardFileController::ContinueSearch() {
+  platform::WorkScope command;
+  RunSearch(true);
+}
+
+void CardFileController::RunSearch(bool continued) {
   if (continued && search_.action == SearchAction::kNone) {
     platform::Prompts().ask(Text(2026), "Ok", "", "");
     return;
@@ -152,7 +162,7 @@ void CardFileController::SearchWithKeyword(const std::string& utf8Keyword) {
   if (keyword.size() > kKeywordMax) keyword.resize(kKeywordMax);
   search_.keyword = keyword;
   search_.type = SearchType::kKeyword;
-  Search(false);
+  RunSearch(false);
 }
 
 }  // namespace cardfile

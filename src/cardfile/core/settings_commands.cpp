@@ -8,6 +8,7 @@
 #include "cardfile/core/keys.h"
 #include "engine/index_file.h"
 #include "engine/work_area.h"
+#include "platform/busy.h"
 
 namespace cardfile {
 namespace {
@@ -24,6 +25,7 @@ std::array<std::string, kGroupCount> CardFileController::GroupNames() const {
 }
 
 void CardFileController::EditGroupNames() {
+  platform::WorkScope command;
   if (!dialogs_) return;
   std::array<std::string, kGroupCount> names = GroupNames();
   if (!dialogs_->GroupNames(names)) return;
@@ -31,6 +33,7 @@ void CardFileController::EditGroupNames() {
 }
 
 void CardFileController::EditFieldLabels() {
+  platform::WorkScope command;
   if (!dialogs_) return;
   std::array<std::string, 12> labels;
   std::array<int, 12> limits{};
@@ -43,6 +46,7 @@ void CardFileController::EditFieldLabels() {
 }
 
 void CardFileController::ChooseIndexes() {
+  platform::WorkScope command;
   if (!dialogs_ || !session_.IsOpen()) return;
   CardFileSettings& s = Settings();
   const std::array<uint8_t, kIndexCount> old = s.indexSwitches;
@@ -103,6 +107,7 @@ void CardFileController::ApplyIndexSwitches(const std::array<uint8_t, kIndexCoun
 }
 
 void CardFileController::ChooseColumnCount() {
+  platform::WorkScope command;
   if (!dialogs_) return;
   int count = Settings().columnCount;
   if (!dialogs_->ColumnCount(count)) return;
@@ -122,6 +127,7 @@ void CardFileController::SpreadColumns(int count) {
 }
 
 void CardFileController::ChooseColumnField(int column) {
+  platform::WorkScope command;
   CardFileSettings& s = Settings();
   if (!dialogs_ || column < 1 || column > s.columnCount) return;
   const std::string old = s.Label(s.ColumnField(column));
@@ -154,6 +160,7 @@ void CardFileController::ChooseColumnField(int column) {
 }
 
 void CardFileController::ChooseSecondRank() {
+  platform::WorkScope command;
   CardFileSettings& s = Settings();
   if (!dialogs_) return;
   std::vector<std::string> labels;
@@ -166,6 +173,7 @@ void CardFileController::ChooseSecondRank() {
 }
 
 void CardFileController::ChooseFont() {
+  platform::WorkScope command;
   CardFileSettings& s = Settings();
   if (!dialogs_) return;
   LogFont font = s.font;

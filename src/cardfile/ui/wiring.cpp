@@ -69,7 +69,7 @@ void WireKeywordSearch(shell::DdeService& service) {
     return open != nullptr;
   };
   service.setOpenKeywordDialog(intoOpenDialog);
-  service.setKeywordSearch([intoOpenDialog](shell::MessageTarget& target, const std::string& keyword) {
+  service.setKeywordSearch([intoOpenDialog](shell::CardFileWindow& target, const std::string& keyword) {
     QPointer<CardFileWidget> window = dynamic_cast<CardFileWidget*>(&target);
     if (!window) return;
     QMetaObject::invokeMethod(
@@ -95,7 +95,7 @@ void WireCardFileWindows(shell::MainWindow& main) {
       CardFileWidget* w = ActiveCardFileWidget(main);
       if (!w || w->controller().List().SelectedCount() == 0) return;
       main.frame().setClipboardFilled(true);
-      shell::send(&main.frame(), shell::WM_SHOW_TOOL, 6, shell::kToolEnabled);
+      main.frame().enableTool(6, true);
       CopySelection(w->controller(), opening->clipboard, cut);
       w->model()->columnsChanged();
     });
