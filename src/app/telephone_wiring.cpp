@@ -52,12 +52,12 @@ std::optional<DialCard> CurrentCard(shell::MainWindow& main) {
   const cardfile::ListRow::Texts f = list.At(row).fields;
   DialCard card;
   // The list holds the card file's Windows-1252 texts; the telephone takes the program's text.
-  auto text = [&](size_t i) { return base::Cp1252ToUtf8(Trimmed(f[i])); };
-  for (size_t i = 0; i < card.numbers.size(); ++i) card.numbers[i] = text(12 + i);
+  auto text = [&](int field) { return base::Cp1252ToUtf8(Trimmed(f.Field(field))); };
+  for (size_t i = 0; i < card.numbers.size(); ++i) card.numbers[i] = text(cardfile::kFieldPhone1 + static_cast<int>(i));
   // Whose numbers: first name and name, else the firm.
-  std::string first = text(8), name = text(9);
+  std::string first = text(cardfile::kFieldFirstName), name = text(cardfile::kFieldSurname);
   card.name = first.empty() ? name : name.empty() ? first : first + " " + name;
-  if (card.name.empty()) card.name = text(0);
+  if (card.name.empty()) card.name = text(cardfile::kFieldFirm1);
   return card;
 }
 

@@ -199,8 +199,8 @@ TEST_F(CardFileList, DeletingThreeRowsAsksOnceAndUndeleteBringsThemBack) {
   EXPECT_EQ(host_.deleteQuestions(), 0);
   for (int row : {0, 2, 3}) w.List().SetSelected(row, true);
   w.SelectionChanged();
-  EXPECT_TRUE(host_.tool5);
-  EXPECT_TRUE(host_.tool7);
+  EXPECT_TRUE(host_.copyTool);
+  EXPECT_TRUE(host_.deleteTool);
   host_.prompts.queue(false);
   w.DeleteSelected();
   EXPECT_EQ(w.List().Count(), 4);
@@ -210,7 +210,7 @@ TEST_F(CardFileList, DeletingThreeRowsAsksOnceAndUndeleteBringsThemBack) {
   EXPECT_EQ(Firms(), std::vector<std::string>{"B"});
   for (int32_t r : {1, 3, 4}) EXPECT_TRUE(DeletedOnDisk(r)) << r;
   EXPECT_FALSE(DeletedOnDisk(2));
-  EXPECT_FALSE(host_.tool7);
+  EXPECT_FALSE(host_.deleteTool);
   EXPECT_EQ(host_.totalCount, 1);
 
   w.ShowDeleted();
@@ -218,7 +218,7 @@ TEST_F(CardFileList, DeletingThreeRowsAsksOnceAndUndeleteBringsThemBack) {
   w.SelectAll(true);
   // Among the deleted records copy and delete stay gray, as their menu items; a delete that
   // arrives anyway changes nothing.
-  EXPECT_FALSE(host_.tool5 || host_.tool7);
+  EXPECT_FALSE(host_.copyTool || host_.deleteTool);
   w.DeleteSelected();
   EXPECT_EQ(host_.deleteQuestions(), 2);
   EXPECT_EQ(w.List().Count(), 3);
@@ -309,11 +309,11 @@ TEST_F(CardFileList, SelectAllAndNoneFollowTheToolButtons) {
   w.ShowAll();
   w.SelectAll(true);
   EXPECT_EQ(w.List().SelectedCount(), 2);
-  EXPECT_TRUE(host_.tool5 && host_.tool7);
+  EXPECT_TRUE(host_.copyTool && host_.deleteTool);
   EXPECT_EQ(host_.selectedCount, 2);
   w.SelectAll(false);
   EXPECT_EQ(w.List().SelectedCount(), 0);
-  EXPECT_FALSE(host_.tool5 || host_.tool7);
+  EXPECT_FALSE(host_.copyTool || host_.deleteTool);
 }
 
 TEST_F(CardFileList, QueriesAnswerFromTheWindow) {

@@ -86,7 +86,7 @@ TEST_F(CardFileSearch, KeywordWithUmlautsFindsEveryLetterCase) {
   EXPECT_EQ(ListedRecords(), (std::vector<int>{1, 2, 4}));
   EXPECT_EQ(host_.listTitle, "Stichwortsuche");
   EXPECT_TRUE(host_.asked().empty());
-  EXPECT_TRUE(host_.tool11);
+  EXPECT_TRUE(host_.searchNextTool);
   EXPECT_EQ(host_.totalCount, 3);
   EXPECT_EQ(host_.waitDepth, 0);
   // The upper-case keyword finds the same cards.
@@ -123,7 +123,7 @@ TEST_F(CardFileSearch, ContinueBeforeAnySearchSays2026) {
   ASSERT_EQ(host_.asked().size(), 1u);
   EXPECT_EQ(host_.asked()[0], "\rEs wurde noch kein Stichwort eingegeben!");
   EXPECT_EQ(dialogs_.searches, 0);
-  EXPECT_FALSE(host_.tool11);
+  EXPECT_FALSE(host_.searchNextTool);
   // A cancelled dialog runs nothing either, so continuing still has no search.
   w_->Search();
   EXPECT_EQ(dialogs_.searches, 1);
@@ -186,9 +186,9 @@ TEST_F(CardFileSearch, ShowEachHitInTheRecordForm) {
   auto& w = Open({{"Hans"}, {"Otto"}, {"Hanna"}, {"Hansi"}});
   std::vector<std::string> shown;
   w.Forms().runForm = [&](cardfile::FormState& state) {
-    shown.push_back(state.data.Text(110));
+    shown.push_back(state.data.Field(cardfile::kFieldSurname));
     if (shown.size() == 2) return false;  // "Abbrechen" on the second hit
-    state.data.Text(111) = "gesehen";
+    state.data.Field(cardfile::kFieldInfo) = "gesehen";
     return true;
   };
   Run(SearchType::kKeyword, SearchAction::kShowEach, "han");
@@ -204,7 +204,7 @@ TEST_F(CardFileSearch, ShowEachHitInTheRecordForm) {
   EXPECT_EQ(info(3), "");
   // Continued, the search goes on after the card the form was cancelled on.
   w.Forms().runForm = [&](cardfile::FormState& state) {
-    shown.push_back(state.data.Text(110));
+    shown.push_back(state.data.Field(cardfile::kFieldSurname));
     return true;
   };
   w.ContinueSearch();

@@ -11,6 +11,7 @@
 #include "engine/memo_file.h"
 #include "engine/work_area.h"
 #include "platform/busy.h"
+#include "resources/message_texts.h"
 
 namespace cardfile {
 namespace {
@@ -54,7 +55,7 @@ bool CardFileController::CanClose() {
   // A failed write leaves the settings file as it was; the user may try again (after freeing
   // the disk) or close without the changes.
   while (session_.IsOpen() && !session_.WriteSettingsFile()) {
-    const std::string text = Text(2070) + CompanionPath(session_.Path(), kSettingsSuffix);
+    const std::string text = Text(resources::kMsgSettingsNotSaved) + CompanionPath(session_.Path(), kSettingsSuffix);
     if (platform::Prompts().ask(text, "Wiederholen", "Schließen", "") != 1) break;
   }
   return true;
@@ -106,8 +107,8 @@ void CardFileController::ShowStatus() {
 void CardFileController::ShowSelectionTools(bool some) {
   // Copy and delete follow the selection, except in the deleted records, where their menu
   // items and keys are gray as well.
-  host_.SetToolButton(5, some && !deletedView_);
-  host_.SetToolButton(7, some && !deletedView_);
+  host_.EnableTool(CardTool::kCopy, some && !deletedView_);
+  host_.EnableTool(CardTool::kDelete, some && !deletedView_);
   hadSelection_ = some;
 }
 
@@ -261,7 +262,7 @@ void CardFileController::ReportFolderEntriesFailed(const std::vector<int32_t>& r
   if (records.empty()) return;
   std::string list;
   for (int32_t r : records) list += (list.empty() ? "" : ", ") + std::to_string(r);
-  platform::Prompts().inform(Text(2071) + list, "KORVEN", platform::BoxIcon::kWarning);
+  platform::Prompts().inform(Text(resources::kMsgFolderEntriesNotChanged) + list, "KORVEN", platform::BoxIcon::kWarning);
 }
 
 void CardFileController::DeleteSelected() {
@@ -385,7 +386,7 @@ void CardFileController::PackMemos() {
   if (!session_.IsOpen()) return;
   platform::BusyScope busy;
   WaitCursor wait(host_);
-  platform::MessageWindowScope notice(Text(2030));
+  platform::MessageWindowScope notice(Text(resources::kMsgPackingMemos));
   session_.Card().Select();
   engine::PackMemoFile();
   if (session_.Folder().area != 0) {

@@ -9,6 +9,7 @@
 #include "cardfile/core/controller.h"
 #include "engine/dates.h"
 #include "platform/prompt_service.h"
+#include "resources/message_texts.h"
 
 namespace cardfile {
 namespace {
@@ -92,7 +93,7 @@ void FormController::RunAndStore(bool updateRow) {
 
 bool FormController::ConfirmOk(FormData& data) {
   if (CompleteBirthday(data) != BirthdayCheck::kInvalid) return true;
-  if (platform::Prompts().ask(Text(2036), "Ok", "", "") == 1) return false;
+  if (platform::Prompts().ask(Text(resources::kMsgInvalidDate), "Ok", "", "") == 1) return false;
   ClearBirthday(data);
   return true;
 }

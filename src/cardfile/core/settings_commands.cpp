@@ -9,6 +9,7 @@
 #include "engine/index_file.h"
 #include "engine/work_area.h"
 #include "platform/busy.h"
+#include "resources/message_texts.h"
 
 namespace cardfile {
 namespace {
@@ -58,15 +59,15 @@ void CardFileController::ChooseIndexes() {
   }
   if (!dialogs_->IndexSwitches(switches, titles)) return;
   if (std::none_of(switches.begin(), switches.end(), [](bool on) { return on; })) {
-    platform::Prompts().inform(Text(2053), kCaption, platform::BoxIcon::kInformation);
+    platform::Prompts().inform(Text(resources::kMsgNoIndexChosen), kCaption, platform::BoxIcon::kInformation);
     return;
   }
   std::array<uint8_t, kIndexCount> chosen{};
   for (int n = 0; n < kIndexCount; ++n) chosen[n] = switches[n] ? 1 : 0;
   if (chosen == old) return;
-  if (!platform::Prompts().confirm(Text(2007), kCaption, platform::BoxIcon::kQuestion)) return;
+  if (!platform::Prompts().confirm(Text(resources::kMsgAskReindex), kCaption, platform::BoxIcon::kQuestion)) return;
   if (!session_.ReopenExclusively()) {
-    platform::Prompts().inform(Text(2008), kCaption, platform::BoxIcon::kStop);
+    platform::Prompts().inform(Text(resources::kMsgIndexesInUse), kCaption, platform::BoxIcon::kStop);
     // When the try took our own table out of its area, it comes back as it was.
     session_.Card().Select();
     if (engine::CurrentWorkArea() == nullptr) {
@@ -166,7 +167,7 @@ void CardFileController::ChooseSecondRank() {
   std::vector<std::string> labels;
   for (int f = 1; f <= kLabelCount; ++f) labels.push_back(s.Label(f));
   int choice = s.secondRank - 1;
-  if (!dialogs_->ChooseField(Text(2027), s.Label(s.secondRank), labels, choice)) return;
+  if (!dialogs_->ChooseField(Text(resources::kMsgSecondRankCaption), s.Label(s.secondRank), labels, choice)) return;
   if (choice < 0 || choice >= kLabelCount) return;
   s.secondRank = static_cast<uint8_t>(choice + 1);
   Refresh();

@@ -102,8 +102,13 @@ void ShellHost::ShowListTitle(const std::string& title) {
   if (frame_) frame_->showListTitle(title);
 }
 
-void ShellHost::SetToolButton(int index, bool enabled) {
-  if (frame_) frame_->enableTool(index, enabled);
+void ShellHost::EnableTool(CardTool tool, bool enabled) {
+  if (!frame_) return;
+  switch (tool) {
+    case CardTool::kCopy: frame_->enableTool(shell::kCopyButton, enabled); break;
+    case CardTool::kDelete: frame_->enableTool(shell::kDeleteButton, enabled); break;
+    case CardTool::kSearchNext: frame_->enableTool(shell::kSearchNextButton, enabled); break;
+  }
 }
 
 }  // namespace cardfile::ui

@@ -32,7 +32,7 @@ class ShellHost : public QObject, public Host {
   void SetSearchText(const std::string& text) override;
   void ShowCounts(long selected, long total) override;
   void ShowListTitle(const std::string& title) override;
-  void SetToolButton(int index, bool enabled) override;
+  void EnableTool(CardTool tool, bool enabled) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

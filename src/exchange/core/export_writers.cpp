@@ -61,7 +61,7 @@ bool YesNoValue(const cardfile::CardRecord& card, int i) {
 
 std::string ExportWriter::StoredBirthday(const cardfile::CardRecord& card) const {
   if (storedDate.size() == 8) return storedDate;
-  return engine::DisplayToStored(card.DisplayField(18));
+  return engine::DisplayToStored(card.DisplayField(cardfile::kFieldBirthday));
 }
 
 std::string LongDisplayDate(const std::string& stored) {

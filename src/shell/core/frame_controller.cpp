@@ -191,9 +191,9 @@ void FrameController::setUp() {
 
 void FrameController::readSiblings(const std::string& iniPath) {
   SiblingEntries e = ReadSiblingEntries(iniPath);
-  if (e.etikettwerk) setToolState(15, kToolEnabled);
-  if (e.tagwerks) setToolState(16, kToolEnabled);
-  if (e.eilbrief) setToolState(17, kToolEnabled);
+  if (e.etikettwerk) setToolState(kEtikettwerkButton, kToolEnabled);
+  if (e.tagwerks) setToolState(kTagwerksButton, kToolEnabled);
+  if (e.eilbrief) setToolState(kEilbriefButton, kToolEnabled);
   siblingImportPath_ = e.importPath;
 }
 

@@ -77,7 +77,7 @@ class FrameController : public DdeFrame {
   void setSearchText(const std::string& utf8Text) override;
   void showCounts(long selected, long total);
   void showListTitle(const std::string& utf8Title);
-  // A tool-bar button (0 … 17) enabled or disabled; other indexes are ignored.
+  // A tool-bar button (ToolButtonIndex) enabled or disabled; other indexes are ignored.
   void enableTool(int index, bool enabled);
   // A card-file window opened or closed: the buttons that need one follow the count.
   void cardFileOpened();
@@ -99,7 +99,7 @@ class FrameController : public DdeFrame {
 
   // Start: the buttons that need a card file are disabled.
   void setUp();
-  // Reads SUNMEADW.INI: enables buttons 15 … 17 for the siblings present, and sets the
+  // Reads SUNMEADW.INI: enables the buttons of the siblings present, and sets the
   // reminder program's import path.
   void readSiblings(const std::string& iniPath);
   // Reads the layout file: the modem settings replace the defaults when the first record is

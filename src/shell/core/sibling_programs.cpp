@@ -7,6 +7,7 @@
 #include "base/os.h"
 #include "platform/profile.h"
 #include "platform/x11_windows.h"
+#include "resources/message_texts.h"
 #include "resources/strings.h"
 #include "platform/prompt_service.h"
 #include "shell/core/sibling_entries.h"
@@ -15,9 +16,9 @@ namespace shell {
 namespace {
 
 constexpr SiblingProgram kSiblings[] = {
-    {Sibling::kTagwerks, "TAGWERKS", "TAGWERKS", "TAGWERKS", 2016, "KORVEN"},
-    {Sibling::kEtikettwerk, "Etikettwerk", "Etikettwerk", "EW", 2052, "Korven"},
-    {Sibling::kEilbrief, "Eilbrief", "Eilbrief", "E-Brief", 2025, "KORVEN"},
+    {Sibling::kTagwerks, "TAGWERKS", "TAGWERKS", "TAGWERKS", resources::kMsgTagwerksMissing, "KORVEN"},
+    {Sibling::kEtikettwerk, "Etikettwerk", "Etikettwerk", "EW", resources::kMsgEtikettwerkMissing, "Korven"},
+    {Sibling::kEilbrief, "Eilbrief", "Eilbrief", "E-Brief", resources::kMsgEilbriefMissing, "KORVEN"},
 };
 constexpr size_t kDirectoryChars = 80;
 
