@@ -414,7 +414,7 @@ FileNameParts CardFileController::FileName() const {
 
 std::vector<std::string> CardFileController::FieldLabels() const {
   std::vector<std::string> out;
-  for (int f = 1; f <= 18; ++f) out.push_back(const_cast<CardFileSession&>(session_).Settings().Label(f));
+  for (int f = 1; f <= kDisplayFields; ++f) out.push_back(const_cast<CardFileSession&>(session_).Settings().Label(f));
   return out;
 }
 

@@ -89,8 +89,8 @@ RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& set
   for (int f : {9, 10, 11, 12}) wide(f);
 
   const QIcon phone(QStringLiteral(":/toolbar/tool_03.svg"));
-  for (int n = 1; n <= 5; ++n) {
-    const int field = 12 + n;
+  for (int n = 1; n <= kPhoneFields; ++n) {
+    const int field = kFieldPhone1 - 1 + n;
     fields->addWidget(label(field, 0), row, 0);
     fields->addWidget(edits_[static_cast<size_t>(field - 1)], row, 1);
     auto* dial = new QToolButton(this);

@@ -169,7 +169,7 @@ void TextWriter::AppendRecord(const cardfile::CardRecord& card, std::string& out
   bool first = true;
   for (int field : used_) {
     std::string value;
-    if (field <= 17) {
+    if (field < cardfile::kFieldBirthday) {
       value = std::string(card.DisplayText(field));
       // Without a separator the values keep their field width: fixed columns.
       if (state_.separator.empty()) value.resize(cardfile::kCardFields[field - 1].length, ' ');
