@@ -84,7 +84,7 @@ ListEntry CardFileController::EntryOf(int32_t record, const CardRecord& r) {
   ListEntry e;
   e.fields.AssignImage(&r.Feld1);
   e.reminder = r.Erinnern;
-  for (int g = 1; g <= 10; ++g) e.groups[g - 1] = r.Group(g);
+  for (int g = 1; g <= kGroupCount; ++g) e.groups[g - 1] = r.Group(g);
   e.marked = r.Markieren;
   e.business = r.Geschaeft;
   e.privateValue = r.Privat;

@@ -1,5 +1,6 @@
 #include "cardfile/core/record_form.h"
 
+#include "cardfile/core/settings.h"
 #include "engine/dates.h"
 
 namespace cardfile {
@@ -46,7 +47,7 @@ FormData FormFromRecord(const CardRecord& record, const std::string& storedDate)
       form.Year() = storedDate.substr(0, 4);
   }
   form.reminder = record.Erinnern;
-  for (int g = 1; g <= 10; ++g) form.groups[static_cast<size_t>(g - 1)] = record.Group(g);
+  for (int g = 1; g <= kGroupCount; ++g) form.groups[static_cast<size_t>(g - 1)] = record.Group(g);
   form.marked = record.Markieren;
   form.business = record.Geschaeft;
   form.privat = record.Privat != 0;
@@ -60,7 +61,7 @@ void StoreFormIntoRecord(const FormData& form, CardRecord& record) {
   if (BirthdayBlank(form) || !engine::IsValidDate(date)) date = engine::BlankDisplayDate();
   record.DATUM.assign(date);
   record.Erinnern = form.reminder;
-  for (int g = 1; g <= 10; ++g) record.SetGroup(g, form.groups[static_cast<size_t>(g - 1)]);
+  for (int g = 1; g <= kGroupCount; ++g) record.SetGroup(g, form.groups[static_cast<size_t>(g - 1)]);
   record.Markieren = form.marked;
   record.Geschaeft = form.business;
   record.Privat = form.privat ? 1 : 0;

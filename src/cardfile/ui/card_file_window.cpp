@@ -11,8 +11,8 @@
 #include "cardfile/ui/record_form_dialog.h"
 #include "base/charset.h"
 #include "platform/qt_font.h"
-#include "shell/core/sibling_entries.h"
 #include "shell/core/frame_controller.h"
+#include "shell/core/sibling_entries.h"
 #include "shell/core/sibling_programs.h"
 #include "shell/widgets/main_window.h"
 

@@ -142,7 +142,7 @@ RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& set
   spines_->setFixedSize(4 * 56, 116);
   auto* groupBox = new QGroupBox(QStringLiteral("Gruppen"), this);
   auto* groupGrid = new QGridLayout(groupBox);
-  for (int g = 0; g < 10; ++g) {
+  for (int g = 0; g < kGroupCount; ++g) {
     auto* c = new QCheckBox(FromCp1252(settings.GroupName(g + 1)), groupBox);
     c->setObjectName(QString::number(122 + g));
     if (c->text().isEmpty()) c->setAccessibleName(QStringLiteral("Gruppe %1").arg(g + 1));
@@ -231,7 +231,7 @@ void RecordFormDialog::takeData() {
   FormData& d = state_.data;
   for (int i = 0; i < kFormEdits; ++i) d.texts[static_cast<size_t>(i)] = ToCp1252(edits_[static_cast<size_t>(i)]->text());
   d.reminder = reminder_->isChecked();
-  for (int g = 0; g < 10; ++g) d.groups[static_cast<size_t>(g)] = groups_[static_cast<size_t>(g)]->isChecked();
+  for (int g = 0; g < kGroupCount; ++g) d.groups[static_cast<size_t>(g)] = groups_[static_cast<size_t>(g)]->isChecked();
   d.marked = marked_->isChecked();
   d.business = business_->isChecked();
   d.privat = private_->isChecked();
@@ -241,7 +241,7 @@ void RecordFormDialog::showData() {
   const FormData& d = state_.data;
   for (int i = 0; i < kFormEdits; ++i) edits_[static_cast<size_t>(i)]->setText(FromCp1252(d.texts[static_cast<size_t>(i)]));
   reminder_->setChecked(d.reminder);
-  for (int g = 0; g < 10; ++g) groups_[static_cast<size_t>(g)]->setChecked(d.groups[static_cast<size_t>(g)]);
+  for (int g = 0; g < kGroupCount; ++g) groups_[static_cast<size_t>(g)]->setChecked(d.groups[static_cast<size_t>(g)]);
   marked_->setChecked(d.marked);
   business_->setChecked(d.business);
   private_->setChecked(d.privat);

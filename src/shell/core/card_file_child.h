@@ -28,9 +28,9 @@ class CardFileWindow {
   // ---- what the frame asks ----
   virtual int listSelectedCount() = 0;
   virtual int listCount() = 0;
-  virtual bool deletedView() = 0;    // the list shows the deleted cards
-  virtual std::string listTitle() = 0;       // UTF-8
-  virtual std::string fieldNameList() = 0;   // the field labels joined by ";" (UTF-8)
+  virtual bool deletedView() = 0;           // the list shows the deleted cards
+  virtual std::string listTitle() = 0;      // UTF-8
+  virtual std::string fieldNameList() = 0;  // the field labels joined by ";" (UTF-8)
 
   // ---- the quick search ----
   virtual void indexSearch(const std::string& utf8Text) = 0;
