@@ -298,8 +298,8 @@ void CardFileWidget::columnsChanged() {
   applyColumns();
 }
 
-void CardFileWidget::refresh() {
-  controller_.Refresh();
+void CardFileWidget::thenColumns(void (CardFileController::*command)()) {
+  (controller_.*command)();
   columnsChanged();
 }
 
@@ -309,28 +309,8 @@ void CardFileWidget::chooseFont() {
   columnsChanged();
 }
 
-void CardFileWidget::editFieldLabels() {
-  controller_.EditFieldLabels();
-  columnsChanged();
-}
-
-void CardFileWidget::chooseIndexes() {
-  controller_.ChooseIndexes();
-  columnsChanged();
-}
-
-void CardFileWidget::chooseColumnCount() {
-  controller_.ChooseColumnCount();
-  columnsChanged();
-}
-
 void CardFileWidget::chooseColumnField(int column) {
   controller_.ChooseColumnField(column);
-  columnsChanged();
-}
-
-void CardFileWidget::chooseSecondRank() {
-  controller_.ChooseSecondRank();
   columnsChanged();
 }
 

@@ -64,10 +64,10 @@ class CardFileWidget : public QWidget, public shell::CardFileWindow {
   void packMemos() override { controller_.PackMemos(); }
   void chooseFont() override;
   void editGroupNames() override { controller_.EditGroupNames(); }
-  void editFieldLabels() override;
-  void chooseIndexes() override;
-  void chooseColumnCount() override;
-  void chooseSecondRank() override;
+  void editFieldLabels() override { thenColumns(&CardFileController::EditFieldLabels); }
+  void chooseIndexes() override { thenColumns(&CardFileController::ChooseIndexes); }
+  void chooseColumnCount() override { thenColumns(&CardFileController::ChooseColumnCount); }
+  void chooseSecondRank() override { thenColumns(&CardFileController::ChooseSecondRank); }
   void search() override { controller_.Search(); }
   void continueSearch() override { controller_.ContinueSearch(); }
   void showAll() override { controller_.ShowAll(); }
@@ -79,7 +79,7 @@ class CardFileWidget : public QWidget, public shell::CardFileWindow {
   // A click on a column's header: the field it shows (column 1-based).
   void chooseColumnField(int column);
   // The list made anew with the quick search's key, the columns as the settings have them.
-  void refresh();
+  void refresh() { thenColumns(&CardFileController::Refresh); }
   // The cards of this window's card file, for the window itself and for other windows.
   CardFile& cards() { return controller_.Cards(); }
   // The field labels as the window shows them.
@@ -118,6 +118,8 @@ class CardFileWidget : public QWidget, public shell::CardFileWindow {
   void showHelp(int context);
   // The headers and rows follow what a settings dialog changed (titles, columns).
   void columnsChanged();
+  // Runs a command of the card-file logic that may change titles or columns, then follows it.
+  void thenColumns(void (CardFileController::*command)());
 
   ShellHost host_;
   shell::FrameController* frame_;
