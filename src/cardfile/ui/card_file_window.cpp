@@ -139,7 +139,9 @@ bool CardFileWidget::runForm(FormState& state) {
   RecordFormDialog* form = nullptr;
   RecordFormDialog::Actions actions;
   actions.navigate = [this, &state](FormStep step) { return controller_.NavigateForm(state.collection, step); };
-  actions.confirmOk = [this](FormData& data) { return controller_.Forms().ConfirmOk(data); };
+  actions.confirmOk = [this](FormData& data, const std::function<void()>& completed) {
+    return controller_.Forms().ConfirmOk(data, completed);
+  };
   actions.openMemo = [this, &form, &state] { return EditCardMemo(controller_.Cards(), state.record, form); };
   actions.runCalendar = [this] { runSibling(shell::Sibling::kTagwerks); };
   actions.dial = [this, &form](int field) {
