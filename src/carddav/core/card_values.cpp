@@ -10,6 +10,8 @@
 
 namespace carddav {
 
+using enum cardfile::CardField;
+
 namespace {
 
 std::string TrimRight(std::string s) {
@@ -32,7 +34,9 @@ std::string Hex(uint64_t v, int digits) {
 }
 
 // The fields that name a contact, in the order of the identity.
-constexpr int kIdentityFields[] = {1, 2, 3, 4, 9, 10, 12, 13, 14, 15, 16, 17};
+constexpr int kIdentityFields[] = {kFieldFirm1,     kFieldFirm2,          kFieldDepartment, kFieldStreet,
+                                   kFieldFirstName, kFieldSurname,        kFieldCustomerNumber, kFieldPhone1,
+                                   kFieldFax1,      kFieldCarPhone,       kFieldPhone2,     kFieldFax2};
 
 // A text as the identity compares it: upper case, inner blanks kept.
 std::string Folded(const std::string& cp1252) {
@@ -101,16 +105,18 @@ uint32_t ChangedParts(const CardValues& a, const CardValues& b) {
   using namespace exchange;
   auto field = [&](int f) { return a.fields[static_cast<size_t>(f - 1)] != b.fields[static_cast<size_t>(f - 1)]; };
   uint32_t parts = 0;
-  if (field(7) || field(8) || field(9) || field(10)) parts |= kVcardName;
+  if (field(kFieldSalutation) || field(kFieldTitle) || field(kFieldFirstName) || field(kFieldSurname)) parts |= kVcardName;
   // The display name falls back to Firma 1 for a card without names.
-  if (field(1) && a.fields[8].empty() && a.fields[9].empty() && b.fields[8].empty() && b.fields[9].empty())
-    parts |= kVcardName;
-  if (field(1) || field(3)) parts |= kVcardOrg;
-  if (field(2)) parts |= kVcardFirm2;
-  if (field(4) || field(5) || field(6)) parts |= kVcardAddress;
-  if (field(11)) parts |= kVcardInfo;
-  if (field(12)) parts |= kVcardCustomer;
-  for (int f = 13; f <= 17; ++f)
+  auto nameless = [](const CardValues& v) {
+    return v.fields[kFieldFirstName - 1].empty() && v.fields[kFieldSurname - 1].empty();
+  };
+  if (field(kFieldFirm1) && nameless(a) && nameless(b)) parts |= kVcardName;
+  if (field(kFieldFirm1) || field(kFieldDepartment)) parts |= kVcardOrg;
+  if (field(kFieldFirm2)) parts |= kVcardFirm2;
+  if (field(kFieldStreet) || field(kFieldPostcode) || field(kFieldTown)) parts |= kVcardAddress;
+  if (field(kFieldInfo)) parts |= kVcardInfo;
+  if (field(kFieldCustomerNumber)) parts |= kVcardCustomer;
+  for (int f = kFieldPhone1; f <= kFieldFax2; ++f)
     if (field(f)) parts |= VcardPhonePart(f);
   if (a.birthday != b.birthday) parts |= kVcardBirthday;
   if (a.groups != b.groups) parts |= kVcardGroups;
