@@ -673,10 +673,12 @@ int CmdImport(const Args& a) {
   if (std::all_of(connections.begin(), connections.end(), [](int c) { return c == 0; }))
     return Fail("Es wurde noch keine Verbindung hergestellt: kein Quellfeld trägt den Namen eines Kartenfelds "
                 "(--map angeben)");
-  std::vector<exchange::ImportedCard> cards;
-  if (!exchange::ReadImportCards(source, connections, oem, labels, &cards, &message)) return Fail(message);
+  // The source is read twice: first to list what does not fit, then to append.
+  const exchange::ImportPlan plan{source, connections, oem, labels};
+  const exchange::ImportCheck check = exchange::CheckImport(plan, 50);
+  if (!check.ok) return Fail(check.message);
   // A value that does not fit is never changed unasked: without --cut nothing is imported.
-  std::string changed = exchange::ChangedValuesText(cards, labels, 50);
+  std::string changed = check.changed;
   for (char& c : changed)
     if (c == '\r') c = '\n';
   if (!changed.empty() && !cut)
@@ -686,7 +688,7 @@ int CmdImport(const Args& a) {
     std::fflush(stdout);
     std::fprintf(stderr, "korvendb: beim Import geändert:\n%s\n", changed.c_str());
   }
-  exchange::ImportResult r = exchange::AppendCards(path, KeptIndexSlots(path), cards, {});
+  exchange::ImportResult r = exchange::ImportCards(path, KeptIndexSlots(path), plan, cut, {});
   if (!r.ok) return Fail("Import fehlgeschlagen, die Kartei ist unverändert" + (r.message.empty() ? std::string() : ": " + r.message));
   Out("Importiert: " + std::to_string(r.appended) + (r.appended == 1 ? " Karte in " : " Karten in ") + path + "\n");
   return 0;
