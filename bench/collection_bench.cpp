@@ -43,10 +43,10 @@
 #include "cardfile/core/host.h"
 #include "cardfile/core/sample_data.h"
 #include "cardfile/core/schema.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 
 #ifdef KORVEN_BENCH_QT
@@ -317,7 +317,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--cards") == 0 && i + 1 < argc) g_cards = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) g_iterations = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--cache-mib") == 0 && i + 1 < argc)
-      engine::os::SetCacheBudget(static_cast<size_t>(std::atol(argv[++i])) * 1024 * 1024);
+      base::os::SetCacheBudget(static_cast<size_t>(std::atol(argv[++i])) * 1024 * 1024);
     else rest.push_back(argv[i]);
   }
   int n = static_cast<int>(rest.size());

@@ -25,7 +25,7 @@
 #include "cardfile/core/keys.h"
 #include "cardfile/core/sample_data.h"
 #include "cardfile/core/schema.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"

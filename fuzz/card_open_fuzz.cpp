@@ -33,7 +33,7 @@ fuzz::MemEnv& Env() {
 
 void StartEngine() {
   engine::ResetEngine();
-  engine::os::SetEnv(&Env());
+  base::os::SetEnv(&Env());
   engine::AbortOff();
 }
 

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::MemEnv env;
   env.Clear();
   env.Put("f.dbf", std::string(reinterpret_cast<const char*>(data), size));
-  engine::os::SetEnv(&env);
+  base::os::SetEnv(&env);
   engine::AbortOff();
   engine::DbErrorCode = 0;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "shell/core/commands.h"
 #include "shell/core/dde_service.h"
 
@@ -53,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (poke.status == shell::DdeReply::Status::kOk && shell::ParseDdeItem(item) == shell::DdeItem::kQuickSearch) {
     // What reaches the window is the text itself, within the field's length, and no control.
     if (window.searched != text) __builtin_trap();
-    const std::string cp1252 = engine::Utf8ToCp1252(window.searched);
+    const std::string cp1252 = base::Utf8ToCp1252(window.searched);
     if (cp1252.size() > shell::kQuickSearchMaxChars) __builtin_trap();
     for (unsigned char c : cp1252)
       if (c < 0x20) __builtin_trap();
   }
   std::string cp1252, why;
   const bool taken = shell::CheckPokeText(text, shell::kKeywordMaxChars, &cp1252, &why);
-  if (taken != why.empty() || (taken && engine::Cp1252ToUtf8(cp1252) != text)) __builtin_trap();
+  if (taken != why.empty() || (taken && base::Cp1252ToUtf8(cp1252) != text)) __builtin_trap();
   return 0;
 }

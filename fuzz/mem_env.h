@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace fuzz {
 
-class MemEnv : public engine::os::Env {
+class MemEnv : public base::os::Env {
  public:
   static constexpr uint64_t kMaxFileSize = 16 << 20;
 
@@ -20,22 +20,22 @@ class MemEnv : public engine::os::Env {
   std::string Get(const std::string& path) { return files_.count(path) ? *files_[path] : std::string(); }
   void Clear() { files_.clear(); }
 
-  int Open(const std::string& path, engine::os::OpenMode mode, std::unique_ptr<engine::os::File>* out) override {
+  int Open(const std::string& path, base::os::OpenMode mode, std::unique_ptr<base::os::File>* out) override {
     auto it = files_.find(path);
-    if (mode == engine::os::OpenMode::kCreate) {
+    if (mode == base::os::OpenMode::kCreate) {
       if (it == files_.end()) it = files_.emplace(path, std::make_shared<std::string>()).first;
       it->second->clear();
     } else if (it == files_.end()) {
-      return engine::os::kFileNotFound;
+      return base::os::kFileNotFound;
     }
     *out = std::make_unique<MemFile>(path, it->second);
-    return engine::os::kOk;
+    return base::os::kOk;
   }
   bool Exists(const std::string& path) override { return files_.count(path) != 0; }
-  int Delete(const std::string& path) override { return files_.erase(path) ? 0 : engine::os::kFileNotFound; }
+  int Delete(const std::string& path) override { return files_.erase(path) ? 0 : base::os::kFileNotFound; }
   int Rename(const std::string& from, const std::string& to) override {
     auto it = files_.find(from);
-    if (it == files_.end()) return engine::os::kFileNotFound;
+    if (it == files_.end()) return base::os::kFileNotFound;
     files_[to] = it->second;
     files_.erase(from);
     return 0;
@@ -50,7 +50,7 @@ class MemEnv : public engine::os::Env {
   }
 
  private:
-  class MemFile : public engine::os::File {
+  class MemFile : public base::os::File {
    public:
     MemFile(std::string path, std::shared_ptr<std::string> data) : path_(std::move(path)), data_(std::move(data)) {}
     int ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
@@ -61,7 +61,7 @@ class MemEnv : public engine::os::Env {
       return 0;
     }
     int WriteAt(uint64_t offset, const void* buf, size_t n) override {
-      if (offset + n > kMaxFileSize) return engine::os::kDiskWrite;
+      if (offset + n > kMaxFileSize) return base::os::kDiskWrite;
       if (data_->size() < offset + n) data_->resize(offset + n, '\0');
       std::memcpy(data_->data() + offset, buf, n);
       return 0;
@@ -71,7 +71,7 @@ class MemEnv : public engine::os::Env {
       return 0;
     }
     int Truncate(uint64_t size) override {
-      if (size > kMaxFileSize) return engine::os::kDiskWrite;
+      if (size > kMaxFileSize) return base::os::kDiskWrite;
       data_->resize(size);
       return 0;
     }

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t textBytes = std::min<size_t>(textLength, size);
   std::string text(reinterpret_cast<const char*>(data), textBytes);
   env.Put("m.dbt", std::string(reinterpret_cast<const char*>(data + textBytes), size - textBytes));
-  engine::os::SetEnv(&env);
+  base::os::SetEnv(&env);
   engine::AbortOff();
   engine::DbErrorCode = 0;
 

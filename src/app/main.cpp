@@ -12,16 +12,16 @@
 #include "cardfile/ui/birthday_list.h"
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/duplicates_dialog.h"
-#include "cardfile/ui/install.h"
-#include "engine/charset.h"
+#include "cardfile/ui/wiring.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
-#include "exchange/ui/install.h"
-#include "folders/ui/install.h"
-#include "phone/ui/install.h"
+#include "exchange/ui/wiring.h"
+#include "folders/ui/wiring.h"
+#include "app/telephone_wiring.h"
 #include "platform/busy.h"
 #include "platform/single_instance.h"
-#include "print/ui/install.h"
+#include "print/ui/wiring.h"
 #include "print/ui/print_command.h"
 #include "shell/core/busy_gate.h"
 #include "shell/core/error_log.h"
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   shell::QtPromptService prompts;
   platform::SetPromptService(&prompts);
   engine::SetFatalBoxHandler([](const std::string& caption, const std::string& textCp850) {
-    platform::Prompts().messageBox(engine::Cp850ToUtf8(textCp850), caption, platform::BoxButtons::kOk,
+    platform::Prompts().messageBox(base::Cp850ToUtf8(textCp850), caption, platform::BoxButtons::kOk,
                                 platform::BoxIcon::kStop);
   });
 
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   // The service for other programs lives as long as the main window, under the instance's name.
   if (claimed == platform::SingleInstance::Result::kFirst) {
     auto* dde = new shell::DdeServer(window->frame(), window.data());
-    cardfile::ui::InstallKeywordSearch(dde->service());
+    cardfile::ui::WireKeywordSearch(dde->service());
     if (!dde->registerOn(QDBusConnection::sessionBus()))
       std::fprintf(stderr, "korven: der D-Bus-Dienst \"Private\" steht nicht bereit (%s).\n",
                    dde->error().toLocal8Bit().constData());
@@ -136,13 +136,13 @@ int main(int argc, char** argv) {
   // The full screen first, so that the frame fills it even where no window manager maximises.
   if (QScreen* screen = QApplication::primaryScreen()) window->setGeometry(screen->availableGeometry());
   window->showMaximized();
-  cardfile::ui::InstallCardFileWindows(*window);
-  cardfile::ui::InstallDuplicates(*window);
-  phone::ui::InstallTelephone(*window);
-  folders::ui::InstallFolders(*window);
-  exchange::ui::InstallExchange(*window);
-  print::ui::InstallPrinting(*window);
-  cardfile::ui::InstallBirthdays(*window);
+  cardfile::ui::WireCardFileWindows(*window);
+  cardfile::ui::WireDuplicates(*window);
+  phone::ui::WireTelephone(*window);
+  folders::ui::WireFolders(*window);
+  exchange::ui::WireExchange(*window);
+  print::ui::WirePrinting(*window);
+  cardfile::ui::WireBirthdays(*window);
   window->setUp();
   new shell::TerminationClose(*window);  // logout closes as Datei › Beenden does
   platform::RunWhenIdle([window] {

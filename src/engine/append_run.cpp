@@ -19,7 +19,7 @@
 
 #include "engine/errors.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 #include "engine/work_area_internal.h"
 
@@ -64,24 +64,24 @@ int WriteRecord(const std::string& name, const RunRecord& r) {
   bytes.insert(bytes.end(), r.memoHead.begin(), r.memoHead.end());
   Put(bytes, Hash(bytes.data(), bytes.size()), 4);
   bytes.insert(bytes.end(), kDone, kDone + 4);
-  std::unique_ptr<os::File> f;
-  int rc = os::CurrentEnv()->Open(name, os::OpenMode::kCreate, &f);
-  if (rc != os::kOk) return rc;
+  std::unique_ptr<base::os::File> f;
+  int rc = base::os::CurrentEnv()->Open(name, base::os::OpenMode::kCreate, &f);
+  if (rc != base::os::kOk) return rc;
   rc = f->WriteAt(0, bytes.data(), bytes.size());
-  if (rc == os::kOk) rc = f->Sync();
+  if (rc == base::os::kOk) rc = f->Sync();
   int closed = f->Close();
-  return rc != os::kOk ? rc : closed;
+  return rc != base::os::kOk ? rc : closed;
 }
 
 bool ReadRecord(const std::string& name, RunRecord* r) {
-  std::unique_ptr<os::File> f;
-  if (os::CurrentEnv()->Open(name, os::OpenMode::kReadWrite, &f) != os::kOk) return false;
+  std::unique_ptr<base::os::File> f;
+  if (base::os::CurrentEnv()->Open(name, base::os::OpenMode::kReadWrite, &f) != base::os::kOk) return false;
   uint64_t size = 0;
   std::vector<uint8_t> bytes;
-  if (f->Size(&size) == os::kOk && size >= 36 && size < (1u << 20)) {
+  if (f->Size(&size) == base::os::kOk && size >= 36 && size < (1u << 20)) {
     bytes.resize(static_cast<size_t>(size));
     size_t got = 0;
-    if (f->ReadAt(0, bytes.data(), bytes.size(), &got) != os::kOk || got != bytes.size()) bytes.clear();
+    if (f->ReadAt(0, bytes.data(), bytes.size(), &got) != base::os::kOk || got != bytes.size()) bytes.clear();
   }
   f->Close();
   if (bytes.size() < 36 || std::memcmp(bytes.data(), kMagic, 8) != 0) return false;
@@ -100,26 +100,26 @@ bool ReadRecord(const std::string& name, RunRecord* r) {
 // Table and memo file back to the noted state: the old count in the header, the end mark after
 // the old records and nothing behind it; the memo file's head and length as they were.
 int PutBack(const std::string& tableName, const RunRecord& r) {
-  os::Env* env = os::CurrentEnv();
-  std::unique_ptr<os::File> f;
-  int rc = env->Open(tableName, os::OpenMode::kReadWrite, &f);
-  if (rc != os::kOk) return rc;
+  base::os::Env* env = base::os::CurrentEnv();
+  std::unique_ptr<base::os::File> f;
+  int rc = env->Open(tableName, base::os::OpenMode::kReadWrite, &f);
+  if (rc != base::os::kOk) return rc;
   uint8_t count[4];
   for (int i = 0; i < 4; ++i) count[i] = static_cast<uint8_t>(r.records >> (8 * i));
   const uint64_t end = r.headerLength + uint64_t(r.recordLength) * r.records;
   const char eof = 0x1A;
   rc = f->WriteAt(4, count, 4);
-  if (rc == os::kOk) rc = f->WriteAt(end, &eof, 1);
-  if (rc == os::kOk) rc = f->Truncate(end + 1);
-  if (rc == os::kOk) rc = f->Sync();
+  if (rc == base::os::kOk) rc = f->WriteAt(end, &eof, 1);
+  if (rc == base::os::kOk) rc = f->Truncate(end + 1);
+  if (rc == base::os::kOk) rc = f->Sync();
   f->Close();
-  if (rc != os::kOk || r.memoSize == 0) return rc;
+  if (rc != base::os::kOk || r.memoSize == 0) return rc;
   const std::string memoName = MemoFileName(tableName);
-  rc = env->Open(memoName, os::OpenMode::kReadWrite, &f);
-  if (rc != os::kOk) return rc;
+  rc = env->Open(memoName, base::os::OpenMode::kReadWrite, &f);
+  if (rc != base::os::kOk) return rc;
   rc = f->WriteAt(0, r.memoHead.data(), r.memoHead.size());
-  if (rc == os::kOk) rc = f->Truncate(r.memoSize);
-  if (rc == os::kOk) rc = f->Sync();
+  if (rc == base::os::kOk) rc = f->Truncate(r.memoSize);
+  if (rc == base::os::kOk) rc = f->Sync();
   f->Close();
   return rc;
 }
@@ -128,7 +128,7 @@ int PutBack(const std::string& tableName, const RunRecord& r) {
 
 std::string AppendRunRecordName(const std::string& tableName) {
   // Beside the table, named after its extension (DBF -> DB#, dbf -> db#).
-  return os::WithExtension(tableName, os::Extension(tableName).substr(0, 2) + "#");
+  return base::os::WithExtension(tableName, base::os::Extension(tableName).substr(0, 2) + "#");
 }
 
 bool BeginAppendRun() {
@@ -148,16 +148,16 @@ bool BeginAppendRun() {
     int rc = wa->memo->file->Size(&r.memoSize);
     r.memoHead.assign(static_cast<size_t>(std::min<uint64_t>(r.memoSize, kMemoHead)), '\0');
     size_t got = 0;
-    if (rc == os::kOk) rc = wa->memo->file->ReadAt(0, r.memoHead.data(), r.memoHead.size(), &got);
-    if (rc != os::kOk || got != r.memoHead.size()) {
-      ReportDbError(rc != os::kOk ? rc : os::kDiskRead, MemoFileName(wa->table.fileName) + " [BeginAppendRun]");
+    if (rc == base::os::kOk) rc = wa->memo->file->ReadAt(0, r.memoHead.data(), r.memoHead.size(), &got);
+    if (rc != base::os::kOk || got != r.memoHead.size()) {
+      ReportDbError(rc != base::os::kOk ? rc : base::os::kDiskRead, MemoFileName(wa->table.fileName) + " [BeginAppendRun]");
       return false;
     }
   }
   const std::string name = AppendRunRecordName(wa->table.fileName);
   int rc = WriteRecord(name, r);
-  if (rc != os::kOk) {
-    os::CurrentEnv()->Delete(name);
+  if (rc != base::os::kOk) {
+    base::os::CurrentEnv()->Delete(name);
     ReportDbError(rc, name + " [BeginAppendRun]");
     return false;
   }
@@ -172,7 +172,7 @@ void NoteAppendRunRecord(WorkArea& wa, int32_t n) {
   const char eof = 0x1A;
   const uint64_t at = wa.table.headerLength + uint64_t(n - 1) * wa.table.recordLength;
   int rc = wa.table.file->WriteAt(at, &eof, 1);
-  if (rc != os::kOk) ReportDbError(rc, "Datei:  " + wa.table.fileName + " [Append]");
+  if (rc != base::os::kOk) ReportDbError(rc, "Datei:  " + wa.table.fileName + " [Append]");
 }
 
 bool EndAppendRun() {
@@ -185,8 +185,8 @@ bool EndAppendRun() {
   if (wa->runFrom >= 0 && wa->table.recordCount > wa->runFrom) {
     const uint64_t at = wa->table.headerLength + uint64_t(wa->runFrom) * wa->table.recordLength;
     int rc = wa->table.file->WriteAt(at, &wa->runFirstFlag, 1);
-    if (rc == os::kOk) rc = wa->table.file->Sync();
-    if (rc != os::kOk) {
+    if (rc == base::os::kOk) rc = wa->table.file->Sync();
+    if (rc != base::os::kOk) {
       ReportDbError(rc, "Datei:  " + wa->table.fileName + " [EndAppendRun]");
       return false;
     }
@@ -194,30 +194,30 @@ bool EndAppendRun() {
   wa->runFrom = -1;
   if (wa->memo && wa->memo->file) {
     int rc = wa->memo->file->Sync();
-    if (rc != os::kOk) {
+    if (rc != base::os::kOk) {
       ReportDbError(rc, MemoFileName(wa->table.fileName) + " [EndAppendRun]");
       return false;
     }
   }
   const std::string name = AppendRunRecordName(wa->table.fileName);
-  int rc = os::CurrentEnv()->Delete(name);
-  if (rc != os::kOk) {
+  int rc = base::os::CurrentEnv()->Delete(name);
+  if (rc != base::os::kOk) {
     ReportDbError(rc, name + " [EndAppendRun]");
     return false;
   }
   return true;
 }
 
-void AbandonAppendRun(const std::string& tableName) { os::CurrentEnv()->Delete(AppendRunRecordName(tableName)); }
+void AbandonAppendRun(const std::string& tableName) { base::os::CurrentEnv()->Delete(AppendRunRecordName(tableName)); }
 
 void FinishInterruptedAppend(const std::string& tableName) {
   const std::string name = AppendRunRecordName(tableName);
-  os::Env* env = os::CurrentEnv();
+  base::os::Env* env = base::os::CurrentEnv();
   if (!env->Exists(name)) return;
   RunRecord r;
   if (ReadRecord(name, &r)) {
     int rc = PutBack(tableName, r);
-    if (rc != os::kOk) {
+    if (rc != base::os::kOk) {
       ReportDbError(rc, tableName + " [FinishInterruptedAppend]");
       return;
     }

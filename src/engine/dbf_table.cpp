@@ -210,10 +210,10 @@ int WriteEndOfFile(DbfTable& t) {
 // Header and end-of-file byte for pending changes. A failed commit keeps the state, so that the
 // next FlushDbf or CloseDbf tries again instead of leaving appended records behind the count.
 int Commit(DbfTable& t) {
-  if (t.state != DbfState::Changed && t.state != DbfState::Appended) return os::kOk;
+  if (t.state != DbfState::Changed && t.state != DbfState::Appended) return base::os::kOk;
   int rc = WriteHeaderBytes(t);
-  if (rc == os::kOk && t.state == DbfState::Appended) rc = WriteEndOfFile(t);
-  if (rc == os::kOk) t.state = DbfState::Clean;
+  if (rc == base::os::kOk && t.state == DbfState::Appended) rc = WriteEndOfFile(t);
+  if (rc == base::os::kOk) t.state = DbfState::Clean;
   return rc;
 }
 
@@ -224,10 +224,10 @@ std::string RecordNumberError(int32_t n, const DbfTable& t, const char* op) {
 }  // namespace
 
 void OpenDbf(DbfTable& table) {
-  os::Env* env = os::CurrentEnv();
+  base::os::Env* env = base::os::CurrentEnv();
   std::string name = table.fileName;
   // Without an extension the name means NAME.DBF, unless a file of exactly that name exists.
-  if (!os::HasExtension(name) && !env->Exists(name)) name += ".DBF";
+  if (!base::os::HasExtension(name) && !env->Exists(name)) name += ".DBF";
   table.file.reset();
   ForgetOpenState(table);
   table.fileName = name;
@@ -237,18 +237,18 @@ void OpenDbf(DbfTable& table) {
   table.currentRecord = 0;
   table.eof = table.bof = true;
 
-  std::unique_ptr<os::File> file;
-  int rc = env->Open(name, os::OpenMode::kReadWrite, &file);
-  if (rc != os::kOk) {
+  std::unique_ptr<base::os::File> file;
+  int rc = env->Open(name, base::os::OpenMode::kReadWrite, &file);
+  if (rc != base::os::kOk) {
     ReportDbError(rc, "Fehler beim Öffnen von " + name + " [OpenDbf]");
     return;
   }
   std::vector<uint8_t> buf(kHeaderReadSize, 0);
   size_t got = 0;
   rc = file->ReadAt(0, buf.data(), buf.size(), &got);
-  if (rc != os::kOk || got < kShortestTable) {
+  if (rc != base::os::kOk || got < kShortestTable) {
     file->Close();
-    ReportDbError(rc != os::kOk ? rc : 213, "Fehler beim Lesen von " + name);
+    ReportDbError(rc != base::os::kOk ? rc : 213, "Fehler beim Lesen von " + name);
     return;
   }
   HeaderError err = ParseHeader(table, buf.data(), got);
@@ -263,14 +263,14 @@ void OpenDbf(DbfTable& table) {
   uint64_t size = 0;
   rc = file->Size(&size);
   const uint64_t needed = table.headerLength + uint64_t(table.recordCount) * table.recordLength;
-  if (rc != os::kOk || size < needed) {
+  if (rc != base::os::kOk || size < needed) {
     const uint64_t held = size > table.headerLength && table.recordLength > 0
                               ? (size - table.headerLength) / table.recordLength
                               : 0;
     const std::string counted = std::to_string(table.recordCount);
     file->Close();
     ForgetOpenState(table);
-    if (rc != os::kOk) {
+    if (rc != base::os::kOk) {
       ReportDbError(rc, "Fehler beim Lesen von " + name);
     } else {
       ReportDbError(213, "Beschädigte Tabelle " + name + ": der Kopf nennt " + counted +
@@ -344,21 +344,21 @@ void CreateDbf(DbfTable& table, const std::string& name, int fieldCount, std::ve
   PutLE16(buf.data() + 10, static_cast<uint16_t>(recordLength));
 
   const std::string writeError = "Fehler beim Schreiben von " + name + ". [CreateDbf]";
-  std::unique_ptr<os::File> file;
-  int rc = os::CurrentEnv()->Open(name, os::OpenMode::kCreate, &file);
-  if (rc != os::kOk) {
+  std::unique_ptr<base::os::File> file;
+  int rc = base::os::CurrentEnv()->Open(name, base::os::OpenMode::kCreate, &file);
+  if (rc != base::os::kOk) {
     ReportDbError(rc, writeError);
     return;
   }
   // A create that fails after this point removes what it made: a half-written table (or one
   // without its memo file) must not look like a table.
   auto removeCreated = [&](bool memoToo) {
-    os::CurrentEnv()->Delete(name);
-    if (memoToo) os::CurrentEnv()->Delete(MemoFileName(name));
+    base::os::CurrentEnv()->Delete(name);
+    if (memoToo) base::os::CurrentEnv()->Delete(MemoFileName(name));
   };
   // The extra zero byte is where the end-of-file byte goes when the table is closed.
   rc = file->WriteAt(0, buf.data(), headerLength + 1);
-  if (rc != os::kOk) {
+  if (rc != base::os::kOk) {
     file->Close();
     removeCreated(false);
     ReportDbError(rc, writeError);
@@ -383,9 +383,9 @@ void CreateDbf(DbfTable& table, const std::string& name, int fieldCount, std::ve
 
   if (hasMemo) {
     std::string memoName = MemoFileName(name);
-    std::unique_ptr<os::File> memo;
-    rc = os::CurrentEnv()->Open(memoName, os::OpenMode::kCreate, &memo);
-    if (rc != os::kOk) {
+    std::unique_ptr<base::os::File> memo;
+    rc = base::os::CurrentEnv()->Open(memoName, base::os::OpenMode::kCreate, &memo);
+    if (rc != base::os::kOk) {
       removeCreated(false);
       ReportDbError(rc, "Erstellung unmöglich für Memo-Datei " + memoName + " [CreateDbf]");
       return;
@@ -395,8 +395,8 @@ void CreateDbf(DbfTable& table, const std::string& name, int fieldCount, std::ve
     initial[512] = kEndOfFile;
     rc = memo->WriteAt(0, initial, sizeof initial);
     int closeRc = memo->Close();
-    if (rc == os::kOk) rc = closeRc;
-    if (rc != os::kOk) {
+    if (rc == base::os::kOk) rc = closeRc;
+    if (rc != base::os::kOk) {
       removeCreated(true);
       ReportDbError(rc, memoName + " [CreateDbf]");
     }
@@ -408,21 +408,21 @@ void CloseDbf(DbfTable& table) {
     ForgetOpenState(table);
     return;
   }
-  int rc = os::kOk;
+  int rc = base::os::kOk;
   if (table.state == DbfState::Changed || table.state == DbfState::Appended) {
     rc = WriteHeaderBytes(table);
-    if (rc == os::kOk && table.state == DbfState::Appended) rc = WriteEndOfFile(table);
+    if (rc == base::os::kOk && table.state == DbfState::Appended) rc = WriteEndOfFile(table);
   }
   int closeRc = table.file->Close();
-  if (rc == os::kOk) rc = closeRc;
+  if (rc == base::os::kOk) rc = closeRc;
   table.file.reset();
   ForgetOpenState(table);
-  if (rc != os::kOk) ReportDbError(rc, "Datei:  " + table.fileName + " [CloseDbf(" + table.fileName + ")]");
+  if (rc != base::os::kOk) ReportDbError(rc, "Datei:  " + table.fileName + " [CloseDbf(" + table.fileName + ")]");
 }
 
 void GetDbfRecord(DbfTable& table, int32_t n) {
   if (!IsOpen(table)) {
-    ReportDbError(os::kFileNotOpen, "Datei:  " + table.fileName + "  [GetDbfRecord]");
+    ReportDbError(base::os::kFileNotOpen, "Datei:  " + table.fileName + "  [GetDbfRecord]");
     return;
   }
   if (n < 1 || n > table.recordCount) {
@@ -435,8 +435,8 @@ void GetDbfRecord(DbfTable& table, int32_t n) {
   scratch.resize(table.recordLength);
   size_t got = 0;
   int rc = table.file->ReadAt(at, scratch.data(), table.recordLength, &got);
-  if (rc == os::kOk && got < table.recordLength) rc = 213;
-  if (rc != os::kOk) {
+  if (rc == base::os::kOk && got < table.recordLength) rc = 213;
+  if (rc != base::os::kOk) {
     ReportDbError(rc, "Datei:  " + table.fileName + "  [GetDbfRecord]");
     return;
   }
@@ -452,7 +452,7 @@ void GetDbfRecord(DbfTable& table, int32_t n) {
 void PutDbfRecord(DbfTable& table, int32_t n) {
   const std::string writeError = "Datei:  " + table.fileName + " [Replace/Append/PutDbfRecord]";
   if (!IsOpen(table)) {
-    ReportDbError(os::kFileNotOpen, writeError);
+    ReportDbError(base::os::kFileNotOpen, writeError);
     return;
   }
   if (n < 1) {
@@ -490,7 +490,7 @@ void PutDbfRecord(DbfTable& table, int32_t n) {
   table.record.resize(table.recordLength, ' ');
   uint64_t at = table.headerLength + static_cast<uint64_t>(n - 1) * table.recordLength;
   int rc = table.file->WriteAt(at, table.record.data(), table.recordLength);
-  if (rc != os::kOk) {
+  if (rc != base::os::kOk) {
     // The count must not announce a record that never reached the file.
     table.recordCount = oldCount;
     table.currentRecord = oldCurrent;
@@ -512,7 +512,7 @@ void AppendDbfRecord(DbfTable& table) {
 void WriteDbfHeader(DbfTable& table) {
   if (!IsOpen(table)) return;
   int rc = WriteHeaderBytes(table);
-  if (rc != os::kOk) {
+  if (rc != base::os::kOk) {
     DbErrorCode = static_cast<uint16_t>(rc);
     FatalIfAborting();
   }
@@ -523,7 +523,7 @@ bool CommitDbf(DbfTable& table) {
   if (!IsOpen(table)) return false;
   if (table.state != DbfState::Changed && table.state != DbfState::Appended) return false;
   int rc = Commit(table);
-  if (rc != os::kOk) {
+  if (rc != base::os::kOk) {
     ReportDbError(rc, "Datei:  " + table.fileName + " [FlushDbf]");
     return false;
   }
@@ -534,9 +534,9 @@ void FlushDbf(DbfTable& table) {
   if (CommitDbf(table)) FlushFile(*table.file);
 }
 
-void FlushFile(os::File& file) {
+void FlushFile(base::os::File& file) {
   int rc = file.Sync();
-  if (rc != os::kOk) ReportDbError(rc, "Ausschreibung(flush) unmöglich für die Datei [FlushFile]");
+  if (rc != base::os::kOk) ReportDbError(rc, "Ausschreibung(flush) unmöglich für die Datei [FlushFile]");
 }
 
 }  // namespace engine

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace engine {
 
@@ -57,7 +57,7 @@ struct DbfTable {
   int32_t currentRecord = 0;
   bool eof = true;
   bool bof = true;
-  std::unique_ptr<os::File> file;
+  std::unique_ptr<base::os::File> file;
 };
 
 // The caller puts the file name into table.fileName first.
@@ -72,7 +72,7 @@ void FlushDbf(DbfTable& table);
 // The commit of FlushDbf (header count and date, end mark) without making the system write its
 // buffers: enough that a killed process loses nothing. True when something was committed.
 bool CommitDbf(DbfTable& table);
-void FlushFile(os::File& file);
+void FlushFile(base::os::File& file);
 
 // A card file holds at most this many records (the record-number text of its keys has
 // six digits); PutDbfRecord refuses an append beyond it.

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 
 namespace engine {
 
@@ -160,14 +160,14 @@ void StoreError(int code, std::string cp850Text) {
 
 }  // namespace
 
-void ReportDbError(int code, std::string_view utf8Text) { ReportDbErrorCp850(code, Utf8ToCp850(utf8Text)); }
+void ReportDbError(int code, std::string_view utf8Text) { ReportDbErrorCp850(code, base::Utf8ToCp850(utf8Text)); }
 
 void ReportDbErrorCp850(int code, std::string cp850Text) {
   StoreError(code, std::move(cp850Text));
   if (AbortOnError) FatalPath();
 }
 
-void SetDbError(int code, std::string_view utf8Text) { StoreError(code, Utf8ToCp850(utf8Text)); }
+void SetDbError(int code, std::string_view utf8Text) { StoreError(code, base::Utf8ToCp850(utf8Text)); }
 
 void FatalIfAborting() {
   if (AbortOnError && DbErrorCode != 0) FatalPath();
@@ -189,7 +189,7 @@ std::string DbErrorCodeTextUtf8(int code) {
   return "Unbekannter Fehler";
 }
 
-std::string DbErrorCodeText(int code) { return Utf8ToCp850(DbErrorCodeTextUtf8(code)); }
+std::string DbErrorCodeText(int code) { return base::Utf8ToCp850(DbErrorCodeTextUtf8(code)); }
 
 void FatalPath() {
   if (ErrorHook) {
@@ -202,7 +202,7 @@ void FatalPath() {
   if (BoxHandler()) {
     BoxHandler()("Programmhalt.", text);
   } else {
-    std::fprintf(stderr, "Programmhalt.\n%s\n", Cp850ToUtf8(text).c_str());
+    std::fprintf(stderr, "Programmhalt.\n%s\n", base::Cp850ToUtf8(text).c_str());
   }
   RunExitProcedures();
   std::exit(code);

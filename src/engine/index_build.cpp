@@ -10,7 +10,7 @@
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/index_internal.h"
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace engine {
 
@@ -50,7 +50,7 @@ class SortPages {
     if (temp_) {
       temp_->Close();
       temp_.reset();
-      os::CurrentEnv()->Delete(tempPath_);
+      base::os::CurrentEnv()->Delete(tempPath_);
     }
   }
 
@@ -120,8 +120,8 @@ class SortPages {
       if (pageInFile_[page]) {
         size_t got = 0;
         int rc = temp_->ReadAt(uint64_t(page) * pageBytes_, f.bytes.data(), pageBytes_, &got);
-        if (rc == os::kOk && got != pageBytes_) rc = os::kDiskRead;
-        if (rc != os::kOk) Fail(rc, std::string("Fehler beim Lesen der Sortier-Seite. ") + kBuildTail);
+        if (rc == base::os::kOk && got != pageBytes_) rc = base::os::kDiskRead;
+        if (rc != base::os::kOk) Fail(rc, std::string("Fehler beim Lesen der Sortier-Seite. ") + kBuildTail);
       } else {
         std::fill(f.bytes.begin(), f.bytes.end(), 0);
       }
@@ -134,15 +134,15 @@ class SortPages {
     Frame& f = frames_[fi];
     if (f.dirty) {
       if (!temp_) {
-        tempPath_ = os::FullPath(kSortTempName);
-        int rc = os::CurrentEnv()->Open(tempPath_, os::OpenMode::kCreate, &temp_);
-        if (rc != os::kOk) {
+        tempPath_ = base::os::FullPath(kSortTempName);
+        int rc = base::os::CurrentEnv()->Open(tempPath_, base::os::OpenMode::kCreate, &temp_);
+        if (rc != base::os::kOk) {
           temp_.reset();
           Fail(rc, std::string("Schlüssel-Sortierfehler. ") + kBuildTail);
         }
       }
       int rc = temp_->WriteAt(uint64_t(f.page) * pageBytes_, f.bytes.data(), pageBytes_);
-      if (rc != os::kOk) Fail(rc, std::string("Schreibfehler - Speichermedium voll. ") + kBuildTail);
+      if (rc != base::os::kOk) Fail(rc, std::string("Schreibfehler - Speichermedium voll. ") + kBuildTail);
       pageInFile_[f.page] = true;
       f.dirty = false;
     }
@@ -157,7 +157,7 @@ class SortPages {
   std::vector<Frame> frames_;
   std::vector<int64_t> pageFrame_;
   std::vector<bool> pageInFile_;
-  std::unique_ptr<os::File> temp_;
+  std::unique_ptr<base::os::File> temp_;
   std::string tempPath_;
 };
 
@@ -231,14 +231,14 @@ void SortItems(SortPages& pages, int keyLength) {
 // spare room, free once the keys are sorted), so that it is not claimed from the system twice.
 class NodeWriter {
  public:
-  NodeWriter(os::File& file, int nodeSize, int64_t nodes, size_t budget, const std::string& name,
-             os::LargeBuffer* lent)
+  NodeWriter(base::os::File& file, int nodeSize, int64_t nodes, size_t budget, const std::string& name,
+             base::os::LargeBuffer* lent)
       : file_(file), nodeSize_(nodeSize), name_(name) {
     uint64_t bytes = uint64_t(nodes) * nodeSize;
     if (bytes <= budget) {
       // every node 1..n is written exactly once, so the buffer needs no clearing
       if (!lent || lent->size() < bytes) {
-        own_ = std::make_unique<os::LargeBuffer>(static_cast<size_t>(bytes));
+        own_ = std::make_unique<base::os::LargeBuffer>(static_cast<size_t>(bytes));
         lent = own_.get();
       }
       buffer_ = static_cast<uint8_t*>(lent->data());
@@ -262,12 +262,12 @@ class NodeWriter {
  private:
   void Put(uint64_t offset, const uint8_t* p, size_t n) {
     int rc = file_.WriteAt(offset, p, n);
-    if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name_ + "." + kBuildTail);
+    if (rc != base::os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name_ + "." + kBuildTail);
   }
-  os::File& file_;
+  base::os::File& file_;
   int nodeSize_;
   std::string name_;
-  std::unique_ptr<os::LargeBuffer> own_;
+  std::unique_ptr<base::os::LargeBuffer> own_;
   uint8_t* buffer_ = nullptr;  // node n at (n - 1) * node size; null: written one by one
   size_t size_ = 0;
 };
@@ -340,7 +340,7 @@ class KeyStore {
   virtual void Sort() = 0;
   virtual void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) = 0;
   // Memory the tree writer may use for its nodes once the keys are sorted; null: none.
-  virtual os::LargeBuffer* SpareAfterSort() { return nullptr; }
+  virtual base::os::LargeBuffer* SpareAfterSort() { return nullptr; }
 };
 
 // The keys within the budget: one array of items, each the key followed by the record
@@ -372,11 +372,11 @@ class MemoryKeys : public KeyStore {
     // kept in memory, and serves them once the keys are sorted: the keys and the nodes are
     // then all the build holds.
     const uint64_t nodes = uint64_t(size_) * uint64_t(keyLength_ + kNodeFixed);
-    spare_ = std::make_unique<os::LargeBuffer>(
+    spare_ = std::make_unique<base::os::LargeBuffer>(
         std::max<size_t>(size_ * sizeof(Item), nodes <= IndexSortBudget() ? static_cast<size_t>(nodes) : 0));
     RadixSort(items_, static_cast<Item*>(spare_->data()), items_, size_, 0);
   }
-  os::LargeBuffer* SpareAfterSort() override { return spare_.get(); }
+  base::os::LargeBuffer* SpareAfterSort() override { return spare_.get(); }
 
   void WriteTree(int64_t n, NodeWriter& out, int32_t* first, int32_t* last) override {
     uint8_t bytes[W];
@@ -450,10 +450,10 @@ class MemoryKeys : public KeyStore {
   }
 
   int keyLength_;
-  os::LargeBuffer buffer_;
+  base::os::LargeBuffer buffer_;
   Item* items_;  // in buffer_, filled by Add
   size_t size_ = 0;
-  std::unique_ptr<os::LargeBuffer> spare_;  // the sort's second buffer, then the tree's nodes
+  std::unique_ptr<base::os::LargeBuffer> spare_;  // the sort's second buffer, then the tree's nodes
 };
 
 // The keys beyond the budget: the page storage with its temporary file.
@@ -502,15 +502,15 @@ std::unique_ptr<KeyStore> MemoryKeysFor(int64_t n, int keyLength) {
 
 // The last step of a build, once every node is in the file: the header with the ends of the
 // key order and the true record count, then the file is closed.
-void FinishIndexFile(std::unique_ptr<os::File> file, std::vector<uint8_t>& header, int32_t firstNode,
+void FinishIndexFile(std::unique_ptr<base::os::File> file, std::vector<uint8_t>& header, int32_t firstNode,
                      int32_t lastNode, int32_t count, const std::string& name) {
   PutLe32(header.data() + 2, firstNode);
   PutLe32(header.data() + 6, lastNode);
   PutLe32(header.data() + kHeaderCountOffset, count);
   int rc = file->WriteAt(0, header.data(), kHeaderSize);
-  if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
+  if (rc != base::os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
   rc = file->Close();
-  if (rc != os::kOk) Fail(rc, "Fehler beim Schließen der Indexdatei: " + name);
+  if (rc != base::os::kOk) Fail(rc, "Fehler beim Schließen der Indexdatei: " + name);
 }
 
 // One index file of a build.
@@ -594,9 +594,9 @@ void CollectKeys(int area, int32_t count, const std::vector<BuildJob*>& group) {
 // the empty index) and the header again with the first and last node.
 void WriteIndexFile(const std::string& name, int keyLength, int32_t count, KeyStore* keys) {
   const int nodeSize = keyLength + kNodeFixed;
-  std::unique_ptr<os::File> file;
-  int rc = os::CurrentEnv()->Open(name, os::OpenMode::kCreate, &file);
-  if (rc != os::kOk) Fail(rc, "Fehler beim Erstellen der Indexdatei: " + name);
+  std::unique_ptr<base::os::File> file;
+  int rc = base::os::CurrentEnv()->Open(name, base::os::OpenMode::kCreate, &file);
+  if (rc != base::os::kOk) Fail(rc, "Fehler beim Erstellen der Indexdatei: " + name);
 
   // Record 0: the header, the rest of the record zero. The true count follows the tree
   // (FinishIndexFile), so a build that stops half-way leaves a file that fails the count check.
@@ -606,7 +606,7 @@ void WriteIndexFile(const std::string& name, int keyLength, int32_t count, KeySt
   header[10] = static_cast<uint8_t>(keyLength);
   PutLe32(header.data() + kHeaderCountOffset, kUnfinishedCount);
   rc = file->WriteAt(0, header.data(), header.size());
-  if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
+  if (rc != base::os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
   int32_t firstNode = 0, lastNode = 0;
 
   if (count <= 0 || !keys) {
@@ -615,7 +615,7 @@ void WriteIndexFile(const std::string& name, int keyLength, int32_t count, KeySt
     PutLe32(node.data() + 4, 1);
     node[20] = static_cast<uint8_t>(keyLength);
     rc = file->WriteAt(nodeSize, node.data(), node.size());
-    if (rc != os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
+    if (rc != base::os::kOk) Fail(rc, "Fehler beim Schreiben der Indexdatei: " + name);
   } else {
     try {
       NodeWriter out(*file, nodeSize, count, IndexSortBudget(), name, keys->SpareAfterSort());

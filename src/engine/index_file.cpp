@@ -6,12 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
 #include "engine/index_internal.h"
 #include "engine/index_slots.h"
 #include "engine/index_tree.h"
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace engine {
 
@@ -95,7 +95,7 @@ IndexName ParseIndexName(const std::string& nameWithOptions) {
   // A quoted name is taken whole; the options can then only follow it.
   std::string quoted, afterName;
   if (size_t q = name.find_first_not_of(' '); q != std::string::npos && name[q] == '"') {
-    os::SplitFileCommand(name, &quoted, &afterName);
+    base::os::SplitFileCommand(name, &quoted, &afterName);
     name = afterName;
   }
   struct Option {
@@ -122,8 +122,8 @@ IndexName ParseIndexName(const std::string& nameWithOptions) {
   name = b == std::string::npos ? std::string() : name.substr(b, e - b + 1);
   if (!quoted.empty()) name = quoted;
   if (name.empty()) return r;
-  std::string full = os::FullPath(name);
-  if (!os::HasExtension(full)) full += ".IND";
+  std::string full = base::os::FullPath(name);
+  if (!base::os::HasExtension(full)) full += ".IND";
   r.path = full;
   return r;
 }
@@ -136,7 +136,7 @@ std::string StoredKey(const std::string& text, bool soundex, bool descending) {
   return s;
 }
 
-std::string KeyForMessage(const std::string& key) { return Cp1252ToUtf8(key); }
+std::string KeyForMessage(const std::string& key) { return base::Cp1252ToUtf8(key); }
 
 }  // namespace index_detail
 
@@ -416,14 +416,14 @@ bool CommitAreaIndexes(int area) {
 bool IndexFileInUse(const std::string& fullName) {
   for (int area = 1; area <= kWorkAreasForIndex; ++area)
     for (int k = 1; k <= kIndexSlots; ++k)
-      if (g_areas[area].slot[k] && os::SameFileName(g_areas[area].slot[k]->name, fullName)) return true;
+      if (g_areas[area].slot[k] && base::os::SameFileName(g_areas[area].slot[k]->name, fullName)) return true;
   return false;
 }
 
 namespace Index4 {
-void FlushFile(os::File& file) {
+void FlushFile(base::os::File& file) {
   int rc = file.Sync();
-  if (rc != os::kOk) ReportDbError(rc, "Ausschreibung(flush) unmöglich für die Datei  [Index4.FlushFile]");
+  if (rc != base::os::kOk) ReportDbError(rc, "Ausschreibung(flush) unmöglich für die Datei  [Index4.FlushFile]");
 }
 }  // namespace Index4
 

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace engine {
 
@@ -146,7 +146,7 @@ void InstallIndexTableHooks(IndexTableHooks hooks);
 
 // Flushes an index file's handle to disk.
 namespace Index4 {
-void FlushFile(os::File& file);
+void FlushFile(base::os::File& file);
 }
 
 void ResetIndexState();

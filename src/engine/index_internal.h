@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/index_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace engine::index_detail {
 

@@ -28,7 +28,7 @@ std::unique_ptr<KeyOrder> BuildOrder(IndexFile& ix) {
   for (int64_t from = 1; from < nodes; from += chunkNodes) {
     int64_t n = std::min(chunkNodes, nodes - from);
     size_t got = 0;
-    if (ix.file->ReadAt(uint64_t(from) * ix.nodeSize, buf.data(), size_t(n) * ix.nodeSize, &got) != os::kOk)
+    if (ix.file->ReadAt(uint64_t(from) * ix.nodeSize, buf.data(), size_t(n) * ix.nodeSize, &got) != base::os::kOk)
       return nullptr;
     for (int64_t k = 0; k < n; ++k) {
       if (size_t(k + 1) * ix.nodeSize > got) break;  // behind the end: only pending nodes

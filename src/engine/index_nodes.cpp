@@ -100,7 +100,7 @@ Node ReadNode(IndexFile& ix, int32_t n) {
   }
   size_t got = 0;
   int rc = ix.file->ReadAt(uint64_t(n) * ix.nodeSize, buf, ix.nodeSize, &got);
-  if (rc != os::kOk) FailIo(rc, "Fehler beim Lesen der Indexdatei: " + ix.name);
+  if (rc != base::os::kOk) FailIo(rc, "Fehler beim Lesen der Indexdatei: " + ix.name);
   if (got != size_t(ix.nodeSize))
     Fail(222, DamagedText(ix, "Knoten " + std::to_string(n) + " außerhalb der Datei"));
   Node node;
@@ -122,7 +122,7 @@ void MarkUnfinished(IndexFile& ix) {
   uint8_t count[4];
   PutLe32(count, kUnfinishedCount);
   int rc = ix.file->WriteAt(kHeaderCountOffset, count, sizeof count);
-  if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
+  if (rc != base::os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
   ix.markedUnfinished = true;
 }
 
@@ -140,7 +140,7 @@ void FlushNodes(IndexFile& ix) {
   const int64_t spanNodes = std::max<int64_t>(1, int64_t(kDirtyLimit / ns));
   auto writeOrFail = [&](uint64_t offset, const uint8_t* p, size_t n) {
     int rc = ix.file->WriteAt(offset, p, n);
-    if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
+    if (rc != base::os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
   };
   std::unique_ptr<uint8_t[]> span;
   size_t spanRoom = 0;
@@ -161,7 +161,7 @@ void FlushNodes(IndexFile& ix) {
     if (!whole) {
       size_t got = 0;
       int rc = ix.file->ReadAt(uint64_t(lo) * ns, span.get(), bytes, &got);
-      if (rc != os::kOk) FailIo(rc, "Fehler beim Lesen der Indexdatei: " + ix.name);
+      if (rc != base::os::kOk) FailIo(rc, "Fehler beim Lesen der Indexdatei: " + ix.name);
       // every clean node inside must have come from the file
       whole = true;
       for (size_t k = i + 1; k < j && whole; ++k) {
@@ -188,7 +188,7 @@ void WriteNode(IndexFile& ix, const Node& node) {
   if (!g_insertShortcuts) {  // the plain way: every node at once
     MarkUnfinished(ix);
     int rc = ix.file->WriteAt(uint64_t(node.own) * ix.nodeSize, buf, ix.nodeSize);
-    if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
+    if (rc != base::os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
     if (!ix.cache.empty() && node.own >= 1 && node.own <= kCacheNodes)
       std::memcpy(ix.cache.data() + size_t(node.own - 1) * ix.nodeSize, buf, ix.nodeSize);
     ix.fileNodes = std::max<int64_t>(ix.fileNodes, int64_t(node.own) + 1);

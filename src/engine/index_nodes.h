@@ -13,7 +13,7 @@
 
 #include "engine/index_internal.h"
 #include "engine/index_key_order.h"
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace engine::index_detail {
 
@@ -49,7 +49,7 @@ struct DirtyNodes {
 
 struct IndexFile {
   std::string name;  // full path
-  std::unique_ptr<os::File> file;
+  std::unique_ptr<base::os::File> file;
   int keyLength = 0;
   bool descending = false, soundex = false, nocache = false;
   KeyFunction key;

@@ -87,7 +87,7 @@ void CommitIndexFile(IndexFile& ix) {
   FlushNodes(ix);
   if (!ix.headerChanged && !ix.markedUnfinished) return;
   int rc = ix.file->WriteAt(0, ix.header, kHeaderSize);
-  if (rc != os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
+  if (rc != base::os::kOk) FailIo(rc, "Fehler beim Schreiben der Indexdatei: " + ix.name);
   ix.headerChanged = false;
   ix.markedUnfinished = false;
 }
@@ -101,9 +101,9 @@ void CloseIndexFile(std::unique_ptr<IndexFile> ix) {
     ix->file->Close();
     throw;
   }
-  std::unique_ptr<os::File> file = std::move(ix->file);
+  std::unique_ptr<base::os::File> file = std::move(ix->file);
   int rc = file->Close();
-  if (rc != os::kOk) FailIo(rc, "Fehler beim Schließen der Indexdatei: " + ix->name);
+  if (rc != base::os::kOk) FailIo(rc, "Fehler beim Schließen der Indexdatei: " + ix->name);
 }
 
 void CloseSlot(int area, int order) {
@@ -138,7 +138,7 @@ void OpenSlot(int area, int order, const IndexName& nm, KeyFunction key) {
   for (int other = 1; other <= kWorkAreasForIndex; ++other)
     for (int k = 1; k <= kIndexSlots; ++k) {
       const auto& s = g_areas[other].slot[k];
-      if (s && os::SameFileName(s->name, name))
+      if (s && base::os::SameFileName(s->name, name))
         Fail(220, "Indexdatei bereits geöffnet: " + name + " für " + AreaTableName(other) +
                       "\n\rVersuch Indexdatei gleichen Namens zu öffnen für " + AreaTableName(area) + ". [Index_On]");
     }
@@ -169,18 +169,18 @@ void OpenSlot(int area, int order, const IndexName& nm, KeyFunction key) {
     if (!AbortOnError) throw IndexAbort{};
     Fail(222, badSize);
   };
-  int rc = os::CurrentEnv()->Open(name, os::OpenMode::kReadWrite, &ix->file);
-  if (rc != os::kOk) ioThenDamaged(rc, "Unfähig die Indexdatei: " + name + " zu öffnen");
+  int rc = base::os::CurrentEnv()->Open(name, base::os::OpenMode::kReadWrite, &ix->file);
+  if (rc != base::os::kOk) ioThenDamaged(rc, "Unfähig die Indexdatei: " + name + " zu öffnen");
   size_t got = 0;
   rc = ix->file->ReadAt(0, ix->header, kHeaderSize, &got);
-  if (rc != os::kOk) ioThenDamaged(rc, "Fehler beim Lesen der Indexdatei: " + name);
+  if (rc != base::os::kOk) ioThenDamaged(rc, "Fehler beim Lesen der Indexdatei: " + name);
   if (got != size_t(kHeaderSize)) Fail(222, badSize);
   ix->keyLength = ix->header[10];
   if (ix->keyLength > kMaxKeyLength) Fail(222, badSize);
   ix->nodeSize = ix->keyLength + kNodeFixed;
   uint64_t size = 0;
   rc = ix->file->Size(&size);
-  if (rc != os::kOk) FailIo(rc, "Fehler beim Lesen der Indexdatei: " + name);
+  if (rc != base::os::kOk) FailIo(rc, "Fehler beim Lesen der Indexdatei: " + name);
   ix->fileNodes = static_cast<int64_t>(size / ix->nodeSize);
 
   if ((ix->header[0] | ix->header[1] << 8) != kVersionMark) Fail(223, "Inkorrekte Indexversion: " + name);

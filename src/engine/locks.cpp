@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
 #include "engine/work_area.h"
 #include "engine/work_area_internal.h"
@@ -114,8 +114,8 @@ std::string Peek(int field, int32_t record) {
   std::string text(width, '\0');
   size_t got = 0;
   int rc = wa->table.file->ReadAt(offset, text.data(), text.size(), &got);
-  if (rc == os::kOk && got < text.size()) rc = 100;  // the record lies beyond the file's end
-  if (rc != os::kOk) {
+  if (rc == base::os::kOk && got < text.size()) rc = 100;  // the record lies beyond the file's end
+  if (rc != base::os::kOk) {
     ReportDbError(rc, "Fehler beim Lesen von " + wa->table.fileName + " [Peek(" + std::to_string(field) + "," +
                           std::to_string(record) + ")]");
     return "";
@@ -132,8 +132,8 @@ void Poke(const std::string& text, int field, int32_t record) {
   size_t n = std::min(text.size(), static_cast<size_t>(width));
   if (n == 0) return;
   int rc = wa->table.file->WriteAt(offset, text.data(), n);
-  if (rc != os::kOk)
-    ReportDbError(rc, "[Poke(" + Cp1252ToUtf8(text) + "," + std::to_string(field) + "," + std::to_string(record) + ")]");
+  if (rc != base::os::kOk)
+    ReportDbError(rc, "[Poke(" + base::Cp1252ToUtf8(text) + "," + std::to_string(field) + "," + std::to_string(record) + ")]");
 }
 
 }  // namespace engine

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 #include "engine/work_area_internal.h"
 
@@ -77,7 +77,7 @@ constexpr char kPackDone[4] = {'D', 'O', 'N', 'E'};
 // Beside the memo file, named after its extension (DBT -> DB$, ORT -> OR$): a card table and
 // its folder table share a base name, and each pack record must stay with its own table.
 std::string PackRecordName(const std::string& memoName) {
-  return os::WithExtension(memoName, os::Extension(memoName).substr(0, 2) + "$");
+  return base::os::WithExtension(memoName, base::os::Extension(memoName).substr(0, 2) + "$");
 }
 
 uint32_t Fnv1a(const uint8_t* p, size_t n) {
@@ -100,13 +100,13 @@ int WritePackRecord(const std::string& name, const std::vector<NewNumber>& numbe
   }
   PutU32(p, Fnv1a(bytes.data(), static_cast<size_t>(p - bytes.data())));
   std::memcpy(p + 4, kPackDone, 4);
-  std::unique_ptr<os::File> f;
-  int rc = os::CurrentEnv()->Open(name, os::OpenMode::kCreate, &f);
-  if (rc != os::kOk) return rc;
+  std::unique_ptr<base::os::File> f;
+  int rc = base::os::CurrentEnv()->Open(name, base::os::OpenMode::kCreate, &f);
+  if (rc != base::os::kOk) return rc;
   rc = f->WriteAt(0, bytes.data(), bytes.size());
-  if (rc == os::kOk) rc = f->Sync();
+  if (rc == base::os::kOk) rc = f->Sync();
   int closed = f->Close();
-  return rc != os::kOk ? rc : closed;
+  return rc != base::os::kOk ? rc : closed;
 }
 
 uint32_t GetU32(const uint8_t* p) {
@@ -116,20 +116,20 @@ uint32_t GetU32(const uint8_t* p) {
 // Reads a pack record; false when it is incomplete or not one (an interrupted pack that had
 // not yet swapped the memo file).
 bool ReadPackRecord(const std::string& name, std::vector<NewNumber>* numbers, int* rc) {
-  std::unique_ptr<os::File> f;
-  *rc = os::CurrentEnv()->Open(name, os::OpenMode::kReadWrite, &f);
-  if (*rc != os::kOk) return false;
+  std::unique_ptr<base::os::File> f;
+  *rc = base::os::CurrentEnv()->Open(name, base::os::OpenMode::kReadWrite, &f);
+  if (*rc != base::os::kOk) return false;
   uint64_t size = 0;
   *rc = f->Size(&size);
   std::vector<uint8_t> bytes;
-  if (*rc == os::kOk && size >= 20 && size < (uint64_t(1) << 31)) {
+  if (*rc == base::os::kOk && size >= 20 && size < (uint64_t(1) << 31)) {
     bytes.resize(static_cast<size_t>(size));
     size_t got = 0;
     *rc = f->ReadAt(0, bytes.data(), bytes.size(), &got);
     if (got != bytes.size()) bytes.clear();
   }
   f->Close();
-  if (*rc != os::kOk || bytes.size() < 20 || std::memcmp(bytes.data(), kPackMagic, 8) != 0) return false;
+  if (*rc != base::os::kOk || bytes.size() < 20 || std::memcmp(bytes.data(), kPackMagic, 8) != 0) return false;
   const uint64_t n = GetU32(bytes.data() + 8);
   if (bytes.size() != 12 + 9 * n + 8) return false;
   const uint8_t* end = bytes.data() + 12 + 9 * n;
@@ -153,7 +153,7 @@ bool ApplyNewNumbers(DbfTable& t, const std::vector<NewNumber>& numbers) {
     const std::string text = RightAligned10(n.block);
     const uint64_t at = t.headerLength + uint64_t(n.record - 1) * t.recordLength + f.offset;
     int rc = t.file->WriteAt(at, text.data(), std::min<size_t>(text.size(), f.length));
-    if (rc != os::kOk) {
+    if (rc != base::os::kOk) {
       ReportDbError(rc, "Datei:  " + t.fileName + " [PackMemoFile]");
       return false;
     }
@@ -172,13 +172,13 @@ void FinishInterruptedPack(DbfTable& t) {
   if (!t.hasMemo || !t.file) return;
   const std::string memoName = MemoFileName(t.fileName);
   const std::string recordName = PackRecordName(memoName);
-  os::Env* env = os::CurrentEnv();
+  base::os::Env* env = base::os::CurrentEnv();
   if (!env->Exists(recordName)) return;
-  const std::string tempName = os::WithExtension(memoName, "$$$");
+  const std::string tempName = base::os::WithExtension(memoName, "$$$");
   std::vector<NewNumber> numbers;
-  int rc = os::kOk;
+  int rc = base::os::kOk;
   if (!ReadPackRecord(recordName, &numbers, &rc)) {
-    if (rc != os::kOk) {
+    if (rc != base::os::kOk) {
       ReportDbError(rc, recordName + " [PackMemoFile]");
       return;
     }
@@ -189,14 +189,14 @@ void FinishInterruptedPack(DbfTable& t) {
   }
   if (env->Exists(tempName)) {
     rc = env->Rename(tempName, memoName);
-    if (rc != os::kOk) {
+    if (rc != base::os::kOk) {
       ReportDbError(rc, memoName + " [PackMemoFile]");
       return;
     }
   }
   if (!ApplyNewNumbers(t, numbers)) return;
   rc = env->Delete(recordName);
-  if (rc != os::kOk) ReportDbError(rc, recordName + " [PackMemoFile]");
+  if (rc != base::os::kOk) ReportDbError(rc, recordName + " [PackMemoFile]");
   if (t.recordCount > 0 && t.currentRecord >= 1) GetDbfRecord(t, t.currentRecord);
 }
 
@@ -223,14 +223,14 @@ int32_t CopyMemoFrom(uint8_t sourceArea, int32_t block) {
     ReportDbError(1019, (src ? src->table.fileName : std::string()) + " No Memo Field [CopyMemoFrom]");
     return 0;
   }
-  os::File& in = *src->memo->file;
-  os::File& out = *target->file;
+  base::os::File& in = *src->memo->file;
+  base::os::File& out = *target->file;
   const std::string where = src->memo->name + " [AppendFrom/CopyTo]";
   // Reading stops at the source's size as it was when the copy began, so a copy within one
   // file never reads what it has just appended.
   uint64_t sourceSize = 0;
   int rc = in.Size(&sourceSize);
-  if (rc != os::kOk) {
+  if (rc != base::os::kOk) {
     ReportDbError(rc, where);
     return 0;
   }
@@ -241,7 +241,7 @@ int32_t CopyMemoFrom(uint8_t sourceArea, int32_t block) {
   }
   uint64_t to = 0;
   rc = MemoAppendPosition(*target, &to);
-  if (rc != os::kOk) {
+  if (rc != base::os::kOk) {
     ReportDbError(rc, target->name);
     return 0;
   }
@@ -250,13 +250,13 @@ int32_t CopyMemoFrom(uint8_t sourceArea, int32_t block) {
   while (from < sourceSize) {
     size_t got = 0;
     rc = in.ReadAt(from, buf, static_cast<size_t>(std::min<uint64_t>(kBlock, sourceSize - from)), &got);
-    if (rc != os::kOk) {
+    if (rc != base::os::kOk) {
       ReportDbError(rc, where);
       return 0;
     }
     if (got == 0) break;
     rc = out.WriteAt(to, buf, got);
-    if (rc != os::kOk) {
+    if (rc != base::os::kOk) {
       ReportDbError(rc, where);
       return 0;
     }
@@ -265,7 +265,7 @@ int32_t CopyMemoFrom(uint8_t sourceArea, int32_t block) {
     if (std::memchr(buf, 0x1A, got)) break;
   }
   rc = UpdateMemoHeader(*target);
-  if (rc != os::kOk) {
+  if (rc != base::os::kOk) {
     ReportDbError(rc, where);
     return 0;
   }
@@ -283,12 +283,12 @@ void PackMemoFile() {
   WorkArea* wa = CurrentWorkArea();
   DbfTable& t = wa->table;
   const std::string memoName = memo->name;
-  os::Env* env = os::CurrentEnv();
+  base::os::Env* env = base::os::CurrentEnv();
 
   uint64_t memoSize = 0, free = 0;
   int rc = memo->file->Size(&memoSize);
-  if (rc == os::kOk) rc = env->FreeSpace(memoName, &free);
-  if (rc != os::kOk) {
+  if (rc == base::os::kOk) rc = env->FreeSpace(memoName, &free);
+  if (rc != base::os::kOk) {
     ReportDbError(rc, memoName + " [PackMemoFile]");
     return;
   }
@@ -297,10 +297,10 @@ void PackMemoFile() {
     return;
   }
 
-  const std::string tempName = os::WithExtension(memoName, "$$$");
-  std::unique_ptr<os::File> temp;
-  rc = env->Open(tempName, os::OpenMode::kCreate, &temp);
-  if (rc != os::kOk) {
+  const std::string tempName = base::os::WithExtension(memoName, "$$$");
+  std::unique_ptr<base::os::File> temp;
+  rc = env->Open(tempName, base::os::OpenMode::kCreate, &temp);
+  if (rc != base::os::kOk) {
     ReportDbError(rc, "Unable to create temporary file for PackMemoFile");
     return;
   }
@@ -310,7 +310,7 @@ void PackMemoFile() {
   };
   uint8_t block[kBlock] = {};
   rc = temp->WriteAt(0, block, kBlock);
-  if (rc != os::kOk) return abandon(rc, memoName + " [PackMemoFile]");
+  if (rc != base::os::kOk) return abandon(rc, memoName + " [PackMemoFile]");
   uint64_t tempSize = kBlock;
 
   std::vector<NewNumber> renumbered;
@@ -333,7 +333,7 @@ void PackMemoFile() {
       // Pad to a block boundary; the new text starts there.
       if (tempSize % kBlock) {
         std::vector<uint8_t> zeros(kBlock - tempSize % kBlock, 0);
-        if (temp->WriteAt(tempSize, zeros.data(), zeros.size()) != os::kOk) return abandon(1005, memoName);
+        if (temp->WriteAt(tempSize, zeros.data(), zeros.size()) != base::os::kOk) return abandon(1005, memoName);
         tempSize += zeros.size();
       }
       const int32_t newBlock = static_cast<int32_t>(tempSize / kBlock);
@@ -342,11 +342,11 @@ void PackMemoFile() {
       for (;;) {
         size_t got = 0;
         rc = memo->file->ReadAt(from, block, kBlock, &got);
-        if (rc != os::kOk) return abandon(rc, memoName);
+        if (rc != base::os::kOk) return abandon(rc, memoName);
         if (got == 0) break;
         const void* end = std::memchr(block, 0x1A, got);
         size_t n = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - block) + 1 : got;
-        if (temp->WriteAt(tempSize, block, n) != os::kOk) return abandon(1005, memoName);
+        if (temp->WriteAt(tempSize, block, n) != base::os::kOk) return abandon(1005, memoName);
         tempSize += n;
         from += got;
         if (end) break;
@@ -355,13 +355,13 @@ void PackMemoFile() {
     }
   }
   block[0] = 0x1A;
-  if (temp->WriteAt(tempSize, block, 1) != os::kOk) return abandon(1005, memoName);
+  if (temp->WriteAt(tempSize, block, 1) != base::os::kOk) return abandon(1005, memoName);
   ++tempSize;
   PutU32(block, static_cast<uint32_t>(tempSize / kBlock + 1));
-  if (temp->WriteAt(0, block, 4) != os::kOk) return abandon(1005, memoName);
+  if (temp->WriteAt(0, block, 4) != base::os::kOk) return abandon(1005, memoName);
   rc = temp->Sync();
-  if (rc == os::kOk) rc = temp->Close();
-  if (rc != os::kOk) {
+  if (rc == base::os::kOk) rc = temp->Close();
+  if (rc != base::os::kOk) {
     abandon(rc, memoName + " [PackMemoFile]");
     env->Delete(tempName);
     return;
@@ -370,7 +370,7 @@ void PackMemoFile() {
   // From the pack record on, the pack finishes: here, or at the next opening after a crash.
   const std::string recordName = PackRecordName(memoName);
   rc = WritePackRecord(recordName, renumbered);
-  if (rc != os::kOk) {
+  if (rc != base::os::kOk) {
     env->Delete(recordName);
     env->Delete(tempName);
     ReportDbError(rc, recordName + " [PackMemoFile]");
@@ -378,7 +378,7 @@ void PackMemoFile() {
   }
   CloseMemo(wa->memo);
   rc = env->Rename(tempName, memoName);
-  if (rc != os::kOk) {
+  if (rc != base::os::kOk) {
     // The old memo file stays in use, so the record must not finish the pack later.
     env->Delete(recordName);
     wa->memo = OpenMemo(memoName);
@@ -388,7 +388,7 @@ void PackMemoFile() {
   wa->memo = OpenMemo(memoName);
   if (!ApplyNewNumbers(t, renumbered)) return;  // the record stays: the next opening finishes
   rc = env->Delete(recordName);
-  if (rc != os::kOk) {
+  if (rc != base::os::kOk) {
     ReportDbError(rc, recordName + " [PackMemoFile]");
     return;
   }

@@ -35,16 +35,16 @@ uint32_t GetLE32(const uint8_t* p) {
 // the create itself succeeded (the callers word the two failures differently).
 int WriteNewMemoFile(const std::string& name, bool* created) {
   *created = false;
-  std::unique_ptr<os::File> file;
-  int rc = os::CurrentEnv()->Open(name, os::OpenMode::kCreate, &file);
-  if (rc != os::kOk) return rc;
+  std::unique_ptr<base::os::File> file;
+  int rc = base::os::CurrentEnv()->Open(name, base::os::OpenMode::kCreate, &file);
+  if (rc != base::os::kOk) return rc;
   *created = true;
   uint8_t initial[kNewFileSize] = {};
   initial[0] = 1;
   initial[512] = static_cast<uint8_t>(kEnd);
   rc = file->WriteAt(0, initial, sizeof initial);
   int closeRc = file->Close();
-  return rc != os::kOk ? rc : closeRc;
+  return rc != base::os::kOk ? rc : closeRc;
 }
 
 // Fills the caller's buffer piece by piece; remembers when it is full.
@@ -73,20 +73,20 @@ class MemoBuffer {
 }  // namespace
 
 std::string MemoFileName(const std::string& tableName) {
-  if (os::Extension(tableName).empty()) {
+  if (base::os::Extension(tableName).empty()) {
     if (!tableName.empty() && tableName.back() == '.') return tableName + "DBT";
     return tableName + ".DBT";
   }
   // The T takes the letter case of the table's extension: adressen.dbf → adressen.dbt.
   std::string name = tableName;
-  name.back() = os::UpperCaseExtension(tableName) ? 'T' : 't';
+  name.back() = base::os::UpperCaseExtension(tableName) ? 'T' : 't';
   return name;
 }
 
 void CreateMemoFile(const std::string& name) {
   bool created = false;
   int rc = WriteNewMemoFile(name, &created);
-  if (rc != os::kOk) ReportDbError(rc, name + " [CreateMemoFile]");
+  if (rc != base::os::kOk) ReportDbError(rc, name + " [CreateMemoFile]");
 }
 
 std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName) {
@@ -98,8 +98,8 @@ std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName) {
     return nullptr;
   }
   memo->name = memoName;
-  int rc = os::CurrentEnv()->Open(memoName, os::OpenMode::kReadWrite, &memo->file);
-  if (rc != os::kOk) {
+  int rc = base::os::CurrentEnv()->Open(memoName, base::os::OpenMode::kReadWrite, &memo->file);
+  if (rc != base::os::kOk) {
     ReportDbError(rc, memoName + " [USE or PACK]");
     return nullptr;
   }
@@ -108,10 +108,10 @@ std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName) {
 
 void CloseMemo(std::unique_ptr<MemoFile>& memo) {
   if (!memo) return;
-  int rc = memo->file ? memo->file->Close() : os::kOk;
+  int rc = memo->file ? memo->file->Close() : base::os::kOk;
   std::string name = memo->name;
   memo.reset();
-  if (rc != os::kOk) ReportDbError(rc, name + " [USE, CloseDatabases]");
+  if (rc != base::os::kOk) ReportDbError(rc, name + " [USE, CloseDatabases]");
 }
 
 // Where the next text goes: over the end mark of a new file, else at the next block boundary,
@@ -120,35 +120,35 @@ void CloseMemo(std::unique_ptr<MemoFile>& memo) {
 int MemoAppendPosition(MemoFile& memo, uint64_t* start) {
   uint64_t size = 0;
   int rc = memo.file->Size(&size);
-  if (rc != os::kOk) return rc;
+  if (rc != base::os::kOk) return rc;
   if (size == kNewFileSize) {
     *start = kBlock;
-    return os::kOk;
+    return base::os::kOk;
   }
   uint64_t at = size < kBlock ? kBlock : (size + kBlock - 1) / kBlock * kBlock;
   if (at > size) {
     std::vector<uint8_t> zeros(at - size, 0);
     rc = memo.file->WriteAt(size, zeros.data(), zeros.size());
-    if (rc != os::kOk) return rc;
+    if (rc != base::os::kOk) return rc;
   }
   *start = at;
-  return os::kOk;
+  return base::os::kOk;
 }
 
 // Next free block at offset 0; the replaced-block total at 32 grows by the latest read.
 int UpdateMemoHeader(MemoFile& memo) {
   uint64_t size = 0;
   int rc = memo.file->Size(&size);
-  if (rc != os::kOk) return rc;
+  if (rc != base::os::kOk) return rc;
   uint8_t le[4];
   PutLE32(le, static_cast<uint32_t>(size / kBlock + (size % kBlock != 0 ? 1 : 0)));
   rc = memo.file->WriteAt(0, le, 4);
-  if (rc != os::kOk) return rc;
+  if (rc != base::os::kOk) return rc;
   if (gLastReadBlocks > 0) {
     size_t got = 0;
     uint8_t total[4] = {};
     rc = memo.file->ReadAt(32, total, 4, &got);
-    if (rc != os::kOk) return rc;
+    if (rc != base::os::kOk) return rc;
     PutLE32(total, GetLE32(total) + gLastReadBlocks);
     rc = memo.file->WriteAt(32, total, 4);
   }
@@ -161,12 +161,12 @@ bool ReadMemoFrom(MemoFile& memo, int32_t block, char* buffer, uint16_t bufferSi
   if (buffer && bufferSize > 0) std::memset(buffer, 0, bufferSize);
   if (block == 0) return true;
   if (!memo.file) {
-    ReportDbError(os::kFileNotOpen, memo.name);
+    ReportDbError(base::os::kFileNotOpen, memo.name);
     return false;
   }
   uint64_t size = 0;
   int rc = memo.file->Size(&size);
-  if (rc != os::kOk) {
+  if (rc != base::os::kOk) {
     ReportDbError(rc, memo.name);
     return false;
   }
@@ -185,7 +185,7 @@ bool ReadMemoFrom(MemoFile& memo, int32_t block, char* buffer, uint16_t bufferSi
   while (!done && !out.full()) {
     size_t got = 0;
     rc = memo.file->ReadAt(at, data, kBlock, &got);
-    if (rc != os::kOk) {
+    if (rc != base::os::kOk) {
       gLastReadBlocks = blocks;
       ReportDbError(rc, memo.name);
       return false;
@@ -246,13 +246,13 @@ bool ReadMemoFrom(MemoFile& memo, int32_t block, char* buffer, uint16_t bufferSi
 int32_t WriteMemoTo(MemoFile& memo, const char* text, uint8_t wrapWidth) {
   if (text == nullptr || text[0] == '\0') return 0;
   if (!memo.file) {
-    ReportDbError(os::kFileNotOpen, memo.name);
+    ReportDbError(base::os::kFileNotOpen, memo.name);
     return 0;
   }
   const size_t len = std::strlen(text);
   uint64_t free = 0;
-  int rc = os::CurrentEnv()->FreeSpace(memo.file->Path(), &free);
-  if (rc != os::kOk) {
+  int rc = base::os::CurrentEnv()->FreeSpace(memo.file->Path(), &free);
+  if (rc != base::os::kOk) {
     ReportDbError(rc, memo.name);
     return 0;
   }
@@ -262,8 +262,8 @@ int32_t WriteMemoTo(MemoFile& memo, const char* text, uint8_t wrapWidth) {
   }
   uint64_t start = 0;
   rc = MemoAppendPosition(memo, &start);
-  if (rc == os::kOk && start / kBlock >= kBlockLimit) rc = 1004;
-  if (rc != os::kOk) {
+  if (rc == base::os::kOk && start / kBlock >= kBlockLimit) rc = 1004;
+  if (rc != base::os::kOk) {
     ReportDbError(rc, memo.name);
     return 0;
   }
@@ -272,9 +272,9 @@ int32_t WriteMemoTo(MemoFile& memo, const char* text, uint8_t wrapWidth) {
   char staging[kBlock] = {};
   size_t used = 0;
   uint64_t written = 0;
-  rc = os::kOk;
+  rc = base::os::kOk;
   auto put = [&](const char* p, size_t n) {
-    while (n > 0 && rc == os::kOk) {
+    while (n > 0 && rc == base::os::kOk) {
       size_t k = std::min(n, static_cast<size_t>(kBlock) - used);
       std::memcpy(staging + used, p, k);
       used += k;
@@ -294,7 +294,7 @@ int32_t WriteMemoTo(MemoFile& memo, const char* text, uint8_t wrapWidth) {
   const size_t width = wrapWidth;  // 0: no wrapping
   size_t pos = 0;
   bool afterHard = false;
-  while (pos < len && rc == os::kOk) {
+  while (pos < len && rc == base::os::kOk) {
     size_t count = 0;
     if (afterHard && text[pos] == kLF) {
       // The line feed of the caller's line break counts towards the width but is not copied:
@@ -332,9 +332,9 @@ int32_t WriteMemoTo(MemoFile& memo, const char* text, uint8_t wrapWidth) {
     pos = cut;
   }
   put(&kEnd, 1);
-  if (rc == os::kOk && used > 0) rc = memo.file->WriteAt(start + written, staging, used);
-  if (rc == os::kOk) rc = UpdateMemoHeader(memo);
-  if (rc != os::kOk) {
+  if (rc == base::os::kOk && used > 0) rc = memo.file->WriteAt(start + written, staging, used);
+  if (rc == base::os::kOk) rc = UpdateMemoHeader(memo);
+  if (rc != base::os::kOk) {
     // The text may be partly written; its block number must not reach a record.
     ReportDbError(rc, memo.name);
     return 0;

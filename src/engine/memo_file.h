@@ -13,12 +13,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace engine {
 
 struct MemoFile {
-  std::unique_ptr<os::File> file;
+  std::unique_ptr<base::os::File> file;
   std::string name;
 };
 

@@ -4,7 +4,7 @@
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 
 namespace engine {
@@ -15,7 +15,7 @@ void ResetEngine() {
   ResetIndexState();
   ResetDates();
   ResetMemoState();
-  os::SetEnv(nullptr);
+  base::os::SetEnv(nullptr);
   ResetErrorState();
 }
 

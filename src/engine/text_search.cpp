@@ -130,7 +130,7 @@ bool Search(const std::string& text, uint8_t& field, bool fromTop, SearchFolding
     size_t want = static_cast<size_t>(std::min<uint64_t>(blockSize, toScan - scanned));
     size_t got = 0;
     int rc = t.file->ReadAt(position, buffer.data(), want, &got);
-    if (rc != os::kOk) {
+    if (rc != base::os::kOk) {
       ReportDbError(rc, "Fehler beim Lesen von " + t.fileName + " [Search]");
       return false;
     }

@@ -12,7 +12,7 @@
 // - CopyTo refuses a target that is open in any work area (code 214), compared as files
 //   (device and inode, so also under another name): creating the target truncates it, which
 //   would destroy an open table (the source itself included).
-// - A file name in double quotes may hold blanks (see os::SplitFileCommand); unquoted, it ends
+// - A file name in double quotes may hold blanks (see base::os::SplitFileCommand); unquoted, it ends
 //   at the first blank as it always did.
 // - File names keep their letter case: the command is upper-cased to find its keywords and
 //   the alias, but the table is opened under the name as written (an existing file is found
@@ -29,7 +29,7 @@
 
 #include "engine/errors.h"
 #include "engine/index_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area_internal.h"
 
 namespace engine {
@@ -180,7 +180,7 @@ bool OpenArea(int n, const std::string& fileName, const std::string& alias, void
   if (!Step([&] { OpenDbf(wa->table); }) || wa->table.state == DbfState::Closed) return false;
   // An append run this process was killed in: put back while the table is held here (another
   // process running the append would have kept us out), then read the header again.
-  if (os::CurrentEnv()->Exists(AppendRunRecordName(fileName))) {
+  if (base::os::CurrentEnv()->Exists(AppendRunRecordName(fileName))) {
     const bool finished = Step([&] { FinishInterruptedAppend(fileName); });
     CloseDbf(wa->table);
     if (!finished || !Step([&] { OpenDbf(wa->table); }) || wa->table.state == DbfState::Closed) return false;
@@ -325,8 +325,8 @@ bool ReadRecordInPass(int area, int32_t n) {
     size_t got = 0;
     int rc = t.file ? t.file->ReadAt(t.headerLength + uint64_t(n - 1) * t.recordLength, b.bytes.data(),
                                      b.bytes.size(), &got)
-                    : os::kFileNotOpen;
-    if (rc != os::kOk || got < b.bytes.size()) {
+                    : base::os::kFileNotOpen;
+    if (rc != base::os::kOk || got < b.bytes.size()) {
       EndPass();
       return ReadRecord(area, n);  // the single read reports what went wrong
     }
@@ -411,10 +411,10 @@ void Use(const std::string& command, void* image, uint16_t imageSize) {
     return;
   }
   std::string name, rest;
-  os::SplitFileCommand(command, &name, &rest);
-  std::string fileName = os::FullPath(name);
-  if (!os::HasExtension(fileName)) fileName += ".DBF";
-  fileName = os::ResolveCase(fileName);
+  base::os::SplitFileCommand(command, &name, &rest);
+  std::string fileName = base::os::FullPath(name);
+  if (!base::os::HasExtension(fileName)) fileName += ".DBF";
+  fileName = base::os::ResolveCase(fileName);
 
   std::string alias;
   std::string keywords = " " + UpperAscii(CollapseBlanks(rest));
@@ -424,7 +424,7 @@ void Use(const std::string& command, void* image, uint16_t imageSize) {
     alias = alias.substr(0, alias.find(' '));
   }
   if (alias.empty()) {
-    std::string base = os::BaseName(fileName);
+    std::string base = base::os::BaseName(fileName);
     base = base.substr(0, base.rfind('.'));
     alias = UpperAscii(base).substr(0, 10);
   }
@@ -626,14 +626,15 @@ namespace {
 // system write the table to disk (FlushDbf); the commits of a bulk run in between only need to
 // survive a killed process.
 void Commit(int area, WorkArea& wa, bool toDisk) {
-  wa.lastCommit = std::chrono::steady_clock::now();
+  wa.lastCommitMicros = base::os::CurrentEnv()->NowMicros();
   if (!Step([&] { toDisk ? FlushDbf(wa.table) : void(CommitDbf(wa.table)); })) return;
   CommitAreaIndexes(area);
 }
 
 void CommitIfDue(int area, WorkArea& wa) {
   if (wa.holdCommits) return;
-  if (std::chrono::steady_clock::now() - wa.lastCommit >= kCommitInterval) Commit(area, wa, false);
+  const int64_t since = base::os::CurrentEnv()->NowMicros() - wa.lastCommitMicros;
+  if (since >= std::chrono::microseconds(kCommitInterval).count()) Commit(area, wa, false);
 }
 
 }  // namespace
@@ -795,16 +796,16 @@ const char kCopyTempSuffix[] = ".~$F";
 // table never names blocks of a memo file that is not there yet.
 void PutCopyInPlace(const std::string& temp, const std::string& target, bool withMemo) {
   std::vector<std::pair<std::string, std::string>> moves;
-  if (withMemo) moves.push_back({MemoFileName(temp), os::ResolveCase(MemoFileName(target))});
+  if (withMemo) moves.push_back({MemoFileName(temp), base::os::ResolveCase(MemoFileName(target))});
   moves.push_back({temp, target});
   for (const auto& [from, to] : moves) {
-    if (int rc = os::SyncFile(from); rc != os::kOk) {
+    if (int rc = base::os::SyncFile(from); rc != base::os::kOk) {
       ReportDbError(rc, "Datei: " + from + " [CopyTo]");
       return;
     }
   }
   for (const auto& [from, to] : moves) {
-    if (int rc = os::CurrentEnv()->Rename(from, to); rc != os::kOk) {
+    if (int rc = base::os::CurrentEnv()->Rename(from, to); rc != base::os::kOk) {
       ReportDbError(rc, "Datei: " + to + " [CopyTo]");
       return;
     }
@@ -818,12 +819,12 @@ void CopyTo(const std::string& target) {
   if (!src) return;
   int s = Areas().current;
   std::string name, rest;
-  os::SplitFileCommand(target, &name, &rest);
-  name = os::FullPath(name);
-  if (!os::HasExtension(name)) name += ".DBF";
+  base::os::SplitFileCommand(target, &name, &rest);
+  name = base::os::FullPath(name);
+  if (!base::os::HasExtension(name)) name += ".DBF";
   for (int i = 1; i <= kWorkAreas; ++i) {
     const auto& wa = Areas().slots[i];
-    if (wa && os::SameFile(wa->table.fileName, name)) {
+    if (wa && base::os::SameFile(wa->table.fileName, name)) {
       ReportDbError(214, "Datei: " + name + " bereits benützt. [CopyTo]");
       return;
     }
@@ -831,14 +832,14 @@ void CopyTo(const std::string& target) {
   // The copy is written under a temporary name beside the target and renamed over it once it
   // is complete and on disk: a copy that fails on the way (a full disk) leaves a target that
   // existed as it was, and no partial copy that would look like a table with fewer records.
-  const std::string finalName = os::ResolveCase(name);
+  const std::string finalName = base::os::ResolveCase(name);
   const std::string temp = finalName + kCopyTempSuffix;
   DbfTable created;
   std::vector<FieldDesc> fields = src->table.fields;
   const bool withMemo = std::any_of(fields.begin(), fields.end(), [](const FieldDesc& f) { return f.type == 'M'; });
   auto removeCopy = [&] {
-    os::CurrentEnv()->Delete(temp);
-    if (withMemo) os::CurrentEnv()->Delete(MemoFileName(temp));
+    base::os::CurrentEnv()->Delete(temp);
+    if (withMemo) base::os::CurrentEnv()->Delete(MemoFileName(temp));
   };
   if (!Step([&] { CreateDbf(created, temp, static_cast<int>(fields.size()), fields); })) {
     removeCopy();
@@ -893,12 +894,12 @@ bool HasWildcards(const std::string& s) { return s.find_first_of("?*") != std::s
 // Names of the files in the pattern's directory that match its last component.
 std::vector<std::string> Matches(const std::string& fullPattern) {
   std::vector<std::string> names, out;
-  std::string dir = os::DirName(fullPattern);
-  std::string mask = os::BaseName(fullPattern);
-  if (os::CurrentEnv()->ListDir(dir, &names) != os::kOk) return out;
+  std::string dir = base::os::DirName(fullPattern);
+  std::string mask = base::os::BaseName(fullPattern);
+  if (base::os::CurrentEnv()->ListDir(dir, &names) != base::os::kOk) return out;
   std::sort(names.begin(), names.end());
   for (const auto& n : names)
-    if (os::MatchWildcard(mask, n)) out.push_back(dir + "/" + n);
+    if (base::os::MatchWildcard(mask, n)) out.push_back(dir + "/" + n);
   return out;
 }
 
@@ -906,20 +907,20 @@ std::vector<std::string> Matches(const std::string& fullPattern) {
 
 void EraseFiles(const std::string& pattern) {
   if (!HasWildcards(pattern)) {
-    int rc = os::CurrentEnv()->Delete(pattern);
-    if (rc != os::kOk) ReportDbError(rc, "Fehler beim Löschen von " + pattern);
+    int rc = base::os::CurrentEnv()->Delete(pattern);
+    if (rc != base::os::kOk) ReportDbError(rc, "Fehler beim Löschen von " + pattern);
     return;
   }
-  std::string full = os::FullPath(pattern);
+  std::string full = base::os::FullPath(pattern);
   int left = 0;
   for (const auto& path : Matches(full))
-    if (os::CurrentEnv()->Delete(path) != os::kOk) ++left;
+    if (base::os::CurrentEnv()->Delete(path) != base::os::kOk) ++left;
   if (left > 0) ReportDbError(5, std::to_string(left) + " Datei(en) mit Namen wie " + full);
 }
 
 bool FileExists(const std::string& pattern) {
-  if (!HasWildcards(pattern)) return os::CurrentEnv()->Exists(pattern);
-  return !Matches(os::FullPath(pattern)).empty();
+  if (!HasWildcards(pattern)) return base::os::CurrentEnv()->Exists(pattern);
+  return !Matches(base::os::FullPath(pattern)).empty();
 }
 
 void ResetWorkAreas() {

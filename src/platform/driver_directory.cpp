@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace platform {
 
 std::string PrepareDriverDirectory(const std::string& startDirectory, const std::string& programDir) {
   namespace fs = std::filesystem;
-  const std::string driver = engine::os::ResolveCase(startDirectory + "/DRIVER");
+  const std::string driver = base::os::ResolveCase(startDirectory + "/DRIVER");
   std::error_code ec;
   if (fs::is_directory(driver, ec)) return driver;
   for (const char* rel : {"DRIVER", "../DRIVER", "../../DRIVER", "../share/korven/DRIVER"}) {

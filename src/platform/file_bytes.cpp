@@ -7,21 +7,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace platform {
 
 int ReadFileBytes(const std::string& path, std::string* bytes) {
   bytes->clear();
-  std::string real = engine::os::ResolveCase(path);
+  std::string real = base::os::ResolveCase(path);
   int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return engine::os::DosCodeFromErrno(errno);
+  if (fd < 0) return base::os::DosCodeFromErrno(errno);
   char buf[8192];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int code = engine::os::DosCodeFromErrno(errno);
+      int code = base::os::DosCodeFromErrno(errno);
       ::close(fd);
       bytes->clear();
       return code;
@@ -39,8 +39,8 @@ int FileReader::Open(const std::string& path) {
   Close();
   error_ = 0;
   pos_ = end_ = consumed_ = 0;
-  fd_ = ::open(engine::os::ResolveCase(path).c_str(), O_RDONLY | O_CLOEXEC);
-  return fd_ < 0 ? engine::os::DosCodeFromErrno(errno) : 0;
+  fd_ = ::open(base::os::ResolveCase(path).c_str(), O_RDONLY | O_CLOEXEC);
+  return fd_ < 0 ? base::os::DosCodeFromErrno(errno) : 0;
 }
 
 void FileReader::Close() {
@@ -55,7 +55,7 @@ bool FileReader::Fill() {
   for (;;) {
     ssize_t n = ::read(fd_, buffer_, kBufferSize);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error_ = engine::os::DosCodeFromErrno(errno);
+    if (n < 0) error_ = base::os::DosCodeFromErrno(errno);
     if (n <= 0) return false;
     end_ = static_cast<size_t>(n);
     return true;
@@ -88,7 +88,7 @@ bool FileReader::Line(std::string* line) {
 }
 
 int WriteFileBytesSafely(const std::string& path, const std::string& bytes) {
-  return engine::os::ReplaceFileContents(path, bytes.data(), bytes.size());
+  return base::os::ReplaceFileContents(path, bytes.data(), bytes.size());
 }
 
 }  // namespace platform

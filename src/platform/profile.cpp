@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "engine/os.h"
+#include "base/os.h"
 #include "platform/file_bytes.h"
 
 namespace platform::profile {
@@ -106,7 +106,7 @@ std::string Unquoted(const std::string& v) {
   return v;
 }
 
-std::string ResolvedPath(const std::string& file) { return engine::os::ResolveCase(file); }
+std::string ResolvedPath(const std::string& file) { return base::os::ResolveCase(file); }
 
 }  // namespace
 

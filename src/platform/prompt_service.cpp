@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/text_util.h"
+#include "base/text_util.h"
 
 namespace platform {
 namespace {
@@ -95,7 +95,7 @@ bool ScriptedPromptService::enterText(std::string_view label, std::string_view i
   auto answer = next();
   if (!answer || !std::holds_alternative<std::string>(*answer)) return false;
   std::string text = std::get<std::string>(*answer);
-  if (maxLength > 0) text = Utf8Prefix(text, maxLength - 1);
+  if (maxLength > 0) text = base::Utf8Prefix(text, maxLength - 1);
   *result = text;
   return true;
 }

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 
 namespace platform {
 
@@ -30,7 +30,7 @@ double CellPerEm(const QFont& face) {
 QFont FaceOf(const LogFont& font) {
   QFont f = QGuiApplication::font();
   std::string face = font.FaceName();
-  if (!face.empty() && face != kSystemFace) f.setFamily(QString::fromStdString(engine::Cp1252ToUtf8(face)));
+  if (!face.empty() && face != kSystemFace) f.setFamily(QString::fromStdString(base::Cp1252ToUtf8(face)));
   return f;
 }
 
@@ -91,7 +91,7 @@ LogFont FromQFont(const QFont& font, int dpi) {
     default: break;
   }
   lf.pitchAndFamily = static_cast<uint8_t>((font.fixedPitch() ? kFixedPitch : kVariablePitch) | family);
-  lf.SetFaceName(engine::Utf8ToCp1252(font.family().toStdString()));
+  lf.SetFaceName(base::Utf8ToCp1252(font.family().toStdString()));
   return lf;
 }
 

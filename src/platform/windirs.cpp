@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace platform {
 namespace {
@@ -41,7 +41,7 @@ std::string SystemDirectory() {
 }
 
 std::string WindowsDirectoryFile(const std::string& name) {
-  return engine::os::ResolveCase(WindowsDirectory() + "/" + name);
+  return base::os::ResolveCase(WindowsDirectory() + "/" + name);
 }
 
 bool MakeDirectories(const std::string& dir) {

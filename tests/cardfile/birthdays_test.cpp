@@ -9,11 +9,11 @@
 #include "cardfile/core/controller.h"
 #include "cardfile/core/schema.h"
 #include "engine/errors.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 #include "command_output.h"
 #include "scripted_host.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 using namespace cardfile;
 
@@ -97,7 +97,7 @@ class BirthdayFileTest : public EngineTest {
         // A summary longer than one line of the calendar file.
         {"Hans-J\xFCrgen, G\xFCnther; Bj\xF6rn \xD6", "M\xFCller-L\xFC" "denscheidt-K\xFCnzelsau", "", "19051003"},
     };
-    engine::Use(engine::os::QuotedFileName(path_), &CardImage, sizeof CardImage);
+    engine::Use(base::os::QuotedFileName(path_), &CardImage, sizeof CardImage);
     for (const Card& c : cards) {
       engine::ClearRecord();
       CardImage.Feld9 = c.first;

@@ -11,10 +11,10 @@
 #include "cardfile/core/opening.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 #include "scripted_host.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ class CardFileTest : public EngineTest {
   }
   void TearDown() override {
     session_.reset();
-    engine::os::SetEnv(nullptr);
+    base::os::SetEnv(nullptr);
     EngineTest::TearDown();
   }
   // A new card file with the indexes of field 1 (order 2) and field 10 (order 11) switched on,
@@ -239,8 +239,8 @@ TEST_F(CardFileTest, FolderEntriesAreListedAndMarkedWithTheirCard) {
 }
 
 TEST_F(CardFileTest, FailuresAreReportedAndSaidSo) {
-  engine::os::FaultEnv faults(engine::os::PosixEnv());
-  engine::os::SetEnv(&faults);
+  base::os::FaultEnv faults(base::os::PosixEnv());
+  base::os::SetEnv(&faults);
   CardFile& cards = Open({{"A", ""}, {"B", ""}});
   session_->Folder().Select();
   engine::ClearRecord();

@@ -11,12 +11,12 @@
 #include "cardfile/core/keys.h"
 #include "cardfile/core/sample_data.h"
 #include "cardfile/core/schema.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/work_area.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 using namespace cardfile;
 
@@ -44,7 +44,7 @@ class CardIndexesTest : public EngineTest {
       engine::Replace();
     }
     engine::Use("", nullptr, 0);
-    ASSERT_EQ(engine::DbErrorCode, 0) << engine::Cp850ToUtf8(engine::DbErrorText);
+    ASSERT_EQ(engine::DbErrorCode, 0) << base::Cp850ToUtf8(engine::DbErrorText);
   }
 
   std::map<int, std::string> IndexFiles(const std::string& path) {
@@ -72,7 +72,7 @@ TEST_F(CardIndexesTest, OnePassWritesTheBytesOfEachIndexBuiltAlone) {
   for (int slot = 1; slot <= kCardSlots; ++slot) {
     const engine::KeyFunction routine = CardKeyRoutine(slot);
     engine::Index_On(CardIndexPath(path, slot), [routine] { return routine(); });
-    ASSERT_EQ(engine::DbErrorCode, 0) << slot << engine::Cp850ToUtf8(engine::DbErrorText);
+    ASSERT_EQ(engine::DbErrorCode, 0) << slot << base::Cp850ToUtf8(engine::DbErrorText);
   }
   engine::Use("", nullptr, 0);
   const std::map<int, std::string> alone = IndexFiles(path);
@@ -83,7 +83,7 @@ TEST_F(CardIndexesTest, OnePassWritesTheBytesOfEachIndexBuiltAlone) {
   for (size_t budget : {size_t(256) << 20, size_t(300) << 10, size_t(120) << 10}) {
     engine::SetIndexSortBudget(budget);
     for (int slot = 1; slot <= kCardSlots; ++slot) std::remove(CardIndexPath(path, slot).c_str());
-    ASSERT_TRUE(BuildCardFileIndexes(path, AllSlots(), false)) << engine::Cp850ToUtf8(engine::DbErrorText);
+    ASSERT_TRUE(BuildCardFileIndexes(path, AllSlots(), false)) << base::Cp850ToUtf8(engine::DbErrorText);
     const std::map<int, std::string> together = IndexFiles(path);
     for (int slot = 1; slot <= kCardSlots; ++slot)
       EXPECT_TRUE(together.at(slot) == alone.at(slot)) << "slot " << slot << ", budget " << budget;
@@ -101,7 +101,7 @@ TEST_F(CardIndexesTest, AfterThePassTheImageHoldsTheWholeCurrentRecord) {
   std::vector<engine::IndexToBuild> indexes;
   for (int slot : {1, 11, 14}) indexes.push_back({CardIndexPath(path, slot), CardKeyRoutine(slot)});
   engine::MakeIndexes(indexes);
-  ASSERT_EQ(engine::DbErrorCode, 0) << engine::Cp850ToUtf8(engine::DbErrorText);
+  ASSERT_EQ(engine::DbErrorCode, 0) << base::Cp850ToUtf8(engine::DbErrorText);
   // The pass put only three fields into the image for each record; the record it ended on
   // must now be there in full, as a plain GO reads it.
   const int32_t rec = engine::RecNo();
@@ -124,7 +124,7 @@ TEST_F(CardIndexesTest, ReindexAllRebuildsEveryAttachedIndexAndKeepsTheOrder) {
   engine::Use(path, &CardImage, sizeof CardImage);
   for (int slot : {1, 2, 11}) engine::Set_Index_To(slot, CardIndexPath(path, slot), CardKeyRoutine(slot));
   engine::SET_ORDER_TO(11);
-  ASSERT_EQ(engine::DbErrorCode, 0) << engine::Cp850ToUtf8(engine::DbErrorText);
+  ASSERT_EQ(engine::DbErrorCode, 0) << base::Cp850ToUtf8(engine::DbErrorText);
   // Each file damaged behind its open index: the rebuild reads only the table.
   for (int slot : {1, 2, 11}) {
     std::string bytes = expected.at(slot);
@@ -132,7 +132,7 @@ TEST_F(CardIndexesTest, ReindexAllRebuildsEveryAttachedIndexAndKeepsTheOrder) {
     WriteFileBytes(CardIndexPath(path, slot), bytes);
   }
   engine::ReindexAll();
-  ASSERT_EQ(engine::DbErrorCode, 0) << engine::Cp850ToUtf8(engine::DbErrorText);
+  ASSERT_EQ(engine::DbErrorCode, 0) << base::Cp850ToUtf8(engine::DbErrorText);
   EXPECT_EQ(engine::CurrentOrder(), 11);
   for (int slot : {1, 2, 11}) EXPECT_EQ(engine::IndexFileName(slot), dir_.file(CardIndexPath(path, slot)));
   // The area walks in name order from the top.

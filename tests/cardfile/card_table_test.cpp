@@ -4,11 +4,11 @@
 
 #include "cardfile/core/keys.h"
 #include "cardfile/core/schema.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
 #include "engine/work_area.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 using namespace cardfile;
 
@@ -26,19 +26,19 @@ TEST_F(CardTableTest, EngineAcceptsTheImagesAndKeysFollowTheCurrentRecord) {
   ASSERT_TRUE(CreateCardTable("kartei.dbf"));
   engine::Select(1);
   engine::Use("kartei.dbf", &CardImage, sizeof CardImage);
-  ASSERT_EQ(engine::DbErrorCode, 0) << engine::Cp850ToUtf8(engine::DbErrorText);
+  ASSERT_EQ(engine::DbErrorCode, 0) << base::Cp850ToUtf8(engine::DbErrorText);
   EXPECT_EQ(engine::ImageSizeFor(engine::CurrentWorkArea()->table), sizeof(CardRecord));
 
   engine::ClearRecord();
   EXPECT_EQ(CardImage.DATUM.str(), "  .  .  ");
-  CardImage.Feld10 = engine::Utf8ToCp1252("Schäfer-Öztürk");
+  CardImage.Feld10 = base::Utf8ToCp1252("Schäfer-Öztürk");
   CardImage.DATUM = "24.12.60";
   CardImage.Privat = 1;
   engine::Append();
   engine::ClearRecord();
   CardImage.Feld10 = "Adler";
   engine::Append();
-  ASSERT_EQ(engine::DbErrorCode, 0) << engine::Cp850ToUtf8(engine::DbErrorText);
+  ASSERT_EQ(engine::DbErrorCode, 0) << base::Cp850ToUtf8(engine::DbErrorText);
 
   engine::GO(1);
   EXPECT_EQ(KeyIdl(), "1     1");
@@ -72,7 +72,7 @@ TEST_F(CardTableTest, FolderImageAndKeys) {
   EXPECT_TRUE(std::filesystem::exists("kartei.ORT"));
   engine::Select(2);
   engine::Use("kartei.ORD", &FolderImage, sizeof FolderImage);
-  ASSERT_EQ(engine::DbErrorCode, 0) << engine::Cp850ToUtf8(engine::DbErrorText);
+  ASSERT_EQ(engine::DbErrorCode, 0) << base::Cp850ToUtf8(engine::DbErrorText);
   engine::ClearRecord();
   FolderImage.Besitzer = 17;
   FolderImage.Ordner = " 2";

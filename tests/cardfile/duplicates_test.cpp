@@ -11,13 +11,13 @@
 #include "cardfile/core/card_indexes.h"
 #include "cardfile/core/keys.h"
 #include "engine/errors.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 #include "phone/core/modem_settings.h"
 #include "platform/file_bytes.h"
 #include "platform/stream.h"
 #include "command_output.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 using namespace cardfile;
 
@@ -90,7 +90,7 @@ class DuplicateScanTest : public EngineTest {
     EngineTest::SetUp();
     path_ = dir_.file("dubletten.dbf");
     ASSERT_TRUE(CreateCardTable(path_));
-    engine::Use(engine::os::QuotedFileName(path_), &CardImage, sizeof CardImage);
+    engine::Use(base::os::QuotedFileName(path_), &CardImage, sizeof CardImage);
     for (const Card& c : kCards) {
       engine::ClearRecord();
       CardImage.Feld1 = c.firm;

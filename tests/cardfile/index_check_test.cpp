@@ -10,7 +10,7 @@
 #include "engine/dates.h"
 #include "engine/errors.h"
 #include "engine/work_area.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 using namespace cardfile;
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 using namespace cardfile;
 
@@ -40,7 +40,7 @@ TEST_F(KeysTest, FoldRules) {
   };
   for (const auto& c : cases) {
     // The test texts are written in UTF-8; the fold sees Windows-1252 bytes.
-    EXPECT_EQ(Fold(engine::Utf8ToCp1252(c.in)), c.out) << c.in;
+    EXPECT_EQ(Fold(base::Utf8ToCp1252(c.in)), c.out) << c.in;
   }
 }
 
@@ -59,7 +59,7 @@ TEST_F(KeysTest, FoldedKeysSortAsUsersExpect) {
   const char* names[] = {"AFFE", "Meier", "ADLER", "meier", "Ärger", "Mei-er", " Meier", ""};
   int32_t recNo = 0;
   for (const char* name : names) {
-    r.Feld10 = engine::Utf8ToCp1252(name);
+    r.Feld10 = base::Utf8ToCp1252(name);
     keys.emplace_back(CardKeyOf(11, r, ++recNo), name);
   }
   std::sort(keys.begin(), keys.end());
@@ -106,12 +106,12 @@ TEST_F(KeysTest, KeyLengthsAndCompositionForAllSixteen) {
 TEST_F(KeysTest, FoldedFieldIsCutToTheFieldLength) {
   CardRecord r{};
   // Each umlaut and the ß add a character: 31 folded, the key keeps the first 30.
-  r.Feld1 = engine::Utf8ToCp1252("Müller Öl Übersee Äpfel Größe");
+  r.Feld1 = base::Utf8ToCp1252("Müller Öl Übersee Äpfel Größe");
   std::string key = CardKeyOf(2, r, 3);
   EXPECT_EQ(key, "MUELLEROELUEBERSEEAEPFELGROESS     3");
   r.Feld5 = "D-80331";
   EXPECT_EQ(CardKeyOf(6, r, 3), "D80331      3");
-  r.Feld12 = engine::Utf8ToCp1252("K-0001/ä");
+  r.Feld12 = base::Utf8ToCp1252("K-0001/ä");
   EXPECT_EQ(CardKeyOf(13, r, 3), "K0001AE             3");
 }
 

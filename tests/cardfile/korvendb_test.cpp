@@ -11,14 +11,14 @@
 #include "cardfile/core/sample_data.h"
 #include "cardfile/core/schema.h"
 #include "cardfile/core/settings.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dbf_table.h"
 #include "engine/errors.h"
 #include "engine/dates.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 using namespace cardfile;
 
@@ -78,7 +78,7 @@ void AppendCard(engine::DbfTable& t, engine::MemoFile& memo, const std::vector<s
   t.record.assign(t.recordLength, ' ');
   t.record[0] = deleted ? '*' : ' ';
   for (size_t i = 0; i < texts.size(); ++i) {
-    std::string s = engine::Utf8ToCp1252(texts[i]);
+    std::string s = base::Utf8ToCp1252(texts[i]);
     std::copy(s.begin(), s.end(), t.record.begin() + t.fields[i].offset);
   }
   for (int n = 18; n <= 30; ++n) t.record[t.fields[n].offset] = 'F';
@@ -86,7 +86,7 @@ void AppendCard(engine::DbfTable& t, engine::MemoFile& memo, const std::vector<s
     std::copy(v.begin(), v.end(), t.record.begin() + t.fields[field].offset + 10 - v.size());
   };
   putRight(31, "0");
-  int32_t block = memoText.empty() ? 0 : engine::WriteMemoTo(memo, engine::Utf8ToCp1252(memoText).c_str(), 80);
+  int32_t block = memoText.empty() ? 0 : engine::WriteMemoTo(memo, base::Utf8ToCp1252(memoText).c_str(), 80);
   putRight(32, std::to_string(block));
   engine::AppendDbfRecord(t);
 }
@@ -212,8 +212,8 @@ TEST_F(KorvendbTest, DemoFileReadsBackInAForeignReader) {
     SampleCard c = gen.Next();
     if (!c.memo.empty() && c.memo.find("\r\n") != std::string::npos) {
       memoRecord = i;
-      memoText = engine::Cp1252ToUtf8(c.memo);
-      name = engine::Cp1252ToUtf8(c.fields[9]);
+      memoText = base::Cp1252ToUtf8(c.memo);
+      name = base::Cp1252ToUtf8(c.fields[9]);
     }
   }
   ASSERT_GT(memoRecord, 0);
@@ -302,7 +302,7 @@ void MakeSmallCardFile(const std::string& path) {
   ASSERT_TRUE(CreateCardTable(path));
   ASSERT_TRUE(CreateFolderTable(BasePath(path) + ".ord"));
   engine::Select(1);
-  engine::Use(engine::os::QuotedFileName(path), &CardImage, sizeof CardImage);
+  engine::Use(base::os::QuotedFileName(path), &CardImage, sizeof CardImage);
   struct Card { const char* firm; const char* name; const char* town; const char* memo; } cards[] = {
       {"Bäckerei Groß", "Müller", "München", "Brötchen\r\njeden Morgen"},
       {"", "Hans Meier", "Köln", "Hans"},
@@ -312,15 +312,15 @@ void MakeSmallCardFile(const std::string& path) {
   for (const auto& c : cards) {
     engine::ClearRecord();
     CardImage.deleted = std::string(c.name) == "Mei-er";
-    CardImage.Feld1 = engine::Utf8ToCp1252(c.firm);
-    CardImage.Feld10 = engine::Utf8ToCp1252(c.name);
-    CardImage.Feld6 = engine::Utf8ToCp1252(c.town);
+    CardImage.Feld1 = base::Utf8ToCp1252(c.firm);
+    CardImage.Feld10 = base::Utf8ToCp1252(c.name);
+    CardImage.Feld6 = base::Utf8ToCp1252(c.town);
     CardImage.DATUM = "24.12.05";
-    CardImage.Memo = engine::WriteMemo(engine::Utf8ToCp1252(c.memo).c_str(), 80);
+    CardImage.Memo = engine::WriteMemo(base::Utf8ToCp1252(c.memo).c_str(), 80);
     engine::Append();
   }
   engine::Use("", nullptr, 0);
-  ASSERT_EQ(engine::DbErrorCode, 0) << engine::Cp850ToUtf8(engine::DbErrorText);
+  ASSERT_EQ(engine::DbErrorCode, 0) << base::Cp850ToUtf8(engine::DbErrorText);
 }
 
 }  // namespace
@@ -378,7 +378,7 @@ TEST_F(KorvendbTest, CopyMakesAnEqualTableWithMemos) {
   engine::Use("c.dbf", &CardImage, sizeof CardImage);
   engine::Poke("19640206", 18, 2);
   engine::Use("", nullptr, 0);
-  ASSERT_EQ(engine::DbErrorCode, 0) << engine::Cp850ToUtf8(engine::DbErrorText);
+  ASSERT_EQ(engine::DbErrorCode, 0) << base::Cp850ToUtf8(engine::DbErrorText);
 
   Result r = Korvendb({"copy", "c.dbf", "kopie.dbf"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -411,11 +411,11 @@ TEST_F(KorvendbTest, DemoBirthdaysSurviveAReplace) {
   engine::Use("adressen.dbf", &CardImage, sizeof CardImage);
   for (int32_t r = 1; r <= 300; ++r) {
     engine::GO(r);
-    CardImage.Feld11 = engine::Utf8ToCp1252("geprüft");
+    CardImage.Feld11 = base::Utf8ToCp1252("geprüft");
     engine::Replace();
   }
   engine::Use("", nullptr, 0);
-  ASSERT_EQ(engine::DbErrorCode, 0) << engine::Cp850ToUtf8(engine::DbErrorText);
+  ASSERT_EQ(engine::DbErrorCode, 0) << base::Cp850ToUtf8(engine::DbErrorText);
 
   const auto after = Lines(Korvendb({"dump", "adressen.dbf"}).out);
   ASSERT_EQ(after.size(), 300u);

@@ -5,12 +5,12 @@
 
 #include "cardfile/core/controller.h"
 #include "cardfile/core/schema.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/work_area.h"
 #include "scripted_host.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "cardfile/core/duplicates.h"
 #include "cardfile/core/index_check.h"
 #include "cardfile/core/opening.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 #include "scripted_host.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ class MergeTest : public EngineTest {
   void TearDown() override {
     file_.reset();
     session_.reset();
-    engine::os::SetEnv(nullptr);
+    base::os::SetEnv(nullptr);
     EngineTest::TearDown();
   }
 
@@ -247,7 +247,7 @@ TEST_F(MergeTest, AMergeKeepsEveryValueAndIsUndoneByUndeleting) {
   const std::string memo = Memo(2);
   EXPECT_EQ(memo.find("Rabatt 3 %"), 0u) << memo;
   EXPECT_NE(memo.find("----- Memo der Karte Nr. 1 -----\r\nKunde seit 1990"), std::string::npos) << memo;
-  EXPECT_NE(memo.find(engine::Utf8ToCp1252("Zusammengeführt am 16.12.2026: Nr. 1 wurde in diese Karte")),
+  EXPECT_NE(memo.find(base::Utf8ToCp1252("Zusammengeführt am 16.12.2026: Nr. 1 wurde in diese Karte")),
             std::string::npos)
       << memo;
   // Every value of both cards is in the kept card or its memo.
@@ -256,7 +256,7 @@ TEST_F(MergeTest, AMergeKeepsEveryValueAndIsUndoneByUndeleting) {
       const std::string now = Trimmed(kept.DisplayField(field));
       EXPECT_TRUE(now == text || memo.find(text) != std::string::npos) << field << " " << text;
     }
-  EXPECT_NE(memo.find(engine::Utf8ToCp1252("Nicht übernommen: Straße Nr.: Hauptstr. 5 (Nr. 1)")), std::string::npos)
+  EXPECT_NE(memo.find(base::Utf8ToCp1252("Nicht übernommen: Straße Nr.: Hauptstr. 5 (Nr. 1)")), std::string::npos)
       << memo;
 
   // Undeleting brings the merged card back as it was (only its reminder now lives on the kept card).
@@ -327,7 +327,7 @@ TEST_F(MergeTest, FolderEntriesFollowTheKeptCard) {
   ASSERT_TRUE(out.Complete()) << out.problem;
   EXPECT_EQ(Documents(1), (std::vector<std::string>{"angebot.odt", "brief.odt", "rechnung.pdf"}));
   EXPECT_TRUE(Documents(2).empty());
-  EXPECT_NE(Memo(1).find(engine::Utf8ToCp1252("Ordnereinträge übernommen von Nr. 2: 2")), std::string::npos);
+  EXPECT_NE(Memo(1).find(base::Utf8ToCp1252("Ordnereinträge übernommen von Nr. 2: 2")), std::string::npos);
   // The card left out is untouched and not named.
   EXPECT_FALSE(cards.Read(3)->deleted);
   EXPECT_EQ(Memo(1).find("Hamburg"), std::string::npos);
@@ -337,10 +337,10 @@ TEST_F(MergeTest, FolderEntriesFollowTheKeptCard) {
 // Every write of a merge fails in turn: either the merge went through, or the user is told,
 // and no value is lost either way.
 TEST_F(MergeTest, AFailingWriteIsReportedAndLosesNothing) {
-  engine::os::FaultEnv faults(engine::os::PosixEnv());
+  base::os::FaultEnv faults(base::os::PosixEnv());
   for (int n = 1;; ++n) {
     SCOPED_TRACE(n);
-    engine::os::SetEnv(&faults);
+    base::os::SetEnv(&faults);
     cardfile::CardFile& cards = Open({kHans, kHansAgain}, "karten" + std::to_string(n) + ".dbf");
     cardfile::MergePlan plan = Plan({1, 2});
     hookCodes_.clear();

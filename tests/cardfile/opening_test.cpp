@@ -13,14 +13,14 @@
 #include "cardfile/core/controller.h"
 #include "cardfile/core/index_check.h"
 #include "cardfile/core/schema.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 #include "scripted_host.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ using cardfile::CardFileController;
 using cardfile::CardImage;
 using cardfile::Text;
 
-bool Exists(const std::string& p) { return engine::os::PosixEnv()->Exists(p); }
+bool Exists(const std::string& p) { return base::os::PosixEnv()->Exists(p); }
 
 // The names of the files in a directory, as they stand on disk.
 std::set<std::string> Names(const std::string& dir = ".") {
@@ -265,7 +265,7 @@ TEST_F(CardFileOpening, IndexOutOfStepWithTheTableIsReindexedWithNotice) {
 
 TEST_F(CardFileOpening, DeletedFolderIndexIsRebuilt) {
   std::string path = MakeCardFile("ord.dbf");
-  ASSERT_EQ(engine::os::PosixEnv()->Delete(dir_.file("ord.orx")), 0);
+  ASSERT_EQ(base::os::PosixEnv()->Delete(dir_.file("ord.orx")), 0);
   CardFileController w(host_);
   ASSERT_TRUE(w.Open(path, false));
   EXPECT_TRUE(Exists(dir_.file("ord.orx")));
@@ -335,8 +335,8 @@ class OtherProcess {
     if (pid_ == 0) {
       close(toChild[1]);
       close(toParent[0]);
-      std::unique_ptr<engine::os::File> f;
-      int rc = engine::os::PosixEnv()->Open(path, engine::os::OpenMode::kReadWrite, &f);
+      std::unique_ptr<base::os::File> f;
+      int rc = base::os::PosixEnv()->Open(path, base::os::OpenMode::kReadWrite, &f);
       char r = static_cast<char>(rc);
       (void)!write(toParent[1], &r, 1);
       char c;
@@ -370,7 +370,7 @@ TEST_F(CardFileOpening, AnotherProcessHoldingTheTable) {
     CardFileController mine(host_);
     ASSERT_TRUE(mine.Open(path, false));
     OtherProcess other(path);
-    EXPECT_EQ(other.openCode(), engine::os::kAccessDenied);  // we hold it
+    EXPECT_EQ(other.openCode(), base::os::kAccessDenied);  // we hold it
     mine.Destroy();
   }
   OtherProcess other(path);
@@ -385,7 +385,7 @@ TEST_F(CardFileOpening, AnotherProcessHoldingTheTable) {
 
   CardFileController w(host_);
   EXPECT_FALSE(w.Open(path, false));
-  EXPECT_EQ(hookCodes_, std::vector<int>{engine::os::kAccessDenied});
+  EXPECT_EQ(hookCodes_, std::vector<int>{base::os::kAccessDenied});
   EXPECT_EQ(ReadFileBytes(path), before);
   for (int a = 1; a <= engine::kCallerWorkAreas; ++a) EXPECT_EQ(engine::GetWorkArea(a), nullptr) << a;
 }
@@ -509,16 +509,16 @@ TEST_F(CardFileOpening, FoldersWithBlanksAndQuotesInTheirNames) {
 // before stay as they were.
 TEST_F(CardFileOpening, FailedNewRemovesWhatItMade) {
   WriteFileBytes(dir_.file("neu.txt"), "schon da");
-  engine::os::FaultEnv faulty(engine::os::PosixEnv());
+  base::os::FaultEnv faulty(base::os::PosixEnv());
   int failures = 0;
   for (int n = 1; n <= 40; ++n) {
     faulty.FailWriteAfter(n);
-    engine::os::SetEnv(&faulty);
+    base::os::SetEnv(&faulty);
     ScriptedHost h;
     CardFileController w(h);
     engine::AbortOffScope quiet;
     bool opened = w.Open(dir_.file("neu.dbf"), true);
-    engine::os::SetEnv(nullptr);
+    base::os::SetEnv(nullptr);
     if (opened) {
       w.Destroy();
       for (const char* f : {"neu.dbf", "neu.dbt", "neu.ord", "neu.ort", "neu.idl", "neu.i1", "neu.ode", "neu.orx"})
@@ -617,8 +617,8 @@ TEST_F(CardFileOpening, CardFileMadeByNewOpensInLibreOfficeWithItsMemos) {
   } cards[] = {{"Müller", "Brötchen jeden Morgen"}, {"Weiß", "Straße gesperrt"}, {"Öztürk", ""}};
   for (const Card& c : cards) {
     engine::ClearRecord();
-    CardImage.Feld10 = engine::Utf8ToCp1252(c.name);
-    CardImage.Memo = *c.memo ? engine::WriteMemo(engine::Utf8ToCp1252(c.memo).c_str(), 80) : 0;
+    CardImage.Feld10 = base::Utf8ToCp1252(c.name);
+    CardImage.Memo = *c.memo ? engine::WriteMemo(base::Utf8ToCp1252(c.memo).c_str(), 80) : 0;
     engine::Append();
   }
   p.CloseAll();

@@ -7,7 +7,7 @@
 #include "cardfile/core/schema.h"
 #include "engine/index_file.h"
 #include "engine/work_area.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/errors.h"
 #include "engine/work_area.h"
 #include "scripted_host.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace {
 

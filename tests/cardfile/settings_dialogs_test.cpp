@@ -11,7 +11,7 @@
 #include "engine/work_area.h"
 #include "scripted_dialogs.h"
 #include "scripted_host.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <filesystem>
 
-#include "engine/os.h"
+#include "base/os.h"
 #include "temp_dir.h"
 
 namespace {
@@ -222,8 +222,8 @@ TEST(CardFileSettingsFile, AFailedWriteKeepsTheOldSettings) {
   ASSERT_TRUE(cardfile::WriteSettings(path, old));
   CardFileSettings changed = old;
   changed.SetGroupName(3, "Lieferanten");
-  engine::os::FaultEnv faults(engine::os::PosixEnv());
-  engine::os::SetEnv(&faults);
+  base::os::FaultEnv faults(base::os::PosixEnv());
+  base::os::SetEnv(&faults);
   for (int n = 1; n <= 3; ++n) {
     faults.FailWriteAfter(n);
     EXPECT_FALSE(cardfile::WriteSettings(path, changed)) << "fault at write " << n;
@@ -234,7 +234,7 @@ TEST(CardFileSettingsFile, AFailedWriteKeepsTheOldSettings) {
     EXPECT_FALSE(std::filesystem::exists(path + ".~$$")) << "fault at write " << n;
   }
   EXPECT_TRUE(cardfile::WriteSettings(path, changed));
-  engine::os::SetEnv(nullptr);
+  base::os::SetEnv(nullptr);
   CardFileSettings r;
   ASSERT_TRUE(cardfile::ReadSettings(path, 640, r));
   EXPECT_EQ(r.GroupName(3), "Lieferanten");

@@ -7,7 +7,7 @@
 #include "engine/dbf_table.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 #include "raw_fields.h"
 #include "work_area_fixture.h"
@@ -63,16 +63,16 @@ TEST_F(Damage, AnIndexBuildThatStopsHalfWayLeavesAFileThatFailsTheCountCheck) {
   std::vector<std::string> names;
   for (int i = 0; i < 150; ++i) names.push_back("N" + std::to_string((i * 7919) % 1000));
   Names("t.dbf", names);
-  os::FaultEnv faults(os::PosixEnv());
+  base::os::FaultEnv faults(base::os::PosixEnv());
   int stopped = 0;
   for (int n = 1;; ++n) {
     faults.FailWriteAfter(n, false);
-    os::SetEnv(&faults);
+    base::os::SetEnv(&faults);
     DbErrorCode = 0;
     SetIndexSortBudget(4096);  // the sort spills, so the build writes often
     MakeIndex("t.ind", NameKey);
     const bool hit = faults.writeCalls() >= n;
-    os::SetEnv(nullptr);
+    base::os::SetEnv(nullptr);
     SetIndexSortBudget(size_t(256) << 20);
     if (!hit) break;
     ++stopped;
@@ -100,15 +100,15 @@ TEST_F(Damage, ACopyThatFailsOnTheWayLeavesNoPartialTarget) {
     SetI(2, WriteMemo("eine Notiz", 80));
     Append();
   }
-  os::FaultEnv faults(os::PosixEnv());
+  base::os::FaultEnv faults(base::os::PosixEnv());
   int failed = 0;
   for (int n = 1;; ++n) {
     faults.FailWriteAfter(n, true);
-    os::SetEnv(&faults);
+    base::os::SetEnv(&faults);
     DbErrorCode = 0;
     CopyTo("kopie.dbf");
     const bool hit = faults.writeCalls() >= n;
-    os::SetEnv(nullptr);
+    base::os::SetEnv(nullptr);
     if (!hit) break;
     ++failed;
     EXPECT_NE(DbErrorCode, 0) << n;
@@ -128,14 +128,14 @@ TEST_F(Damage, ACreateThatIsRefusedLeavesNoFile) {
   EXPECT_NE(DbErrorCode, 0);
   EXPECT_FALSE(std::filesystem::exists("ordner.dbT"));
 
-  os::FaultEnv faults(os::PosixEnv());
+  base::os::FaultEnv faults(base::os::PosixEnv());
   // the table's creation, header, count and end mark; the memo file's creation and content
   for (int n = 1; n <= 6; ++n) {
     faults.FailWriteAfter(n, false);
-    os::SetEnv(&faults);
+    base::os::SetEnv(&faults);
     DbErrorCode = 0;
     CreateDbf(t, "neu.dbf", 2, fields);
-    os::SetEnv(nullptr);
+    base::os::SetEnv(nullptr);
     EXPECT_NE(DbErrorCode, 0) << n;
     EXPECT_FALSE(std::filesystem::exists("neu.dbf")) << n;
     EXPECT_FALSE(std::filesystem::exists("neu.dbT")) << n;

@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "temp_dir.h"
+#include "engine_test.h"
 
 using namespace engine;
 

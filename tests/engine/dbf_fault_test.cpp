@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dbf_table.h"
 #include "engine/errors.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "raw_fields.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 using namespace engine;
 
@@ -84,12 +84,12 @@ class DbfFaultTest : public EngineTest {
   // Reopens both files without faults; every record reads, every memo it names reads in full.
   // Returns the record count.
   int Check(const std::string& what) {
-    os::SetEnv(nullptr);
+    base::os::SetEnv(nullptr);
     DbErrorCode = 0;
     DbfTable t;
     t.fileName = "k.dbf";
     OpenDbf(t);
-    EXPECT_EQ(DbErrorCode, 0) << what << ": " << Cp850ToUtf8(DbErrorText);
+    EXPECT_EQ(DbErrorCode, 0) << what << ": " << base::Cp850ToUtf8(DbErrorText);
     if (DbErrorCode != 0) return -1;
     auto memo = OpenMemo("k.dbt");
     EXPECT_TRUE(memo) << what;
@@ -119,11 +119,11 @@ class DbfFaultTest : public EngineTest {
 };
 
 TEST_F(DbfFaultTest, AnyFailedWriteLeavesReadableFiles) {
-  os::FaultEnv fault(os::PosixEnv());
-  os::SetEnv(&fault);
+  base::os::FaultEnv fault(base::os::PosixEnv());
+  base::os::SetEnv(&fault);
   fault.FailWriteAfter(0);
   Session();
-  ASSERT_EQ(DbErrorCode, 0) << Cp850ToUtf8(DbErrorText);
+  ASSERT_EQ(DbErrorCode, 0) << base::Cp850ToUtf8(DbErrorText);
   const int total = fault.writeCalls();
   ASSERT_GT(total, 20);
   EXPECT_EQ(Check("no fault"), 5);
@@ -131,7 +131,7 @@ TEST_F(DbfFaultTest, AnyFailedWriteLeavesReadableFiles) {
   for (bool failAll : {true, false}) {
     for (int n = 1; n <= total; ++n) {
       Restore();
-      os::SetEnv(&fault);
+      base::os::SetEnv(&fault);
       fault.FailWriteAfter(n, failAll);
       DbErrorCode = 0;
       Session();

@@ -7,12 +7,12 @@
 #include <map>
 #include <sstream>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dbf_table.h"
 #include "engine/errors.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
-#include "temp_dir.h"
+#include "base/os.h"
+#include "engine_test.h"
 
 using namespace engine;
 
@@ -88,7 +88,7 @@ std::map<std::string, std::string> Dump(const std::string& table) {
   return values;
 }
 
-std::string S(const std::string& utf8) { return "s:" + Hex(Utf8ToCp1252(utf8)); }
+std::string S(const std::string& utf8) { return "s:" + Hex(base::Utf8ToCp1252(utf8)); }
 
 void SetField(DbfTable& t, int i, const std::string& text, bool right = false) {
   const FieldDesc& f = t.fields[static_cast<size_t>(i)];
@@ -112,7 +112,7 @@ TEST_F(DbfInteropTest, DbfreadReadsWhatTheEngineWrites) {
                                    {"betrag", 'N', 8, 2}, {"geb", 'D'}, {"aktiv", 'L'}, {"notiz", 'M'}};
   DbfTable t;
   CreateDbf(t, "export.dbf", 7, fields);
-  ASSERT_EQ(DbErrorCode, 0) << Cp850ToUtf8(DbErrorText);
+  ASSERT_EQ(DbErrorCode, 0) << base::Cp850ToUtf8(DbErrorText);
   t.fileName = "export.dbf";
   OpenDbf(t);
   ASSERT_EQ(DbErrorCode, 0);
@@ -140,20 +140,20 @@ TEST_F(DbfInteropTest, DbfreadReadsWhatTheEngineWrites) {
   for (const auto& r : rows) {
     t.record.assign(t.recordLength, ' ');
     if (r.deleted) t.record[0] = '*';
-    SetField(t, 0, Utf8ToCp1252(r.name));
-    SetField(t, 1, Utf8ToCp1252(r.ort));
+    SetField(t, 0, base::Utf8ToCp1252(r.name));
+    SetField(t, 1, base::Utf8ToCp1252(r.ort));
     SetField(t, 2, r.plz, true);
     SetField(t, 3, r.betrag, true);
     SetField(t, 4, r.geb);
     SetField(t, 5, r.aktiv);
-    int32_t block = WriteMemoTo(*memo, Utf8ToCp1252(r.memo).c_str(), 80);
+    int32_t block = WriteMemoTo(*memo, base::Utf8ToCp1252(r.memo).c_str(), 80);
     ASSERT_EQ(DbErrorCode, 0);
     SetField(t, 6, std::to_string(block), true);
     AppendDbfRecord(t);
   }
   CloseDbf(t);
   CloseMemo(memo);
-  ASSERT_EQ(DbErrorCode, 0) << Cp850ToUtf8(DbErrorText);
+  ASSERT_EQ(DbErrorCode, 0) << base::Cp850ToUtf8(DbErrorText);
 
   auto v = Dump("export.dbf");
   ASSERT_EQ(v.size(), 4u * 7) << "dbfread saw other records or fields";
@@ -174,7 +174,7 @@ TEST_F(DbfInteropTest, DbfreadReadsWhatTheEngineWrites) {
   std::string stored = Unhex(v["live 1 NOTIZ"].substr(2));
   EXPECT_NE(stored.find("\x8D\n"), std::string::npos);
   for (size_t at; (at = stored.find("\x8D\n")) != std::string::npos;) stored.erase(at, 2);
-  EXPECT_EQ(stored, Utf8ToCp1252(longText) + "\r\n");
+  EXPECT_EQ(stored, base::Utf8ToCp1252(longText) + "\r\n");
   EXPECT_EQ(v["live 2 NAME"], S("Ohne Notiz"));
   EXPECT_EQ(v["live 2 ORT"], S(""));
   EXPECT_EQ(v["live 2 PLZ"], "None");
@@ -220,14 +220,14 @@ TEST_F(DbfInteropTest, ATableFromAnotherProgramOpensAndTakesNewRecords) {
   DbfTable t;
   t.fileName = "fremd";  // found as FREMD.DBF
   OpenDbf(t);
-  ASSERT_EQ(DbErrorCode, 0) << Cp850ToUtf8(DbErrorText);
+  ASSERT_EQ(DbErrorCode, 0) << base::Cp850ToUtf8(DbErrorText);
   EXPECT_TRUE(t.hasMemo);
   EXPECT_EQ(t.lastUpdate, "07/15/96");
   ASSERT_EQ(t.fieldCount, 3);
   EXPECT_EQ(t.recordCount, 3);
   EXPECT_EQ(t.fields[2].decimals, 2);
   auto memo = OpenMemo(MemoFileName(t.fileName));
-  ASSERT_TRUE(memo) << Cp850ToUtf8(DbErrorText);
+  ASSERT_TRUE(memo) << base::Cp850ToUtf8(DbErrorText);
 
   struct Want {
     const char* name;
@@ -263,7 +263,7 @@ TEST_F(DbfInteropTest, ATableFromAnotherProgramOpensAndTakesNewRecords) {
   AppendDbfRecord(t);
   CloseDbf(t);
   CloseMemo(memo);
-  ASSERT_EQ(DbErrorCode, 0) << Cp850ToUtf8(DbErrorText);
+  ASSERT_EQ(DbErrorCode, 0) << base::Cp850ToUtf8(DbErrorText);
   EXPECT_EQ(ReadFileBytes("FREMD.DBF")[29], '\x57');
 
   auto v = Dump("FREMD.DBF");

@@ -5,18 +5,18 @@
 #include <ctime>
 #include <filesystem>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "raw_fields.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 using namespace engine;
 using namespace std::string_literals;
 
 namespace {
 
-std::string Utf8Error() { return Cp850ToUtf8(DbErrorText); }
+std::string Utf8Error() { return base::Cp850ToUtf8(DbErrorText); }
 
 std::vector<FieldDesc> Fields(std::initializer_list<FieldDesc> f) { return f; }
 
@@ -285,7 +285,7 @@ TEST_F(DbfTableTest, NameWithoutExtensionMeansDbfUnlessSuchAFileExists) {
   DbfTable m;
   m.fileName = "fehlt";
   OpenDbf(m);
-  EXPECT_EQ(DbErrorCode, os::kFileNotFound);
+  EXPECT_EQ(DbErrorCode, base::os::kFileNotFound);
   EXPECT_EQ(Utf8Error(), "Fehler beim Öffnen von fehlt.DBF [OpenDbf]");
   EXPECT_FALSE(m.file);
 }
@@ -462,8 +462,8 @@ TEST_F(DbfTableTest, DBase2TableOpensAndItsCountIsRewritten) {
 
 TEST_F(DbfTableTest, FailedReadKeepsTheRecordAndFailedSyncHasItsMessage) {
   MakeTable("t.dbf", {"eins", "zwei"});
-  os::FaultEnv fault(os::PosixEnv());
-  os::SetEnv(&fault);
+  base::os::FaultEnv fault(base::os::PosixEnv());
+  base::os::SetEnv(&fault);
   DbfTable t;
   t.fileName = "t.dbf";
   OpenDbf(t);
@@ -472,7 +472,7 @@ TEST_F(DbfTableTest, FailedReadKeepsTheRecordAndFailedSyncHasItsMessage) {
   const auto before = t.record;
   fault.FailReadAfter(1);
   GetDbfRecord(t, 2);
-  EXPECT_EQ(DbErrorCode, os::kDiskRead);
+  EXPECT_EQ(DbErrorCode, base::os::kDiskRead);
   EXPECT_EQ(Utf8Error(), "Datei:  t.dbf  [GetDbfRecord]");
   EXPECT_EQ(t.record, before);
   EXPECT_EQ(t.currentRecord, 1);
@@ -497,21 +497,21 @@ TEST_F(DbfTableTest, FailedReadKeepsTheRecordAndFailedSyncHasItsMessage) {
   DbErrorCode = 0;
   AppendDbfRecord(t);
   FlushDbf(t);
-  EXPECT_EQ(DbErrorCode, os::kDiskWrite);
+  EXPECT_EQ(DbErrorCode, base::os::kDiskWrite);
   EXPECT_EQ(Utf8Error(), "Ausschreibung(flush) unmöglich für die Datei [FlushFile]");
   CloseDbf(t);
 }
 
 TEST_F(DbfTableTest, FailedWritesLeaveTheCountAsTheFileHoldsIt) {
   MakeTable("t.dbf", {"eins"});
-  os::FaultEnv fault(os::PosixEnv());
-  os::SetEnv(&fault);
+  base::os::FaultEnv fault(base::os::PosixEnv());
+  base::os::SetEnv(&fault);
   DbfTable t;
   t.fileName = "t.dbf";
   OpenDbf(t);
   fault.FailWriteAfter(1, false);
   AppendDbfRecord(t);
-  EXPECT_EQ(DbErrorCode, os::kDiskWrite);
+  EXPECT_EQ(DbErrorCode, base::os::kDiskWrite);
   EXPECT_EQ(Utf8Error(), "Datei:  t.dbf [Replace/Append/PutDbfRecord]");
   EXPECT_EQ(t.recordCount, 1);
   EXPECT_EQ(t.currentRecord, 1);
@@ -523,7 +523,7 @@ TEST_F(DbfTableTest, FailedWritesLeaveTheCountAsTheFileHoldsIt) {
   ASSERT_EQ(DbErrorCode, 0);
   fault.FailWriteAfter(1, false);
   FlushDbf(t);
-  EXPECT_EQ(DbErrorCode, os::kDiskWrite);
+  EXPECT_EQ(DbErrorCode, base::os::kDiskWrite);
   EXPECT_EQ(Utf8Error(), "Datei:  t.dbf [FlushDbf]");
   EXPECT_EQ(t.state, DbfState::Appended);
   DbErrorCode = 0;
@@ -532,21 +532,21 @@ TEST_F(DbfTableTest, FailedWritesLeaveTheCountAsTheFileHoldsIt) {
   EXPECT_EQ(ReadFileBytes("t.dbf").substr(4, 4), LE32(2));
 
   // A failed close reports with its own message and still closes.
-  os::SetEnv(&fault);
+  base::os::SetEnv(&fault);
   t.fileName = "t.dbf";
   OpenDbf(t);
   AppendDbfRecord(t);
   fault.FailWriteAfter(1);
   CloseDbf(t);
-  EXPECT_EQ(DbErrorCode, os::kDiskWrite);
+  EXPECT_EQ(DbErrorCode, base::os::kDiskWrite);
   EXPECT_EQ(Utf8Error(), "Datei:  t.dbf [CloseDbf(t.dbf)]");
   EXPECT_FALSE(t.file);
   EXPECT_EQ(t.state, DbfState::Closed);
 }
 
 TEST_F(DbfTableTest, CreateFailuresAreReported) {
-  os::FaultEnv fault(os::PosixEnv());
-  os::SetEnv(&fault);
+  base::os::FaultEnv fault(base::os::PosixEnv());
+  base::os::SetEnv(&fault);
   auto fields = Fields({{"A", 'C', 5}, {"N", 'M'}});
   // 1: create the table, 2: header, 3: date and count on close, 4: end mark, 5: create the memo.
   struct Case {
@@ -564,7 +564,7 @@ TEST_F(DbfTableTest, CreateFailuresAreReported) {
     fault.FailWriteAfter(c.failAt, false);
     DbfTable t;
     CreateDbf(t, "m.dbf", 2, fields);
-    EXPECT_EQ(DbErrorCode, os::kDiskWrite) << c.failAt;
+    EXPECT_EQ(DbErrorCode, base::os::kDiskWrite) << c.failAt;
     EXPECT_EQ(Utf8Error(), c.message) << c.failAt;
     EXPECT_FALSE(t.file) << c.failAt;
   }

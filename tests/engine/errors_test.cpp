@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/charset.h"
-#include "temp_dir.h"
+#include "base/charset.h"
+#include "engine_test.h"
 
 using namespace engine;
 
@@ -27,7 +27,7 @@ TEST_F(ErrorsTest, CodeTextsIncludingSharedRangesAndTrailingBlanks) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DbErrorCodeTextUtf8(c.code), c.text) << c.code;
-    EXPECT_EQ(Cp850ToUtf8(DbErrorCodeText(c.code)), c.text) << c.code;
+    EXPECT_EQ(base::Cp850ToUtf8(DbErrorCodeText(c.code)), c.text) << c.code;
   }
   // The stored form is code page 850: ö is 0x94.
   EXPECT_EQ(DbErrorCodeText(4), "Zu viele Dateien ge\x94" "ffnet");
@@ -37,7 +37,7 @@ TEST_F(ErrorsTest, AbortOffOnlyRecordsAndTextIsReadOnce) {
   AbortOff();
   ReportDbError(2, "Fehler beim Öffnen von X.DBF [OpenDbf]");
   EXPECT_EQ(DbErrorCode, 2);
-  EXPECT_EQ(Cp850ToUtf8(TakeDbErrorText()), "Fehler beim Öffnen von X.DBF [OpenDbf]");
+  EXPECT_EQ(base::Cp850ToUtf8(TakeDbErrorText()), "Fehler beim Öffnen von X.DBF [OpenDbf]");
   EXPECT_EQ(TakeDbErrorText(), "");
   EXPECT_EQ(DbErrorCode, 2);
 }
@@ -167,14 +167,14 @@ TEST_F(ErrorsTest, FatalPathShowsBoxRunsExitProceduresAndExitsWithCode) {
 }
 
 TEST(Charset, RoundTripsAndUnknowns) {
-  EXPECT_EQ(Utf8ToCp850("äöüÄÖÜß"), "\x84\x94\x81\x8E\x99\x9A\xE1");
-  EXPECT_EQ(Utf8ToCp1252("äöüÄÖÜß€"), "\xE4\xF6\xFC\xC4\xD6\xDC\xDF\x80");
-  EXPECT_EQ(Cp1252ToCp850("\xE4\xDF"), "\x84\xE1");
-  EXPECT_EQ(Cp850ToCp1252("\x84\xE1"), "\xE4\xDF");
-  EXPECT_EQ(Utf8ToCp850("€"), "?");
+  EXPECT_EQ(base::Utf8ToCp850("äöüÄÖÜß"), "\x84\x94\x81\x8E\x99\x9A\xE1");
+  EXPECT_EQ(base::Utf8ToCp1252("äöüÄÖÜß€"), "\xE4\xF6\xFC\xC4\xD6\xDC\xDF\x80");
+  EXPECT_EQ(base::Cp1252ToCp850("\xE4\xDF"), "\x84\xE1");
+  EXPECT_EQ(base::Cp850ToCp1252("\x84\xE1"), "\xE4\xDF");
+  EXPECT_EQ(base::Utf8ToCp850("€"), "?");
   for (int b = 0; b < 256; ++b) {
     std::string s(1, static_cast<char>(b));
-    EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(s)), s) << b;
-    EXPECT_EQ(Utf8ToCp850(Cp850ToUtf8(s)), s) << b;
+    EXPECT_EQ(base::Utf8ToCp1252(base::Cp1252ToUtf8(s)), s) << b;
+    EXPECT_EQ(base::Utf8ToCp850(base::Cp850ToUtf8(s)), s) << b;
   }
 }

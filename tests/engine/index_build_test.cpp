@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <random>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "index_fixture.h"
 
 using namespace engine;
@@ -126,12 +126,12 @@ TEST_F(IndexBuildTest, BuildChecksNameTableAndUse) {
   DbErrorCode = 0;
   MakeIndex("T.IND", NameKey());
   EXPECT_EQ(DbErrorCode, 214) << "an index file in use is not overwritten";
-  EXPECT_EQ(Cp850ToUtf8(TakeDbErrorText()), dir_.file("T.IND") + "  [MakeIndex/INDEX_ON]");
+  EXPECT_EQ(base::Cp850ToUtf8(TakeDbErrorText()), dir_.file("T.IND") + "  [MakeIndex/INDEX_ON]");
 
   Select(3);
   MakeIndex("u.ind", NameKey());
   EXPECT_EQ(DbErrorCode, 215);
-  EXPECT_EQ(Cp850ToUtf8(TakeDbErrorText()),
+  EXPECT_EQ(base::Cp850ToUtf8(TakeDbErrorText()),
             "Datei nicht geöffnet beim Indexversuch von " + dir_.file("u.ind") + ". [Index_On/MakeIndex]");
 }
 
@@ -172,7 +172,7 @@ TEST_F(IndexBuildTest, ReindexRestoresThePrimaryOrderAndRepairsACount) {
 
   REINDEX(5);
   EXPECT_EQ(DbErrorCode, 221);
-  EXPECT_EQ(Cp850ToUtf8(TakeDbErrorText()), "Keine Indexdatei geöfnnet mit 5 [REINDEX]");
+  EXPECT_EQ(base::Cp850ToUtf8(TakeDbErrorText()), "Keine Indexdatei geöfnnet mit 5 [REINDEX]");
 }
 
 // With a small budget the sort keeps three pages in memory and spills the rest to
@@ -188,7 +188,7 @@ TEST_F(IndexBuildTest, SmallBudgetSpillsToTheTemporaryFile) {
     names.push_back(s);
   }
   MakeTable(names);
-  os::SetEnv(&env);
+  base::os::SetEnv(&env);
 
   Index_On("big.ind", NameKey());
   ASSERT_EQ(DbErrorCode, 0) << DbErrorText;
@@ -212,20 +212,20 @@ TEST_F(IndexBuildTest, SmallBudgetSpillsToTheTemporaryFile) {
   for (size_t i = 0; i < names.size(); ++i) ref.emplace_back(names[i], static_cast<int32_t>(i + 1));
   std::sort(ref.begin(), ref.end());
   for (size_t i = 0; i < ref.size(); ++i) ASSERT_EQ(t.records[i], ref[i].second) << i;
-  os::SetEnv(nullptr);
+  base::os::SetEnv(nullptr);
 }
 
 TEST_F(IndexBuildTest, FullDiskWhileSpillingIsReportedAndCleanedUp) {
   MakeTable(std::vector<std::string>(2000, "Z"));
-  os::FaultEnv faults(os::PosixEnv());
-  os::SetEnv(&faults);
+  base::os::FaultEnv faults(base::os::PosixEnv());
+  base::os::SetEnv(&faults);
   SetIndexSortBudget(20000);
   faults.FailWriteAfter(4);  // index create, header, temporary file create, first page write
   Index_On("f.ind", NameKey());
-  EXPECT_EQ(DbErrorCode, os::kDiskWrite);
+  EXPECT_EQ(DbErrorCode, base::os::kDiskWrite);
   EXPECT_EQ(TakeDbErrorText(), "Schreibfehler - Speichermedium voll.  [Index_On/MakeIndex]");
   EXPECT_EQ(IndexFileName(1), "");
-  os::SetEnv(nullptr);
+  base::os::SetEnv(nullptr);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("843~~567.$$$")));
 }
 
@@ -252,7 +252,7 @@ TEST_F(IndexBuildTest, SortInMemoryAndSpilledAgreeForEveryKeyWidth) {
   }
   MakeTable(names);
   CountingEnv env;
-  os::SetEnv(&env);
+  base::os::SetEnv(&env);
   for (int width : {1, 4, 8, 9, 16, 23, 41, 100}) {
     KeyFunction key = [this, width] {
       std::string k(static_cast<size_t>(width), 'k');
@@ -276,7 +276,7 @@ TEST_F(IndexBuildTest, SortInMemoryAndSpilledAgreeForEveryKeyWidth) {
       EXPECT_EQ(inMemory.size(), (names.size() + 1) * size_t(width + 21));
     }
   }
-  os::SetEnv(nullptr);
+  base::os::SetEnv(nullptr);
 }
 
 }  // namespace

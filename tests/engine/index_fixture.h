@@ -13,9 +13,9 @@
 #include "engine/dbf_table.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace index_test {
 
@@ -112,18 +112,18 @@ inline TreeCheck CheckTree(const std::string& path) {
 }
 
 // Counts reads and writes per file name suffix and remembers every opened path.
-class CountingEnv : public engine::os::Env {
+class CountingEnv : public base::os::Env {
  public:
-  CountingEnv() : base_(engine::os::PosixEnv()) {}
+  CountingEnv() : base_(base::os::PosixEnv()) {}
   struct Counts {
     int reads = 0, writes = 0;
   };
   std::map<std::string, Counts> bySuffix;  // "ind", "dbf", "$$$"
   std::vector<std::string> opened;
 
-  int Open(const std::string& path, engine::os::OpenMode mode, std::unique_ptr<engine::os::File>* out) override {
+  int Open(const std::string& path, base::os::OpenMode mode, std::unique_ptr<base::os::File>* out) override {
     opened.push_back(path);
-    std::unique_ptr<engine::os::File> inner;
+    std::unique_ptr<base::os::File> inner;
     int rc = base_->Open(path, mode, &inner);
     if (rc == 0) *out = std::make_unique<CountedFile>(std::move(inner), &bySuffix[Suffix(path)]);
     return rc;
@@ -135,15 +135,15 @@ class CountingEnv : public engine::os::Env {
   int ListDir(const std::string& d, std::vector<std::string>* n) override { return base_->ListDir(d, n); }
 
   static std::string Suffix(const std::string& path) {
-    std::string e = engine::os::Extension(path);
+    std::string e = base::os::Extension(path);
     for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return e;
   }
 
  private:
-  class CountedFile : public engine::os::File {
+  class CountedFile : public base::os::File {
    public:
-    CountedFile(std::unique_ptr<engine::os::File> f, Counts* c) : f_(std::move(f)), c_(c) {}
+    CountedFile(std::unique_ptr<base::os::File> f, Counts* c) : f_(std::move(f)), c_(c) {}
     int ReadAt(uint64_t o, void* b, size_t n, size_t* got) override {
       ++c_->reads;
       return f_->ReadAt(o, b, n, got);
@@ -159,10 +159,10 @@ class CountingEnv : public engine::os::Env {
     const std::string& Path() const override { return f_->Path(); }
 
    private:
-    std::unique_ptr<engine::os::File> f_;
+    std::unique_ptr<base::os::File> f_;
     Counts* c_;
   };
-  engine::os::Env* base_;
+  base::os::Env* base_;
 };
 
 // A table with one character field NAME of width 10, open in work area 1 with a caller image.

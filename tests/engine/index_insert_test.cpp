@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <random>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "index_fixture.h"
 
 using namespace engine;
@@ -87,7 +87,7 @@ class IndexInsertTest : public IndexFixture {
         SetName(rng() % 8 == 0 ? Name() : randomName());
         Replace();
       }
-      EXPECT_EQ(DbErrorCode, 0) << Cp850ToUtf8(DbErrorText) << " at " << op;
+      EXPECT_EQ(DbErrorCode, 0) << base::Cp850ToUtf8(DbErrorText) << " at " << op;
       if (DbErrorCode != 0) break;
     }
     Use("", nullptr, 0);
@@ -135,7 +135,7 @@ TEST_F(IndexInsertTest, AppendBehindAChainReadsFewNodes) {
     Index_On(index, RecordKey());
     for (int i = 0; i < 600; ++i) AppendName("x");
     CountingEnv env;
-    os::SetEnv(&env);
+    base::os::SetEnv(&env);
     // files already open keep their handles: count through a reopened index
     Set_Index_To(1, index, RecordKey());
     ASSERT_EQ(DbErrorCode, 0) << DbErrorText;
@@ -143,7 +143,7 @@ TEST_F(IndexInsertTest, AppendBehindAChainReadsFewNodes) {
     int before = env.bySuffix["ind"].reads;
     AppendName("x");
     int reads = env.bySuffix["ind"].reads - before;
-    os::SetEnv(nullptr);
+    base::os::SetEnv(nullptr);
     if (shortcuts)
       EXPECT_LE(reads, 2);
     else
@@ -160,17 +160,17 @@ TEST_F(IndexInsertTest, FailedWriteAtCloseLeavesTheIndexMarkedStale) {
   MakeTable({"B", "A"});
   Index_On("t.ind", NameKey());
   CloseIndexes();
-  os::FaultEnv faults(os::PosixEnv());
-  os::SetEnv(&faults);
+  base::os::FaultEnv faults(base::os::PosixEnv());
+  base::os::SetEnv(&faults);
   Set_Index_To(1, "t.ind", NameKey());  // the index file goes through the faulty Env
   ASSERT_EQ(DbErrorCode, 0) << DbErrorText;
   for (const char* n : {"C", "D", "E"}) AppendName(n);
   EXPECT_EQ(faults.writeCalls(), 0) << "appended keys wait for the close";
   faults.FailWriteAfter(1);
   CloseIndexes();
-  EXPECT_EQ(DbErrorCode, os::kDiskWrite);
-  EXPECT_EQ(Cp850ToUtf8(TakeDbErrorText()), "Fehler beim Schreiben der Indexdatei: " + dir_.file("t.ind"));
-  os::SetEnv(nullptr);
+  EXPECT_EQ(DbErrorCode, base::os::kDiskWrite);
+  EXPECT_EQ(base::Cp850ToUtf8(TakeDbErrorText()), "Fehler beim Schreiben der Indexdatei: " + dir_.file("t.ind"));
+  base::os::SetEnv(nullptr);
 
   Set_Index_To(1, "t.ind", NameKey());
   EXPECT_EQ(DbErrorCode, 222);
@@ -203,8 +203,8 @@ TEST_F(IndexInsertTest, AReplaceWhoseIndexCannotFollowKeepsTheRecordAndLeavesThe
     MakeTable({"Berg", "Adler"});
     Index_On("t.ind", NameKey());
     Use("", nullptr, 0);
-    os::FaultEnv faults(os::PosixEnv());
-    os::SetEnv(&faults);
+    base::os::FaultEnv faults(base::os::PosixEnv());
+    base::os::SetEnv(&faults);
     UseTable("t.dbf");
     Set_Index_To(1, "t.ind", NameKey());
     ASSERT_EQ(DbErrorCode, 0) << DbErrorText;
@@ -212,7 +212,7 @@ TEST_F(IndexInsertTest, AReplaceWhoseIndexCannotFollowKeepsTheRecordAndLeavesThe
     SetName("Aal");
     faults.FailWriteAfter(c.failingWrite, false);  // that write alone
     Replace();
-    EXPECT_EQ(DbErrorCode, os::kDiskWrite);
+    EXPECT_EQ(DbErrorCode, base::os::kDiskWrite);
     EXPECT_EQ(LastWriteOutcome(), c.outcome);
     const bool stale = c.outcome == WriteOutcome::kIndexStale;
     EXPECT_EQ(StaleIndexFiles(), stale ? std::vector<std::string>{dir_.file("t.ind")} : std::vector<std::string>{});
@@ -221,7 +221,7 @@ TEST_F(IndexInsertTest, AReplaceWhoseIndexCannotFollowKeepsTheRecordAndLeavesThe
     CommitArea();
     EXPECT_EQ(DbErrorCode, 0) << DbErrorText;
     Use("", nullptr, 0);
-    os::SetEnv(nullptr);
+    base::os::SetEnv(nullptr);
     EXPECT_EQ(Le32(ReadFileBytes(dir_.file("t.ind")), 13), stale ? -1 : 2);
 
     UseTable("t.dbf");

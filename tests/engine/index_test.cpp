@@ -3,7 +3,7 @@
 #include <map>
 #include <random>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "index_fixture.h"
 
 using namespace engine;
@@ -14,7 +14,7 @@ namespace {
 // The last message, taken; the code is cleared with it.
 std::string Text() {
   DbErrorCode = 0;
-  return Cp850ToUtf8(TakeDbErrorText());
+  return base::Cp850ToUtf8(TakeDbErrorText());
 }
 
 TEST(SoundexTest, Codes) {
@@ -29,7 +29,7 @@ TEST(SoundexTest, Codes) {
       {"Bb-b", "B000"},    // non-letters do not reset
       {"Washington", "W252"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Soundex(Utf8ToCp1252(c.text)), c.code) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(Soundex(base::Utf8ToCp1252(c.text)), c.code) << c.text;
 }
 
 class IndexTest : public IndexFixture {
@@ -115,22 +115,22 @@ TEST_F(IndexTest, KeysAppendedToAnEmptyIndexKeepTheirOrder) {
 }
 
 TEST_F(IndexTest, FindWithExactSeekOffAndOn) {
-  MakeTable({Utf8ToCp1252("Meier"), Utf8ToCp1252("Müller"), Utf8ToCp1252("Mü"), "Zander"});
+  MakeTable({base::Utf8ToCp1252("Meier"), base::Utf8ToCp1252("Müller"), base::Utf8ToCp1252("Mü"), "Zander"});
   Index_On("t.ind", NameKey());
   ASSERT_EQ(DbErrorCode, 0);
-  FIND(Utf8ToCp1252("Mül"));
+  FIND(base::Utf8ToCp1252("Mül"));
   EXPECT_TRUE(Found());
   EXPECT_EQ(RecNo(), 2);
-  FIND(Utf8ToCp1252("Mü"));
+  FIND(base::Utf8ToCp1252("Mü"));
   EXPECT_TRUE(Found());
   EXPECT_EQ(RecNo(), 3) << "the first key that begins with the text";
 
   SetExactSeek(true);
-  FIND(Utf8ToCp1252("Mül"));
+  FIND(base::Utf8ToCp1252("Mül"));
   EXPECT_FALSE(Found());
   EXPECT_TRUE(dEOF());
   EXPECT_EQ(RecNo(), 5);
-  FIND(Utf8ToCp1252("Mü"));
+  FIND(base::Utf8ToCp1252("Mü"));
   EXPECT_TRUE(Found()) << "blank-padded, the whole key matches";
   EXPECT_EQ(RecNo(), 3);
   SKIP(1);
@@ -239,7 +239,7 @@ TEST_F(IndexTest, CountMismatchCannotBeOpened) {
 TEST_F(IndexTest, UnchangedKeyTouchesNoNode) {
   MakeTable({"Adler", "Berg"});
   CountingEnv env;
-  os::SetEnv(&env);
+  base::os::SetEnv(&env);
   Index_On("t.ind", NameKey());
   GO(2);
   img_.deleted = 0;
@@ -253,7 +253,7 @@ TEST_F(IndexTest, UnchangedKeyTouchesNoNode) {
   EXPECT_GT(env.bySuffix["ind"].writes, writes);
   EXPECT_EQ(Walk(), (std::vector<std::string>{"Aal", "Adler"}));
   CloseIndexes();
-  os::SetEnv(nullptr);
+  base::os::SetEnv(nullptr);
   EXPECT_EQ(CheckTree(dir_.file("t.ind")).problem, "");
 }
 
@@ -433,7 +433,7 @@ TEST_F(IndexTest, WithoutPrimaryIndexFindReports221) {
 TEST_F(IndexTest, PrimaryIndexServesItsFirstNodesFromTheCache) {
   MakeTable({"A", "B", "C", "D", "E"});
   CountingEnv env;
-  os::SetEnv(&env);
+  base::os::SetEnv(&env);
   for (const char* options : {"", " NOCACHE"}) {
     Index_On(std::string("t.ind") + options, NameKey());
     FIND("E");
@@ -456,22 +456,22 @@ TEST_F(IndexTest, PrimaryIndexServesItsFirstNodesFromTheCache) {
   int reads = env.bySuffix["ind"].reads;
   FIND("E");
   EXPECT_EQ(env.bySuffix["ind"].reads, reads);
-  os::SetEnv(nullptr);
+  base::os::SetEnv(nullptr);
 }
 
 TEST_F(IndexTest, FlushFileReportsAFailedCommit) {
-  os::FaultEnv faults(os::PosixEnv());
-  os::SetEnv(&faults);
-  std::unique_ptr<os::File> f;
-  ASSERT_EQ(faults.Open(dir_.file("x.ind"), os::OpenMode::kCreate, &f), 0);
+  base::os::FaultEnv faults(base::os::PosixEnv());
+  base::os::SetEnv(&faults);
+  std::unique_ptr<base::os::File> f;
+  ASSERT_EQ(faults.Open(dir_.file("x.ind"), base::os::OpenMode::kCreate, &f), 0);
   Index4::FlushFile(*f);
   EXPECT_EQ(DbErrorCode, 0);
   faults.FailWriteAfter(1);
   Index4::FlushFile(*f);
-  EXPECT_EQ(DbErrorCode, os::kDiskWrite);
+  EXPECT_EQ(DbErrorCode, base::os::kDiskWrite);
   EXPECT_EQ(Text(), "Ausschreibung(flush) unmöglich für die Datei  [Index4.FlushFile]");
   f->Close();
-  os::SetEnv(nullptr);
+  base::os::SetEnv(nullptr);
 }
 
 TEST_F(IndexTest, HeaderReachesTheDiskWhenClosed) {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "work_area_fixture.h"
 
 using namespace engine;
 
 namespace {
-std::string Msg() { return Cp850ToUtf8(DbErrorText); }
+std::string Msg() { return base::Cp850ToUtf8(DbErrorText); }
 }  // namespace
 
 class LocksTest : public WorkAreaTest {};
@@ -92,13 +92,13 @@ TEST_F(LocksTest, PeekAndPokeWorkOnTheFileOnly) {
 
 TEST_F(LocksTest, PokeReportsAFailedWrite) {
   Names("t.dbf", {"Anton"});
-  os::FaultEnv fault(os::PosixEnv());
-  os::SetEnv(&fault);
+  base::os::FaultEnv fault(base::os::PosixEnv());
+  base::os::SetEnv(&fault);
   Use("t", nullptr, 0);  // reopened through the failing file system
   fault.FailWriteAfter(1);
   Poke("Xy", 1, 1);
   EXPECT_EQ(DbErrorCode, 101);
   EXPECT_EQ(Msg(), "[Poke(Xy,1,1)]");
   Use("", nullptr, 0);
-  os::SetEnv(nullptr);
+  base::os::SetEnv(nullptr);
 }

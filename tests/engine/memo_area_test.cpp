@@ -2,14 +2,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/memo_file.h"
 #include "work_area_fixture.h"
 
 using namespace engine;
 
 namespace {
-std::string Msg() { return Cp850ToUtf8(DbErrorText); }
+std::string Msg() { return base::Cp850ToUtf8(DbErrorText); }
 
 std::string Memo(int32_t block) {
   std::string buf(4096, '\0');
@@ -125,13 +125,13 @@ TEST_F(MemoAreaTest, OperationsWithoutMemoFile) {
 TEST_F(MemoAreaTest, MemoFileIsOpenedWithTheTableAndClosedWithIt) {
   Table({{"eins", ""}});
   ASSERT_NE(CurrentWorkArea()->memo, nullptr);
-  EXPECT_TRUE(os::SameFileName(CurrentWorkArea()->memo->name, dir_.file("m.dbt")));
+  EXPECT_TRUE(base::os::SameFileName(CurrentWorkArea()->memo->name, dir_.file("m.dbt")));
   // Another process sees the memo file held while the area is open, and free once it closed.
   auto openElsewhere = [&] {
     pid_t pid = fork();
     if (pid == 0) {
-      std::unique_ptr<os::File> f;
-      _exit(os::CurrentEnv()->Open(dir_.file("m.dbt"), os::OpenMode::kReadWrite, &f));
+      std::unique_ptr<base::os::File> f;
+      _exit(base::os::CurrentEnv()->Open(dir_.file("m.dbt"), base::os::OpenMode::kReadWrite, &f));
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -141,7 +141,7 @@ TEST_F(MemoAreaTest, MemoFileIsOpenedWithTheTableAndClosedWithIt) {
   Use("", nullptr, 0);
   EXPECT_EQ(openElsewhere(), 0);
 
-  ASSERT_EQ(os::CurrentEnv()->Delete(dir_.file("m.dbt")), 0);
+  ASSERT_EQ(base::os::CurrentEnv()->Delete(dir_.file("m.dbt")), 0);
   Use("m", nullptr, 0);
   EXPECT_EQ(DbErrorCode, 2);  // a memo table without its memo file does not open
   EXPECT_EQ(CurrentWorkArea(), nullptr);

@@ -4,17 +4,17 @@
 
 #include <random>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
-#include "engine/os.h"
-#include "temp_dir.h"
+#include "base/os.h"
+#include "engine_test.h"
 
 using namespace engine;
 using namespace std::string_literals;
 
 namespace {
 
-std::string Utf8Error() { return Cp850ToUtf8(DbErrorText); }
+std::string Utf8Error() { return base::Cp850ToUtf8(DbErrorText); }
 
 uint32_t LE32At(const std::string& bytes, size_t at) {
   uint32_t v = 0;
@@ -235,8 +235,8 @@ TEST_F(MemoFileTest, ForeignTextsEndAtTheirMark) {
 }
 
 TEST_F(MemoFileTest, ErrorsNameTheMemoFile) {
-  os::FaultEnv fault(os::PosixEnv());
-  os::SetEnv(&fault);
+  base::os::FaultEnv fault(base::os::PosixEnv());
+  base::os::SetEnv(&fault);
   const std::string before = File();
   fault.FakeFreeSpace(3);
   EXPECT_EQ(WriteMemoTo(*memo_, "abc", 80), 0);
@@ -248,12 +248,12 @@ TEST_F(MemoFileTest, ErrorsNameTheMemoFile) {
   DbErrorCode = 0;
   auto missing = OpenMemo("fehlt.DBT");
   EXPECT_FALSE(missing);
-  EXPECT_EQ(DbErrorCode, os::kFileNotFound);
+  EXPECT_EQ(DbErrorCode, base::os::kFileNotFound);
   EXPECT_EQ(Utf8Error(), "fehlt.DBT [USE or PACK]");
 
   fault.FailWriteAfter(1, false);
   CreateMemoFile("neu.DBT");
-  EXPECT_EQ(DbErrorCode, os::kDiskWrite);
+  EXPECT_EQ(DbErrorCode, base::os::kDiskWrite);
   EXPECT_EQ(Utf8Error(), "neu.DBT [CreateMemoFile]");
 }
 

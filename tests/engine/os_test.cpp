@@ -1,4 +1,4 @@
-#include "engine/os.h"
+#include "base/os.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "temp_dir.h"
+#include "engine_test.h"
 
-using namespace engine::os;
+using namespace base::os;
 
 class OsTest : public EngineTest {};
 

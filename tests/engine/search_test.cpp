@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "work_area_fixture.h"
 
 using namespace engine;

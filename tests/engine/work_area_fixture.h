@@ -10,7 +10,7 @@
 #include "engine/dbf_table.h"
 #include "engine/errors.h"
 #include "engine/work_area.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 class WorkAreaTest : public EngineTest {
  protected:

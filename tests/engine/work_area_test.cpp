@@ -8,16 +8,16 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "work_area_fixture.h"
 
 using namespace engine;
 
 namespace {
-std::string Msg() { return Cp850ToUtf8(DbErrorText); }
+std::string Msg() { return base::Cp850ToUtf8(DbErrorText); }
 }  // namespace
 
 // ---- opening ----
@@ -321,9 +321,9 @@ TEST_F(WorkAreaTest, ScatterAndGatherOfEveryType) {
   GO(1);
   SetC(2, "01.02.03");
   *FieldAddress(3) = 0;
-  SetC(1, Utf8ToCp1252("Müller"));
+  SetC(1, base::Utf8ToCp1252("Müller"));
   Replace();
-  EXPECT_EQ(Peek(1, 1), Utf8ToCp1252("Müller"));
+  EXPECT_EQ(Peek(1, 1), base::Utf8ToCp1252("Müller"));
   EXPECT_EQ(Peek(2, 1), "19030201");
   EXPECT_EQ(Peek(3, 1), "F");
   EXPECT_EQ(Peek(4, 1), "  12");
@@ -640,7 +640,7 @@ TEST_F(WorkAreaTest, QuotedNamesHoldBlanksAndKeywords) {
   std::filesystem::create_directory("Meine \"Daten\" ALIAS X");
   const std::string path = std::filesystem::current_path().string() + "/Meine \"Daten\" ALIAS X/die  Liste.dbf";
   Create(path, {F("NAME", 'C', 10)});
-  Use(engine::os::QuotedFileName(path), nullptr, 0);
+  Use(base::os::QuotedFileName(path), nullptr, 0);
   ASSERT_EQ(DbErrorCode, 0) << Msg();
   for (const char* n : {"b", "a", "c"}) {
     ClearRecord();
@@ -649,21 +649,21 @@ TEST_F(WorkAreaTest, QuotedNamesHoldBlanksAndKeywords) {
   }
   EXPECT_EQ(TableName(), path);
   Use("", nullptr, 0);
-  Use(engine::os::QuotedFileName(path) + " alias liste exclusive", nullptr, 0);
+  Use(base::os::QuotedFileName(path) + " alias liste exclusive", nullptr, 0);
   ASSERT_EQ(DbErrorCode, 0) << Msg();
   EXPECT_EQ(Alias(), "LISTE");
   EXPECT_EQ(RecCount(), 3);
-  Index_On(engine::os::QuotedFileName(path + " DESCENDING.ndx") + " DESCENDING", [] { return GetC(1); });
+  Index_On(base::os::QuotedFileName(path + " DESCENDING.ndx") + " DESCENDING", [] { return GetC(1); });
   ASSERT_EQ(DbErrorCode, 0) << Msg();
   EXPECT_TRUE(std::filesystem::exists(path + " DESCENDING.ndx"));
   GoTop();
   EXPECT_EQ(GetC(1), "c");  // the option after the name took effect
-  CopyTo(engine::os::QuotedFileName(path + " Kopie.dbf"));
+  CopyTo(base::os::QuotedFileName(path + " Kopie.dbf"));
   ASSERT_EQ(DbErrorCode, 0) << Msg();
   EXPECT_TRUE(std::filesystem::exists(path + " Kopie.dbf"));
   // A copy onto the open table under another name (a symlinked folder) would truncate it.
   std::filesystem::create_directory_symlink(std::filesystem::path(path).parent_path(), "verknuepft");
-  CopyTo(engine::os::QuotedFileName(std::filesystem::current_path().string() + "/verknuepft/die  Liste.dbf"));
+  CopyTo(base::os::QuotedFileName(std::filesystem::current_path().string() + "/verknuepft/die  Liste.dbf"));
   EXPECT_EQ(DbErrorCode, 214);
   DbErrorCode = 0;
   EXPECT_EQ(RecCount(), 3);

@@ -15,10 +15,10 @@
 #include "cardfile/core/index_check.h"
 #include "cardfile/core/sample_data.h"
 #include "cardfile/core/schema.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/state.h"
 #include "engine/work_area.h"
 #include "exchange/core/export_format.h"
@@ -552,7 +552,7 @@ TEST_F(ExchangeTest, KilledImportLeavesTheCardFileAsItWas) {
   EXPECT_EQ(readable(), 20u);                            // ... but not readable
   EXPECT_TRUE(std::filesystem::exists(engine::AppendRunRecordName(path)));
   engine::Select(1);
-  engine::Use(engine::os::QuotedFileName(path), nullptr, 0);
+  engine::Use(base::os::QuotedFileName(path), nullptr, 0);
   EXPECT_EQ(engine::DbErrorCode, 0);
   EXPECT_EQ(engine::RecCount(), 20);
   engine::Use("", nullptr, 0);
@@ -571,7 +571,7 @@ TEST_F(ExchangeTest, KilledImportLeavesTheCardFileAsItWas) {
 TEST_F(ExchangeTest, EachSourceDataTakesItsCards) {
   const std::string path = dir.file("k.dbf");
   ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 300, 11, {}));
-  engine::Use(engine::os::QuotedFileName(path), &cardfile::CardImage, sizeof cardfile::CardImage);
+  engine::Use(base::os::QuotedFileName(path), &cardfile::CardImage, sizeof cardfile::CardImage);
   auto& card = cardfile::CardImage;
   for (int32_t n : {4, 9, 150}) {
     engine::GO(n);
@@ -618,7 +618,7 @@ TEST_F(ExchangeTest, EachSourceDataTakesItsCards) {
 TEST_F(ExchangeTest, AMemoThatCannotBeReadEndsTheListExport) {
   const std::string path = dir.file("k.dbf");
   ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 20, 3, {}));
-  engine::Use(engine::os::QuotedFileName(path), &cardfile::CardImage, sizeof cardfile::CardImage);
+  engine::Use(base::os::QuotedFileName(path), &cardfile::CardImage, sizeof cardfile::CardImage);
   engine::GO(7);
   cardfile::CardImage.Memo = 900000;  // far beyond the end of the memo file
   engine::Replace();
@@ -645,7 +645,7 @@ TEST_F(ExchangeTest, AMemoThatCannotBeReadEndsTheListExport) {
 TEST_F(ExchangeTest, StoppedExportSaysItWasCancelled) {
   const std::string path = dir.file("k.dbf");
   ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 2500, 7, {}));
-  engine::Use(engine::os::QuotedFileName(path), &cardfile::CardImage, sizeof cardfile::CardImage);
+  engine::Use(base::os::QuotedFileName(path), &cardfile::CardImage, sizeof cardfile::CardImage);
   ExportFormat f;
   f.formatWord = kCsvFormatWord;
   f.yesNoAllowed = true;
@@ -669,7 +669,7 @@ TEST_F(ExchangeTest, StoppedExportSaysItWasCancelled) {
 TEST_F(ExchangeTest, CalendarExportMatchesTheBirthdayCommand) {
   const std::string path = dir.file("k.dbf");
   ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 60, 3, {}));
-  engine::Use(engine::os::QuotedFileName(path), &cardfile::CardImage, sizeof cardfile::CardImage);
+  engine::Use(base::os::QuotedFileName(path), &cardfile::CardImage, sizeof cardfile::CardImage);
   ExportFormat f;
   f.formatWord = kIcsFormatWord;
   f.target = dir.file("k.ics");

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "platform/prompt_service.h"
 #include "shell/widgets/main_window.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 class FrameFixture : public EngineTest {
  protected:
@@ -17,8 +17,8 @@ class FrameFixture : public EngineTest {
     setenv("KORVEN_WINDIR", dir_.path().c_str(), 1);
     platform::SetPromptService(&prompts_);
     main_ = std::make_unique<shell::MainWindow>(dir_.path());
-    cardfile::ui::InstallCardFileWindows(*main_);
-    installMore(*main_);
+    cardfile::ui::WireCardFileWindows(*main_);
+    wireMore(*main_);
     main_->resize(1000, 700);
     main_->show();
   }
@@ -29,7 +29,7 @@ class FrameFixture : public EngineTest {
     EngineTest::TearDown();
   }
   // What a test adds to the frame beside the card-file windows (the telephone, …).
-  virtual void installMore(shell::MainWindow&) {}
+  virtual void wireMore(shell::MainWindow&) {}
 
   platform::ScriptedPromptService prompts_;
   std::unique_ptr<shell::MainWindow> main_;

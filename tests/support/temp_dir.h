@@ -9,8 +9,6 @@
 #include <iterator>
 #include <string>
 
-#include "engine/state.h"
-
 class TempDir {
  public:
   TempDir() {
@@ -41,12 +39,3 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-
-// Every engine test starts from the start state and a temporary directory.
-#include <gtest/gtest.h>
-class EngineTest : public ::testing::Test {
- protected:
-  void SetUp() override { engine::ResetEngine(); }
-  void TearDown() override { engine::ResetEngine(); }
-  TempDir dir_;
-};

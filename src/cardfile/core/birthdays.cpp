@@ -7,7 +7,7 @@
 
 #include "cardfile/core/live_cards.h"
 #include "cardfile/core/schema.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/work_area.h"
 #include "platform/profile.h"
@@ -153,7 +153,7 @@ std::string BirthdaysIcs(const std::vector<BirthdayCard>& cards, std::string_vie
     // Born on 29 February: the last day of February, so common years show it on the 28th.
     if (c.born.month == 2 && c.born.day == 29) AppendLine(out, "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1");
     else AppendLine(out, "RRULE:FREQ=YEARLY");
-    AppendLine(out, "SUMMARY:" + EscapeText(engine::Cp1252ToUtf8(c.name)));
+    AppendLine(out, "SUMMARY:" + EscapeText(base::Cp1252ToUtf8(c.name)));
     AppendLine(out, "TRANSP:TRANSPARENT");
     AppendLine(out, "END:VEVENT");
   }

@@ -2,7 +2,7 @@
 #include "cardfile/core/schema.h"
 #include "engine/errors.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace cardfile {
 
@@ -14,13 +14,13 @@ namespace {
 bool CreateTableWithMemo(const std::string& path, const std::string& memoPath,
                          std::vector<engine::FieldDesc> fields) {
   engine::EngineRun run;
-  const bool memoExisted = engine::os::CurrentEnv()->Exists(memoPath);
+  const bool memoExisted = base::os::CurrentEnv()->Exists(memoPath);
   engine::CreateMemoFile(memoPath);
   if (run.failed()) return false;
   engine::DbfTable table;
   engine::CreateDbf(table, path, static_cast<int>(fields.size()), fields);
   // A refused table leaves no memo file of its own behind.
-  if (run.failed() && !memoExisted) engine::os::CurrentEnv()->Delete(memoPath);
+  if (run.failed() && !memoExisted) base::os::CurrentEnv()->Delete(memoPath);
   return !run.failed();
 }
 
@@ -35,7 +35,7 @@ bool CreateFolderTable(const std::string& path) {
 }
 
 bool IsCardFile(const std::string& path) {
-  if (!engine::os::CurrentEnv()->Exists(path)) return false;
+  if (!base::os::CurrentEnv()->Exists(path)) return false;
   // A negative answer is not an engine error: the caller shows its own message, so the
   // error state is left as it was.
   engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);

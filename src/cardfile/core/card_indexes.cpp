@@ -4,7 +4,7 @@
 #include "cardfile/core/schema.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 
 namespace cardfile {
@@ -18,11 +18,11 @@ bool BuildInFreeArea(const std::string& table, void* image, uint16_t size, const
   engine::Select(0);
   if (run.failed()) return false;
   const int area = engine::CurrentArea();
-  engine::Use(engine::os::QuotedFileName(table), image, size);
+  engine::Use(base::os::QuotedFileName(table), image, size);
   if (!run.failed()) {
     // One pass over the table for all of them.
     std::vector<engine::IndexToBuild> indexes;
-    for (size_t i = 0; i < files.size(); ++i) indexes.push_back({engine::os::QuotedFileName(files[i]), keys[i]});
+    for (size_t i = 0; i < files.size(); ++i) indexes.push_back({base::os::QuotedFileName(files[i]), keys[i]});
     engine::MakeIndexes(indexes);
   }
   run.CleanUp([&] {
@@ -44,7 +44,7 @@ bool BuildCardFileIndexes(const std::string& cardTablePath, const std::vector<in
   }
   if (!files.empty() && !BuildInFreeArea(cardTablePath, &CardImage, sizeof CardImage, files, keys)) return false;
   const std::string folder = CompanionPath(cardTablePath, kFolderTableSuffix);
-  if (!withFolder || !engine::os::CurrentEnv()->Exists(folder)) return true;
+  if (!withFolder || !base::os::CurrentEnv()->Exists(folder)) return true;
   return BuildInFreeArea(folder, &FolderImage, sizeof FolderImage,
                          {FolderIndexPath(cardTablePath, 1), FolderIndexPath(cardTablePath, 2)},
                          {FolderKeyRoutine(1), FolderKeyRoutine(2)});
@@ -53,7 +53,7 @@ bool BuildCardFileIndexes(const std::string& cardTablePath, const std::vector<in
 std::vector<int> ExistingCardIndexSlots(const std::string& cardTablePath) {
   std::vector<int> slots;
   for (int slot = 1; slot <= kCardSlots; ++slot)
-    if (engine::os::CurrentEnv()->Exists(CardIndexPath(cardTablePath, slot))) slots.push_back(slot);
+    if (base::os::CurrentEnv()->Exists(CardIndexPath(cardTablePath, slot))) slots.push_back(slot);
   return slots;
 }
 

@@ -5,7 +5,7 @@
 
 #include "cardfile/core/keys.h"
 #include "cardfile/core/schema.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
@@ -177,7 +177,7 @@ std::string CardFileController::RowNote(int32_t record) const {
 
 void CardFileController::IndexSearch(const std::string& utf8Text) {
   host_.SetSearchText(utf8Text);
-  std::string key = Fold(engine::Utf8ToCp1252(utf8Text));
+  std::string key = Fold(base::Utf8ToCp1252(utf8Text));
   if (key.size() > kQuickKeyMax) key.resize(kQuickKeyMax);
   quickKey_ = key;
   SetTitle("Indexsuche");
@@ -219,7 +219,7 @@ void CardFileController::LetterSearch(int letter, bool removeLast) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (!key.empty()) key.pop_back();
   }
-  std::string text = engine::Cp1252ToUtf8(key);
+  std::string text = base::Cp1252ToUtf8(key);
   host_.SetSearchText(text);
   IndexSearch(text);
 }
@@ -381,11 +381,11 @@ void CardFileController::PackMemos() {
 
 void CardFileController::Refresh() {
   UpdateSortFields();
-  IndexSearch(engine::Cp1252ToUtf8(quickKey_));
+  IndexSearch(base::Cp1252ToUtf8(quickKey_));
 }
 
 void CardFileController::Activate() {
-  host_.SetSearchText(engine::Cp1252ToUtf8(quickKey_));
+  host_.SetSearchText(base::Cp1252ToUtf8(quickKey_));
   host_.ShowListTitle(listTitle_);
   ShowStatus();
 }

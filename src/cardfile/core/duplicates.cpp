@@ -6,7 +6,7 @@
 
 #include "cardfile/core/keys.h"
 #include "cardfile/core/live_cards.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 
 namespace cardfile {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "cardfile/core/keys.h"
 #include "cardfile/core/schema.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 
 namespace cardfile {
@@ -19,7 +19,7 @@ uint32_t Get32(const uint8_t* p) {
 }
 
 // Keys are Windows-1252 text; messages are UTF-8.
-std::string Shown(const std::string& key) { return "\"" + engine::Cp1252ToUtf8(key) + "\""; }
+std::string Shown(const std::string& key) { return "\"" + base::Cp1252ToUtf8(key) + "\""; }
 
 std::string N(long long v) { return std::to_string(v); }
 
@@ -30,23 +30,23 @@ constexpr uint32_t kUnfinishedMark = 0xFFFFFFFF;
 
 std::string CheckIndexFile(const std::string& indexPath, int keyLength, int32_t recordCount,
                            const std::function<std::string(int32_t record)>& keyOf) {
-  const std::string name = engine::os::BaseName(indexPath);
+  const std::string name = base::os::BaseName(indexPath);
   auto fail = [&](const std::string& what) { return name + ": " + what; };
 
-  std::unique_ptr<engine::os::File> file;
-  int rc = engine::os::CurrentEnv()->Open(indexPath, engine::os::OpenMode::kReadWrite, &file);
-  if (rc != engine::os::kOk) return fail("kann nicht geöffnet werden (" + engine::DbErrorCodeTextUtf8(rc) + ")");
+  std::unique_ptr<base::os::File> file;
+  int rc = base::os::CurrentEnv()->Open(indexPath, base::os::OpenMode::kReadWrite, &file);
+  if (rc != base::os::kOk) return fail("kann nicht geöffnet werden (" + engine::DbErrorCodeTextUtf8(rc) + ")");
   uint64_t size = 0;
   rc = file->Size(&size);
   std::vector<uint8_t> bytes;
-  if (rc == engine::os::kOk) {
+  if (rc == base::os::kOk) {
     bytes.resize(size);
     size_t got = 0;
     rc = file->ReadAt(0, bytes.data(), bytes.size(), &got);
-    if (rc == engine::os::kOk && got != size) rc = engine::os::kDiskRead;
+    if (rc == base::os::kOk && got != size) rc = base::os::kDiskRead;
   }
   file->Close();
-  if (rc != engine::os::kOk) return fail("kann nicht gelesen werden (" + engine::DbErrorCodeTextUtf8(rc) + ")");
+  if (rc != base::os::kOk) return fail("kann nicht gelesen werden (" + engine::DbErrorCodeTextUtf8(rc) + ")");
 
   if (bytes.size() < 21) return fail("kürzer als der Dateikopf");
   if (bytes[0] != 0x31 || bytes[1] != 0x54) return fail("falsche Versionskennung");
@@ -154,7 +154,7 @@ class CheckArea {
   CheckArea(const std::string& path, void* image, uint16_t size) : saved_(engine::CurrentArea()) {
     if (!engine::RunChecked([] { engine::Select(0); })) return;
     area_ = engine::CurrentArea();
-    ok_ = engine::RunChecked([&] { engine::Use(engine::os::QuotedFileName(path), image, size); });
+    ok_ = engine::RunChecked([&] { engine::Use(base::os::QuotedFileName(path), image, size); });
   }
   ~CheckArea() {
     if (area_) {
@@ -172,13 +172,13 @@ class CheckArea {
   bool ok_ = false;
 };
 
-std::string EngineMessage() { return engine::Cp850ToUtf8(engine::TakeDbErrorText()); }
+std::string EngineMessage() { return base::Cp850ToUtf8(engine::TakeDbErrorText()); }
 
 }  // namespace
 
 std::string CheckCardFileIndexes(const std::string& cardTablePath, std::vector<std::string>* checked) {
   engine::QuietRun quiet;
-  auto* env = engine::os::CurrentEnv();
+  auto* env = base::os::CurrentEnv();
   // Every index that fails is named, one line each.
   std::string failures;
   auto note = [&failures](const std::string& err) {

@@ -2,7 +2,7 @@
 
 #include "cardfile/core/schema.h"
 #include "engine/errors.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 
 namespace cardfile {
@@ -11,7 +11,7 @@ bool ForEachLiveCard(const std::string& path,
                      const std::function<void(int32_t recNo, const engine::DbfTable& table)>& visit) {
   engine::EngineRun run;  // the walk's error stays for the caller
   engine::Select(1);
-  engine::Use(engine::os::QuotedFileName(path), &CardImage, sizeof CardImage);
+  engine::Use(base::os::QuotedFileName(path), &CardImage, sizeof CardImage);
   if (run.failed()) return false;
   const bool hideWas = engine::HideDeletedOn();
   engine::SetHideDeleted(true);

@@ -4,7 +4,7 @@
 
 #include "cardfile/core/duplicates.h"
 #include "cardfile/core/keys.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 
 namespace cardfile {
 namespace {
@@ -14,7 +14,7 @@ constexpr int kTownField = 6;
 // What the memo reader takes in one piece; a longer memo could not be read back whole.
 constexpr size_t kMemoMax = 65000;
 
-std::string Cp(const std::string& utf8) { return engine::Utf8ToCp1252(utf8); }
+std::string Cp(const std::string& utf8) { return base::Utf8ToCp1252(utf8); }
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n')) s.pop_back();

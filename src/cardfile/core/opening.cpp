@@ -8,7 +8,7 @@
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 #include "platform/busy.h"
 
@@ -43,12 +43,12 @@ std::optional<std::string> ChooseCardFile(bool save, const std::string& title, c
 // Suffix of a table's copy while Save as writes it (its memo file takes ".~$T").
 const char kSaveAsTempSuffix[] = ".~$S";
 
-bool Exists(const std::string& path) { return engine::os::CurrentEnv()->Exists(path); }
+bool Exists(const std::string& path) { return base::os::CurrentEnv()->Exists(path); }
 
 // File names go to the engine's commands in quotes, so blanks and any other character a file
 // name may hold stay part of the name.
 std::string Named(const std::string& path, const char* keywords = "") {
-  return engine::os::QuotedFileName(path) + keywords;
+  return base::os::QuotedFileName(path) + keywords;
 }
 
 void UseTable(const std::string& path, void* image, uint16_t size, const char* keywords = "") {
@@ -56,8 +56,8 @@ void UseTable(const std::string& path, void* image, uint16_t size, const char* k
 }
 
 void SplitPath(const std::string& full, CardFileHandle& h) {
-  h.directory = engine::os::DirName(full);
-  std::string base = engine::os::BaseName(full);
+  h.directory = base::os::DirName(full);
+  std::string base = base::os::BaseName(full);
   size_t dot = base.rfind('.');
   if (dot == std::string::npos || dot == 0) {
     h.name = base;
@@ -106,13 +106,13 @@ void CardFileSession::BuildIndexesWithNotice(const std::vector<engine::IndexToBu
 bool CardFileSession::Open(const std::string& path, bool newFlag) {
   WaitCursor wait(host_);
   newFlag_ = newFlag;
-  std::string full = engine::os::ResolveCase(engine::os::FullPath(path));
+  std::string full = base::os::ResolveCase(base::os::FullPath(path));
   SplitPath(full, card_);
   tablePath_ = full;
   basePath_ = card_.directory + "/" + card_.name;
   folder_.directory = card_.directory;
   folder_.name = card_.name;
-  folder_.extension = engine::os::SuffixInCaseOf(full, kFolderTableSuffix);
+  folder_.extension = base::os::SuffixInCaseOf(full, kFolderTableSuffix);
 
   // What this opening makes and then cannot use is removed again: no half-made file set.
   std::vector<std::string> missing;
@@ -122,7 +122,7 @@ bool CardFileSession::Open(const std::string& path, bool newFlag) {
   if (!OpenCardTable()) {
     Close();
     for (const std::string& f : missing)
-      if (Exists(f)) engine::os::CurrentEnv()->Delete(f);
+      if (Exists(f)) base::os::CurrentEnv()->Delete(f);
     return false;
   }
   if (!ReadSettings(CompanionPath(full, kSettingsSuffix), host_.ScreenWidth(), settings_)) newFlag_ = true;
@@ -184,7 +184,7 @@ void CardFileSession::OpenFolderTable() {
       if (!quiet.failed()) engine::Set_Index_To(2, Named(orx), FolderKeyRoutine(2));
       return !quiet.failed();
     };
-    if (!attachBoth() && quiet.code() != engine::os::kAccessDenied) {
+    if (!attachBoth() && quiet.code() != base::os::kAccessDenied) {
       // Left unfinished by a crash, or out of step with the table: both are built anew.
       engine::Use("", nullptr, 0);
       UseTable(table, image, size, " exclusive");
@@ -309,7 +309,7 @@ bool CardFileSession::ReopenExclusively() {
     engine::Select(0);
     if (!quiet.failed()) {
       UseTable(card_.Path(), card_.image, card_.imageSize);
-      othersHaveIt = quiet.code() == engine::os::kAccessDenied;
+      othersHaveIt = quiet.code() == base::os::kAccessDenied;
       engine::Use("", nullptr, 0);
     }
   }
@@ -390,11 +390,11 @@ bool CardFileSession::SaveAs(const std::string& target) {
     if (order != 0) engine::RunQuietly([&] { engine::SET_ORDER_TO(order); });
   }
   // Memo files before their tables, the card table last.
-  auto* env = engine::os::CurrentEnv();
+  auto* env = base::os::CurrentEnv();
   for (const Copy& c : copies) {
     for (const auto& [from, to] : {std::pair{engine::MemoFileName(c.temp), engine::MemoFileName(c.table)},
                                    std::pair{c.temp, c.table}}) {
-      if (ok) ok = env->Rename(from, engine::os::ResolveCase(to)) == engine::os::kOk;
+      if (ok) ok = env->Rename(from, base::os::ResolveCase(to)) == base::os::kOk;
       if (env->Exists(from)) env->Delete(from);
     }
   }
@@ -402,7 +402,7 @@ bool CardFileSession::SaveAs(const std::string& target) {
 }
 
 std::string SaveAsTable(const std::string& chosen) {
-  return BasePath(chosen) + engine::os::SuffixInCaseOf(chosen, ".dbf");
+  return BasePath(chosen) + base::os::SuffixInCaseOf(chosen, ".dbf");
 }
 
 bool CardFileSession::WriteSettingsFile() {
@@ -432,8 +432,8 @@ void CardFileOpener::New() {
   if (LimitReached()) return;
   auto chosen = ChooseCardFile(/*save=*/true, "Datei neu", host_.StartDirectory(), "");
   if (!chosen || chosen->empty()) return;
-  std::string path = engine::os::FullPath(*chosen);
-  if (!engine::os::HasExtension(path)) path += ".dbf";
+  std::string path = base::os::FullPath(*chosen);
+  if (!base::os::HasExtension(path)) path += ".dbf";
   if (!Exists(path)) {
     openWindow_(path, true);
     return;
@@ -446,7 +446,7 @@ void CardFileOpener::Open() {
   if (LimitReached()) return;
   auto chosen = ChooseCardFile(/*save=*/false, "Datei öffnen", host_.StartDirectory(), "");
   if (!chosen || chosen->empty()) return;
-  std::string path = engine::os::FullPath(*chosen);
+  std::string path = base::os::FullPath(*chosen);
   if (IsDBaseFile(path, true) && IsCardFileChecked(path) && !IsAlreadyOpen(path)) openWindow_(path, false);
 }
 
@@ -455,9 +455,9 @@ void CardFileOpener::Save(Host& host, CardFileSession& active) { active.Save(); 
 void CardFileOpener::SaveAs(Host& host, CardFileSession& active) {
   auto chosen = ChooseCardFile(/*save=*/true, "Speichern als", host.StartDirectory(), active.Path());
   if (!chosen || chosen->empty()) return;
-  std::string target = engine::os::FullPath(*chosen);
+  std::string target = base::os::FullPath(*chosen);
   std::string targetTable = SaveAsTable(target);
-  if (engine::os::SameFile(targetTable, active.Path())) {
+  if (base::os::SameFile(targetTable, active.Path())) {
     // A copy onto the open table itself would destroy it.
     platform::Prompts().inform(kSaveAsSelfText + active.Path(), kCaption, platform::BoxIcon::kInformation);
     return;
@@ -473,7 +473,7 @@ bool CardFileOpener::IsDBaseFile(const std::string& path, bool report) {
   if (ok) {
     engine::QuietRun quiet;
     engine::DbfTable table;
-    table.fileName = engine::os::ResolveCase(path);
+    table.fileName = base::os::ResolveCase(path);
     engine::OpenDbf(table);
     ok = engine::DbErrorCode != 210;
     if (table.state != engine::DbfState::Closed) engine::CloseDbf(table);
@@ -487,28 +487,28 @@ bool CardFileOpener::IsCardFileChecked(const std::string& path) {
     platform::Prompts().inform(kFileMissingText + path, kCaption, platform::BoxIcon::kInformation);
     return false;
   }
-  const std::string real = engine::os::ResolveCase(path);
+  const std::string real = base::os::ResolveCase(path);
   if (IsCardFile(real)) return true;
   // A card file we may not write, or one another program holds, cannot be read either; say
   // so instead of calling it a foreign file.
   std::string text = Text(2018);
-  std::unique_ptr<engine::os::File> file;
-  int rc = engine::os::CurrentEnv()->Open(real, engine::os::OpenMode::kReadWrite, &file);
+  std::unique_ptr<base::os::File> file;
+  int rc = base::os::CurrentEnv()->Open(real, base::os::OpenMode::kReadWrite, &file);
   if (file) file->Close();
-  if (rc == engine::os::kAccessDenied || rc == engine::os::kWriteProtected)
-    text = engine::os::MayWrite(real) ? kFileHeldText : kFileReadOnlyText;
+  if (rc == base::os::kAccessDenied || rc == base::os::kWriteProtected)
+    text = base::os::MayWrite(real) ? kFileHeldText : kFileReadOnlyText;
   platform::Prompts().inform(text, kCaption, platform::BoxIcon::kInformation);
   return false;
 }
 
 bool CardFileOpener::IsAlreadyOpen(const std::string& path) {
-  std::string full = engine::os::ResolveCase(engine::os::FullPath(path));
+  std::string full = base::os::ResolveCase(base::os::FullPath(path));
   for (int n = 1; n <= engine::kCallerWorkAreas; ++n) {
     engine::WorkArea* wa = engine::GetWorkArea(n);
     if (wa == nullptr || wa->table.fileName.empty()) continue;
     // The files themselves are compared: a symlinked folder or a link reaches one file by
     // two names, and two windows on one table put its indexes out of order.
-    if (engine::os::SameFile(wa->table.fileName, full)) {
+    if (base::os::SameFile(wa->table.fileName, full)) {
       platform::Prompts().inform(Text(2019), kCaption, platform::BoxIcon::kInformation);
       return true;
     }

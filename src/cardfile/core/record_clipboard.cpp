@@ -9,14 +9,14 @@
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 
 namespace cardfile {
 namespace {
 
 void DeleteIfThere(const std::string& path) {
-  engine::os::Env* env = engine::os::CurrentEnv();
+  base::os::Env* env = base::os::CurrentEnv();
   if (env->Exists(path)) env->Delete(path);
 }
 
@@ -37,7 +37,7 @@ int OpenInFreeArea(const std::string& path, void* image, uint16_t size) {
   if (run.failed()) return 0;
   int area = engine::CurrentArea();
   // Quoted: the start directory may hold blanks.
-  engine::Use(engine::os::QuotedFileName(path) + " EXCLUSIVE", image, size);
+  engine::Use(base::os::QuotedFileName(path) + " EXCLUSIVE", image, size);
   return run.failed() ? 0 : area;
 }
 
@@ -180,7 +180,7 @@ bool RecordClipboard::create(int instance) {
   close();
   instance_ = instance;
   int saved = engine::CurrentArea();
-  std::string dir = engine::os::FullPath(".");
+  std::string dir = base::os::FullPath(".");
   auto inDir = [&](const std::string& name) { return dir + "/" + name; };
   cardTable_ = inDir(ClipboardCardTableName(instance));
   folderTable_ = inDir(ClipboardFolderTableName(instance));
@@ -201,7 +201,7 @@ bool RecordClipboard::create(int instance) {
   }
   if (ok) {
     engine::EngineRun run;
-    engine::Index_On(engine::os::QuotedFileName(folderIndex), FolderKeyRoutine(2));
+    engine::Index_On(base::os::QuotedFileName(folderIndex), FolderKeyRoutine(2));
     ok = !run.failed();
   }
   if (!ok) close();

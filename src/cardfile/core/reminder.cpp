@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "cardfile/core/record_form.h"
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace cardfile {
 namespace {
@@ -29,7 +29,7 @@ bool HandOverReminder(const std::string& importPath, const CardRecord& record) {
   if (line.empty()) return false;
   line += "\r\n";
   // The reminder program's directory may name the file in another letter case.
-  std::string path = engine::os::ResolveCase(importPath);
+  std::string path = base::os::ResolveCase(importPath);
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());

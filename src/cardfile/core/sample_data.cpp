@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cardfile/core/schema.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dbf_table.h"
 #include "engine/errors.h"
 #include "engine/memo_file.h"
@@ -22,7 +22,7 @@ struct Lists {
 
   static std::vector<std::string> Convert(std::initializer_list<const char*> words) {
     std::vector<std::string> out;
-    for (const char* w : words) out.push_back(engine::Utf8ToCp1252(w));
+    for (const char* w : words) out.push_back(base::Utf8ToCp1252(w));
     return out;
   }
 
@@ -80,7 +80,7 @@ struct Lists {
         {"88662", "Überlingen", "07551"}, {"37073", "Göttingen", "0551"},
         {"83022", "Rosenheim", "08031"},  {"23552", "Lübeck", "0451"},
     };
-    for (auto& t : townData) towns.push_back({t[0], engine::Utf8ToCp1252(t[1]), t[2]});
+    for (auto& t : townData) towns.push_back({t[0], base::Utf8ToCp1252(t[1]), t[2]});
   }
 };
 
@@ -134,7 +134,7 @@ SampleCard SampleCardGenerator::Next() {
     std::string form = pick(w.firmForms);
     c.fields[0] = pick(w.firmStems);
     if (!form.empty() && c.fields[0].size() + 1 + form.size() <= 30) c.fields[0] += " " + form;
-    if (Below(4) == 0) c.fields[1] = engine::Utf8ToCp1252("Niederlassung ") + town.name;
+    if (Below(4) == 0) c.fields[1] = base::Utf8ToCp1252("Niederlassung ") + town.name;
     c.fields[2] = pick(w.departments);
   }
   // One random draw per statement, so that every compiler draws in the same order.

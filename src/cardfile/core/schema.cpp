@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/os.h"
+#include "base/os.h"
 
 namespace cardfile {
 
@@ -119,7 +119,7 @@ std::string BasePath(const std::string& cardTablePath) {
 }
 
 std::string CompanionPath(const std::string& cardTablePath, const std::string& suffix) {
-  return BasePath(cardTablePath) + engine::os::SuffixInCaseOf(cardTablePath, suffix);
+  return BasePath(cardTablePath) + base::os::SuffixInCaseOf(cardTablePath, suffix);
 }
 
 std::string CardIndexSuffix(int n) { return ".i" + std::to_string(n); }
@@ -157,7 +157,7 @@ std::string ClipboardFolderTableName(int instance) {
 std::string ClipboardFolderIndexName(int instance) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "ZB%d", instance);
-  return std::string(buf) + engine::os::SuffixInCaseOf(ClipboardFolderTableName(instance), kFolderIndexSuffix);
+  return std::string(buf) + base::os::SuffixInCaseOf(ClipboardFolderTableName(instance), kFolderIndexSuffix);
 }
 
 }  // namespace cardfile

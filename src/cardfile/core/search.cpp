@@ -5,7 +5,7 @@
 
 #include "cardfile/core/controller.h"
 #include "cardfile/core/schema.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "platform/busy.h"
 
 namespace cardfile {
@@ -148,7 +148,7 @@ void CardFileController::Search(bool continued) {
 
 void CardFileController::SearchWithKeyword(const std::string& utf8Keyword) {
   platform::WorkScope command;
-  std::string keyword = engine::Utf8ToCp1252(utf8Keyword);
+  std::string keyword = base::Utf8ToCp1252(utf8Keyword);
   if (keyword.size() > kKeywordMax) keyword.resize(kKeywordMax);
   search_.keyword = keyword;
   search_.type = SearchType::kKeyword;

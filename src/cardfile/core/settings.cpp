@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "cardfile/core/host.h"
-#include "engine/charset.h"
-#include "engine/os.h"
+#include "base/charset.h"
+#include "base/os.h"
 #include "platform/stream.h"
 
 namespace cardfile {
@@ -51,7 +51,7 @@ void CardFileSettings::SetFolderExtension(int f, const std::string& t) { ToBuffe
 std::string CardFileSettings::FolderDirectory(int f) const { return FromBuffer(folderDirectories[f - 1]); }
 void CardFileSettings::SetFolderDirectory(int f, const std::string& t) { ToBuffer(folderDirectories[f - 1], t); }
 
-std::string DefaultLabel(int field) { return engine::Utf8ToCp1252(Text(1100 + field)); }
+std::string DefaultLabel(int field) { return base::Utf8ToCp1252(Text(1100 + field)); }
 
 CardFileSettings MakeDefaultSettings(int screenWidth) {
   CardFileSettings s;
@@ -190,16 +190,16 @@ bool DecodeSettings(const uint8_t* bytes, size_t size, CardFileSettings& out) {
 
 bool ReadSettings(const std::string& path, int screenWidth, CardFileSettings& out) {
   out = MakeDefaultSettings(screenWidth);
-  auto* env = engine::os::CurrentEnv();
-  std::string name = engine::os::ResolveCase(path);
-  std::unique_ptr<engine::os::File> file;
+  auto* env = base::os::CurrentEnv();
+  std::string name = base::os::ResolveCase(path);
+  std::unique_ptr<base::os::File> file;
   if (!env->Exists(name)) return false;
-  if (env->Open(name, engine::os::OpenMode::kReadWrite, &file) != engine::os::kOk) return false;
+  if (env->Open(name, base::os::OpenMode::kReadWrite, &file) != base::os::kOk) return false;
   uint8_t buf[2 + kSettingsRecordSize];
   size_t got = 0;
   int rc = file->ReadAt(0, buf, sizeof buf, &got);
   file->Close();
-  if (rc != engine::os::kOk) return false;
+  if (rc != base::os::kOk) return false;
   platform::StreamReader r(std::string_view(reinterpret_cast<const char*>(buf), got));
   uint16_t type = 0;
   if (!r.Type(&type) || type != kSettingsStreamType) return false;
@@ -213,7 +213,7 @@ bool WriteSettings(const std::string& path, const CardFileSettings& s) {
   w.Bytes(body.data(), body.size());
   // Through a temporary file: a kill while writing must not leave a cut .DCF, which the next
   // opening would silently replace by the defaults (labels, group names and columns lost).
-  return engine::os::ReplaceFileContents(path, w.data().data(), w.data().size()) == engine::os::kOk;
+  return base::os::ReplaceFileContents(path, w.data().data(), w.data().size()) == base::os::kOk;
 }
 
 }  // namespace cardfile

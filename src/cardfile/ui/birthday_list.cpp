@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "cardfile/ui/card_file_window.h"
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "platform/windirs.h"
 #include "shell/core/commands.h"
 #include "platform/prompt_service.h"
@@ -84,7 +84,7 @@ BirthdayListSettings BirthdayDialog::settings() const {
   return s;
 }
 
-void InstallBirthdays(shell::MainWindow& main) {
+void WireBirthdays(shell::MainWindow& main) {
   main.frame().setCommandHandler(shell::CM_BIRTHDAYS, [&main] {
     CardFileWidget* window = ActiveCardFileWidget(main);
     if (!window) return;

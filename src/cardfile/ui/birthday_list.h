@@ -33,7 +33,7 @@ class BirthdayDialog : public QDialog {
 
 // The menu command; with a card-file window open at start and the setting on, the list shows
 // there once a day.
-void InstallBirthdays(shell::MainWindow& main);
+void WireBirthdays(shell::MainWindow& main);
 // The program has started and reopened its card files: shows the list when it is due today.
 void ShowBirthdaysAtStart(shell::MainWindow& main);
 

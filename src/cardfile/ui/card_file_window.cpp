@@ -10,7 +10,7 @@
 
 #include "cardfile/ui/memo_dialog.h"
 #include "cardfile/ui/record_form_dialog.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "platform/qt_font.h"
 #include "shell/core/sibling_entries.h"
 #include "shell/core/sibling_programs.h"
@@ -28,7 +28,7 @@ const QColor kListBackground(192, 192, 192);
 const QColor kGray(128, 128, 128);
 constexpr int kHeaderHeight = 21;
 
-QString FromCp1252(const std::string& s) { return QString::fromStdString(engine::Cp1252ToUtf8(s)); }
+QString FromCp1252(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
 
 // "DATEIKASTEN": a card box with index cards standing in it.
 QIcon CardBoxIcon() {
@@ -287,7 +287,7 @@ intptr_t CardFileWidget::handleMessage(shell::Message& m) {
       m.text = controller_.ListTitle();
       return 0;
     case shell::WM_GET_FIELD_NAME_LIST:
-      m.text = engine::Cp1252ToUtf8(controller_.FieldNameList());
+      m.text = base::Cp1252ToUtf8(controller_.FieldNameList());
       return 0;
     case shell::WM_GET_LISTBOX:
       m.object = view_;

@@ -1,7 +1,7 @@
 #include "cardfile/ui/collection_model.h"
 
 #include "cardfile/core/schema.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 
 namespace cardfile::ui {
 
@@ -24,10 +24,10 @@ QVariant CollectionModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole) {
     int field = settings_.ColumnField(index.column() + 1);
     std::string text(e.fields[field - 1]);  // kept without trailing blanks
-    if (index.column() != 0) return QString::fromStdString(engine::Cp1252ToUtf8(text));
+    if (index.column() != 0) return QString::fromStdString(base::Cp1252ToUtf8(text));
     std::string note = rowNote_ ? rowNote_(e.record) : std::string();
     if (!note.empty()) note += " \xE2\x80\x93 ";  // an en dash between note and name
-    return QString::fromStdString((e.marked ? ">" : " ") + note + engine::Cp1252ToUtf8(text));
+    return QString::fromStdString((e.marked ? ">" : " ") + note + base::Cp1252ToUtf8(text));
   }
   if (role == Qt::ToolTipRole && index.column() == 0 && rowNote_) {
     // The note in full when the first column is too narrow for it.
@@ -45,7 +45,7 @@ QVariant CollectionModel::headerData(int section, Qt::Orientation orientation, i
   // A column whose field is not set yet (the settings are read after the view asks) has no title.
   const int field = settings_.ColumnField(section + 1);
   if (field < 1 || field > cardfile::kDisplayFields) return {};
-  return QString::fromStdString(engine::Cp1252ToUtf8(settings_.Label(field)));
+  return QString::fromStdString(base::Cp1252ToUtf8(settings_.Label(field)));
 }
 
 void CollectionModel::columnsChanged() {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 
 namespace cardfile::ui {
 namespace {
 
-QString Trimmed(std::string_view cp1252) { return QString::fromStdString(engine::Cp1252ToUtf8(cp1252)).trimmed(); }
+QString Trimmed(std::string_view cp1252) { return QString::fromStdString(base::Cp1252ToUtf8(cp1252)).trimmed(); }
 
 QString RuleWord(DuplicateRule rule) {
   switch (rule) {

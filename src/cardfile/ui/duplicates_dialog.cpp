@@ -19,8 +19,8 @@
 #include <algorithm>
 
 #include "cardfile/ui/card_file_window.h"
-#include "cardfile/ui/install.h"
-#include "engine/charset.h"
+#include "cardfile/ui/wiring.h"
+#include "base/charset.h"
 #include "engine/errors.h"
 #include "platform/busy.h"
 #include "shell/core/commands.h"
@@ -32,7 +32,7 @@
 namespace cardfile::ui {
 namespace {
 
-QString FromCp1252(const std::string& s) { return QString::fromStdString(engine::Cp1252ToUtf8(s)); }
+QString FromCp1252(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
 QString Plain(const std::string& cp1252) { return FromCp1252(cp1252).remove(QLatin1Char('&')); }
 // A value as a button shows it: an ampersand is no mnemonic there.
 QString OnButton(const QString& text) {
@@ -375,7 +375,7 @@ void FindDuplicates(shell::MainWindow& main, const DialogRunner& run) {
 
 }  // namespace
 
-void InstallDuplicates(shell::MainWindow& main, DialogRunner run) {
+void WireDuplicates(shell::MainWindow& main, DialogRunner run) {
   if (!run) run = [](QDialog& dialog) { return dialog.exec(); };
   main.frame().setCommandHandler(shell::CM_FIND_DUPLICATES, [&main, run] { FindDuplicates(main, run); });
 }

@@ -86,6 +86,6 @@ class MergeDialog : public QDialog {
 using DialogRunner = std::function<int(QDialog& dialog)>;
 
 // Registers Suche › Dubletten suchen … with the main window.
-void InstallDuplicates(shell::MainWindow& main, DialogRunner run = {});
+void WireDuplicates(shell::MainWindow& main, DialogRunner run = {});
 
 }  // namespace cardfile::ui

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "shell/widgets/cp1252_input.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 
 namespace cardfile::ui {
 namespace {
@@ -24,12 +24,12 @@ constexpr int kRings = 9;
 constexpr int kRingHeight = 22;
 constexpr int kStack = 8;            // the farthest sheet lies 8 pixels left and down
 
-QString FromCp1252(const std::string& s) { return QString::fromStdString(engine::Cp1252ToUtf8(s)); }
+QString FromCp1252(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
 
 std::string Stored(const QString& shown) {
   QString text = shown;
   text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  return engine::Utf8ToCp1252(text.toStdString());
+  return base::Utf8ToCp1252(text.toStdString());
 }
 
 // The sheet: rings in a row at the top, the edit below, and behind the edit the edges of four

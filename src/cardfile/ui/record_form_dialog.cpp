@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 
 #include "shell/widgets/cp1252_input.h"
@@ -22,8 +22,8 @@
 namespace cardfile::ui {
 namespace {
 
-QString FromCp1252(const std::string& s) { return QString::fromStdString(engine::Cp1252ToUtf8(s)); }
-std::string ToCp1252(const QString& s) { return engine::Utf8ToCp1252(s.toStdString()); }
+QString FromCp1252(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
+std::string ToCp1252(const QString& s) { return base::Utf8ToCp1252(s.toStdString()); }
 
 QString Plain(const std::string& cp1252Label) { return FromCp1252(cp1252Label).remove(QLatin1Char('&')); }
 

@@ -18,7 +18,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "shell/widgets/font_dialog.h"
 #include "resources/help_contexts.h"
 
@@ -26,8 +26,8 @@ namespace cardfile::ui {
 namespace {
 
 
-QString FromCp1252(const std::string& s) { return QString::fromStdString(engine::Cp1252ToUtf8(s)); }
-std::string ToCp1252(const QString& s) { return engine::Utf8ToCp1252(s.toStdString()); }
+QString FromCp1252(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
+std::string ToCp1252(const QString& s) { return base::Utf8ToCp1252(s.toStdString()); }
 
 // A text as a screen reader says it: without its mnemonic mark and trailing colon.
 QString Spoken(QString text) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/os.h"
+#include "base/os.h"
 #include "platform/file_bytes.h"
 #include "platform/profile.h"
 
@@ -84,7 +84,7 @@ void ReadFieldListFile(const std::string& path, ExportFormat& f) {
 }
 
 std::string DriverFile(const std::string& driverDir, const std::string& fileName) {
-  return engine::os::ResolveCase(driverDir.empty() ? fileName : driverDir + "/" + fileName);
+  return base::os::ResolveCase(driverDir.empty() ? fileName : driverDir + "/" + fileName);
 }
 
 ExportFormat LoadExportFormat(const std::string& iniPath, const std::string& driverDir) {
@@ -104,9 +104,9 @@ ExportFormat LoadExportFormat(const std::string& iniPath, const std::string& dri
 std::vector<std::string> ListFilesOfKind(const std::string& driverDir, const std::string& extension,
                                          const std::string& typeWord) {
   std::vector<std::string> names, entries;
-  engine::os::CurrentEnv()->ListDir(driverDir, &names);
+  base::os::CurrentEnv()->ListDir(driverDir, &names);
   for (const std::string& file : names) {
-    if (!engine::os::MatchWildcard("*." + extension, file)) continue;
+    if (!base::os::MatchWildcard("*." + extension, file)) continue;
     std::string display = ReadHeader(driverDir + "/" + file, typeWord);
     if (display.empty()) continue;
     if (display.size() < kListEntryNameWidth) display.resize(kListEntryNameWidth, ' ');

@@ -4,11 +4,11 @@
 
 #include "cardfile/core/card_file.h"
 #include "cardfile/core/collection.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 
 namespace exchange {
@@ -18,7 +18,7 @@ namespace {
 bool OpenInSomeArea(const std::string& path) {
   for (int a = 1; a <= engine::kWorkAreas; ++a) {
     engine::WorkArea* wa = engine::GetWorkArea(a);
-    if (wa && wa->table.state != engine::DbfState::Closed && engine::os::SameFile(wa->table.fileName, path))
+    if (wa && wa->table.state != engine::DbfState::Closed && base::os::SameFile(wa->table.fileName, path))
       return true;
   }
   return false;
@@ -42,7 +42,7 @@ void RemovePartialTarget(const std::string& path) {
 ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const cardfile::Collection* collection,
                           const std::function<bool(long)>& progress) {
   ExportRunResult r;
-  const std::string dir = engine::os::DirName(engine::os::FullPath(f.target));
+  const std::string dir = base::os::DirName(base::os::FullPath(f.target));
   std::error_code ec;
   if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
     r.messageId = 2046;
@@ -114,7 +114,7 @@ ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const
   }
   if (quiet.failed()) {
     failed = true;
-    r.message = engine::Cp850ToUtf8(engine::TakeDbErrorText());
+    r.message = base::Cp850ToUtf8(engine::TakeDbErrorText());
   }
   std::string finishMessage;
   bool finished = writer->Finish(&finishMessage);

@@ -7,10 +7,10 @@
 
 #include "cardfile/core/keys.h"
 #include "cardfile/core/settings.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "exchange/core/vcard.h"
 
 namespace exchange {
@@ -149,7 +149,7 @@ TextWriter::TextWriter(const ExportFormat& f, const CardLabels& labels)
 std::string TextWriter::StartBytes() const {
   std::string out = state_.header;
   if (!f_.nameLine) return out;
-  auto oem = [&](const std::string& s) { return f_.oem ? engine::Cp1252ToCp850(s) : s; };
+  auto oem = [&](const std::string& s) { return f_.oem ? base::Cp1252ToCp850(s) : s; };
   bool first = true;
   for (int field : used_) {
     if (!first) out += state_.nameSeparator;
@@ -174,7 +174,7 @@ void TextWriter::AppendRecord(const cardfile::CardRecord& card, std::string& out
       // Without a separator the values keep their field width: fixed columns.
       if (state_.separator.empty()) value.resize(cardfile::kCardFields[field - 1].length, ' ');
       else value = TrimRight(std::move(value));
-      if (f_.oem) value = engine::Cp1252ToCp850(value);
+      if (f_.oem) value = base::Cp1252ToCp850(value);
     } else {
       // The year with all four digits: a reader (this import among them) must not guess the
       // century of a birthday. No date keeps the blank display form.
@@ -235,13 +235,13 @@ DBaseWriter::~DBaseWriter() { Close(); }
 std::string DBaseWriter::TablePath() const { return DBaseTablePath(f_.target); }
 
 std::string DBaseTablePath(const std::string& target) {
-  std::string ext = engine::os::Extension(target);
+  std::string ext = base::os::Extension(target);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == "dbf") return target;
   const size_t slash = target.rfind('/');
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   const bool small = std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-  return engine::os::WithExtension(target, small ? "dbf" : "DBF");
+  return base::os::WithExtension(target, small ? "dbf" : "DBF");
 }
 
 std::vector<engine::FieldDesc> DBaseWriter::Fields() const {
@@ -302,7 +302,7 @@ bool DBaseWriter::Begin(std::string* message) {
   }
   if (!quiet.failed() && f_.YesNoBlock()) memo_ = engine::OpenMemo(engine::MemoFileName(path));
   if (quiet.failed()) {
-    *message = CannotCreateText(path) + " (" + engine::Cp850ToUtf8(engine::TakeDbErrorText()) + ")";
+    *message = CannotCreateText(path) + " (" + base::Cp850ToUtf8(engine::TakeDbErrorText()) + ")";
     Close();
     return false;
   }
@@ -322,7 +322,7 @@ bool DBaseWriter::Write(const cardfile::CardRecord& card, const std::string& mem
   for (int field : used_) {
     std::string value(card.DisplayText(field));
     if (field == 18) value = StoredBirthday(card);
-    else if (f_.oem) value = engine::Cp1252ToCp850(value);
+    else if (f_.oem) value = base::Cp1252ToCp850(value);
     place(k++, value);
   }
   if (f_.YesNoBlock()) {
@@ -386,7 +386,7 @@ std::string CsvWriter::HeaderLine() const {
   std::string out;
   for (size_t i = 0; i < names.size(); ++i) {
     if (i) out += ',';
-    out += CsvQuoted(engine::Cp1252ToUtf8(names[i]));
+    out += CsvQuoted(base::Cp1252ToUtf8(names[i]));
   }
   return out + "\r\n";
 }
@@ -401,11 +401,11 @@ std::string CsvWriter::RecordLine(const cardfile::CardRecord& card, const std::s
   };
   for (int field : used_)
     put(field == 18 ? LongDisplayDate(StoredBirthday(card))
-                    : engine::Cp1252ToUtf8(TrimRight(std::string(card.DisplayText(field)))));
+                    : base::Cp1252ToUtf8(TrimRight(std::string(card.DisplayText(field)))));
   if (f_.YesNoBlock()) {
     for (int i = 0; i <= 12; ++i) put(YesNoValue(card, i) ? "J" : "N");
     put(std::to_string(card.Privat));
-    put(engine::Cp1252ToUtf8(memo));
+    put(base::Cp1252ToUtf8(memo));
   }
   return out + "\r\n";
 }

@@ -8,12 +8,12 @@
 
 #include "cardfile/core/card_indexes.h"
 #include "cardfile/core/keys.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 #include "exchange/core/vcard.h"
 #include "platform/file_bytes.h"
@@ -41,7 +41,7 @@ std::string TrimTrailingBlanks(std::string s) {
 }
 
 std::string LowerExtension(const std::string& path) {
-  std::string e = engine::os::Extension(path);
+  std::string e = base::os::Extension(path);
   for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return e;
 }
@@ -154,7 +154,7 @@ void CsvValuesToUtf8(bool utf8, std::vector<std::string>* row) {
   if (utf8) return;
   for (std::string& v : *row)
     if (std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-      v = engine::Cp1252ToUtf8(v);
+      v = base::Cp1252ToUtf8(v);
 }
 
 // Whether the bytes are a text at all: files of other kinds (a WordPerfect document, a PDF,
@@ -336,7 +336,7 @@ bool LoadImportSource(const std::string& path, ImportSource::Kind kind, const Ca
     t.fileName = path;
     engine::OpenDbf(t);
     if (quiet.failed()) {
-      *message = CannotReadText(path) + " (" + engine::Cp850ToUtf8(engine::TakeDbErrorText()) + ")";
+      *message = CannotReadText(path) + " (" + base::Cp850ToUtf8(engine::TakeDbErrorText()) + ")";
       return false;
     }
     for (const auto& f : t.fields) {
@@ -372,7 +372,7 @@ bool LoadImportSource(const std::string& path, ImportSource::Kind kind, const Ca
         *message = CannotReadText(path) + " (keine Kopfzeile)";
         return false;
       }
-      for (const std::string& name : header) s.names.push_back(engine::Utf8ToCp1252(name));
+      for (const std::string& name : header) s.names.push_back(base::Utf8ToCp1252(name));
     } else {
       std::string lines;
       if (in.Open(path) != 0 || !ReadFirstTwoLines(in, &lines) || !AnalyseText(lines, &s.layout)) {
@@ -494,7 +494,7 @@ bool ParseConnections(const std::string& map, const ImportSource& source, const 
     if (TrimBlanks(item).empty()) continue;
     size_t arrow = item.find("->");
     if (arrow == std::string::npos) {
-      *message = "Verbindung ohne \"->\": " + engine::Cp1252ToUtf8(item);
+      *message = "Verbindung ohne \"->\": " + base::Cp1252ToUtf8(item);
       return false;
     }
     std::string from = TrimBlanks(item.substr(0, arrow)), to = TrimBlanks(item.substr(arrow + 2));
@@ -509,15 +509,15 @@ bool ParseConnections(const std::string& map, const ImportSource& source, const 
     for (int i = 1; i <= kImportTargets && !t; ++i)
       if (!cardfile::Fold(to).empty() && cardfile::Fold(targets[i - 1]) == cardfile::Fold(to)) t = i;
     if (!m) {
-      *message = "Kein Quellfeld dieses Namens: " + engine::Cp1252ToUtf8(from);
+      *message = "Kein Quellfeld dieses Namens: " + base::Cp1252ToUtf8(from);
       return false;
     }
     if (!t) {
-      *message = "Kein Zielfeld dieses Namens: " + engine::Cp1252ToUtf8(to);
+      *message = "Kein Zielfeld dieses Namens: " + base::Cp1252ToUtf8(to);
       return false;
     }
     if (c[t - 1]) {
-      *message = "Zielfeld doppelt verbunden: " + engine::Cp1252ToUtf8(to);
+      *message = "Zielfeld doppelt verbunden: " + base::Cp1252ToUtf8(to);
       return false;
     }
     c[t - 1] = m;
@@ -532,8 +532,8 @@ std::string CardText(const std::string& utf8, std::string* foreign) {
   foreign->clear();
   // Plain ASCII is the same in both character sets.
   if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return utf8;
-  std::string text = engine::Utf8ToCp1252(utf8);
-  if (engine::Cp1252ToUtf8(text) != utf8) *foreign = utf8;
+  std::string text = base::Utf8ToCp1252(utf8);
+  if (base::Cp1252ToUtf8(text) != utf8) *foreign = utf8;
   else foreign->clear();
   return text;
 }
@@ -583,7 +583,7 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
     int m = connections[t - 1];
     if (m < 1 || m > static_cast<int>(values.size())) continue;
     std::string v = values[m - 1];
-    if (oem) v = engine::Cp850ToCp1252(v);
+    if (oem) v = base::Cp850ToCp1252(v);
     if (static_cast<size_t>(m) <= foreign.size() && !foreign[m - 1].empty())
       out.changed.push_back({t, foreign[m - 1], Misfit::kCharacter, {}});
     v = WithoutNul(v, t, out);
@@ -646,14 +646,14 @@ void MisfitList::Add(const ImportedCard& card) {
     // already); the message is UTF-8.
     if (c.reason != Misfit::kCharacter) {
       if (value.size() > 60) value = value.substr(0, 57) + "...";
-      value = engine::Cp1252ToUtf8(value);
+      value = base::Cp1252ToUtf8(value);
     } else if (value.size() > 60) {
       size_t cut = 57;
       while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
       value = value.substr(0, cut) + "...";
     }
     std::string line = "Datensatz " + std::to_string(cards_) + ", " +
-                       engine::Cp1252ToUtf8(TrimBlanks(targets_[static_cast<size_t>(c.target - 1)])) + ": \"" +
+                       base::Cp1252ToUtf8(TrimBlanks(targets_[static_cast<size_t>(c.target - 1)])) + ": \"" +
                        value + "\" ";
     switch (c.reason) {
       case Misfit::kTooLong:
@@ -685,7 +685,7 @@ std::string MisfitList::Text() const {
   };
   // Columns connected to nothing first, once each.
   for (const std::string& column : columns_)
-    add("Spalte \"" + engine::Cp1252ToUtf8(column) +
+    add("Spalte \"" + base::Cp1252ToUtf8(column) +
         "\" ist mit keinem Kartenfeld verbunden; ihre Werte kommen als Zeilen in die Notiz");
   for (const std::string& line : lines_) add(line);
   if (const size_t more = columns_.size() + valueLines_ - shown) text += "\r... und " + std::to_string(more) + " weitere";
@@ -709,7 +709,7 @@ bool TakeRecord(const ImportSource& source, const Connections& connections, bool
   for (size_t m = 0; m < values.size(); ++m) {
     if (std::find(connections.begin(), connections.end(), static_cast<int>(m) + 1) != connections.end()) continue;
     const std::string column = m < source.names.size() ? source.names[m] : "Feld" + std::to_string(m + 1);
-    KeepUnconnected(*card, column, oem ? engine::Cp850ToCp1252(values[m]) : values[m],
+    KeepUnconnected(*card, column, oem ? base::Cp850ToCp1252(values[m]) : values[m],
                     m < foreign.size() ? foreign[m] : std::string());
   }
   return true;
@@ -770,7 +770,7 @@ bool ImportReader::State::Start() {
     engine::OpenDbf(table);
     if (!quiet.failed() && table.hasMemo) memo = engine::OpenMemo(engine::MemoFileName(source.path));
     if (quiet.failed())
-      return Fail(CannotReadText(source.path) + " (" + engine::Cp850ToUtf8(engine::TakeDbErrorText()) + ")");
+      return Fail(CannotReadText(source.path) + " (" + base::Cp850ToUtf8(engine::TakeDbErrorText()) + ")");
     values.resize(table.fields.size());
     memoText.assign(65535, '\0');
     return true;
@@ -818,7 +818,7 @@ bool ImportReader::State::NextDBase(ImportedCard* card) {
     if (TakeRecord(source, plan.connections, plan.oem, values, {}, card)) return true;
   }
   if (quiet.failed())
-    return Fail(CannotReadText(source.path) + " (" + engine::Cp850ToUtf8(engine::TakeDbErrorText()) + ")");
+    return Fail(CannotReadText(source.path) + " (" + base::Cp850ToUtf8(engine::TakeDbErrorText()) + ")");
   done = true;
   return false;
 }
@@ -848,7 +848,7 @@ bool ImportReader::State::Next(ImportedCard* card) {
           for (const auto& [label, value] : v.extras) {
             std::string unfit;
             std::string text = CardText(value, &unfit);
-            KeepUnconnected(*card, engine::Utf8ToCp1252(label), text, unfit);
+            KeepUnconnected(*card, base::Utf8ToCp1252(label), text, unfit);
           }
         }
       }
@@ -918,13 +918,13 @@ struct TableMark {
 };
 
 bool ReadPart(const std::string& path, uint64_t* size, std::string* head, size_t headBytes) {
-  std::unique_ptr<engine::os::File> f;
-  if (engine::os::CurrentEnv()->Open(path, engine::os::OpenMode::kReadWrite, &f) != engine::os::kOk) return false;
-  bool ok = f->Size(size) == engine::os::kOk;
+  std::unique_ptr<base::os::File> f;
+  if (base::os::CurrentEnv()->Open(path, base::os::OpenMode::kReadWrite, &f) != base::os::kOk) return false;
+  bool ok = f->Size(size) == base::os::kOk;
   if (ok && head) {
     head->assign(std::min<uint64_t>(headBytes, *size), '\0');
     size_t got = 0;
-    ok = f->ReadAt(0, head->data(), head->size(), &got) == engine::os::kOk && got == head->size();
+    ok = f->ReadAt(0, head->data(), head->size(), &got) == base::os::kOk && got == head->size();
   }
   f->Close();
   return ok;
@@ -934,9 +934,9 @@ bool ReadPart(const std::string& path, uint64_t* size, std::string* head, size_t
 // the memo file to its former length and header; then the indexes are built from the table.
 bool Restore(const std::string& tablePath, const std::string& memoPath, const TableMark& mark,
              const std::vector<int>& slots, uint16_t headerLength, uint16_t recordLength) {
-  auto* env = engine::os::CurrentEnv();
-  std::unique_ptr<engine::os::File> f;
-  if (env->Open(tablePath, engine::os::OpenMode::kReadWrite, &f) != engine::os::kOk) return false;
+  auto* env = base::os::CurrentEnv();
+  std::unique_ptr<base::os::File> f;
+  if (env->Open(tablePath, base::os::OpenMode::kReadWrite, &f) != base::os::kOk) return false;
   uint8_t count[4];
   for (int i = 0; i < 4; ++i) count[i] = static_cast<uint8_t>(static_cast<uint32_t>(mark.records) >> (8 * i));
   const uint64_t end = headerLength + static_cast<uint64_t>(recordLength) * static_cast<uint64_t>(mark.records);
@@ -944,7 +944,7 @@ bool Restore(const std::string& tablePath, const std::string& memoPath, const Ta
   bool ok = f->WriteAt(4, count, 4) == 0 && f->WriteAt(end, &eof, 1) == 0 && f->Truncate(end + 1) == 0 &&
             f->Sync() == 0;
   f->Close();
-  if (!memoPath.empty() && env->Open(memoPath, engine::os::OpenMode::kReadWrite, &f) == engine::os::kOk) {
+  if (!memoPath.empty() && env->Open(memoPath, base::os::OpenMode::kReadWrite, &f) == base::os::kOk) {
     ok = f->WriteAt(0, mark.memoHeader.data(), mark.memoHeader.size()) == 0 && f->Truncate(mark.memoSize) == 0 &&
          f->Sync() == 0 && ok;
     f->Close();
@@ -965,14 +965,14 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
   engine::QuietRun quiet;
   engine::Select(0);
   const int area = engine::CurrentArea();
-  engine::Use(engine::os::QuotedFileName(cardTablePath), &cardfile::CardImage, sizeof cardfile::CardImage);
+  engine::Use(base::os::QuotedFileName(cardTablePath), &cardfile::CardImage, sizeof cardfile::CardImage);
   for (int slot : indexSlots) {
     if (quiet.failed()) break;
-    engine::Set_Index_To(slot, engine::os::QuotedFileName(cardfile::CardIndexPath(cardTablePath, slot)),
+    engine::Set_Index_To(slot, base::os::QuotedFileName(cardfile::CardIndexPath(cardTablePath, slot)),
                          cardfile::CardKeyRoutine(slot));
   }
   if (quiet.failed()) {
-    result.message = engine::Cp850ToUtf8(engine::TakeDbErrorText());
+    result.message = base::Cp850ToUtf8(engine::TakeDbErrorText());
     engine::Select(area);
     engine::Use("", nullptr, 0);
     engine::Select(saved);
@@ -981,7 +981,7 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
   // Nothing of the import counts until all of it is in: a killed process leaves the card file
   // as it was (the next opening cuts it back).
   if (!engine::BeginAppendRun()) {
-    result.message = engine::Cp850ToUtf8(engine::TakeDbErrorText());
+    result.message = base::Cp850ToUtf8(engine::TakeDbErrorText());
     engine::Select(area);
     engine::Use("", nullptr, 0);
     engine::Select(saved);
@@ -1009,7 +1009,7 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
   const std::string sourceFailure = quiet.failed() ? std::string() : cards.failure();
   if (!quiet.failed() && !result.cancelled && sourceFailure.empty()) engine::EndAppendRun();
   const bool failed = quiet.failed() || result.cancelled || !sourceFailure.empty();
-  if (quiet.failed()) result.message = engine::Cp850ToUtf8(engine::TakeDbErrorText());
+  if (quiet.failed()) result.message = base::Cp850ToUtf8(engine::TakeDbErrorText());
   else if (!sourceFailure.empty()) result.message = sourceFailure;
   engine::Select(area);
   engine::Use("", nullptr, 0);

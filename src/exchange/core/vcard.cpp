@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "exchange/core/import.h"
 
@@ -21,7 +21,7 @@ std::string Trim(std::string s) {
 // A card text as a vCard value: UTF-8, with backslash, comma, semicolon and line ends escaped.
 std::string Escaped(const std::string& cp1252) {
   std::string out;
-  std::string utf8 = engine::Cp1252ToUtf8(cp1252);
+  std::string utf8 = base::Cp1252ToUtf8(cp1252);
   for (size_t i = 0; i < utf8.size(); ++i) {
     char c = utf8[i];
     if (c == '\\' || c == ',' || c == ';') {
@@ -265,7 +265,7 @@ std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& l
     bool latin1 = false;
     for (const std::string& param : p.params)
       if (param == "CHARSET=ISO-8859-1" || param == "CHARSET=WINDOWS-1252") latin1 = true;
-    if (latin1) raw = engine::Cp1252ToUtf8(raw);
+    if (latin1) raw = base::Cp1252ToUtf8(raw);
     auto parts = Components(raw, ';');
     if (p.name == "N") {
       set(10, At(parts, 0));
@@ -346,7 +346,7 @@ std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& l
       set(12, At(parts, 0));
     } else if (p.name == "CATEGORIES") {
       for (const std::string& c : Components(raw, ',')) {
-        std::string name = engine::Utf8ToCp1252(c);
+        std::string name = base::Utf8ToCp1252(c);
         bool known = false;
         for (int g = 1; g <= kGroups; ++g)
           if (!name.empty() && Trim(labels.groups[g - 1]) == Trim(name)) values[19 + g - 1] = "J", known = true;

@@ -16,7 +16,7 @@
 #include <filesystem>
 
 #include "cardfile/core/keys.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "platform/profile.h"
 #include "resources/strings.h"
 #include "resources/help_contexts.h"
@@ -24,8 +24,8 @@
 namespace exchange::ui {
 namespace {
 
-QString Ui(const std::string& cp1252) { return QString::fromStdString(engine::Cp1252ToUtf8(cp1252)); }
-std::string Card(const QString& text) { return engine::Utf8ToCp1252(text.toStdString()); }
+QString Ui(const std::string& cp1252) { return QString::fromStdString(base::Cp1252ToUtf8(cp1252)); }
+std::string Card(const QString& text) { return base::Utf8ToCp1252(text.toStdString()); }
 std::string Text(int id) { return std::string(resources::StringText(id)); }
 
 QLabel* Label(const char* text, QWidget* buddy) {
@@ -293,7 +293,7 @@ void FieldListDialog::accept() {
   list.yesNo = yesNo_->isChecked();
   if (!WriteFieldList(driverDir_ + "/" + file, list)) {
     if (services_.ask)
-      services_.ask("Die Feldliste kann nicht gespeichert werden:\r" + engine::Cp1252ToUtf8(file), "", "Ok", "");
+      services_.ask("Die Feldliste kann nicht gespeichert werden:\r" + base::Cp1252ToUtf8(file), "", "Ok", "");
     return;
   }
   platform::profile::WriteString(iniPath_, kExportSection, kFieldListKey, file);

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "platform/prompt_service.h"
 
 namespace folders {
@@ -86,7 +86,7 @@ bool Binder::Insert() {
     Inform(kNoFolderTableText);
     return false;
   }
-  std::string directory = engine::Cp1252ToUtf8(definition_.directory);
+  std::string directory = base::Cp1252ToUtf8(definition_.directory);
   if (directory.size() > 1) {
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     // A start directory that cannot be entered stops the command, and the user learns why.
@@ -107,7 +107,7 @@ bool Binder::Insert() {
   platform::FileChoice choice;
   choice.title = kTitleNewDocument;
   choice.directory = directory;
-  choice.filters = DocumentFilters(engine::Cp1252ToUtf8(definition_.extension));
+  choice.filters = DocumentFilters(base::Cp1252ToUtf8(definition_.extension));
   std::optional<std::string> chosen = platform::Prompts().chooseFile(choice);
   if (!chosen) return false;
   std::optional<std::string> stored = StoredPath(*chosen);

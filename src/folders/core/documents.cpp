@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "cardfile/core/host.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "platform/prompt_service.h"
 
 namespace folders {
@@ -41,7 +41,7 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
 }
 
 void OpenDocument(FolderHost& host, const FolderDefinition& definition, const DocumentItem* item) {
-  std::vector<std::string> words = SplitCommandLine(engine::Cp1252ToUtf8(definition.commandLine));
+  std::vector<std::string> words = SplitCommandLine(base::Cp1252ToUtf8(definition.commandLine));
   if (words.empty() && !item) return;
   host.SetWaitCursor(true);
   if (words.empty()) {
@@ -115,11 +115,11 @@ FileFacts LookUpFile(const std::string& path) {
   return facts;
 }
 
-std::string FileSystemPath(const DocumentItem& item) { return engine::Cp1252ToUtf8(item.Path()); }
+std::string FileSystemPath(const DocumentItem& item) { return base::Cp1252ToUtf8(item.Path()); }
 
 std::optional<std::string> StoredPath(const std::string& fileSystemPath) {
-  std::string stored = engine::Utf8ToCp1252(fileSystemPath);
-  if (engine::Cp1252ToUtf8(stored) != fileSystemPath) return std::nullopt;
+  std::string stored = base::Utf8ToCp1252(fileSystemPath);
+  if (base::Cp1252ToUtf8(stored) != fileSystemPath) return std::nullopt;
   return stored;
 }
 
@@ -135,11 +135,11 @@ std::string EditTextFromMemo(const std::string& memo) {
   }
   // Every stored line ends in a line end, the last one too; the page shows it without.
   if (!text.empty() && text.back() == '\n') text.pop_back();
-  return engine::Cp1252ToUtf8(text);
+  return base::Cp1252ToUtf8(text);
 }
 
 std::string MemoFromEditText(const std::string& text) {
-  std::string stored = engine::Utf8ToCp1252(text);
+  std::string stored = base::Utf8ToCp1252(text);
   std::string memo;
   for (char c : stored) {
     if (c == '\n')

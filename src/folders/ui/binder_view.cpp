@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 
 namespace folders::ui {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 constexpr int kItemHeight = 16;
 const QColor kGray(128, 128, 128);
 
-QString FromStored(const std::string& s) { return QString::fromStdString(engine::Cp1252ToUtf8(s)); }
+QString FromStored(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
 
 // Items show the display name clipped to the item; a selected item is inverted, the focused
 // one has a focus rectangle.

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "resources/help_contexts.h"
 #include "shell/widgets/cp1252_input.h"
 
@@ -14,8 +14,8 @@ namespace folders::ui {
 namespace {
 
 
-QString FromStored(const std::string& s) { return QString::fromStdString(engine::Cp1252ToUtf8(s)); }
-std::string ToStored(const QString& s) { return engine::Utf8ToCp1252(s.toStdString()); }
+QString FromStored(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
+std::string ToStored(const QString& s) { return base::Utf8ToCp1252(s.toStdString()); }
 
 }  // namespace
 

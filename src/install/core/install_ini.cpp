@@ -5,10 +5,10 @@
 #include <set>
 #include <string_view>
 
-#include "engine/charset.h"
-#include "engine/os.h"
+#include "base/charset.h"
+#include "base/os.h"
 #include "platform/profile.h"
-#include "platform/text_util.h"
+#include "base/text_util.h"
 
 namespace install {
 namespace {
@@ -31,7 +31,7 @@ bool IsUtf8(const std::string& s) {
   return true;
 }
 
-std::string AsUtf8(const std::string& s) { return IsUtf8(s) ? s : engine::Cp1252ToUtf8(s); }
+std::string AsUtf8(const std::string& s) { return IsUtf8(s) ? s : base::Cp1252ToUtf8(s); }
 
 std::string Slashes(std::string s) {
   std::replace(s.begin(), s.end(), '\\', '/');
@@ -82,7 +82,7 @@ bool StaysInside(const std::string& name) {
 
 IniProblem ReadInstallIni(const std::string& sourceDir, InstallIni* ini) {
   *ini = InstallIni();
-  const std::string file = engine::os::ResolveCase(sourceDir + "/INSTALL.INI");
+  const std::string file = base::os::ResolveCase(sourceDir + "/INSTALL.INI");
   IniProblem faulty{IniProblem::kMissingOrFaulty, ""};
 
   auto bitmap = Value(file, "INFO", "BITMAP", kPathSize);
@@ -91,13 +91,13 @@ IniProblem ReadInstallIni(const std::string& sourceDir, InstallIni* ini) {
   auto group = Value(file, "INFO", "GRUPPE", kTextSize * 4);
   if (!bitmap || !name || !mainDir || !group) return faulty;
   ini->bitmap = *bitmap;
-  ini->name = platform::Utf8Prefix(*name, kTextSize - 1);
+  ini->name = base::Utf8Prefix(*name, kTextSize - 1);
   ini->mainDirectory = Slashes(*mainDir);
   // "~/Korven" proposes a directory in the user's home.
   const char* home = std::getenv("HOME");
   if (home && *home && (ini->mainDirectory == "~" || ini->mainDirectory.rfind("~/", 0) == 0))
     ini->mainDirectory = home + ini->mainDirectory.substr(1);
-  ini->group = platform::Utf8Prefix(*group, kTextSize - 1);
+  ini->group = base::Utf8Prefix(*group, kTextSize - 1);
   ini->diskCount = profile::GetInt(file, "INFO", "DISK", 0);
   ini->subdirCount = profile::GetInt(file, "INFO", "UVERZEICHNISSE", -1);
   if (ini->diskCount <= 0 || ini->subdirCount < 0 || ini->subdirCount > kMaxSubdirectories) return faulty;

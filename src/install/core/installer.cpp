@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cerrno>
 
-#include "engine/os.h"
+#include "base/os.h"
 #include "platform/profile.h"
 #include "platform/windirs.h"
 
@@ -61,19 +61,19 @@ std::string DiskRequestText(int disk) {
 }
 
 bool DiskMarkerPresent(const std::string& dir, int disk) {
-  return RegularFile(engine::os::ResolveCase(dir + "/DISK" + std::to_string(disk)));
+  return RegularFile(base::os::ResolveCase(dir + "/DISK" + std::to_string(disk)));
 }
 
 bool ControlLibraryPresent(const std::string& systemDir, const std::string& sourceDir) {
-  return RegularFile(engine::os::ResolveCase(systemDir + "/bwcc.dll")) ||
-         RegularFile(engine::os::ResolveCase(sourceDir + "/bwcc.dll"));
+  return RegularFile(base::os::ResolveCase(systemDir + "/bwcc.dll")) ||
+         RegularFile(base::os::ResolveCase(sourceDir + "/bwcc.dll"));
 }
 
 bool RunProgramAndWait(const std::string& path, const std::function<void()>& started,
                        const std::function<void()>& pump) {
   QProcess process;
   process.setProgram(QString::fromStdString(path));
-  process.setWorkingDirectory(QString::fromStdString(engine::os::DirName(path)));
+  process.setWorkingDirectory(QString::fromStdString(base::os::DirName(path)));
   process.setProcessChannelMode(QProcess::ForwardedChannels);
   process.start();
   if (!process.waitForStarted(10000)) return false;
@@ -119,7 +119,7 @@ Installer::Outcome Installer::start(const std::string& sourceText, const std::st
     }
     for (const InstallItem& item : ini_.copyItems) {
       if (item.disk != disk) continue;
-      std::string path = engine::os::ResolveCase(diskDirectories_[disk] + "/" + item.name);
+      std::string path = base::os::ResolveCase(diskDirectories_[disk] + "/" + item.name);
       struct stat st;
       if (RegularFile(path, &st))
         totalBytes_ += static_cast<uint64_t>(st.st_size) & ~uint64_t{127};
@@ -172,11 +172,11 @@ std::string Installer::proposedDiskDirectory(int disk) const {
   if (known != diskDirectories_.end()) return known->second;
   // An installation set copied from disks lies in sibling directories DISK1, DISK2 …: the
   // source's own name with its number replaced.
-  std::string base = engine::os::BaseName(source_);
+  std::string base = base::os::BaseName(source_);
   size_t digits = base.size();
   while (digits > 0 && std::isdigit(static_cast<unsigned char>(base[digits - 1]))) --digits;
   if (digits < base.size()) {
-    std::string sibling = engine::os::DirName(source_) + "/" + base.substr(0, digits) + std::to_string(disk);
+    std::string sibling = base::os::DirName(source_) + "/" + base.substr(0, digits) + std::to_string(disk);
     if (DiskMarkerPresent(sibling, disk)) return sibling;
   }
   return source_;
@@ -204,7 +204,7 @@ bool Installer::copyAll() {
     ui_.showStatus("Kopiere : " + target);
     if (item.disk != currentDisk_ && !bringDisk(item.disk)) return false;
     if (item.directory == kSystemDirectoryNumber) platform::MakeDirectories(targetDir);
-    std::string source = engine::os::ResolveCase(diskDirectories_[item.disk] + "/" + item.name);
+    std::string source = base::os::ResolveCase(diskDirectories_[item.disk] + "/" + item.name);
     const CopyResult copied = copyFile(source, target);
     if (copied == CopyResult::kStopped) return false;
     if (copied == CopyResult::kFailed) ++failedCopies_;
@@ -319,7 +319,7 @@ bool Installer::registerMenuItems() {
 void Installer::deleteFiles() {
   for (const InstallItem& item : ini_.finishingItems) {
     if (item.kind != ItemKind::kDelete) continue;
-    std::string path = engine::os::ResolveCase(directoryOf(item.directory) + "/" + item.name);
+    std::string path = base::os::ResolveCase(directoryOf(item.directory) + "/" + item.name);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;

@@ -15,7 +15,7 @@
 
 #include <cstdio>
 
-#include "engine/os.h"
+#include "base/os.h"
 #include "install/widgets/pictures.h"
 #include "platform/windirs.h"
 
@@ -52,7 +52,7 @@ InstallWindow::InstallWindow(InstallIni ini, const std::string& sourceDir, Insta
   setWindowTitle(caption);
   setAccessibleName(caption);
   if (!ini.bitmap.empty())
-    picture_.load(QString::fromStdString(engine::os::ResolveCase(sourceDir + "/" + ini.bitmap)));
+    picture_.load(QString::fromStdString(base::os::ResolveCase(sourceDir + "/" + ini.bitmap)));
   const std::string proposedTarget = ini.mainDirectory;
   installer_ = std::make_unique<Installer>(std::move(ini), *this, nullptr);
 

@@ -1,6 +1,6 @@
 #include "phone/core/desktop_dial.h"
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "platform/profile.h"
 
@@ -37,7 +37,7 @@ std::string DesktopDialText(DesktopDialResult result, std::string_view number, c
   switch (result) {
     case DesktopDialResult::kHandedOver: return "An das Telefonieprogramm übergeben: " + uri;
     case DesktopDialResult::kNoNumber:
-      return "„" + engine::Cp1252ToUtf8(std::string(number)) + "“ ist keine Telefonnummer.";
+      return "„" + base::Cp1252ToUtf8(std::string(number)) + "“ ist keine Telefonnummer.";
     case DesktopDialResult::kNoHandler:
       return "Auf diesem Rechner ist kein Programm für Telefonnummern (tel:) eingerichtet.\r"
              "Richten Sie ein Telefonieprogramm ein oder wählen Sie in den Modemeinstellungen "

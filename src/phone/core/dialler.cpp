@@ -1,6 +1,6 @@
 #include "phone/core/dialler.h"
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "phone/core/dial_string.h"
 #include "platform/prompt_service.h"
 #include "resources/strings.h"
@@ -99,7 +99,7 @@ int Dialler::Send(std::string_view command) {
   // modem set to give no result codes still dials, and a port that has gone fails the write).
   if (!answered) host_.status(kNoAnswerText);
   awaitingAnswer_ = true;
-  std::string bytes = engine::Cp1252ToCp850(command);
+  std::string bytes = base::Cp1252ToCp850(command);
   bytes += '\r';
   int written = port_.write(bytes);
   if (written < 0) {
@@ -164,7 +164,7 @@ void Dialler::Poll() {
   if (busyNow) text = kBusyText;
   busy_ = busyNow;
   answerReceived_ = true;
-  host_.status(engine::Cp850ToUtf8(text));
+  host_.status(base::Cp850ToUtf8(text));
   pausing_ = true;
   uint32_t start = host_.tickCount();
   ++waiting_;

@@ -1,6 +1,6 @@
 #include "phone/core/telephone.h"
 
-#include "engine/charset.h"
+#include "base/charset.h"
 
 namespace phone {
 
@@ -26,7 +26,7 @@ void Telephone::Start(const DialCard* card, int chosenField) {
     for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = FirstChars(card->numbers[i], kNumberEditChars);
   // The history is kept in the settings file as Windows-1252.
   list.clear();
-  for (const std::string& n : settings_.NumberHistory) list.push_back(engine::Cp1252ToUtf8(n));
+  for (const std::string& n : settings_.NumberHistory) list.push_back(base::Cp1252ToUtf8(n));
 }
 
 void Telephone::Keypad(int id) {
@@ -64,7 +64,7 @@ void Telephone::AutoDial(const std::string& boxText) {
 }
 
 void Telephone::Dial(const std::string& number) {
-  const std::string bytes = engine::Utf8ToCp1252(number);
+  const std::string bytes = base::Utf8ToCp1252(number);
   if (dialOnDesktop) dialOnDesktop(bytes);
   else dialler_.Dial(bytes);
 }
@@ -72,7 +72,7 @@ void Telephone::Dial(const std::string& number) {
 void Telephone::BusyAnswer(const std::string& boxText) {
   if (!autoRedial) return;
   std::string number = RedialNumber(boxText);
-  if (!number.empty()) dialler_.Dial(engine::Utf8ToCp1252(number));
+  if (!number.empty()) dialler_.Dial(base::Utf8ToCp1252(number));
 }
 
 void Telephone::HangUp() {
@@ -85,7 +85,7 @@ void Telephone::HangUp() {
 void Telephone::Accept() {
   std::vector<std::string> first;
   for (size_t i = 0; i < std::min<size_t>(list.size(), kNumberHistoryCapacity); ++i)
-    first.push_back(engine::Utf8ToCp1252(list[i]));
+    first.push_back(base::Utf8ToCp1252(list[i]));
   settings_.SetNumberHistory(std::move(first));
 }
 

@@ -14,7 +14,7 @@
 
 #include "phone/ui/qt_serial_port.h"
 #include "platform/prompt_service.h"
-#include "shell/core/waits.h"
+#include "platform/waits.h"
 #include "resources/help_contexts.h"
 
 namespace phone::ui {
@@ -362,8 +362,8 @@ void TelephoneDialog::lineLost() {
   handsetChanged();
 }
 
-void TelephoneDialog::waitWithMessages(uint32_t ms) { shell::WaitWithMessages(ms); }
+void TelephoneDialog::waitWithMessages(uint32_t ms) { platform::WaitWithMessages(ms); }
 
-uint32_t TelephoneDialog::tickCount() { return shell::TickCount(); }
+uint32_t TelephoneDialog::tickCount() { return platform::TickCount(); }
 
 }  // namespace phone::ui

@@ -4,11 +4,11 @@
 #include <QString>
 #include <string>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 
 namespace phone::ui {
 
-inline QString Text(const std::string& cp1252) { return QString::fromStdString(engine::Cp1252ToUtf8(cp1252)); }
-inline std::string Bytes(const QString& text) { return engine::Utf8ToCp1252(text.toStdString()); }
+inline QString Text(const std::string& cp1252) { return QString::fromStdString(base::Cp1252ToUtf8(cp1252)); }
+inline std::string Bytes(const QString& text) { return base::Utf8ToCp1252(text.toStdString()); }
 
 }  // namespace phone::ui

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "engine/os.h"
+#include "base/os.h"
 #include "platform/file_bytes.h"
 #include "platform/stream.h"
 
@@ -234,7 +234,7 @@ bool SaveFormatFile(const std::string& driverDir, const std::string& fileName,
   *message = "Die Formatdatei " + fileName + " kann nicht geschrieben werden.";
   if (!IsPlainFileName(fileName)) return false;
   // The DRIVER directory may not exist yet in a new start directory.
-  if (!driverDir.empty() && ::mkdir(engine::os::ResolveCase(driverDir).c_str(), 0755) != 0 &&
+  if (!driverDir.empty() && ::mkdir(base::os::ResolveCase(driverDir).c_str(), 0755) != 0 &&
       errno != EEXIST)
     return false;
   if (platform::WriteFileBytesSafely(PathIn(driverDir, fileName), SerializeFormat(format)) != 0)
@@ -246,7 +246,7 @@ bool SaveFormatFile(const std::string& driverDir, const std::string& fileName,
 bool DeleteFormatFile(const std::string& driverDir, const std::string& fileName,
                       std::string* message) {
   if (IsPlainFileName(fileName) &&
-      engine::os::CurrentEnv()->Delete(engine::os::ResolveCase(PathIn(driverDir, fileName))) == 0) {
+      base::os::CurrentEnv()->Delete(base::os::ResolveCase(PathIn(driverDir, fileName))) == 0) {
     message->clear();
     return true;
   }
@@ -256,14 +256,14 @@ bool DeleteFormatFile(const std::string& driverDir, const std::string& fileName,
 
 bool FormatFileExists(const std::string& driverDir, const std::string& fileName) {
   return IsPlainFileName(fileName) &&
-         engine::os::CurrentEnv()->Exists(engine::os::ResolveCase(PathIn(driverDir, fileName)));
+         base::os::CurrentEnv()->Exists(base::os::ResolveCase(PathIn(driverDir, fileName)));
 }
 
 std::vector<std::string> ListFormatFiles(const std::string& driverDir) {
   std::vector<std::string> names, formats;
-  engine::os::CurrentEnv()->ListDir(engine::os::ResolveCase(driverDir.empty() ? "." : driverDir), &names);
+  base::os::CurrentEnv()->ListDir(base::os::ResolveCase(driverDir.empty() ? "." : driverDir), &names);
   for (std::string& name : names)
-    if (engine::os::MatchWildcard("*.pdr", name)) formats.push_back(std::move(name));
+    if (base::os::MatchWildcard("*.pdr", name)) formats.push_back(std::move(name));
   std::sort(formats.begin(), formats.end());
   return formats;
 }

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "print/core/print_format.h"
 
 namespace {
@@ -41,7 +41,7 @@ PrintFormat AddressList() {
                                                 {5, "PLZ"},    {6, "Ort"},     {13, "Telefon 1"}};
   uint16_t column = 1;
   for (const auto& [field, label] : fields)
-    PlaceObject(f, column++, 1, engine::Utf8ToCp1252(label), static_cast<uint16_t>(field));
+    PlaceObject(f, column++, 1, base::Utf8ToCp1252(label), static_cast<uint16_t>(field));
   return f;
 }
 
@@ -53,7 +53,7 @@ PrintFormat LabelSheet() {
   SetLines(f, GridAxis::kRows, {60, 160, 260, 497});
   SetLines(f, GridAxis::kColumns, {100, 300});
   PlaceObject(f, 1, 1, "Name", 10);
-  PlaceObject(f, 1, 2, engine::Utf8ToCp1252("Straße Nr."), 4);
+  PlaceObject(f, 1, 2, base::Utf8ToCp1252("Straße Nr."), 4);
   PlaceObject(f, 1, 3, "PLZ", 5);
   PlaceObject(f, 2, 3, "Ort", 6);
   return f;

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "cardfile/core/controller.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "print/ui/print_render.h"
 #include "print/ui/print_values.h"
 
@@ -61,7 +61,7 @@ int RunPrintCommand(const std::vector<std::string>& args) {
   if (!LoadNamedFormat(formatName, &format, &message)) return Fail(message);
 
   engine::AbortOffScope quiet;
-  if (!engine::os::CurrentEnv()->Exists(cardFile)) return Fail("Kartei nicht gefunden: " + cardFile);
+  if (!base::os::CurrentEnv()->Exists(cardFile)) return Fail("Kartei nicht gefunden: " + cardFile);
   if (!cardfile::IsCardFile(cardFile)) return Fail("Keine Kartei: " + cardFile);
   std::error_code ec;
   // Nobody is asked: notices go to stderr, questions get the answer of Escape.
@@ -78,7 +78,7 @@ int RunPrintCommand(const std::vector<std::string>& args) {
   host.screenWidth = 640;
   cardfile::CardFileController controller(host);
   if (!controller.Open(cardFile, false)) {
-    std::string why = engine::Cp850ToUtf8(engine::TakeDbErrorText());
+    std::string why = base::Cp850ToUtf8(engine::TakeDbErrorText());
     return Fail("Die Kartei kann nicht geöffnet werden: " + cardFile + (why.empty() ? "" : " (" + why + ")"));
   }
   controller.ShowAll();

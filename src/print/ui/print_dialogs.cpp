@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "platform/qt_font.h"
 #include "print/ui/print_render.h"
 #include "resources/strings.h"
@@ -120,7 +120,7 @@ NewFormatInput NewFormatDialog::input() const {
   NewFormatInput in;
   in.pageHeight = fields_[0]->text().trimmed().toStdString();
   in.pageWidth = fields_[1]->text().trimmed().toStdString();
-  in.name = engine::Utf8ToCp1252(fields_[2]->text().trimmed().toStdString());
+  in.name = base::Utf8ToCp1252(fields_[2]->text().trimmed().toStdString());
   in.columns = fields_[3]->text().trimmed().toStdString();
   in.rows = fields_[4]->text().trimmed().toStdString();
   return in;
@@ -172,10 +172,10 @@ TextObjectDialog::TextObjectDialog(PrintObject& object, const PrintFormat& forma
 void TextObjectDialog::accept() {
   std::string text;
   if (fields_) {
-    text = fields_->currentIndex() >= 0 ? engine::Utf8ToCp1252(fields_->currentText().toStdString()) : std::string();
+    text = fields_->currentIndex() >= 0 ? base::Utf8ToCp1252(fields_->currentText().toStdString()) : std::string();
     if (!text.empty()) object_.dataField = static_cast<uint16_t>(fields_->currentIndex() + 1);
   } else {
-    text = engine::Utf8ToCp1252(text_->text().toStdString());
+    text = base::Utf8ToCp1252(text_->text().toStdString());
   }
   if (!text.empty()) object_.text = text;  // an empty text leaves the old one
   object_.font = font_;
@@ -253,7 +253,7 @@ FormatDesigner::FormatDesigner(PrintFormat& format, const std::string& fileName,
   picture_->askText = []() -> std::optional<std::string> {
     std::string text;
     if (!platform::Prompts().enterText("Drucktext", "", 161, &text)) return std::nullopt;
-    return engine::Utf8ToCp1252(text);
+    return base::Utf8ToCp1252(text);
   };
   picture_->onCell = [this](int row, int column) {
     if (row_->text() != QString::number(row)) row_->setText(QString::number(row));
@@ -358,7 +358,7 @@ void PrintFormatsDialog::fill(const std::string& select) {
 
 std::string PrintFormatsDialog::chosen() const {
   QListWidgetItem* item = list_->currentItem();
-  return item ? engine::Utf8ToCp1252(item->text().left(20).toStdString()) : std::string();
+  return item ? base::Utf8ToCp1252(item->text().left(20).toStdString()) : std::string();
 }
 
 void PrintFormatsDialog::newFormat() {

@@ -5,12 +5,12 @@
 #include <QPainter>
 #include <QPrinter>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "platform/qt_font.h"
 
 namespace print::ui {
 
-QString FromCp1252(const std::string& text) { return QString::fromStdString(engine::Cp1252ToUtf8(text)); }
+QString FromCp1252(const std::string& text) { return QString::fromStdString(base::Cp1252ToUtf8(text)); }
 
 void MapFormatPage(QPainter& painter, const PrintFormat& format) {
   QPaintDevice* device = painter.device();

@@ -1,6 +1,6 @@
 #include "shell/core/dde_service.h"
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "shell/core/commands.h"
 
 namespace shell {
@@ -46,8 +46,8 @@ bool CheckPokeText(std::string_view utf8, size_t maxChars, std::string* cp1252, 
   cp1252->clear();
   // Every character the card files can hold comes back unchanged from Windows-1252; one they
   // cannot hold, or a malformed sequence, does not.
-  std::string bytes = engine::Utf8ToCp1252(utf8);
-  bool representable = engine::Cp1252ToUtf8(bytes) == utf8;
+  std::string bytes = base::Utf8ToCp1252(utf8);
+  bool representable = base::Cp1252ToUtf8(bytes) == utf8;
   for (unsigned char b : bytes) representable = representable && !IsControl(b);
   if (!representable) {
     *why = "Der Text enthält Zeichen, die eine Kartei nicht speichern kann.";
@@ -76,7 +76,7 @@ DdeReply DdeService::poke(std::string_view item, std::string_view utf8Data) {
 
   MessageTarget* window = activeCardFile();
   if (!window) return {};  // acknowledged; nothing to search in
-  std::string text = engine::Cp1252ToUtf8(cp1252);
+  std::string text = base::Cp1252ToUtf8(cp1252);
   if (which == DdeItem::kQuickSearch) {
     Message field{WM_SET_SEARCH_TEXT, 0, 0, text};
     send(&frame_, field);
@@ -94,7 +94,7 @@ std::optional<DdeReply> DdeService::pokeAtOnce(std::string_view item, std::strin
   if (ParseDdeItem(item) != DdeItem::kKeywordSearch || !openKeywordDialog_) return std::nullopt;
   std::string cp1252, why;
   if (!CheckPokeText(utf8Data, kKeywordMaxChars, &cp1252, &why)) return Refused(DdeReply::Status::kInvalidText, why);
-  if (!openKeywordDialog_(engine::Cp1252ToUtf8(cp1252))) return std::nullopt;
+  if (!openKeywordDialog_(base::Cp1252ToUtf8(cp1252))) return std::nullopt;
   return DdeReply{};
 }
 

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <memory>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/work_area.h"
@@ -65,7 +65,7 @@ void FileErrorHook::operator()() {
   int order = options_.currentOrder ? options_.currentOrder() : 0;
   WriteErrorLog(options_.logPath, FormatErrorLog(message, area, order, options_.clock()));
   if (ending_) return;
-  std::string text = engine::Cp850ToUtf8(message) + "\r" + kFileErrorQuestion;
+  std::string text = base::Cp850ToUtf8(message) + "\r" + kFileErrorQuestion;
   int answer = platform::Prompts().messageBox(text, kFileErrorCaption, platform::BoxButtons::kOkCancel, platform::BoxIcon::kStop);
   if (answer == platform::kIdCancel) {
     ending_ = true;

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 
 namespace shell {
 
@@ -44,7 +44,7 @@ FontChooser::FontChooser(const FontSource& source, const LogFont& font, int16_t&
   underline_ = working_.underline != 0;
   strikeOut_ = working_.strikeOut != 0;
 
-  std::string wanted = engine::Cp1252ToUtf8(working_.FaceName());
+  std::string wanted = base::Cp1252ToUtf8(working_.FaceName());
   faceIndex_ = faces_.empty() ? -1 : 0;
   for (size_t i = 0; i < faces_.size(); ++i)
     if (BeginsWith(faces_[i], wanted)) {
@@ -104,7 +104,7 @@ void FontChooser::LookUpFont() {
     working_.height = static_cast<int16_t>(chosen->height);
     working_.width = static_cast<int16_t>(chosen->width);
   }
-  working_.SetFaceName(engine::Utf8ToCp1252(face));
+  working_.SetFaceName(base::Utf8ToCp1252(face));
 }
 
 void FontChooser::ApplyStyles() {

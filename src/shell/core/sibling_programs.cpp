@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/os.h"
+#include "base/os.h"
 #include "platform/profile.h"
 #include "platform/x11_windows.h"
 #include "resources/strings.h"
@@ -49,7 +49,7 @@ SiblingRun RunSibling(const SiblingProgram& sibling, const std::string& iniPath,
   if (desktop.activateWindowTitled(sibling.windowTitle)) return SiblingRun::kActivated;
   while (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\')) directory.pop_back();
   // The program's file may be named in another letter case than the old system wrote it.
-  desktop.start(engine::os::ResolveCase(directory + "/" + sibling.program), directory);
+  desktop.start(base::os::ResolveCase(directory + "/" + sibling.program), directory);
   return SiblingRun::kStarted;
 }
 

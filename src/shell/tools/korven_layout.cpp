@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/os.h"
+#include "base/os.h"
 #include "shell/core/kv_cfg.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   std::vector<shell::WindowRecord> windows;
   for (int i = 2; i < argc; ++i) {
     shell::WindowRecord w;
-    w.title = engine::os::FullPath(argv[i]);
+    w.title = base::os::FullPath(argv[i]);
     w.maximized = true;
     windows.push_back(w);
   }

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QToolTip>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 
 namespace shell {
 
@@ -16,7 +16,7 @@ QString StorablePart(const QString& text, QString* leftOut) {
     const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
     const QString ch = text.mid(i, n);
     const std::string utf8 = ch.toStdString();
-    if (engine::Cp1252ToUtf8(engine::Utf8ToCp1252(utf8)) == utf8) {
+    if (base::Cp1252ToUtf8(base::Utf8ToCp1252(utf8)) == utf8) {
       kept += ch;
     } else if (leftOut) {
       if (!leftOut->isEmpty()) *leftOut += QLatin1Char(' ');

@@ -13,7 +13,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "platform/text_util.h"
+#include "base/text_util.h"
 #include "shell/widgets/pictures.h"
 
 namespace shell {
@@ -51,7 +51,7 @@ ThreeButtonDialog::ThreeButtonDialog(QWidget* parent, std::string_view text, std
   QPushButton* first = nullptr;
   for (int i = 0; i < 3; ++i) {
     // Captions are held in buffers of 20 characters.
-    auto* b = new QPushButton(DisplayText(platform::Utf8Prefix(captions[i], 20)), this);
+    auto* b = new QPushButton(DisplayText(base::Utf8Prefix(captions[i], 20)), this);
     b->setObjectName(QString::number(i + 1));
     b->setMinimumWidth(90);
     b->setVisible(!captions[i].empty());
@@ -112,7 +112,7 @@ TextInputDialog::TextInputDialog(QWidget* parent, std::string_view label, std::s
     : QDialog(parent) {
   setObjectName(QStringLiteral("DLG_TEXTEINGABE"));
   setWindowTitle(QStringLiteral("Texteingabe"));
-  auto* l = new QLabel(DisplayText(platform::Utf8Prefix(label, 19)), this);
+  auto* l = new QLabel(DisplayText(base::Utf8Prefix(label, 19)), this);
   l->setObjectName(QStringLiteral("100"));
   edit_ = new QLineEdit(DisplayText(initial), this);
   edit_->setObjectName(QStringLiteral("101"));
@@ -239,7 +239,7 @@ bool QtPromptService::enterText(std::string_view label, std::string_view initial
   TextInputDialog dialog(PromptParent(), label, initial, maxLength);
   if (dialog.exec() != QDialog::Accepted) return false;
   std::string text = dialog.text().toStdString();
-  *result = maxLength > 0 ? platform::Utf8Prefix(text, maxLength - 1) : text;
+  *result = maxLength > 0 ? base::Utf8Prefix(text, maxLength - 1) : text;
   return true;
 }
 

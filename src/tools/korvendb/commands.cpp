@@ -20,13 +20,13 @@
 #include "cardfile/core/sample_data.h"
 #include "cardfile/core/schema.h"
 #include "cardfile/core/settings.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/dbf_table.h"
 #include "engine/errors.h"
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 #include "exchange/core/export_format.h"
 #include "exchange/core/export_run.h"
@@ -60,7 +60,7 @@ int Fail(const std::string& utf8) {
 // The engine's last message (code page 850) as the reason of a failure, with the text of its
 // code beside the number.
 int EngineFailure() {
-  std::string text = engine::Cp850ToUtf8(engine::TakeDbErrorText());
+  std::string text = base::Cp850ToUtf8(engine::TakeDbErrorText());
   std::string codeText = engine::DbErrorCodeTextUtf8(engine::DbErrorCode);
   while (!codeText.empty() && codeText.back() == ' ') codeText.pop_back();
   if (text.empty()) return Fail(codeText + " (Fehler " + std::to_string(engine::DbErrorCode) + ")");
@@ -70,11 +70,11 @@ int EngineFailure() {
 // Why a path that IsCardFile refused is no card file: missing, held by another process (code
 // 5, with its text), or not in the card-file form.
 std::string WhyNoCardFile(const std::string& path) {
-  if (!engine::os::CurrentEnv()->Exists(path)) return "Datei nicht gefunden: " + path;
-  std::unique_ptr<engine::os::File> file;
-  int rc = engine::os::CurrentEnv()->Open(path, engine::os::OpenMode::kReadWrite, &file);
+  if (!base::os::CurrentEnv()->Exists(path)) return "Datei nicht gefunden: " + path;
+  std::unique_ptr<base::os::File> file;
+  int rc = base::os::CurrentEnv()->Open(path, base::os::OpenMode::kReadWrite, &file);
   if (file) file->Close();
-  if (rc != engine::os::kOk)
+  if (rc != base::os::kOk)
     return engine::DbErrorCodeTextUtf8(rc) + ": " + path + " (Fehler " + std::to_string(rc) + ")";
   return "Keine Kartei: " + path;
 }
@@ -99,7 +99,7 @@ std::string Printable(const std::string& cp1252) {
       s += c;
     }
   }
-  return engine::Cp1252ToUtf8(s);
+  return base::Cp1252ToUtf8(s);
 }
 
 std::string TrimRight(std::string s) {
@@ -143,17 +143,17 @@ class OpenTable {
 bool UseTable(const std::string& path, void* image = nullptr, uint16_t size = 0) {
   return engine::RunChecked([&] {
     engine::Select(1);
-    engine::Use(engine::os::QuotedFileName(path), image, size);
+    engine::Use(base::os::QuotedFileName(path), image, size);
   });
 }
 
 std::string WithDefaultExtension(const std::string& path) {
-  return engine::os::HasExtension(path) ? path : path + ".dbf";
+  return base::os::HasExtension(path) ? path : path + ".dbf";
 }
 
 // A new card-file set must not overwrite a card table or folder table that exists.
 bool UsableNewCardFile(const std::string& path, std::string* why) {
-  auto* env = engine::os::CurrentEnv();
+  auto* env = base::os::CurrentEnv();
   for (const std::string& f : {path, cardfile::CompanionPath(path, cardfile::kFolderTableSuffix)}) {
     if (env->Exists(f)) {
       *why = "Datei existiert bereits: " + f;
@@ -246,7 +246,7 @@ bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
     return false;
   }
   std::string index = cardfile::CardIndexPath(path, order);
-  if (!engine::os::CurrentEnv()->Exists(index)) {
+  if (!base::os::CurrentEnv()->Exists(index)) {
     *why = "Indexdatei fehlt: " + index;
     return false;
   }
@@ -255,9 +255,9 @@ bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
   engine::SetExactSeek(false);
   {
     engine::EngineRun run;
-    engine::Set_Index_To(1, engine::os::QuotedFileName(index), cardfile::CardKeyRoutine(order));
+    engine::Set_Index_To(1, base::os::QuotedFileName(index), cardfile::CardKeyRoutine(order));
     if (!run.failed()) return true;
-    if (run.code() == engine::os::kAccessDenied) return false;
+    if (run.code() == base::os::kAccessDenied) return false;
   }
   engine::TakeDbErrorText();
   engine::Use("", nullptr, 0);
@@ -268,7 +268,7 @@ bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
   if (!cardfile::BuildCardFileIndexes(path, {order}, false)) return false;
   if (!UseTable(path, &cardfile::CardImage, sizeof cardfile::CardImage)) return false;
   return engine::RunChecked(
-      [&] { engine::Set_Index_To(1, engine::os::QuotedFileName(index), cardfile::CardKeyRoutine(order)); });
+      [&] { engine::Set_Index_To(1, base::os::QuotedFileName(index), cardfile::CardKeyRoutine(order)); });
 }
 
 engine::MemoFile* AreaMemo() {
@@ -342,7 +342,7 @@ int CmdFind(const Args& a) {
   if (!UseCardTableInOrder(path, order, &why)) return why.empty() ? EngineFailure() : Fail(why);
   // As the quick search does it: folded text, the first key not less than it, then every
   // live record while its folded index text begins with it.
-  const std::string folded = cardfile::Fold(engine::Utf8ToCp1252(text));
+  const std::string folded = cardfile::Fold(base::Utf8ToCp1252(text));
   if (folded.empty()) {
     // As the index search: a text that folds to nothing finds nothing.
     engine::Use("", nullptr, 0);
@@ -399,10 +399,10 @@ int CmdReindex(const Args& a) {
   }
   if (!cardfile::BuildCardFileIndexes(path, slots, true)) return EngineFailure();
   std::string built;
-  for (int slot : slots) built += " " + engine::os::BaseName(cardfile::CardIndexPath(path, slot));
-  if (engine::os::CurrentEnv()->Exists(cardfile::CompanionPath(path, cardfile::kFolderTableSuffix)))
-    built += " " + engine::os::BaseName(cardfile::FolderIndexPath(path, 1)) + " " +
-             engine::os::BaseName(cardfile::FolderIndexPath(path, 2));
+  for (int slot : slots) built += " " + base::os::BaseName(cardfile::CardIndexPath(path, slot));
+  if (base::os::CurrentEnv()->Exists(cardfile::CompanionPath(path, cardfile::kFolderTableSuffix)))
+    built += " " + base::os::BaseName(cardfile::FolderIndexPath(path, 1)) + " " +
+             base::os::BaseName(cardfile::FolderIndexPath(path, 2));
   Out("Neu erstellt:" + built + "\n");
   return 0;
 }
@@ -472,7 +472,7 @@ int CmdSearch(const Args& a) {
   }
   if (text.empty()) return Fail("Kein Suchtext angegeben");
   if (!UseTable(a[0])) return EngineFailure();
-  const std::string wanted = engine::Utf8ToCp1252(text);
+  const std::string wanted = base::Utf8ToCp1252(text);
   bool fromTop = true;
   int hits = 0;
   for (;;) {
@@ -489,7 +489,7 @@ int CmdSearch(const Args& a) {
 }
 
 int CmdPack(const Args& a) {
-  auto* env = engine::os::CurrentEnv();
+  auto* env = base::os::CurrentEnv();
   const std::string folder = cardfile::CompanionPath(a[0], cardfile::kFolderTableSuffix);
   std::vector<std::string> tables = {a[0]};
   if (env->Exists(folder)) tables.push_back(folder);
@@ -505,10 +505,10 @@ int CmdPack(const Args& a) {
 }
 
 int CmdCopy(const Args& a) {
-  auto* env = engine::os::CurrentEnv();
+  auto* env = base::os::CurrentEnv();
   if (env->Exists(a[1])) return Fail("Datei existiert bereits: " + a[1]);
   if (!UseTable(a[0])) return EngineFailure();
-  engine::CopyTo(engine::os::QuotedFileName(a[1]));
+  engine::CopyTo(base::os::QuotedFileName(a[1]));
   if (engine::DbErrorCode != 0) return EngineFailure();
   int32_t count = engine::RecCount();
   engine::Use("", nullptr, 0);
@@ -521,25 +521,25 @@ int CmdCopy(const Args& a) {
 
 // The DRIVER directory: the start directory's own, else the one shipped with the program.
 std::string DriverDirectory() {
-  auto* env = engine::os::CurrentEnv();
-  if (env->Exists("DRIVER")) return engine::os::FullPath("DRIVER");
+  auto* env = base::os::CurrentEnv();
+  if (env->Exists("DRIVER")) return base::os::FullPath("DRIVER");
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   for (const char* rel : {"DRIVER", "app/DRIVER", "../DRIVER", "../share/korven/DRIVER"}) {
     std::filesystem::path p = exe.parent_path() / rel;
     if (!ec && std::filesystem::is_directory(p)) return std::filesystem::weakly_canonical(p).string();
   }
-  return engine::os::FullPath("DRIVER");
+  return base::os::FullPath("DRIVER");
 }
 
 // An .edr or .fdr named by a path, or by a name in the DRIVER directory.
 std::string DriverOrPath(const std::string& driverDir, const std::string& name) {
-  if (name.find('/') != std::string::npos || engine::os::CurrentEnv()->Exists(name)) return name;
+  if (name.find('/') != std::string::npos || base::os::CurrentEnv()->Exists(name)) return name;
   return exchange::DriverFile(driverDir, name);
 }
 
 std::string LowerExtensionOf(const std::string& path) {
-  std::string e = engine::os::Extension(path);
+  std::string e = base::os::Extension(path);
   for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return e;
 }
@@ -602,7 +602,7 @@ int CmdExport(const Args& a) {
     f.yesNoAllowed = true;
   } else {
     std::string file = DriverOrPath(driver, format);
-    if (!engine::os::CurrentEnv()->Exists(file)) return Fail("Exportformat nicht gefunden: " + format);
+    if (!base::os::CurrentEnv()->Exists(file)) return Fail("Exportformat nicht gefunden: " + format);
     if (exchange::ReadHeader(file, exchange::kExportTypeWord).empty())
       return Fail("Kein Exportformat: " + file);
     exchange::ReadFormatFile(file, f);
@@ -611,12 +611,12 @@ int CmdExport(const Args& a) {
   if (!list.empty() && exchange::ReadHeader(listFile, exchange::kFieldListTypeWord).empty())
     return Fail("Keine Feldliste: " + listFile);
   exchange::ReadFieldListFile(listFile, f);
-  f.target = engine::os::FullPath(target);
+  f.target = base::os::FullPath(target);
 
   // The cards in the order of the first index, as the window lists them; without it in
   // record order.
   std::string why;
-  if (engine::os::CurrentEnv()->Exists(cardfile::CardIndexPath(path, 2))) {
+  if (base::os::CurrentEnv()->Exists(cardfile::CardIndexPath(path, 2))) {
     if (!UseCardTableInOrder(path, 2, &why)) return why.empty() ? EngineFailure() : Fail(why);
   } else if (!UseTable(path, &cardfile::CardImage, sizeof cardfile::CardImage)) {
     return EngineFailure();
@@ -651,7 +651,7 @@ int CmdImport(const Args& a) {
   if (path.empty() || sourcePath.empty())
     return Fail("Aufruf: korvendb import DATEI QUELLE [--format F] [--map \"Quellfeld->Kartenfeld,...\"] [--oem] [--cut]");
   if (!cardfile::IsCardFile(path)) return Fail(WhyNoCardFile(path));
-  if (!engine::os::CurrentEnv()->Exists(sourcePath)) return Fail("Datei nicht gefunden: " + sourcePath);
+  if (!base::os::CurrentEnv()->Exists(sourcePath)) return Fail("Datei nicht gefunden: " + sourcePath);
   using Kind = exchange::ImportSource::Kind;
   Kind kind = Kind::kNone;
   if (format == "csv") kind = Kind::kCsv;
@@ -665,7 +665,7 @@ int CmdImport(const Args& a) {
   if (!exchange::LoadImportSource(sourcePath, kind, labels, &source, &message)) return Fail(message);
   exchange::Connections connections{};
   if (haveMap) {
-    if (!exchange::ParseConnections(engine::Utf8ToCp1252(map), source, labels, &connections, &message))
+    if (!exchange::ParseConnections(base::Utf8ToCp1252(map), source, labels, &connections, &message))
       return Fail(message);
   } else {
     connections = exchange::ConnectByName(source, labels);

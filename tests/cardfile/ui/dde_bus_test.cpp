@@ -18,7 +18,7 @@
 
 #include "cardfile/core/schema.h"
 #include "cardfile/ui/card_file_window.h"
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "cardfile/ui/record_form_dialog.h"
 #include "cardfile/ui/settings_dialogs.h"
 #include "shell/core/busy_gate.h"
@@ -267,7 +267,7 @@ TEST_F(DdeBusTest, ACallerThatWouldWaitTooLongIsToldKorvenIsBusy) {
 // it instead of opening a dialog each.
 TEST_F(DdeBusTest, KeywordSearchesWhileTheSearchDialogIsOpenGoIntoIt) {
   shell::InstallBusyGate(QCoreApplication::instance());
-  cardfile::ui::InstallKeywordSearch(server_->service());
+  cardfile::ui::WireKeywordSearch(server_->service());
   NewCardFile("stichwort.dbf", {"Adler"});
   QProcess pokes[3];
   const char* keywords[3] = {"Alpha", "Beta", "Gamma"};

@@ -83,8 +83,8 @@ class DuplicatesUi : public FrameFixture {
   std::vector<std::function<int(QDialog&)>> answers_;
   int dialogs_ = 0;
 
-  void installMore(shell::MainWindow& main) override {
-    cardfile::ui::InstallDuplicates(main, [this](QDialog& d) {
+  void wireMore(shell::MainWindow& main) override {
+    cardfile::ui::WireDuplicates(main, [this](QDialog& d) {
       const size_t at = static_cast<size_t>(dialogs_++);
       EXPECT_LT(at, answers_.size()) << d.windowTitle().toStdString();
       return at < answers_.size() ? answers_[at](d) : int(QDialog::Rejected);

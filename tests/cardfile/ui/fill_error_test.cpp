@@ -12,12 +12,12 @@
 #include "cardfile/core/schema.h"
 #include "engine/dbf_table.h"
 #include "engine/errors.h"
-#include "engine/os.h"
+#include "base/os.h"
 #include "engine/work_area.h"
 #include "scripted_host.h"
 #include "shell/core/error_log.h"
 #include "platform/prompt_service.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class TruncatedFill : public EngineTest {
     platform::SetPromptService(&prompts_);
     shell::InstallFileErrorHook({});
     // Every read goes to the file, as it does once the file is bigger than the read cache.
-    engine::os::SetCacheBudget(0);
+    base::os::SetCacheBudget(0);
     w_ = std::make_unique<CardFileController>(host_);
     path_ = dir_.file("kurz.dbf");
     ASSERT_TRUE(w_->Open(path_, true));
@@ -55,7 +55,7 @@ class TruncatedFill : public EngineTest {
   void TearDown() override {
     w_->Destroy();
     w_.reset();
-    engine::os::SetCacheBudget(64u * 1024 * 1024);
+    base::os::SetCacheBudget(64u * 1024 * 1024);
     engine::InstallErrorHook(nullptr);
     platform::SetPromptService(nullptr);
     EngineTest::TearDown();

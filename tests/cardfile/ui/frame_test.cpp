@@ -11,7 +11,7 @@
 #include "cardfile/core/card_file.h"
 #include "cardfile/core/schema.h"
 #include "cardfile/ui/card_file_window.h"
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "engine/work_area.h"
 #include "platform/busy.h"
 #include "shell/core/commands.h"

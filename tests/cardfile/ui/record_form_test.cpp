@@ -21,10 +21,10 @@
 #include "cardfile/core/record_form.h"
 #include "cardfile/core/schema.h"
 #include "cardfile/ui/card_file_window.h"
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "cardfile/ui/memo_dialog.h"
 #include "cardfile/ui/record_form_dialog.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/memo_file.h"
 #include "engine/work_area.h"
@@ -153,13 +153,13 @@ TEST_F(RecordFormUi, TheMemoSheetShowsLongMemosWholeAndKeepsNewOnesWithinItsLimi
   edit->moveCursor(QTextCursor::End);
   // Characters the card file cannot hold stay out, the rest goes in, and the user is told.
   edit->insertPlainText(QString::fromUtf8(" Łódź 😀 €"));
-  EXPECT_EQ(dialog.text(), engine::Utf8ToCp1252("Zeile 1\r\nZeile 2 ód  €"));
+  EXPECT_EQ(dialog.text(), base::Utf8ToCp1252("Zeile 1\r\nZeile 2 ód  €"));
   EXPECT_EQ(edit->property("leftOutNote").toString(),
             QString::fromUtf8("Nicht übernommen, die Kartei kann diese Zeichen nicht speichern: Ł ź 😀"));
   // Too much for the sheet: what fits goes in, the rest is named.
   const size_t room = cardfile::kMemoSheetLimit - dialog.text().size();
   edit->insertPlainText(QString(600, QLatin1Char('a')));
-  EXPECT_EQ(dialog.text(), engine::Utf8ToCp1252("Zeile 1\r\nZeile 2 ód  €") + std::string(room, 'a'));
+  EXPECT_EQ(dialog.text(), base::Utf8ToCp1252("Zeile 1\r\nZeile 2 ód  €") + std::string(room, 'a'));
   EXPECT_EQ(edit->property("leftOutNote").toString(),
             QStringLiteral("Das Memo ist voll: %1 Zeichen wurden nicht eingefügt.").arg(600 - room));
   edit->moveCursor(QTextCursor::End);

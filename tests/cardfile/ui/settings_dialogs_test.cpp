@@ -19,7 +19,7 @@
 #include "scripted_dialogs.h"
 #include "shell/core/frame_controller.h"
 #include "platform/prompt_service.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace {
 

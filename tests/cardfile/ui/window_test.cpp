@@ -17,7 +17,7 @@
 #include "engine/work_area.h"
 #include "shell/core/frame_controller.h"
 #include "platform/prompt_service.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "cardfile/core/settings.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "folder_fixture.h"
 #include "folders/core/documents.h"
 #include "folders/core/folder_definition.h"
@@ -34,7 +34,7 @@ TEST(CommandLine, SplitsAtBlanksAndKeepsQuotedWords) {
 }
 
 TEST(OpenDocument, HandsThePathOverAsOneArgument) {
-  DocumentItem item = folders::ItemFromPath(engine::Utf8ToCp1252("/home/anna/Briefe \"alt\"; rm -rf ~/Grüße.odt"), 0, 1);
+  DocumentItem item = folders::ItemFromPath(base::Utf8ToCp1252("/home/anna/Briefe \"alt\"; rm -rf ~/Grüße.odt"), 0, 1);
   struct Case {
     const char* commandLine;
     const DocumentItem* item;
@@ -151,7 +151,7 @@ TEST_F(FolderTest, FileFactsOfAFoundAndAMissingFile) {
 }
 
 TEST(StoredPath, OnlyWindows1252CharactersCanBeStored) {
-  EXPECT_EQ(folders::StoredPath("/home/jörg/Grüße.txt"), engine::Utf8ToCp1252("/home/jörg/Grüße.txt"));
+  EXPECT_EQ(folders::StoredPath("/home/jörg/Grüße.txt"), base::Utf8ToCp1252("/home/jörg/Grüße.txt"));
   EXPECT_EQ(folders::StoredPath("/home/li/文件.txt"), std::nullopt);
 }
 

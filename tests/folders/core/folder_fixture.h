@@ -14,7 +14,7 @@
 #include "platform/prompt_service.h"
 #include "scripted_folder_host.h"
 #include "scripted_host.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 class FolderTest : public EngineTest {
  protected:

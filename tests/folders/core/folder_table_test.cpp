@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/memo_file.h"
 #include "folder_fixture.h"
 #include "folders/core/documents.h"
@@ -43,7 +43,7 @@ TEST_F(FolderTest, ListsOneOwnersFolderOrTheFolderOfEveryCard) {
 
 TEST_F(FolderTest, TakingOutKeepsTheFileAndTheNextDocumentReusesTheRecord) {
   std::string file = MakeFile("brief.txt");
-  int32_t first = table_->AddDocument(1, 3, engine::Utf8ToCp1252(file));
+  int32_t first = table_->AddDocument(1, 3, base::Utf8ToCp1252(file));
   int32_t second = table_->AddDocument(1, 3, "/tmp/zweites.txt");
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 2);

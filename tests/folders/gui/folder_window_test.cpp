@@ -12,11 +12,11 @@
 #include <filesystem>
 
 #include "core/folder_fixture.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "folders/ui/folder_options_dialog.h"
 #include "folders/ui/folder_spine.h"
 #include "folders/ui/folder_window.h"
-#include "folders/ui/install.h"
+#include "folders/ui/wiring.h"
 #include "folders/ui/qt_folder_host.h"
 #include "folders/ui/shelf_dialog.h"
 #include "platform/prompt_service.h"
@@ -199,7 +199,7 @@ TEST_F(FolderWindowTest, TheFoldersProgramGetsThePathAsOneArgument) {
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   std::string doc = MakeFile("Brief \"alt\"; rm -f x.odt");
   MakeFile("x.odt");
-  table_->AddDocument(1, 2, engine::Utf8ToCp1252(doc));
+  table_->AddDocument(1, 2, base::Utf8ToCp1252(doc));
   folders::ui::QtFolderHost qtHost;
   BinderSetup s;
   s.folder = 1;
@@ -256,7 +256,7 @@ TEST_F(FolderWindowTest, TheOptionsDialogStoresOnOkOnly) {
   d.edit(103)->setText("okular");
   ExpectAllNamed(&d);
   d.accept();
-  EXPECT_EQ(s.FolderName(2), engine::Utf8ToCp1252("Verträge"));
+  EXPECT_EQ(s.FolderName(2), base::Utf8ToCp1252("Verträge"));
   EXPECT_EQ(s.FolderCommandLine(2), "okular");
 }
 
@@ -281,7 +281,7 @@ namespace {
 // The record form's empty area gets the card's four spines; one opens that card's folder.
 TEST_F(FolderWindowTest, TheFormsSpinesOpenTheCardsFolder) {
   AddCards(3);
-  cardFile_->Settings().SetFolderName(2, engine::Utf8ToCp1252("Verträge"));
+  cardFile_->Settings().SetFolderName(2, base::Utf8ToCp1252("Verträge"));
   table_->AddDocument(2, 3, "/tmp/vertrag.pdf");
   table_->AddDocument(2, 1, "/tmp/fremd.pdf");
   QWidget form;

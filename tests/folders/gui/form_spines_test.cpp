@@ -8,13 +8,13 @@
 
 #include "cardfile/core/schema.h"
 #include "cardfile/ui/card_file_window.h"
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "cardfile/ui/record_form_dialog.h"
 #include "engine/work_area.h"
 #include "folders/core/folder_table.h"
 #include "folders/ui/folder_spine.h"
 #include "folders/ui/folder_window.h"
-#include "folders/ui/install.h"
+#include "folders/ui/wiring.h"
 #include "main_window_fixture.h"
 #include "shell/core/commands.h"
 
@@ -28,7 +28,7 @@ using folders::ui::FolderWindow;
 
 class FormSpines : public FrameFixture {
  protected:
-  void installMore(shell::MainWindow& main) override { folders::ui::InstallFolders(main); }
+  void wireMore(shell::MainWindow& main) override { folders::ui::WireFolders(main); }
   void TearDown() override {
     CardFileWidget::setFormOpenedHook({});
     FrameFixture::TearDown();

@@ -10,9 +10,9 @@
 
 #include "cardfile/core/schema.h"
 #include "cardfile/ui/card_file_window.h"
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "engine/work_area.h"
-#include "phone/ui/install.h"
+#include "app/telephone_wiring.h"
 #include "phone/ui/telephone_dialog.h"
 #include "pty_modem.h"
 #include "shell/core/commands.h"
@@ -31,7 +31,7 @@ class DialCommandTest : public FrameFixture {
     FrameFixture::SetUp();
     main_->setUp();
   }
-  void installMore(shell::MainWindow& main) override { phone::ui::InstallTelephone(main); }
+  void wireMore(shell::MainWindow& main) override { phone::ui::WireTelephone(main); }
   // Runs command and returns what the telephone dialog showed: the five numbers and the name.
   std::vector<std::string> dialogTexts(int command) {
     std::vector<std::string> seen;

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "print/ui/print_dialogs.h"
 #include "resources/strings.h"
 #include "platform/prompt_service.h"
@@ -39,7 +39,7 @@ class PrintDialogs : public ::testing::Test {
     s.recordCount = static_cast<int>(names.size());
     s.fetch = [names](int position, DataFieldValues* values) {
       if (position >= static_cast<int>(names.size())) return false;
-      (*values)[10] = engine::Utf8ToCp1252(names[position]);  // card texts are Windows-1252
+      (*values)[10] = base::Utf8ToCp1252(names[position]);  // card texts are Windows-1252
       return true;
     };
     return s;

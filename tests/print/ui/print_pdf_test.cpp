@@ -8,11 +8,11 @@
 #include "cardfile/core/card_indexes.h"
 #include "cardfile/core/controller.h"
 #include "cardfile/core/sample_data.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "print/core/print_format.h"
 #include "print/ui/print_values.h"
 #include "scripted_host.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace print::ui {
 namespace {
@@ -67,7 +67,7 @@ class PrintToPdf : public EngineTest {
     c.ShowAll();
     std::vector<QString> names;
     for (int row : ListedRows(c.List(), marked))
-      names.push_back(QString::fromStdString(engine::Cp1252ToUtf8(std::string(c.List().At(row).fields[9]))));
+      names.push_back(QString::fromStdString(base::Cp1252ToUtf8(std::string(c.List().At(row).fields[9]))));
     c.Destroy();
     engine::ResetEngine();
     return names;

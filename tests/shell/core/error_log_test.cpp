@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "engine/errors.h"
 #include "engine/work_area.h"
 #include "engine/dbf_table.h"
 #include "engine/index_file.h"
 #include "platform/prompt_service.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ class ErrorLogTest : public EngineTest {
 };
 
 TEST_F(ErrorLogTest, FiveLinesWithDateWithoutLeadingZeros) {
-  std::string message = engine::Utf8ToCp850("Datei nicht gefunden [OpenDbf]");
+  std::string message = base::Utf8ToCp850("Datei nicht gefunden [OpenDbf]");
   EXPECT_EQ(FormatErrorLog(message, 3, 2, now_),
             "********************************************\r\n"
             "7.3.1994   9:5:3\r\n"
@@ -78,7 +78,7 @@ TEST_F(ErrorLogTest, TwoErrorsInARowLeaveOnlyTheSecond) {
   engine::ReportDbError(222, "Beschädigte Indexdatei [Set_Index_To]");
   EXPECT_EQ(ReadFileBytes(dir_.file("Error.txt")),
             "********************************************\r\n7.3.1994   9:5:4\r\nBereich: 5\r\nOrder  : 2\r\n" +
-                engine::Utf8ToCp850("Beschädigte Indexdatei [Set_Index_To]") + "\r\n");
+                base::Utf8ToCp850("Beschädigte Indexdatei [Set_Index_To]") + "\r\n");
 }
 
 TEST_F(ErrorLogTest, CancelEndsTheProgramAndLaterErrorsAreOnlyLogged) {
@@ -101,7 +101,7 @@ TEST_F(ErrorLogTest, AreaAndOrderComeFromTheEngineWithoutDisturbingItsError) {
   engine::ReportDbError(215, "Keine Datenbank geöffnet [GoTop]");
   EXPECT_NE(ReadFileBytes(dir_.file("Error.txt")).find("Bereich: 4\r\nOrder  : 0\r\n"), std::string::npos);
   EXPECT_EQ(engine::DbErrorCode, 215);
-  EXPECT_EQ(engine::DbErrorText, engine::Utf8ToCp850("Keine Datenbank geöffnet [GoTop]"));
+  EXPECT_EQ(engine::DbErrorText, base::Utf8ToCp850("Keine Datenbank geöffnet [GoTop]"));
   EXPECT_EQ(prompts_.asked().size(), 1u);
 
   // An area with a table and one index.

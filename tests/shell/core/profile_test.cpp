@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/windirs.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace {
 

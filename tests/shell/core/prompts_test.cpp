@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/core/waits.h"
+#include "platform/waits.h"
 
 #include <QCoreApplication>
 
 namespace {
 
-using namespace shell;
 using namespace platform;
 
 TEST(ScriptedPrompts, AnswersFromTheQueueAndRecordsTheQuestions) {

@@ -36,7 +36,7 @@
 #include "resources/help_contexts.h"
 #include "resources/strings.h"
 #include "shell/widgets/translations.h"
-#include "temp_dir.h"
+#include "engine_test.h"
 
 namespace {
 

@@ -8,6 +8,6 @@ class MainWindow;
 
 namespace exchange::ui {
 
-void InstallExchange(shell::MainWindow& main);
+void WireExchange(shell::MainWindow& main);
 
 }  // namespace exchange::ui

@@ -10,6 +10,6 @@ class MainWindow;
 
 namespace print::ui {
 
-void InstallPrinting(shell::MainWindow& main);
+void WirePrinting(shell::MainWindow& main);
 
 }  // namespace print::ui

@@ -1,6 +1,6 @@
-#include "platform/text_util.h"
+#include "base/text_util.h"
 
-namespace platform {
+namespace base {
 namespace {
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 }  // namespace
@@ -25,4 +25,4 @@ size_t Utf8Length(std::string_view text) {
   return n;
 }
 
-}  // namespace platform
+}  // namespace base

@@ -11,12 +11,12 @@ namespace cardfile::ui {
 
 class CardFileWidget;
 
-void InstallCardFileWindows(shell::MainWindow& main);
+void WireCardFileWindows(shell::MainWindow& main);
 // The card-file window that is active in the main window, or nullptr.
 CardFileWidget* ActiveCardFileWidget(shell::MainWindow& main);
 // Other programs' keyword searches: the search dialog of the window asked opens with the keyword
 // once the call has been answered (the caller does not wait for the user) and no other work is
 // under way; a keyword that arrives while a search dialog is open goes into that dialog.
-void InstallKeywordSearch(shell::DdeService& service);
+void WireKeywordSearch(shell::DdeService& service);
 
 }  // namespace cardfile::ui

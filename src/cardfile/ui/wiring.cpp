@@ -1,4 +1,4 @@
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -62,7 +62,7 @@ CardFileWidget* ActiveCardFileWidget(shell::MainWindow& main) {
   return sub ? dynamic_cast<CardFileWidget*>(sub->widget()) : nullptr;
 }
 
-void InstallKeywordSearch(shell::DdeService& service) {
+void WireKeywordSearch(shell::DdeService& service) {
   auto intoOpenDialog = [](const std::string& keyword) {
     SearchDialog* open = SearchDialog::openNow();
     if (open) open->takeKeyword(QString::fromStdString(keyword));
@@ -84,7 +84,7 @@ void InstallKeywordSearch(shell::DdeService& service) {
   });
 }
 
-void InstallCardFileWindows(shell::MainWindow& main) {
+void WireCardFileWindows(shell::MainWindow& main) {
   auto* opening = new Opening(main);
   QObject::connect(&main, &QObject::destroyed, [opening] { delete opening; });
   shell::FrameController& frame = main.frame();

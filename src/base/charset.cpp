@@ -1,8 +1,8 @@
-#include "engine/charset.h"
+#include "base/charset.h"
 
 #include <cstdint>
 
-namespace engine {
+namespace base {
 namespace {
 
 const char16_t kCp850High[128] = {
@@ -122,4 +122,4 @@ std::string Cp850ToCp1252(std::string_view s) {
   return out;
 }
 
-}  // namespace engine
+}  // namespace base

@@ -1,12 +1,12 @@
-#include "phone/ui/install.h"
+#include "app/telephone_wiring.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
 
 #include "cardfile/ui/card_file_window.h"
-#include "engine/charset.h"
-#include "cardfile/ui/install.h"
+#include "base/charset.h"
+#include "cardfile/ui/wiring.h"
 #include "cardfile/ui/record_form_dialog.h"
 #include "phone/core/modem_types.h"
 #include "phone/core/port_names.h"
@@ -53,7 +53,7 @@ std::optional<DialCard> CurrentCard(shell::MainWindow& main) {
   const cardfile::ListRow::Texts f = list.At(row).fields;
   DialCard card;
   // The list holds the card file's Windows-1252 texts; the telephone takes the program's text.
-  auto text = [&](size_t i) { return engine::Cp1252ToUtf8(Trimmed(f[i])); };
+  auto text = [&](size_t i) { return base::Cp1252ToUtf8(Trimmed(f[i])); };
   for (size_t i = 0; i < card.numbers.size(); ++i) card.numbers[i] = text(12 + i);
   // Whose numbers: first name and name, else the firm.
   std::string first = text(8), name = text(9);
@@ -82,7 +82,7 @@ void OpenTelephone(shell::MainWindow& main, const DialCard* card, int chosenFiel
 void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, QWidget* form) {
   if (DialsOnDesktop(main)) {
     // The desktop's program dials and shows the call: no telephone dialog in between.
-    const std::string number = engine::Utf8ToCp1252(card.numbers[static_cast<size_t>(field - 1)]);
+    const std::string number = base::Utf8ToCp1252(card.numbers[static_cast<size_t>(field - 1)]);
     if (number.find_first_not_of(' ') == std::string::npos) return;  // an empty field dials nothing
     std::string uri;
     const DesktopDialResult result =
@@ -98,7 +98,7 @@ void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, QWid
   }
 }
 
-void InstallTelephone(shell::MainWindow& main) {
+void WireTelephone(shell::MainWindow& main) {
   shell::FrameController& frame = main.frame();
   frame.setCommandHandler(shell::CM_MODEM_SETUP, [&main] { OpenModemSetup(main); });
   // The record form's buttons beside its phone edits (1972): the message carries the form.

@@ -17,7 +17,7 @@ class MainWindow;
 
 namespace folders::ui {
 
-void InstallFolders(shell::MainWindow& main);
+void WireFolders(shell::MainWindow& main);
 
 // Fills an empty widget (the record form's "folderSpines", 4 × 56 by 116 pixels) with the four
 // spines of one card (its record number in the card file); a spine opens that folder's window.
@@ -32,7 +32,7 @@ void OpenFolderWindow(QWidget* parent, cardfile::CardFileController& cardFile, i
 // The shelf, modal over parent, in open mode or in options mode.
 void OpenShelf(QWidget* parent, cardfile::CardFileController& cardFile, bool optionsMode);
 
-// Where the options dialog's help button leads (set by InstallFolders).
+// Where the options dialog's help button leads (set by WireFolders).
 void SetHelp(std::function<void(int context)> help);
 
 }  // namespace folders::ui

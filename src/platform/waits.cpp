@@ -1,11 +1,11 @@
-#include "shell/core/waits.h"
+#include "platform/waits.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <chrono>
 #include <thread>
 
-namespace shell {
+namespace platform {
 namespace {
 
 // True once the tick count has reached target, across the 32-bit wrap.
@@ -36,4 +36,4 @@ void WaitUntil(uint32_t startTick, uint32_t ms) {
   while (!Reached(target)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-}  // namespace shell
+}  // namespace platform

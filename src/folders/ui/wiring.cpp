@@ -1,13 +1,13 @@
-#include "folders/ui/install.h"
+#include "folders/ui/wiring.h"
 
 #include <QApplication>
 #include <QWidget>
 
 #include "cardfile/core/controller.h"
 #include "cardfile/ui/card_file_window.h"
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "cardfile/ui/record_form_dialog.h"
-#include "engine/charset.h"
+#include "base/charset.h"
 #include "folders/core/folder_definition.h"
 #include "folders/ui/folder_options_dialog.h"
 #include "folders/ui/folder_spine.h"
@@ -28,7 +28,7 @@ std::function<void(int)>& Help() {
 std::array<QString, 4> FolderNames(cardfile::CardFileController& cardFile) {
   std::array<QString, 4> names;
   for (int f = 1; f <= 4; ++f)
-    names[f - 1] = QString::fromStdString(engine::Cp1252ToUtf8(cardFile.Settings().FolderName(f)));
+    names[f - 1] = QString::fromStdString(base::Cp1252ToUtf8(cardFile.Settings().FolderName(f)));
   return names;
 }
 
@@ -62,7 +62,7 @@ void OpenShelf(QWidget* parent, cardfile::CardFileController& cardFile, bool opt
     }
     FolderOptionsDialog options(cardFile.Settings(), folder, Help(), shelf);
     if (options.exec() != QDialog::Accepted) return QString();
-    return QString::fromStdString(engine::Cp1252ToUtf8(cardFile.Settings().FolderName(folder)));
+    return QString::fromStdString(base::Cp1252ToUtf8(cardFile.Settings().FolderName(folder)));
   };
   ShelfDialog dialog(optionsMode ? ShelfMode::kOptions : ShelfMode::kOpen, FolderNames(cardFile), open, parent);
   shelf = &dialog;
@@ -82,7 +82,7 @@ void FillFolderSpines(QWidget* area, cardfile::CardFileController& cardFile, std
   });
 }
 
-void InstallFolders(shell::MainWindow& main) {
+void WireFolders(shell::MainWindow& main) {
   SetHelp([&main](int context) { main.showHelp(context); });
   // Every record form gets the four spines of the card it shows.
   cardfile::ui::CardFileWidget::setFormOpenedHook([](cardfile::ui::CardFileWidget& window, cardfile::ui::RecordFormDialog& form) {

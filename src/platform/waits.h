@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace shell {
+namespace platform {
 
 // Milliseconds of a steady clock, 32 bits wide (wraps after 49 days).
 uint32_t TickCount();
@@ -14,4 +14,4 @@ void WaitWithMessages(uint32_t ms);
 // Returns when the tick count has reached start + ms (at once when it already has).
 void WaitUntil(uint32_t startTick, uint32_t ms);
 
-}  // namespace shell
+}  // namespace platform

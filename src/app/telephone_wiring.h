@@ -15,7 +15,7 @@ class MainWindow;
 
 namespace phone::ui {
 
-void InstallTelephone(shell::MainWindow& main);
+void WireTelephone(shell::MainWindow& main);
 
 // The record form's buttons beside its five phone fields (message 1972): opens the telephone
 // dialog with the form's current texts, dials field (1 … 5) at once, and gives the focus back

@@ -1,10 +1,10 @@
-#include "print/ui/install.h"
+#include "print/ui/wiring.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
 #include "cardfile/ui/card_file_window.h"
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "platform/driver_directory.h"
 #include "print/ui/print_dialogs.h"
 #include "print/ui/print_values.h"
@@ -13,7 +13,7 @@
 
 namespace print::ui {
 
-void InstallPrinting(shell::MainWindow& main) {
+void WirePrinting(shell::MainWindow& main) {
   main.frame().setCommandHandler(shell::CM_PRINT, [&main] {
     cardfile::ui::CardFileWidget* window = cardfile::ui::ActiveCardFileWidget(main);
     if (!window) return;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace base {
 
 std::string Cp850ToUtf8(std::string_view s);
 std::string Utf8ToCp850(std::string_view s);
@@ -15,4 +15,4 @@ std::string Utf8ToCp1252(std::string_view s);
 std::string Cp1252ToCp850(std::string_view s);  // "ANSI to OEM"
 std::string Cp850ToCp1252(std::string_view s);  // "OEM to ANSI"
 
-}  // namespace engine
+}  // namespace base

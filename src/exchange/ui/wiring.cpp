@@ -1,10 +1,10 @@
-#include "exchange/ui/install.h"
+#include "exchange/ui/wiring.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
 #include "cardfile/ui/card_file_window.h"
-#include "cardfile/ui/install.h"
+#include "cardfile/ui/wiring.h"
 #include "engine/index_file.h"
 #include "engine/work_area.h"
 #include "exchange/core/export_run.h"
@@ -110,7 +110,7 @@ bool RunImportOn(shell::MainWindow& main, cardfile::CardFileController& c, const
 
 }  // namespace
 
-void InstallExchange(shell::MainWindow& main) {
+void WireExchange(shell::MainWindow& main) {
   shell::FrameController& frame = main.frame();
   frame.setCommandHandler(shell::CM_EXPORT, [&main] {
     cardfile::ui::CardFileWidget* w = cardfile::ui::ActiveCardFileWidget(main);
