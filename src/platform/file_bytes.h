@@ -22,6 +22,15 @@ class FileReader {
   // The next byte (0-255), or -1 at the end of the file or after a failure (error() says which).
   int Get() { return pos_ < end_ || Fill() ? static_cast<unsigned char>(buffer_[pos_++]) : -1; }
   int Peek() { return pos_ < end_ || Fill() ? static_cast<unsigned char>(buffer_[pos_]) : -1; }
+  // The bytes buffered from the current one on (at least one), for readers that take runs of
+  // them at once; false at the end. Skip(n) takes n of them.
+  bool Span(const char** data, size_t* n) {
+    if (pos_ == end_ && !Fill()) return false;
+    *data = buffer_ + pos_;
+    *n = end_ - pos_;
+    return true;
+  }
+  void Skip(size_t n) { pos_ += n; }
   // Takes the prefix when the bytes still to come start with it (a mark at a file's start).
   bool SkipPrefix(const std::string& prefix);
   // The bytes up to the next line feed (which is taken and not kept); false at the end.

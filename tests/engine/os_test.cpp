@@ -1,4 +1,5 @@
 #include "base/os.h"
+#include "base/charset.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -161,6 +162,62 @@ TEST_F(OsTest, CachedReadsSeeEveryWriteOfEveryHandle) {
   a->Close();
   b->Close();
   EXPECT_EQ(ReadFileBytes(dir_.file("c.dat")).size(), 20001u);
+}
+
+// A bulk append's writes gather in memory: in order, seen at once by every handle of the file
+// (whatever of them a read reaches goes to the file first), on disk after Sync.
+TEST_F(OsTest, HeldWritesAreSeenByEveryHandleAndReachTheFileInOrder) {
+  std::unique_ptr<File> a, b;
+  ASSERT_EQ(CurrentEnv()->Open(dir_.file("h.dat"), OpenMode::kCreate, &a), kOk);
+  ASSERT_EQ(a->WriteAt(0, "HEAD....", 8), kOk);
+  ASSERT_EQ(a->HoldWrites(true), kOk);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(a->WriteAt(8 + uint64_t(i) * 4, "rec;", 4), kOk);
+  ASSERT_EQ(a->WriteAt(4, "1000", 4), kOk);   // the count, a range of its own
+  ASSERT_EQ(a->WriteAt(8, "REC", 3), kOk);    // back into the first range
+  EXPECT_EQ(ReadFileBytes(dir_.file("h.dat")), "HEAD....");  // not yet handed over
+  ASSERT_EQ(CurrentEnv()->Open(dir_.file("h.dat"), OpenMode::kReadWrite, &b), kOk);
+  uint64_t size = 0;
+  EXPECT_EQ(b->Size(&size), kOk);
+  EXPECT_EQ(size, 4008u);
+  char buf[12] = {};
+  size_t got = 0;
+  ASSERT_EQ(b->ReadAt(0, buf, 12, &got), kOk);
+  EXPECT_EQ(std::string(buf, got), "HEAD1000REC;");
+  // Reading reached them: they are in the file now, and later ones gather again.
+  EXPECT_EQ(ReadFileBytes(dir_.file("h.dat")).size(), 4008u);
+  ASSERT_EQ(a->WriteAt(4008, "tail", 4), kOk);
+  EXPECT_EQ(ReadFileBytes(dir_.file("h.dat")).size(), 4008u);
+  ASSERT_EQ(a->Sync(), kOk);
+  const std::string bytes = ReadFileBytes(dir_.file("h.dat"));
+  EXPECT_EQ(bytes.size(), 4012u);
+  EXPECT_EQ(bytes.substr(0, 16), "HEAD1000REC;rec;");
+  EXPECT_EQ(bytes.substr(4004), "rec;tail");
+  // Without the hold every write goes to the file at once.
+  ASSERT_EQ(a->HoldWrites(false), kOk);
+  ASSERT_EQ(a->WriteAt(0, "head", 4), kOk);
+  EXPECT_EQ(ReadFileBytes(dir_.file("h.dat")).substr(0, 4), "head");
+  a->Close();
+  b->Close();
+}
+
+TEST(Charset, Utf8ToCp1252ExactlySaysWhetherTheTextCameOverWhole) {
+  struct Case {
+    std::string utf8;
+    bool exact;
+    std::string cp1252;
+  } cases[] = {
+      {"M\xC3\xBCller \xE2\x82\xAC", true, "M\xFCller \x80"},
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", false, "?\xF3" "d?"},  // Łódź
+      {"\xF0\x9F\x98\x80", false, "?"},                   // an emoji
+      {"\xC1\x81", false, "A"},                             // "A" in two bytes: no well-formed UTF-8
+      {"\xC2\x81", true, "\x81"},                            // a byte Windows-1252 leaves unassigned
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(base::Utf8ToCp1252Exactly(c.utf8, &out), c.exact) << c.utf8;
+    EXPECT_EQ(out, c.cp1252) << c.utf8;
+    EXPECT_EQ(out, base::Utf8ToCp1252(c.utf8)) << c.utf8;
+  }
 }
 
 TEST_F(OsTest, TinyCacheBudgetStillReadsRight) {

@@ -35,11 +35,6 @@ std::string TrimBlanks(std::string s) {
   return s.substr(i);
 }
 
-std::string TrimTrailingBlanks(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 std::string LowerExtension(const std::string& path) {
   std::string e = base::os::Extension(path);
   for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -98,10 +93,9 @@ char CsvSeparator(const std::string& bytes, size_t start) {
 
 // One record of a CSV file (RFC 4180): quoted fields may hold separators, line ends and
 // doubled quotes; CR LF ends a record as one line end; a line with nothing on it is no record.
-// The fields of row are reused from record to record, so a long file costs no allocations.
-// False at the end of the source.
-template <class Source>
-bool ReadCsvRecord(Source& in, char separator, std::vector<std::string>* row) {
+// The fields of row are reused from record to record, so a long file costs no allocations, and
+// runs of plain characters are taken from the reader's buffer at once. False at the end.
+bool ReadCsvRecord(platform::FileReader& in, char separator, std::vector<std::string>* row) {
   size_t field = 0;
   auto start = [&] {
     if (field == row->size()) row->emplace_back();
@@ -110,17 +104,31 @@ bool ReadCsvRecord(Source& in, char separator, std::vector<std::string>* row) {
   start();
   bool quoted = false, any = false;
   for (;;) {
-    const int c = in.Get();
-    if (c < 0) break;
-    std::string& value = (*row)[field];
+    const char* bytes = nullptr;
+    size_t available = 0;
+    if (!in.Span(&bytes, &available)) break;
+    size_t plain = 0;
     if (quoted) {
-      if (c == '"' && in.Peek() == '"') {
-        value += '"';
+      while (plain < available && bytes[plain] != '"') ++plain;
+    } else {
+      while (plain < available && bytes[plain] != '"' && bytes[plain] != separator && bytes[plain] != '\r' &&
+             bytes[plain] != '\n')
+        ++plain;
+      if (plain) any = true;
+    }
+    if (plain) {
+      (*row)[field].append(bytes, plain);
+      in.Skip(plain);
+      continue;
+    }
+    const int c = in.Get();
+    if (quoted) {
+      // c is a quote: a doubled one stands for itself, else the quoted part ends.
+      if (in.Peek() == '"') {
+        (*row)[field] += '"';
         in.Get();
-      } else if (c == '"') {
-        quoted = false;
       } else {
-        value += static_cast<char>(c);
+        quoted = false;
       }
     } else if (c == '"') {
       quoted = true;
@@ -129,12 +137,9 @@ bool ReadCsvRecord(Source& in, char separator, std::vector<std::string>* row) {
       ++field;
       start();
       any = true;
-    } else if (c == '\r' || c == '\n') {
+    } else {  // a line end
       if (c == '\r' && in.Peek() == '\n') in.Get();
       if (any) break;
-    } else {
-      value += static_cast<char>(c);
-      any = true;
     }
   }
   if (!any) return false;
@@ -176,7 +181,9 @@ std::string NoSourceText(const std::string& path) {
   return "Die Datei ist weder Text noch eine dBase-Tabelle und kann nicht importiert werden: " + path;
 }
 
-bool Blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+bool Blank(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
 
 // What tells a text from other files.
 constexpr size_t kHeadBytes = 64 * 1024;
@@ -532,9 +539,8 @@ std::string CardText(const std::string& utf8, std::string* foreign) {
   foreign->clear();
   // Plain ASCII is the same in both character sets.
   if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return utf8;
-  std::string text = base::Utf8ToCp1252(utf8);
-  if (base::Cp1252ToUtf8(text) != utf8) *foreign = utf8;
-  else foreign->clear();
+  std::string text;
+  if (!base::Utf8ToCp1252Exactly(utf8, &text)) *foreign = utf8;
   return text;
 }
 
@@ -582,16 +588,19 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
   for (int t = 1; t <= kImportTargets; ++t) {
     int m = connections[t - 1];
     if (m < 1 || m > static_cast<int>(values.size())) continue;
-    std::string v = values[m - 1];
-    if (oem) v = base::Cp850ToCp1252(v);
+    // The value as given, copied only where it must change.
+    const std::string* given = &values[m - 1];
+    std::string changedValue;
+    if (oem) given = &(changedValue = base::Cp850ToCp1252(*given));
     if (static_cast<size_t>(m) <= foreign.size() && !foreign[m - 1].empty())
       out.changed.push_back({t, foreign[m - 1], Misfit::kCharacter, {}});
-    v = WithoutNul(v, t, out);
+    if (given->find('\0') != std::string::npos) given = &(changedValue = WithoutNul(*given, t, out));
+    const std::string& v = *given;
     if (t <= 17) {
       const size_t width = cardfile::kCardFields[t - 1].length;
       // Blanks after the text (a dBase field's padding) are no loss.
-      if (TrimTrailingBlanks(v).size() > width) out.changed.push_back({t, v, Misfit::kTooLong, {}});
-      card.SetDisplayField(t, v.substr(0, width));
+      if (v.size() > width && v.find_last_not_of(' ') >= width) out.changed.push_back({t, v, Misfit::kTooLong, {}});
+      card.SetDisplayField(t, std::string_view(v).substr(0, width));
     } else if (t == 18) {
       // A date is read as people write it and held with its four-digit year, so the century
       // it came with is the one stored. A dBase date field holds the stored form itself.
@@ -607,7 +616,7 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
     } else if (t <= 31) {
       char c = v.empty() ? ' ' : v[0];
       // "T" is what the text and dBase exports write for yes.
-      bool yes = std::strchr("JjYyTt", c) != nullptr && c != 0;
+      const bool yes = c == 'J' || c == 'j' || c == 'Y' || c == 'y' || c == 'T' || c == 't';
       if (t == 19) card.Erinnern = yes;
       else if (t <= 29) card.SetGroup(t - 19, yes);
       else if (t == 30) card.Markieren = yes;
@@ -706,8 +715,11 @@ bool TakeRecord(const ImportSource& source, const Connections& connections, bool
                 const std::vector<std::string>& values, const std::vector<std::string>& foreign, ImportedCard* card) {
   if (std::all_of(values.begin(), values.end(), Blank)) return false;
   *card = StoreOneRecord(values, source.types, connections, oem, foreign);
+  std::vector<bool> connected(values.size());
+  for (int m : connections)
+    if (m >= 1 && static_cast<size_t>(m) <= values.size()) connected[static_cast<size_t>(m) - 1] = true;
   for (size_t m = 0; m < values.size(); ++m) {
-    if (std::find(connections.begin(), connections.end(), static_cast<int>(m) + 1) != connections.end()) continue;
+    if (connected[m]) continue;
     const std::string column = m < source.names.size() ? source.names[m] : "Feld" + std::to_string(m + 1);
     KeepUnconnected(*card, column, oem ? base::Cp850ToCp1252(values[m]) : values[m],
                     m < foreign.size() ? foreign[m] : std::string());
