@@ -371,8 +371,8 @@ void ReleaseShare(const std::pair<dev_t, ino_t>& key) {
 
 class PosixFile : public File {
  public:
-  PosixFile(int fd, std::string path, std::pair<dev_t, ino_t> key, std::shared_ptr<PageCache> cache)
-      : fd_(fd), path_(std::move(path)), key_(key), cache_(std::move(cache)) {}
+  PosixFile(int fd, std::string path, std::pair<dev_t, ino_t> key, std::shared_ptr<PageCache> cache, bool readOnly)
+      : fd_(fd), readOnly_(readOnly), path_(std::move(path)), key_(key), cache_(std::move(cache)) {}
   ~PosixFile() override { Close(); }
 
   int ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
@@ -382,10 +382,12 @@ class PosixFile : public File {
   }
   int WriteAt(uint64_t offset, const void* buf, size_t n) override {
     if (fd_ < 0) return kInvalidHandle;
+    if (readOnly_) return kWriteProtected;
     return cache_->Write(fd_, offset, static_cast<const char*>(buf), n);
   }
   int HoldWrites(bool on) override {
     if (fd_ < 0) return kInvalidHandle;
+    if (readOnly_) return kOk;
     if (on == holding_) return kOk;
     holding_ = on;
     if (on) {
@@ -401,6 +403,7 @@ class PosixFile : public File {
   }
   int Truncate(uint64_t size) override {
     if (fd_ < 0) return kInvalidHandle;
+    if (readOnly_) return kWriteProtected;
     if (int rc = cache_->Flush()) return rc;
     if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
       int rc = DosCodeFromErrno(errno, true);
@@ -413,6 +416,7 @@ class PosixFile : public File {
   int Sync() override {
     if (fd_ < 0) return kInvalidHandle;
     if (int rc = cache_->Flush()) return rc;
+    if (readOnly_) return kOk;  // nothing of its own to bring to the disk
     return fdatasync(fd_) == 0 ? kOk : DosCodeFromErrno(errno, true);
   }
   int Close() override {
@@ -429,6 +433,7 @@ class PosixFile : public File {
 
  private:
   int fd_;
+  bool readOnly_;
   bool holding_ = false;
   std::string path_;
   std::pair<dev_t, ino_t> key_;
@@ -439,7 +444,7 @@ class PosixEnvImpl : public Env {
  public:
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) override {
     std::string real = ResolveCase(path);
-    int flags = O_RDWR | O_CLOEXEC;
+    int flags = (mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
     if (mode == OpenMode::kCreate) flags |= O_CREAT;
     int fd = ::open(real.c_str(), flags, 0644);
     if (fd < 0) return DosCodeFromErrno(errno);
@@ -461,7 +466,7 @@ class PosixEnvImpl : public Env {
       }
       cache->Truncated(0);
     }
-    *out = std::make_unique<PosixFile>(fd, real, key, std::move(cache));
+    *out = std::make_unique<PosixFile>(fd, real, key, std::move(cache), mode == OpenMode::kReadOnly);
     return kOk;
   }
   bool Exists(const std::string& path) override {

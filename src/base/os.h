@@ -53,6 +53,8 @@ class File {
 enum class OpenMode {
   kReadWrite,  // existing file, read and write
   kCreate,     // create or truncate, read and write
+  kReadOnly,   // existing file, read only: writes are refused with kWriteProtected. The sharing
+               // rule is the same: another process that holds the file keeps it out (code 5).
 };
 
 class Env {

@@ -89,7 +89,7 @@ void CreateMemoFile(const std::string& name) {
   if (rc != base::os::kOk) ReportDbError(rc, name + " [CreateMemoFile]");
 }
 
-std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName) {
+std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName, bool readOnly) {
   std::unique_ptr<MemoFile> memo;
   try {
     memo = std::make_unique<MemoFile>();
@@ -98,7 +98,8 @@ std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName) {
     return nullptr;
   }
   memo->name = memoName;
-  int rc = base::os::CurrentEnv()->Open(memoName, base::os::OpenMode::kReadWrite, &memo->file);
+  int rc = base::os::CurrentEnv()->Open(
+      memoName, readOnly ? base::os::OpenMode::kReadOnly : base::os::OpenMode::kReadWrite, &memo->file);
   if (rc != base::os::kOk) {
     ReportDbError(rc, memoName + " [USE or PACK]");
     return nullptr;

@@ -58,7 +58,7 @@ int MemoAppendPosition(MemoFile& memo, uint64_t* start);
 // total grown by the block count of the most recent read. Returns the I/O code.
 int UpdateMemoHeader(MemoFile& memo);
 // Opens an existing memo file (code and message "<name> [USE or PACK]" on failure).
-std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName);
+std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName, bool readOnly = false);
 void CloseMemo(std::unique_ptr<MemoFile>& memo);
 
 // The block count of the most recent read (engine-wide).

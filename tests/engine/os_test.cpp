@@ -64,6 +64,37 @@ TEST_F(OsTest, SameProcessMayOpenTwiceAnotherProcessGetsCode5) {
   EXPECT_EQ(WEXITSTATUS(status), kOk);
 }
 
+// A file opened to be read only: it reads, refuses writes as write-protected without touching
+// the file, and keeps the sharing rule both ways (another process is kept out while we read it,
+// and we are kept out while another process holds it).
+TEST_F(OsTest, AReadOnlyOpenReadsRefusesWritesAndKeepsTheSharingRule) {
+  WriteFileBytes(dir_.file("r.dbf"), "daten");
+  std::unique_ptr<File> r;
+  ASSERT_EQ(CurrentEnv()->Open(dir_.file("R.DBF"), OpenMode::kReadOnly, &r), kOk);
+  char buf[8] = {};
+  size_t got = 0;
+  ASSERT_EQ(r->ReadAt(0, buf, sizeof buf, &got), kOk);
+  EXPECT_EQ(std::string(buf, got), "daten");
+  EXPECT_EQ(r->WriteAt(0, "X", 1), kWriteProtected);
+  EXPECT_EQ(r->Truncate(0), kWriteProtected);
+  EXPECT_EQ(r->Sync(), kOk);
+  EXPECT_EQ(ReadFileBytes(dir_.file("r.dbf")), "daten");
+  auto openInChild = [&](OpenMode mode) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::unique_ptr<File> c;
+      _exit(CurrentEnv()->Open(dir_.file("r.dbf"), mode, &c));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(openInChild(OpenMode::kReadOnly), kAccessDenied);
+  EXPECT_EQ(openInChild(OpenMode::kReadWrite), kAccessDenied);
+  r->Close();
+  EXPECT_EQ(openInChild(OpenMode::kReadOnly), kOk);
+}
+
 TEST_F(OsTest, FaultEnvFailsTheNthWrite) {
   FaultEnv fault(PosixEnv());
   SetEnv(&fault);

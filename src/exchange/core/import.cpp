@@ -45,6 +45,7 @@ bool IsDBaseTable(const std::string& path) {
   engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);
   engine::DbfTable t;
   t.fileName = path;
+  t.readOnly = true;  // a source is only read
   engine::OpenDbf(t);
   bool ok = !quiet.failed();
   if (t.state != engine::DbfState::Closed) engine::CloseDbf(t);
@@ -341,6 +342,7 @@ bool LoadImportSource(const std::string& path, ImportSource::Kind kind, const Ca
     engine::QuietRun quiet;
     engine::DbfTable t;
     t.fileName = path;
+    t.readOnly = true;
     engine::OpenDbf(t);
     if (quiet.failed()) {
       *message = CannotReadText(path) + " (" + base::Cp850ToUtf8(engine::TakeDbErrorText()) + ")";
@@ -779,8 +781,9 @@ bool ImportReader::State::Start() {
     // A failure of the source is told as the reader's own; the engine's state stays as it was.
     engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);
     table.fileName = source.path;
+    table.readOnly = true;
     engine::OpenDbf(table);
-    if (!quiet.failed() && table.hasMemo) memo = engine::OpenMemo(engine::MemoFileName(source.path));
+    if (!quiet.failed() && table.hasMemo) memo = engine::OpenMemo(engine::MemoFileName(source.path), true);
     if (quiet.failed())
       return Fail(CannotReadText(source.path) + " (" + base::Cp850ToUtf8(engine::TakeDbErrorText()) + ")");
     values.resize(table.fields.size());
@@ -977,13 +980,14 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
   engine::QuietRun quiet;
   engine::Select(0);
   const int area = engine::CurrentArea();
-  engine::Use(base::os::QuotedFileName(cardTablePath), &cardfile::CardImage, sizeof cardfile::CardImage);
+  engine::Use(engine::TableSpec(cardTablePath), &cardfile::CardImage, sizeof cardfile::CardImage);
   for (int slot : indexSlots) {
     if (quiet.failed()) break;
-    engine::Set_Index_To(slot, base::os::QuotedFileName(cardfile::CardIndexPath(cardTablePath, slot)),
+    engine::Set_Index_To(slot, engine::IndexName{cardfile::CardIndexPath(cardTablePath, slot)},
                          cardfile::CardKeyRoutine(slot));
   }
   if (quiet.failed()) {
+    result.code = engine::DbErrorCode;
     result.message = base::Cp850ToUtf8(engine::TakeDbErrorText());
     engine::Select(area);
     engine::Use("", nullptr, 0);
@@ -993,6 +997,7 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
   // Nothing of the import counts until all of it is in: a killed process leaves the card file
   // as it was (the next opening cuts it back).
   if (!engine::BeginAppendRun()) {
+    result.code = engine::DbErrorCode;
     result.message = base::Cp850ToUtf8(engine::TakeDbErrorText());
     engine::Select(area);
     engine::Use("", nullptr, 0);
@@ -1021,7 +1026,10 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
   const std::string sourceFailure = quiet.failed() ? std::string() : cards.failure();
   if (!quiet.failed() && !result.cancelled && sourceFailure.empty()) engine::EndAppendRun();
   const bool failed = quiet.failed() || result.cancelled || !sourceFailure.empty();
-  if (quiet.failed()) result.message = base::Cp850ToUtf8(engine::TakeDbErrorText());
+  if (quiet.failed()) {
+    result.code = engine::DbErrorCode;
+    result.message = base::Cp850ToUtf8(engine::TakeDbErrorText());
+  }
   else if (!sourceFailure.empty()) result.message = sourceFailure;
   engine::Select(area);
   engine::Use("", nullptr, 0);

@@ -205,6 +205,7 @@ struct ImportResult {
   bool cancelled = false;
   long appended = 0;
   std::string message;
+  int code = 0;  // the engine's code of a failure (5: held or not ours to write, 19, 101 …)
 };
 ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int>& indexSlots, CardSource& cards,
                          const std::function<bool(long)>& progress);
