@@ -111,11 +111,22 @@ const char* DuplicateRuleName(DuplicateRule rule) {
   }
 }
 
+namespace {
+
+// The street folded, "Straße" written as "Str." the way most people shorten it.
+std::string FoldedStreet(const CardRecord& card) {
+  std::string street = Fold(card.DisplayText(kFieldStreet));
+  for (size_t p; (p = street.find("STRASSE")) != std::string::npos;) street.replace(p, 7, "STR");
+  return street;
+}
+
+}  // namespace
+
 DuplicateFacts FactsOf(const CardRecord& card, int32_t recNo, const phone::NumberRules& numbers, unsigned rules) {
   DuplicateFacts f;
   f.recNo = recNo;
   // Who the card names: every rule needs it to tell two people apart.
-  std::string_view surname = card.DisplayText(10), first = card.DisplayText(9);
+  std::string_view surname = card.DisplayText(kFieldSurname), first = card.DisplayText(kFieldFirstName);
   f.surnameCode = KoelnerPhonetik(surname);
   f.firstCode = KoelnerPhonetik(first);
   f.firstName = Fold(first);
@@ -124,26 +135,23 @@ DuplicateFacts FactsOf(const CardRecord& card, int32_t recNo, const phone::Numbe
     f.foldedName = Key({Fold(surname), f.firstName});
   }
   if (rules & kRuleNames) {
-    f.firm = Fold(card.DisplayText(1));
-    f.street = Fold(card.DisplayText(4));
-    for (size_t p; (p = f.street.find("STRASSE")) != std::string::npos;) f.street.replace(p, 7, "STR");
-    f.postcode = Fold(card.DisplayText(5));
-    f.town = Fold(card.DisplayText(6));
-    const std::string date = engine::DisplayToStored(std::string(card.DisplayText(18)));
+    f.firm = Fold(card.DisplayText(kFieldFirm1));
+    f.street = FoldedStreet(card);
+    f.postcode = Fold(card.DisplayText(kFieldPostcode));
+    f.town = Fold(card.DisplayText(kFieldTown));
+    const std::string date = engine::DisplayToStored(std::string(card.DisplayText(kFieldBirthday)));
     if (date.find_first_not_of(' ') != std::string::npos) f.birthday = date;
   }
   if (rules & (kRulePhones | kRuleNames)) {
-    for (int field = 13; field <= 17; ++field) {
+    for (int field = kFieldPhone1; field < kFieldPhone1 + kPhoneFields; ++field) {
       std::string n = phone::NormalisePhoneNumber(card.DisplayText(field), numbers);
       if (!n.empty() && std::find(f.phones.begin(), f.phones.end(), n) == f.phones.end()) f.phones.push_back(n);
     }
   }
   if (rules & kRuleCompany) {
-    std::string firm = Fold(card.DisplayText(1));
+    std::string firm = Fold(card.DisplayText(kFieldFirm1));
     if (!firm.empty()) {
-      std::string street = Fold(card.DisplayText(4));
-      for (size_t p; (p = street.find("STRASSE")) != std::string::npos;) street.replace(p, 7, "STR");
-      f.companyKey = Key({firm, Fold(card.DisplayText(5)), street});
+      f.companyKey = Key({firm, Fold(card.DisplayText(kFieldPostcode)), FoldedStreet(card)});
     }
   }
   return f;

@@ -52,6 +52,8 @@ class RecordFormDialog : public QDialog {
  private:
   void step(FormStep step);
   void showFlags();
+  // The edit of display field n (1 … 17) as typed, without surrounding blanks.
+  QString fieldText(int field) const;
 
   FormState& state_;
   Actions actions_;

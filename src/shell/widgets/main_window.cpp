@@ -93,10 +93,7 @@ MainWindow::MainWindow(const std::string& startDirectory, QWidget* parent)
   search_->setAccessibleName(QStringLiteral("Schnellsuche"));
   search_->setMaxLength(255);
   search_->installEventFilter(this);
-  connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    Message m{WM_INDEX_SEARCH, 0, 0, text.toStdString()};
-    send(&frame_, m);
-  });
+  connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { frame_.indexSearch(text.toStdString()); });
   toolBar_ = new ToolBarWidget(&frame_, client);
   toolBar_->setAccessibleName(QStringLiteral("Werkzeugleiste"));
   letters_ = new LetterBar(&frame_, client);
@@ -263,9 +260,7 @@ void MainWindow::buildAccelerators() {
 CardFileWindow* MainWindow::activeCardFile() const {
   QMdiSubWindow* sub = mdi_->currentSubWindow();
   if (!sub) return nullptr;
-  auto* window = dynamic_cast<CardFileWindow*>(sub->widget());
-  if (!window || send(window, WM_GET_WINDOW_KIND) != kCardFileWindowKind) return nullptr;
-  return window;
+  return dynamic_cast<CardFileWindow*>(sub->widget());
 }
 
 void MainWindow::updatePopup(int position) {
@@ -386,8 +381,7 @@ std::vector<WindowRecord> MainWindow::layoutRecords() const {
   auto clamp = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     QMdiSubWindow* sub = *it;
-    auto* target = dynamic_cast<MessageTarget*>(sub->widget());
-    if (!target) continue;
+    if (!dynamic_cast<CardFileWindow*>(sub->widget())) continue;
     WindowRecord r;
     r.title = sub->windowTitle().toStdString();
     r.minimized = sub->isMinimized();
@@ -397,7 +391,7 @@ std::vector<WindowRecord> MainWindow::layoutRecords() const {
     r.top = clamp(g.y());
     r.width = clamp(g.width());
     r.height = clamp(g.height());
-    r.kind = static_cast<uint8_t>(send(target, WM_GET_WINDOW_KIND));
+    r.kind = kCardFileWindowKind;
     records.push_back(r);
   }
   return records;
@@ -455,7 +449,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == search_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab) {
-      send(&frame_, WM_FOCUS_LIST);
+      frame_.focusList();
       return true;
     }
   }

@@ -75,14 +75,14 @@ TEST_F(RecordFormUi, TheFormCarriesTheTransferTableAndHandsStepsAndOkToTheLogic)
   CardFileWidget& w = NewCardFile("form.dbf", {});
   FormState state;
   state.data = cardfile::EmptyFormData();
-  state.data.Text(110) = "Meier";
+  state.data.Field(cardfile::kFieldSurname) = "Meier";
   state.next = true;
   std::vector<FormStep> steps;
   int dialled = 0;
   RecordFormDialog::Actions actions;
   actions.navigate = [&](FormStep s) {
     steps.push_back(s);
-    state.data.Text(110) = "Neumann";  // the next card
+    state.data.Field(cardfile::kFieldSurname) = "Neumann";  // the next card
     state.previous = true;
     return int64_t{0};
   };
@@ -103,7 +103,7 @@ TEST_F(RecordFormUi, TheFormCarriesTheTransferTableAndHandsStepsAndOkToTheLogic)
   form.edit(111)->setText(QString::fromUtf8("Büro"));
   form.findChild<QPushButton*>("136")->click();
   EXPECT_EQ(steps, std::vector<FormStep>{FormStep::kNext});
-  EXPECT_EQ(state.data.Text(111), "B\xFCro");
+  EXPECT_EQ(state.data.Field(cardfile::kFieldInfo), "B\xFCro");
   EXPECT_EQ(form.edit(110)->text(), "Neumann");
   EXPECT_TRUE(form.findChild<QPushButton*>("135")->isEnabled());
 

@@ -76,7 +76,7 @@ class MainWindowTest : public EngineTest {
     auto* w = new FakeCardWidget(path);
     window_->addDocumentWindow(w);
     cards_.push_back(w);
-    send(&window_->frame(), WM_CARDFILE_COUNT, 1);
+    window_->frame().cardFileOpened();
     return w;
   }
   std::vector<WindowRecord> threeRecords() {
@@ -155,12 +155,12 @@ TEST_F(MainWindowTest, ToolBarFollowsTheCountOfOpenCardFiles) {
 
   // A click on "Neuen Datensatz erstellen" reaches the card-file window.
   QTest::mouseClick(w.toolBarWidget(), Qt::LeftButton, {}, QPoint(2 * 26 + 13, 13));
-  EXPECT_EQ(card->ids(WM_NEW_RECORD).size(), 1u);
+  EXPECT_EQ(card->calls("newRecord"), 1u);
   // A disabled button does nothing.
   QTest::mouseClick(w.toolBarWidget(), Qt::LeftButton, {}, QPoint(7 * 26 + 13, 13));
-  EXPECT_TRUE(card->ids(WM_DELETE_SELECTED).empty());
+  EXPECT_TRUE(card->calls("deleteSelected") == 0);
 
-  send(&w.frame(), WM_CARDFILE_COUNT, 0);
+  w.frame().cardFileClosed();
   EXPECT_EQ(states(), (std::vector<int>{2, 3, 2, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2}));
 }
 
@@ -199,14 +199,14 @@ TEST_F(MainWindowTest, ScreenReadersSeeEveryToolButtonByItsHint) {
   // Pressing through the interface is a click: the command reaches the card-file window, and a
   // disabled button does nothing.
   newRecord->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_EQ(card->ids(WM_NEW_RECORD).size(), 1u);
+  EXPECT_EQ(card->calls("newRecord"), 1u);
   EXPECT_FALSE(newRecord->state().pressed);
   QAccessibleInterface* remove = byName("Datensatz löschen");
   ASSERT_NE(remove, nullptr);
   EXPECT_TRUE(remove->state().disabled);
   EXPECT_TRUE(remove->actionInterface()->actionNames().isEmpty());
   remove->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_TRUE(card->ids(WM_DELETE_SELECTED).empty());
+  EXPECT_TRUE(card->calls("deleteSelected") == 0);
 }
 
 // The status line's four areas are named texts that follow what the line shows.
@@ -224,12 +224,10 @@ TEST_F(MainWindowTest, ScreenReadersReadTheStatusLineAreas) {
     }
     return n;
   };
-  EXPECT_EQ(names(), (QStringList{"Ausgewählt", "Einträge", "Liste", "Hinweis: Menu active"}));
+  EXPECT_EQ(names(), (QStringList{"Ausgewählt", "Einträge", "Liste", "Hinweis: Menü aktiv"}));
   FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
-  Message show{WM_SHOW_LIST_TITLE, 0, 0, {}};
-  show.object = static_cast<MessageTarget*>(card);
-  send(&w.frame(), show);
-  send(&w.frame(), WM_SHOW_COUNTS, 2, 12);
+  w.frame().showListTitle(card->listTitle());
+  w.frame().showCounts(2, 12);
   QTest::mouseMove(w.toolBarWidget(), QPoint(12 * 26 + 5, 10));
   EXPECT_EQ(names(), (QStringList{"Ausgewählt: 2", "Einträge: 12", "Liste: Indexsuche", "Hinweis: Listendruck"}));
   // Each area lies where the line draws it, left to right.
@@ -253,18 +251,16 @@ TEST_F(MainWindowTest, QuickSearchFieldSendsItsTextAndTakesTheWindowsText) {
   QTest::sendKeyEvent(QTest::Click, w.searchField(), Qt::Key_M, QStringLiteral("M"), Qt::ShiftModifier);
   QTest::sendKeyEvent(QTest::Click, w.searchField(), Qt::Key_Udiaeresis, QString::fromUtf8("ü"), Qt::NoModifier);
   QCoreApplication::processEvents();
-  ASSERT_EQ(card->ids(WM_INDEX_SEARCH).size(), 2u);
-  EXPECT_EQ(card->last(WM_INDEX_SEARCH)->text, "Mü");
+  EXPECT_EQ(card->received, (std::vector<std::string>{"indexSearch M", "indexSearch Mü"}));
 
-  Message set{WM_SET_SEARCH_TEXT, 0, 0, "MUELLER"};
-  send(&w.frame(), set);
+  w.frame().setSearchText("MUELLER");
   EXPECT_EQ(w.searchField()->text(), QStringLiteral("MUELLER"));
   EXPECT_EQ(w.searchField()->cursorPosition(), 7);
   QCoreApplication::processEvents();
-  EXPECT_EQ(card->ids(WM_INDEX_SEARCH).size(), 2u);  // setting the text sends nothing back
+  EXPECT_EQ(card->received.size(), 2u);  // setting the text sends nothing back
 
   QTest::keyClick(w.searchField(), Qt::Key_Tab);
-  EXPECT_EQ(card->ids(WM_FOCUS_LIST).size(), 1u);
+  EXPECT_EQ(card->calls("focusList"), 1u);
 }
 
 TEST_F(MainWindowTest, LetterBarAndMenuCommandsReachTheActiveWindow) {
@@ -272,13 +268,10 @@ TEST_F(MainWindowTest, LetterBarAndMenuCommandsReachTheActiveWindow) {
   FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
   QTest::mouseClick(w.letterBar()->findChild<QWidget*>(QStringLiteral("letterK")), Qt::LeftButton);
   QCoreApplication::processEvents();
-  ASSERT_NE(card->last(WM_LETTER_SEARCH), nullptr);
-  EXPECT_EQ(card->last(WM_LETTER_SEARCH)->wParam, 'K');
+  EXPECT_EQ(card->received, std::vector<std::string>{"letterSearch K"});
   w.action(CM_SEARCH_NEXT)->trigger();
-  ASSERT_NE(card->last(WM_SEARCH), nullptr);
-  EXPECT_EQ(card->last(WM_SEARCH)->wParam, 1);
-  EXPECT_EQ(card->last(WM_SEARCH)->lParam, 1);
-  EXPECT_EQ(AskForObject<MessageTarget>(&w.frame(), WM_GET_ACTIVE_CARDFILE), static_cast<MessageTarget*>(card));
+  EXPECT_EQ(card->received, (std::vector<std::string>{"letterSearch K", "continueSearch"}));
+  EXPECT_EQ(w.frame().activeCardFile(), static_cast<CardFileWindow*>(card));
 }
 
 TEST_F(MainWindowTest, AcceleratorsFollowTheMenuState) {
@@ -286,15 +279,15 @@ TEST_F(MainWindowTest, AcceleratorsFollowTheMenuState) {
   FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
   card->setFocus();
   QTest::keyClick(card, Qt::Key_Insert);
-  EXPECT_EQ(card->ids(WM_NEW_RECORD).size(), 1u);
+  EXPECT_EQ(card->calls("newRecord"), 1u);
   QTest::keyClick(card, Qt::Key_Delete);
-  EXPECT_TRUE(card->ids(WM_DELETE_SELECTED).empty());  // nothing selected
+  EXPECT_TRUE(card->calls("deleteSelected") == 0);  // nothing selected
   card->selected = 1;
   card->count = 1;
   QTest::keyClick(card, Qt::Key_Delete);
-  EXPECT_EQ(card->ids(WM_DELETE_SELECTED).size(), 1u);
+  EXPECT_EQ(card->calls("deleteSelected"), 1u);
   QTest::keyClick(card, Qt::Key_M, Qt::AltModifier);
-  EXPECT_EQ(card->ids(WM_MARK_SELECTED).size(), 1u);
+  EXPECT_EQ(card->calls("markSelected"), 1u);
 }
 
 // In the quick-search field the record clipboard's keys still reach the card file; Delete stays
@@ -317,12 +310,12 @@ TEST_F(MainWindowTest, RecordClipboardKeysWorkFromTheQuickSearchField) {
   w.searchField()->setCursorPosition(0);
   QTest::keyClick(w.searchField(), Qt::Key_Delete);
   EXPECT_EQ(w.searchField()->text(), QStringLiteral("ü"));
-  EXPECT_TRUE(card->ids(WM_DELETE_SELECTED).empty());
+  EXPECT_TRUE(card->calls("deleteSelected") == 0);
 }
 
 TEST_F(MainWindowTest, MenuAndToolHintsShowInTheStatusLine) {
   MainWindow& w = makeWindow();
-  EXPECT_EQ(w.frame().status().hint, "Menu active");
+  EXPECT_EQ(w.frame().status().hint, "Menü aktiv");
   emit w.action(CM_MODEM_SETUP)->hovered();
   EXPECT_EQ(w.frame().status().hint, "Setup für Modem");
   emit w.popup(1)->aboutToHide();
