@@ -91,8 +91,10 @@ void FormController::RunAndStore(bool updateRow) {
     if (Write(updateRow) != Stored::kBack) return;
 }
 
-bool FormController::ConfirmOk(FormData& data) {
-  if (CompleteBirthday(data) != BirthdayCheck::kInvalid) return true;
+bool FormController::ConfirmOk(FormData& data, const std::function<void()>& completed) {
+  const BirthdayCheck check = CompleteBirthday(data);
+  if (completed) completed();
+  if (check != BirthdayCheck::kInvalid) return true;
   if (platform::Prompts().ask(Text(resources::kMsgInvalidDate), "Ok", "", "") == 1) return false;
   ClearBirthday(data);
   return true;

@@ -47,8 +47,8 @@ class FormController {
   bool ShowSearchHit(int32_t record);
   // OK pressed: the birthday completed and checked; message 2036 when it is no date. False when
   // the user goes back to the form ("Ok"); any other close of the message empties the date and
-  // lets OK go on.
-  bool ConfirmOk(FormData& data);
+  // lets OK go on. completed, when given, runs once the year is completed, before the message.
+  bool ConfirmOk(FormData& data, const std::function<void()>& completed = {});
 
   FormState& State() { return state_; }
   bool Running() const { return running_; }

@@ -100,6 +100,11 @@ CardFileWidget::CardFileWidget(shell::FrameController* frame, const std::string&
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setMinimumSectionSize(1);
+  view_->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // A list with notes (the birthdays: day and age) shows them before its rows, each whole.
+  auto showNotes = [this] { view_->verticalHeader()->setVisible(controller_.HasRowNotes()); };
+  connect(model_, &QAbstractItemModel::modelReset, this, showNotes);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, showNotes);
   view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   QPalette p = view_->palette();
@@ -139,7 +144,9 @@ bool CardFileWidget::runForm(FormState& state) {
   RecordFormDialog* form = nullptr;
   RecordFormDialog::Actions actions;
   actions.navigate = [this, &state](FormStep step) { return controller_.NavigateForm(state.collection, step); };
-  actions.confirmOk = [this](FormData& data) { return controller_.Forms().ConfirmOk(data); };
+  actions.confirmOk = [this](FormData& data, const std::function<void()>& completed) {
+    return controller_.Forms().ConfirmOk(data, completed);
+  };
   actions.openMemo = [this, &form, &state] { return EditCardMemo(controller_.Cards(), state.record, form); };
   actions.runCalendar = [this] { runSibling(shell::Sibling::kTagwerks); };
   actions.dial = [this, &form](int field) {
@@ -184,6 +191,8 @@ void CardFileWidget::applyFont() {
   view_->setFont(f);
   QFontMetrics metrics(f);
   view_->verticalHeader()->setDefaultSectionSize(metrics.height());
+  // The title row grows with the font, so a large list font does not cut the column titles.
+  view_->horizontalHeader()->setFixedHeight(std::max(kHeaderHeight, metrics.height() + 6));
   // Sideways, a click on an arrow moves about two characters, whatever the columns add up to.
   view_->horizontalScrollBar()->setSingleStep(std::max(2 * metrics.averageCharWidth(), 8));
   // Room for a date or a short name in the last column when the columns reach past the edge.

@@ -9,6 +9,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -117,6 +119,8 @@ RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& set
   for (int k = 0; k < 3; ++k) {
     QLineEdit* e = edits_[static_cast<size_t>(kDayEdit - 1 + k)];
     e->setMaxLength(dateChars[k]);
+    // A date is typed as digits; blanks stay for a date stored with them.
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), e));
     e->setFixedWidth(metrics.averageCharWidth() * (dateChars[k] + 2) + 10);
     e->setAccessibleName(QStringLiteral("%1: %2").arg(Plain(settings.Label(kFieldBirthday)), QString::fromUtf8(dateNames[k])));
     date->addWidget(e);
@@ -263,12 +267,16 @@ void RecordFormDialog::step(FormStep s) {
 
 void RecordFormDialog::accept() {
   takeData();
-  bool go = !actions_.confirmOk || actions_.confirmOk(state_.data);
-  // The completed year ("61" → "1961") or the emptied date shows either way.
   QLineEdit* day = edits_[kDayEdit - 1];
-  day->setText(FromCp1252(state_.data.Day()));
-  edits_[kMonthEdit - 1]->setText(FromCp1252(state_.data.Month()));
-  edits_[kYearEdit - 1]->setText(FromCp1252(state_.data.Year()));
+  auto showBirthday = [this, day] {
+    day->setText(FromCp1252(state_.data.Day()));
+    edits_[kMonthEdit - 1]->setText(FromCp1252(state_.data.Month()));
+    edits_[kYearEdit - 1]->setText(FromCp1252(state_.data.Year()));
+  };
+  // The completed year ("61" → "1961") is on screen before a question about the date; the
+  // emptied date shows after it.
+  bool go = !actions_.confirmOk || actions_.confirmOk(state_.data, showBirthday);
+  showBirthday();
   if (!go) {
     day->setFocus();
     return;

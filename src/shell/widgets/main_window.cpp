@@ -212,7 +212,7 @@ void MainWindow::buildMenu() {
                     {CM_SHOW_DELETED, "Ge&löschte Datensätze"},
                     {0, nullptr},
                     {CM_BIRTHDAYS, "&Geburtstage..."},
-                    {CM_FIND_DUPLICATES, "D&ubletten suchen …"}});
+                    {CM_FIND_DUPLICATES, "D&ubletten suchen..."}});
 
   windowMenu_ = addPopup("&Fenster");
   addItems(windowMenu_, {{CM_ARRANGE_ICONS, "Symbole anordnen"},
@@ -255,6 +255,27 @@ void MainWindow::buildAccelerators() {
     int command = k.command;
     connect(shortcut, &QShortcut::activated, this, [this, command] { frame_.accelerator(command); });
   }
+  // The keys every other program uses reach the record clipboard too. A text field claims them
+  // for its own text first, so they act on cards only where no text is being edited.
+  const Key common[] = {{QKeySequence(Qt::CTRL | Qt::Key_X), CM_CUT},
+                        {QKeySequence(Qt::CTRL | Qt::Key_C), CM_COPY},
+                        {QKeySequence(Qt::CTRL | Qt::Key_V), CM_PASTE}};
+  for (const Key& k : common) {
+    auto* shortcut = new QShortcut(k.keys, this);
+    shortcut->setObjectName(QStringLiteral("accel%1common").arg(k.command));
+    int command = k.command;
+    connect(shortcut, &QShortcut::activated, this, [this, command] { frame_.accelerator(command); });
+  }
+  // The menus show the keys of their items, in the names a German keyboard carries (the column
+  // after the tab; the keys themselves are the shortcuts above, so nothing is bound twice).
+  const std::pair<int, const char*> shown[] = {
+      {CM_CUT, "Umschalt+Entf"},          {CM_COPY, "Strg+Einfg"},
+      {CM_PASTE, "Umschalt+Einfg"},       {CM_DELETE, "Entf"},
+      {CM_SELECT_ALL, "Umschalt+Ende"},   {CM_SELECT_NONE, "Umschalt+Pos1"},
+      {CM_MARK, "Alt+M"},                 {CM_UNMARK, "Alt+L"},
+      {CM_HELP_INDEX, "F1"}};
+  for (const auto& [command, keyName] : shown)
+    if (QAction* a = action(command)) a->setText(a->text() + QLatin1Char('\t') + QString::fromUtf8(keyName));
 }
 
 CardFileWindow* MainWindow::activeCardFile() const {

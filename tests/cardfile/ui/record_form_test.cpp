@@ -86,9 +86,20 @@ TEST_F(RecordFormUi, TheFormCarriesTheTransferTableAndHandsStepsAndOkToTheLogic)
     state.previous = true;
     return int64_t{0};
   };
-  actions.confirmOk = [&](cardfile::FormData& d) { return w.controller().Forms().ConfirmOk(d); };
+  // What the form shows, and how many questions were asked, when the year has been completed.
+  RecordFormDialog* shownIn = nullptr;
+  QString yearShown;
+  size_t questionsBefore = 0;
+  actions.confirmOk = [&](cardfile::FormData& d, const std::function<void()>& completed) {
+    return w.controller().Forms().ConfirmOk(d, [&] {
+      completed();
+      yearShown = shownIn->edit(120)->text();
+      questionsBefore = prompts_.asked().size();
+    });
+  };
   actions.dial = [&](int field) { dialled = field; };
   RecordFormDialog form(state, w.controller().Settings(), actions);
+  shownIn = &form;
   for (int id = 101; id <= 120; ++id) ASSERT_NE(form.edit(id), nullptr) << id;
   EXPECT_EQ(form.edit(101)->maxLength(), 30);
   EXPECT_EQ(form.edit(105)->maxLength(), 7);
@@ -114,7 +125,8 @@ TEST_F(RecordFormUi, TheFormCarriesTheTransferTableAndHandsStepsAndOkToTheLogic)
   form.edit(118)->setFocus();
   QTest::keyClicks(form.edit(118), "31");
   EXPECT_TRUE(form.edit(119)->hasFocus());
-  QTest::keyClicks(form.edit(119), "02");
+  QTest::keyClicks(form.edit(119), "0x2");  // digits only
+  EXPECT_EQ(form.edit(119)->text(), "02");
   QTest::keyClicks(form.edit(120), "61");
   // A character the card file cannot hold is left out, the caret stays behind what was typed.
   QString typed = QString::fromUtf8("Zoë ł");
@@ -128,9 +140,14 @@ TEST_F(RecordFormUi, TheFormCarriesTheTransferTableAndHandsStepsAndOkToTheLogic)
 
   // OK with 31.02.61: 2036; "Ok" goes back to the form with the year shown as 1961.
   prompts_.queue(1);
+  const size_t asked = prompts_.asked().size();
   form.accept();
   EXPECT_EQ(form.result(), 0);
   EXPECT_EQ(form.edit(120)->text(), "1961");
+  // The year was completed on screen before the question came.
+  EXPECT_EQ(yearShown, "1961");
+  EXPECT_EQ(questionsBefore, asked);
+  EXPECT_EQ(prompts_.asked().size(), asked + 1);
   form.findChild<QToolButton*>("7112")->click();
   EXPECT_EQ(dialled, 3);
   EXPECT_EQ(Unnamed(&form), std::vector<std::string>{});

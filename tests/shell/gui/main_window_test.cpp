@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -101,7 +102,7 @@ TEST_F(MainWindowTest, FrameHasItsTitleMenusAndBars) {
     int id;
     const char* text;
   } items[] = {{101, "&Neu"}, {102, "&Öffnen..."}, {110, "Drucker&installation..."}, {180, "Modem"},
-               {111, "&Beenden"}, {203, "&Einfügen"}, {208, "Date&nsatzmarkierung löschen"},
+               {111, "&Beenden"}, {203, "&Einfügen\tUmschalt+Einfg"}, {208, "Date&nsatzmarkierung löschen\tAlt+L"},
                {307, "&Listensortierung 2.Rang"}, {405, "Ge&löschte Datensätze"}, {24336, "Nebeneinander"},
                {24337, "Überlappend"}, {903, "Menü - &Befehle"}, {999, "&Info über..."}};
   for (const Item& item : items) {
@@ -288,6 +289,39 @@ TEST_F(MainWindowTest, AcceleratorsFollowTheMenuState) {
   EXPECT_EQ(card->calls("deleteSelected"), 1u);
   QTest::keyClick(card, Qt::Key_M, Qt::AltModifier);
   EXPECT_EQ(card->calls("markSelected"), 1u);
+}
+
+// The menus name the keys of their items; the keys every program uses for the clipboard reach
+// the record clipboard from the list and stay the text's own in the quick-search field.
+TEST_F(MainWindowTest, MenusShowTheirKeysAndTheCommonClipboardKeysReachTheList) {
+  MainWindow& w = makeWindow();
+  const std::pair<int, const char*> shown[] = {{CM_CUT, "&Ausschneiden\tUmschalt+Entf"},
+                                               {CM_COPY, "&Kopieren\tStrg+Einfg"},
+                                               {CM_DELETE, "&Löschen\tEntf"},
+                                               {CM_HELP_INDEX, "Inde&x\tF1"},
+                                               {CM_FIND_DUPLICATES, "D&ubletten suchen..."}};
+  for (const auto& [id, text] : shown) EXPECT_EQ(w.action(id)->text(), QString::fromUtf8(text)) << id;
+  FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
+  int copies = 0, cuts = 0, pastes = 0;
+  w.frame().setCommandHandler(CM_COPY, [&] { ++copies; });
+  w.frame().setCommandHandler(CM_CUT, [&] { ++cuts; });
+  w.frame().setCommandHandler(CM_PASTE, [&] { ++pastes; });
+  card->selected = 1;
+  card->count = 1;
+  w.frame().setClipboardFilled(true);
+  card->setFocus();
+  QTest::keyClick(card, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(card, Qt::Key_X, Qt::ControlModifier);
+  QTest::keyClick(card, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(cuts, 1);
+  EXPECT_EQ(pastes, 1);
+  w.searchField()->setFocus();
+  w.searchField()->setText(QStringLiteral("Mü"));
+  w.searchField()->selectAll();
+  QTest::keyClick(w.searchField(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(cuts, 1);
+  EXPECT_EQ(w.searchField()->text(), QString());  // cut as text
 }
 
 // In the quick-search field the record clipboard's keys still reach the card file; Delete stays
@@ -489,6 +523,21 @@ TEST_F(MainWindowTest, HelpOpensAtItsContext) {
   EXPECT_TRUE(w.helpWindow()->isVisible());
   EXPECT_EQ(w.helpWindow()->browser()->source().fragment(), QStringLiteral("101"));
   EXPECT_TRUE(w.helpWindow()->browser()->toPlainText().contains(QStringLiteral("Tastenkombinationen")));
+  EXPECT_FALSE(w.helpWindow()->isModal());
+
+  // Asked from a modal dialog, the help stands above it and is not shut out by it; from the
+  // frame again it leaves the frame usable.
+  QDialog dialog(&w);
+  dialog.setModal(true);
+  dialog.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+  w.showHelp(102);
+  EXPECT_TRUE(w.helpWindow()->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), w.helpWindow());
+  w.helpWindow()->close();
+  dialog.close();
+  w.showHelp(101);
+  EXPECT_FALSE(w.helpWindow()->isModal());
 }
 
 // The help file as shipped: every context the program opens has one anchor followed by a
@@ -517,7 +566,7 @@ TEST_F(MainWindowTest, HelpCoversEveryContextMenuCommandAndMessage) {
   for (QMenu* menu : w.menuBar()->findChildren<QMenu*>()) {
     for (QAction* a : menu->actions()) {
       if (a->isSeparator() || a->menu() || a->data().toInt() == 0) continue;
-      const QString name = a->text().remove(QLatin1Char('&')).remove(QStringLiteral("..."));
+      const QString name = a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')).remove(QStringLiteral("..."));
       EXPECT_TRUE(text.contains(name)) << "menu command not in the help: " << name.toStdString();
       ++commands;
     }
