@@ -4,7 +4,7 @@
 #   bash scripts/install-deps.sh                 build and run the program (the same as "build")
 #   bash scripts/install-deps.sh build test      and everything the test suite uses
 #   bash scripts/install-deps.sh fuzz            clang and libFuzzer for the fuzz targets
-#   bash scripts/install-deps.sh bench           the peers of the benchmark scripts (sqlite3, GDAL)
+#   bash scripts/install-deps.sh bench           the peer of the benchmark scripts (sqlite3) and bc
 #   bash scripts/install-deps.sh desktop         trying the program by hand: a private X server,
 #                                                screenshots, key strokes, a pseudo-terminal modem
 set -euo pipefail
@@ -21,7 +21,7 @@ build=(build-essential cmake ninja-build pkg-config
 test=(dbus libglib2.0-bin xvfb poppler-utils desktop-file-utils
       python3 python3-dbfread python3-icalendar libreoffice-calc-nogui libreoffice-base-drivers)
 fuzz=(clang libfuzzer-14-dev)
-bench=(sqlite3 gdal-bin)
+bench=(sqlite3 bc)
 desktop=(xvfb xauth x11-apps imagemagick xdotool dbus-x11 socat)
 
 purposes=("$@")

@@ -222,6 +222,21 @@ std::string At(const std::vector<std::string>& v, size_t i) { return i < v.size(
 
 }  // namespace
 
+bool VcardSplitter::Add(const std::string& line) {
+  const Property p = Parse(line.empty() || line.back() != '\r' ? line : line.substr(0, line.size() - 1));
+  if (p.name == "BEGIN" && Upper(p.value) == "VCARD") {
+    // A card begun again starts anew, as ReadVcards reads it.
+    inCard_ = true;
+    text_.clear();
+  }
+  if (!inCard_) return false;
+  text_ += line;
+  text_ += '\n';
+  if (p.name != "END") return false;
+  inCard_ = false;
+  return true;
+}
+
 std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& labels) {
   std::vector<VcardValues> cards;
   std::vector<std::string> values;
