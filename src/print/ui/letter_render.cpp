@@ -36,6 +36,18 @@ QFont Font(double points, bool bold = false) {
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+// The font made smaller where a line would reach past `widthMm` (a long name in the address
+// field); the same on paper and in the document.
+QFont Fitted(const QFont& font, const QString& text, double widthMm) {
+  QFont probe = font;
+  probe.setPixelSize(1000);
+  const double mm = QFontMetricsF(probe).horizontalAdvance(text) / 1000 * font.pointSizeF() * 25.4 / 72;
+  if (mm <= widthMm) return font;
+  QFont smaller = font;
+  smaller.setPointSizeF(font.pointSizeF() * widthMm / mm * 0.98);
+  return smaller;
+}
+
 // The text after the address: subject, salutation, body, closing and signature, in the order
 // they stand, for both the printed letter and the document.
 struct Paragraph {
@@ -247,7 +259,8 @@ bool WriteLettersOdt(const QString& fileName, int count, const LetterAt& letterA
     bool firstLine = true;
     for (const std::string& line : l.address) {
       double wanted = firstLine ? din::kAddressZone.y : y;
-      add(Q(line), Font(kAddressPoints), at(wanted, kAddressPoints), left, breakHere());
+      add(Q(line), Fitted(Font(kAddressPoints), Q(line), din::kAddressZone.Right() - 1 - din::kTextLeft),
+          at(wanted, kAddressPoints), left, breakHere());
       firstLine = false;
     }
     add(QStringLiteral("Datum: ") + Q(l.date), Font(kSenderPoints), at(std::max(y, din::kSubjectTop - 10), kSenderPoints),
