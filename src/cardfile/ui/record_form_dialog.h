@@ -14,6 +14,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,6 +43,9 @@ class RecordFormDialog : public QDialog {
   QLineEdit* edit(int id) const;
   QWidget* folderSpines() const { return spines_; }
 
+  // A button of another feature beside Memo and Kalender (printing's "Brief…").
+  void addCommandButton(QPushButton* button);
+
   // Controls → state.data and state.data → controls.
   void takeData();
   void showData();
@@ -66,6 +70,7 @@ class RecordFormDialog : public QDialog {
   QPushButton* first_ = nullptr;
   QPushButton* last_ = nullptr;
   QWidget* spines_ = nullptr;
+  QHBoxLayout* commands_ = nullptr;
 };
 
 }  // namespace cardfile::ui

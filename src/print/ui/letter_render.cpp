@@ -190,6 +190,7 @@ class LetterPainter {
 bool PrintLetters(QPrinter& printer, int count, const LetterAt& letterAt, std::string* message) {
   printer.setDocName(QStringLiteral("KORVEN"));
   printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+  printer.setFullPage(true);  // positions from the paper's corner
   QPainter painter;
   if (!painter.begin(&printer)) {
     *message = "Der Drucker kann nicht gestartet werden.";

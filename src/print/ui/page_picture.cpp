@@ -84,18 +84,28 @@ void PagePicture::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), Qt::white);
   painter.setPen(Qt::black);
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
-  MapFormatPage(painter, format_);
   if (!designer_) {
-    // The first page of the list, laid out as printing lays it out.
+    // The first page of the list, laid out as printing lays it out: the format's page on the
+    // part of the paper the printer prints on.
+    const QMarginsF& m = options.pageMarginsMm;
+    const double perMm = static_cast<double>(width()) / std::max<int>(format_.pageWidthMm, 1);
+    QRect printable = QRectF(m.left() * perMm, m.top() * perMm, width() - (m.left() + m.right()) * perMm,
+                             height() - (m.top() + m.bottom()) * perMm)
+                          .toRect();
+    painter.setViewport(printable);
+    painter.setWindow(0, 0, std::max<int>(format_.deviceWidth, 1), std::max<int>(format_.deviceHeight, 1));
     if (!fetch) return;
-    PrintJob sizing(format_, 0, format_.deviceHeight, MeasuredLineHeight);
-    PrintJob job(format_, sizing.RecordsPerPage(), sizing.Grid());
+    PrintJob sizing = options.grid ? PrintJob(format_, 0, *options.grid)
+                                   : PrintJob(format_, 0, format_.deviceHeight, MeasuredLineHeight);
+    PrintJob job(format_, sizing.RecordsPerPage() - options.skipSlots, sizing.Grid());
+    job.SkipSlots(options.skipSlots);
     const int textRight = job.Grid().textRight;
     job.PrintPage(1, fetch, [&](const PrintObject& o, const std::string& text, int xOffset, int yOffset) {
       DrawPrintedText(painter, format_, o, text, xOffset, yOffset, textRight);
     });
     return;
   }
+  MapFormatPage(painter, format_);
   QPen grid(QColor(0x80, 0x80, 0x80));
   grid.setCosmetic(true);
   painter.setPen(grid);

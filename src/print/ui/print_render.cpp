@@ -97,6 +97,9 @@ void SetPageOf(QPrinter& printer, const PrintFormat& format) {
     QPageSize size(portrait, QPageSize::Millimeter);
     printer.setPageLayout(
         QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+    printer.setPageMargins(QMarginsF(), QPageLayout::Millimeter);
+    // Positions count from the paper's corner, whatever margins a printer insists on.
+    printer.setFullPage(true);
   }
 }
 
@@ -106,6 +109,21 @@ void SetUpPdf(QPrinter& printer, const PrintFormat& format, const QString& fileN
   printer.setCreator(QStringLiteral("Korven"));
   printer.setDocName(QStringLiteral("KORVEN"));
   SetPageOf(printer, format);
+  // A list prints within the margins a printer keeps free, as it does through the print dialog.
+  printer.setFullPage(false);
+  printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Point);
+}
+
+QMarginsF PrintableMarginsMm(const QPrinter& printer) {
+  return printer.fullPage() ? QMarginsF() : printer.pageLayout().margins(QPageLayout::Millimeter);
+}
+
+KeepPageLayout::KeepPageLayout(QPrinter& printer)
+    : printer_(printer), layout_(printer.pageLayout()), fullPage_(printer.fullPage()) {}
+
+KeepPageLayout::~KeepPageLayout() {
+  printer_.setFullPage(fullPage_);
+  printer_.setPageLayout(layout_);
 }
 
 bool PrintRecords(QPrinter& printer, const PrintFormat& format, int recordCount,

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QFont>
+#include <QMarginsF>
+#include <QPageLayout>
 #include <QString>
 #include <optional>
 #include <string>
@@ -41,6 +43,26 @@ void DrawPrintedText(QPainter& painter, const PrintFormat& format, const PrintOb
 struct PrintOptions {
   std::optional<BlockGrid> grid;  // the format's own grid when not given
   int skipSlots = 0;              // places of the first page left empty
+  QMarginsF pageMarginsMm;        // the preview: where the printer's printable part begins
+};
+
+// The margins a printer keeps free, which a print format's page lies within (labels, envelopes
+// and letters are placed on the whole sheet instead). Printing to a PDF keeps Qt's usual 10 pt.
+QMarginsF PrintableMarginsMm(const QPrinter& printer);
+
+// While it lives, the printer's page is what a job set (labels on the whole sheet); the
+// program's printer gets its own page set-up back afterwards.
+class KeepPageLayout {
+ public:
+  explicit KeepPageLayout(QPrinter& printer);
+  ~KeepPageLayout();
+  KeepPageLayout(const KeepPageLayout&) = delete;
+  KeepPageLayout& operator=(const KeepPageLayout&) = delete;
+
+ private:
+  QPrinter& printer_;
+  QPageLayout layout_;
+  bool fullPage_;
 };
 
 // Prints `recordCount` records, as many blocks a page as fit the format's device height, to a
@@ -49,9 +71,10 @@ struct PrintOptions {
 bool PrintRecords(QPrinter& printer, const PrintFormat& format, int recordCount,
                   const PrintJob::FetchRecord& fetch, std::string* message, const PrintOptions& options = {});
 
-// Sets a printer up to write the format's page size to a PDF file.
+// Sets a printer up to write the format's page size to a PDF file, with the usual margins.
 void SetUpPdf(QPrinter& printer, const PrintFormat& format, const QString& fileName);
-// Sets a printer's page to the format's page size (landscape envelopes included).
+// Sets a printer's page to the format's page size (landscape envelopes included), the whole
+// sheet printable.
 void SetPageOf(QPrinter& printer, const PrintFormat& format);
 
 // The grids of a label sheet and of an envelope, in the units of their formats.

@@ -65,6 +65,7 @@ bool PrintLabels(QPrinter& printer, const LabelRequest& r, const CardsToPrint& c
     return false;
   }
   const PrintFormat format = LabelPrintFormat(r);
+  KeepPageLayout keep(printer);
   SetPageOf(printer, format);
   PrintOptions options;
   options.grid = LabelGrid(r.sheet);
@@ -78,6 +79,7 @@ bool PrintEnvelopes(QPrinter& printer, const EnvelopeRequest& r, const CardsToPr
     return false;
   }
   const PrintFormat format = EnvelopePrintFormat(r);
+  KeepPageLayout keep(printer);
   SetPageOf(printer, format);
   PrintOptions options;
   options.grid = EnvelopeGrid(r.size);
@@ -90,6 +92,7 @@ bool PrintLettersTo(QPrinter& printer, const LetterSettings& s, const CardsToPri
     return false;
   }
   const std::vector<DataFieldValues> cardTexts = Readable(cards);
+  KeepPageLayout keep(printer);
   return PrintLetters(printer, static_cast<int>(cardTexts.size()),
                       [&](int i) { return MakeLetter(cardTexts[static_cast<size_t>(i)], s); }, message);
 }
