@@ -12,7 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QAbstractItemView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -41,8 +43,15 @@ QPushButton* NamedButton(QWidget* parent, const QString& text, const char* id) {
 // A labelled row whose label names its control for screen readers and the keyboard.
 template <typename W>
 W* Row(QFormLayout* form, const QString& label, W* control, const char* id) {
+  const QString name = QString(label).remove('&').remove(':');
   control->setObjectName(QString::fromLatin1(id));
-  control->setAccessibleName(QString(label).remove('&').remove(':'));
+  control->setAccessibleName(name);
+  // The parts a screen reader meets besides: a combo's list, an edit's scroll bars.
+  if (auto* combo = qobject_cast<QComboBox*>(control)) combo->view()->setAccessibleName(name);
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
+    edit->verticalScrollBar()->setAccessibleName(name + QStringLiteral(", senkrechter Rollbalken"));
+    edit->horizontalScrollBar()->setAccessibleName(name + QStringLiteral(", waagerechter Rollbalken"));
+  }
   form->addRow(label, control);
   return control;
 }
