@@ -157,6 +157,10 @@ TEST(LabelSheets, TheJobSetsLabelsSideBySideFromTheFirstFreeOne) {
   PrintFormat list = format;
   PlaceObject(list, 2, 1, "Ort", 6);
   EXPECT_EQ(PrintJob(list, 50, list.deviceHeight).Grid().across, 1);
+  // So is a new format whose last column stayed empty: its last line is half-way across.
+  PrintFormat fresh = CreateFormat(210, 297, 2, 3, {2480, 3508, 50, 40, 10});
+  PlaceObject(fresh, 1, 1, "Name", 10);
+  EXPECT_EQ(PrintJob(fresh, 50, fresh.deviceHeight).Grid().across, 1);
 }
 
 TEST(Envelopes, TheAddressLiesInTheWindow) {

@@ -7,15 +7,17 @@ namespace print {
 
 namespace {
 
-// The last column line marks the block's right edge when nothing stands in that column and at
-// least two blocks fit across.
+// The last column line marks the block's right edge when nothing stands in that column and the
+// line lies left of the page's middle, so two blocks and more fit across. A new format's grid
+// never does that (its last line is at least half-way across), so a list a user designs with
+// an empty last column stays a list.
 int MarkedBlockWidth(const PrintFormat& f) {
   const int columns = f.ColumnCount();
   if (columns < 2) return 0;
   for (const PrintObject& o : f.objects)
     if (o.column == columns) return 0;
   const int edge = f.columnPositions[static_cast<size_t>(columns)];
-  return edge > 0 && 2 * edge <= f.deviceWidth ? edge : 0;
+  return edge > 0 && 100 * edge <= 49 * f.deviceWidth ? edge : 0;
 }
 
 }  // namespace

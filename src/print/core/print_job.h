@@ -1,8 +1,8 @@
 // The print job's page maths and page loop, without a printer: record blocks are stacked down
 // each page, as many as fit, one block per entry of the card-file window's list. A format whose
-// last column is empty and whose last column line lies at most half-way across the page marks
-// its block's right edge with that line: its blocks stand side by side, as many as fit across
-// (a sheet of labels), then row under row.
+// last column is empty and whose last column line lies left of the page's middle (at most 49 %
+// of its width) marks its block's right edge with that line: its blocks stand side by side, as
+// many as fit across (a sheet of labels), then row under row.
 #pragma once
 
 #include <functional>

@@ -4,9 +4,7 @@
 // letters opened by LibreOffice say the same names and salutations.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -18,66 +16,15 @@
 #include "print/core/sheets.h"
 #include "print/ui/print_values.h"
 #include "engine_test.h"
+#include "pdf_words.h"
 #include "scripted_host.h"
 #include "temp_dir.h"
 
 namespace print::ui {
 namespace {
 
-struct Ran {
-  int exitCode = -1;
-  QString out, err;
-};
-
-Ran RunProgram(const QString& program, const QStringList& args, const QStringList& env = {}) {
-  QProcess p;
-  if (!env.isEmpty()) {
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (const QString& kv : env) e.insert(kv.section('=', 0, 0), kv.section('=', 1));
-    p.setProcessEnvironment(e);
-  }
-  p.start(program, args);
-  p.waitForFinished(300000);
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-          QString::fromUtf8(p.readAllStandardError())};
-}
-
-// A word of a PDF page and its box in millimetres from the page's top-left corner.
-struct Word {
-  QString text;
-  double x0, y0, x1, y1;
-  double cx() const { return (x0 + x1) / 2; }
-  double cy() const { return (y0 + y1) / 2; }
-};
-using Page = std::vector<Word>;
-
-std::vector<Page> WordBoxes(const std::string& pdf) {
-  Ran r = RunProgram("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"});
-  std::vector<Page> pages;
-  QXmlStreamReader xml(r.out);
-  const double mm = 25.4 / 72;
-  while (!xml.atEnd()) {
-    xml.readNext();
-    if (!xml.isStartElement()) continue;
-    if (xml.name() == u"page") pages.emplace_back();
-    if (xml.name() == u"word" && !pages.empty()) {
-      auto a = xml.attributes();
-      Word w{QString(), a.value("xMin").toDouble() * mm, a.value("yMin").toDouble() * mm,
-             a.value("xMax").toDouble() * mm, a.value("yMax").toDouble() * mm};
-      w.text = xml.readElementText();
-      pages.back().push_back(w);
-    }
-  }
-  return pages;
-}
-
 bool Inside(const Word& w, const RectMm& r, double slack) {
   return w.x0 >= r.x - slack && w.y0 >= r.y - slack && w.x1 <= r.Right() + slack && w.y1 <= r.Bottom() + slack;
-}
-
-std::string Describe(const Word& w) {
-  return w.text.toStdString() + " [" + std::to_string(w.x0) + ", " + std::to_string(w.y0) + " – " +
-         std::to_string(w.x1) + ", " + std::to_string(w.y1) + "]";
 }
 
 // The last word of a text: "von der Heide" is found as "Heide".
