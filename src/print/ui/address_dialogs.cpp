@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QAbstractItemView>
 #include <QPushButton>
@@ -125,14 +124,7 @@ void AddressPrintDialog::printWith(const std::function<bool(QPrinter&, const Car
     checked("Es sind keine Karten zum Drucken ausgewählt (" + cards.description + ").");
     return;
   }
-  bool go;
-  if (runPrintDialog) {
-    go = runPrintDialog(printer_);
-  } else {
-    QPrintDialog dialog(&printer_, this);
-    go = dialog.exec() == QDialog::Accepted;
-  }
-  if (!go) return;
+  if (!AskPrinter(printer_, this, runPrintDialog)) return;
   std::string message;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   bool done = print(printer_, cards, &message);

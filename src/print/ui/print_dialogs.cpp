@@ -74,6 +74,12 @@ constexpr int kFontDesignDpi = 127;
 
 }  // namespace
 
+bool AskPrinter(QPrinter& printer, QWidget* parent, const std::function<bool(QPrinter&)>& standIn) {
+  if (standIn) return standIn(printer);
+  QPrintDialog dialog(&printer, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
 PrinterMetrics MetricsOf(QPrinter& printer) {
   PrinterMetrics m;
   QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
@@ -447,14 +453,7 @@ void PrintFormatsDialog::print() {
   if (source_.recordCount <= 0) {
     platform::Prompts().ask(std::string(resources::StringText(2051)), "", "Ok", "");
   } else {
-    bool go;
-    if (runPrintDialog) {
-      go = runPrintDialog(printer_);
-    } else {
-      QPrintDialog dialog(&printer_, this);
-      go = dialog.exec() == QDialog::Accepted;
-    }
-    if (go) {
+    if (AskPrinter(printer_, this, runPrintDialog)) {
       QApplication::setOverrideCursor(Qt::WaitCursor);
       std::string message;
       bool printed = PrintRecords(printer_, *manager_.CurrentFormat(), source_.recordCount, source_.fetch, &message);

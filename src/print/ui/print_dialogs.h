@@ -29,6 +29,9 @@ struct PrintSource {
   PrintJob::FetchRecord fetch;
 };
 
+// The print dialog over a parent, or the test's stand-in for it when set: true to print.
+bool AskPrinter(QPrinter& printer, QWidget* parent, const std::function<bool(QPrinter&)>& standIn);
+
 // Device metrics of a printer for new formats.
 PrinterMetrics MetricsOf(QPrinter& printer);
 

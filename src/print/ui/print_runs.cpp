@@ -59,31 +59,33 @@ std::string CheckLetters(const LetterSettings& s) {
 PrintFormat LabelPrintFormat(const LabelRequest& r) { return LabelFormat(r.sheet); }
 PrintFormat EnvelopePrintFormat(const EnvelopeRequest& r) { return EnvelopeFormat(r.size, base::Utf8ToCp1252(r.sender)); }
 
-bool PrintLabels(QPrinter& printer, const LabelRequest& r, const CardsToPrint& cards, std::string* message) {
-  if (std::string wrong = CheckLabels(r); !wrong.empty()) {
+namespace {
+
+// A format placed on the whole sheet (labels, envelopes), unless the request was wrong.
+bool PrintOnSheet(QPrinter& printer, const std::string& wrong, const PrintFormat& format, const PrintOptions& options,
+                  const CardsToPrint& cards, std::string* message) {
+  if (!wrong.empty()) {
     *message = wrong;
     return false;
   }
-  const PrintFormat format = LabelPrintFormat(r);
   KeepPageLayout keep(printer);
   SetPageOf(printer, format);
-  PrintOptions options;
-  options.grid = LabelGrid(r.sheet);
-  options.skipSlots = r.startLabel - 1;
   return PrintRecords(printer, format, cards.count, cards.fetch, message, options);
 }
 
+}  // namespace
+
+bool PrintLabels(QPrinter& printer, const LabelRequest& r, const CardsToPrint& cards, std::string* message) {
+  PrintOptions options;
+  options.grid = LabelGrid(r.sheet);
+  options.skipSlots = r.startLabel - 1;
+  return PrintOnSheet(printer, CheckLabels(r), LabelPrintFormat(r), options, cards, message);
+}
+
 bool PrintEnvelopes(QPrinter& printer, const EnvelopeRequest& r, const CardsToPrint& cards, std::string* message) {
-  if (std::string wrong = CheckEnvelopes(r); !wrong.empty()) {
-    *message = wrong;
-    return false;
-  }
-  const PrintFormat format = EnvelopePrintFormat(r);
-  KeepPageLayout keep(printer);
-  SetPageOf(printer, format);
   PrintOptions options;
   options.grid = EnvelopeGrid(r.size);
-  return PrintRecords(printer, format, cards.count, cards.fetch, message, options);
+  return PrintOnSheet(printer, CheckEnvelopes(r), EnvelopePrintFormat(r), options, cards, message);
 }
 
 bool PrintLettersTo(QPrinter& printer, const LetterSettings& s, const CardsToPrint& cards, std::string* message) {
