@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <list>
 #include <map>
@@ -416,6 +417,11 @@ void SetCacheBudget(size_t bytes) {
   while (b.used > b.limit && !b.lru.empty()) b.lru.back().cache->Evict(b.lru.back().page);
 }
 
+int64_t Env::NowMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 Env* PosixEnv() {
   static PosixEnvImpl* env = new PosixEnvImpl;
   return env;
@@ -676,6 +682,7 @@ void FaultEnv::FailReadAfter(int n, bool failAll, int code) {
 
 int FaultEnv::BeforeWrite() {
   ++writes_;
+  if (beforeEachWrite_) beforeEachWrite_(writes_);
   if (failWriteAt_ > 0 && (writes_ == failWriteAt_ || (failAllWrites_ && writes_ > failWriteAt_)))
     return writeCode_;
   return kOk;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ class Env {
   virtual int FreeSpace(const std::string& path, uint64_t* bytes) = 0;
   // Names (not paths) of the regular files in dir.
   virtual int ListDir(const std::string& dir, std::vector<std::string>* names) = 0;
+  // Microseconds of a steady clock: when a bulk run's commit is due. Tests give it their own
+  // pace, so a kill lands after a known amount of work however busy the machine is.
+  virtual int64_t NowMicros();
 };
 
 // The Env in force; tests swap in a fault-injecting one.
@@ -135,6 +139,9 @@ class FaultEnv : public Env {
   void FailReadAfter(int n, bool failAll = true, int code = kDiskRead);
   void FakeFreeSpace(int64_t bytes) { fakeFree_ = bytes; }  // -1 = real
   int writeCalls() const { return writes_; }
+  // Called with its number before each write-like call, faulty or not; a crash test ends the
+  // process there, at a point it can name however fast the machine runs.
+  void BeforeEachWrite(std::function<void(int call)> hook) { beforeEachWrite_ = std::move(hook); }
 
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) override;
   bool Exists(const std::string& path) override { return base_->Exists(path); }
@@ -144,6 +151,7 @@ class FaultEnv : public Env {
   int ListDir(const std::string& dir, std::vector<std::string>* names) override {
     return base_->ListDir(dir, names);
   }
+  int64_t NowMicros() override { return base_->NowMicros(); }
 
   // Called by the wrapped files.
   int BeforeWrite();
@@ -156,6 +164,7 @@ class FaultEnv : public Env {
   int reads_ = 0, failReadAt_ = 0, readCode_ = kDiskRead;
   bool failAllReads_ = true;
   int64_t fakeFree_ = -1;
+  std::function<void(int)> beforeEachWrite_;
 };
 
 }  // namespace base::os

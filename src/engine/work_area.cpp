@@ -626,14 +626,15 @@ namespace {
 // system write the table to disk (FlushDbf); the commits of a bulk run in between only need to
 // survive a killed process.
 void Commit(int area, WorkArea& wa, bool toDisk) {
-  wa.lastCommit = std::chrono::steady_clock::now();
+  wa.lastCommitMicros = base::os::CurrentEnv()->NowMicros();
   if (!Step([&] { toDisk ? FlushDbf(wa.table) : void(CommitDbf(wa.table)); })) return;
   CommitAreaIndexes(area);
 }
 
 void CommitIfDue(int area, WorkArea& wa) {
   if (wa.holdCommits) return;
-  if (std::chrono::steady_clock::now() - wa.lastCommit >= kCommitInterval) Commit(area, wa, false);
+  const int64_t since = base::os::CurrentEnv()->NowMicros() - wa.lastCommitMicros;
+  if (since >= std::chrono::microseconds(kCommitInterval).count()) Commit(area, wa, false);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/os.h"
 #include "engine/dbf_table.h"
 #include "engine/memo_file.h"
 
@@ -52,7 +53,7 @@ struct WorkArea {
   uint16_t lockCount = 0;
   std::list<int32_t> lockList;  // newest first
   // When the table and its indexes were last committed (see CommitArea).
-  std::chrono::steady_clock::time_point lastCommit = std::chrono::steady_clock::now();
+  int64_t lastCommitMicros = base::os::CurrentEnv()->NowMicros();
   bool holdCommits = false;  // during an append run: nothing counts before its end
   int32_t runFrom = -1;      // the record count before the run
   uint8_t runFirstFlag = ' ';  // the deletion flag of the run's first record, kept while it ends the file

@@ -7,10 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include "cardfile/core/card_indexes.h"
 #include "cardfile/core/controller.h"
@@ -230,37 +228,33 @@ TEST_F(CardFileCrash, CommittedWorkSurvivesAKillAndPendingIndexChangesFailTheChe
   s.Close();
 }
 
-// The child runs one long operation on the card file and tells the parent when it begins;
-// the parent kills it after the given time. Returns whether the child was still working.
-bool KillDuring(const std::function<void()>& work, std::chrono::microseconds after) {
-  int ready[2];
-  if (pipe(ready) != 0) return false;
+// The child runs one long operation on the card file and is killed just before its write-like
+// call number killAt (0: never), so each kill lands at a known point of the work however busy
+// the machine is. Returns how many write-like calls the child made, or -1 when it was killed.
+int KillAtWrite(const std::function<void()>& work, int killAt) {
+  int calls[2];
+  if (pipe(calls) != 0) return -2;
   pid_t pid = fork();
   if (pid == 0) {
-    close(ready[0]);
+    close(calls[0]);
     engine::AbortOff();
-    char c = 1;
-    if (write(ready[1], &c, 1) != 1) _exit(2);
+    base::os::FaultEnv counting(base::os::PosixEnv());
+    counting.BeforeEachWrite([killAt](int call) {
+      if (call == killAt) raise(SIGKILL);
+    });
+    base::os::SetEnv(&counting);
     work();
+    const int n = counting.writeCalls();
+    if (write(calls[1], &n, sizeof n) != sizeof n) _exit(2);
     _exit(engine::DbErrorCode == 0 ? 0 : 1);
   }
-  close(ready[1]);
-  char c;
-  bool started = read(ready[0], &c, 1) == 1;
-  close(ready[0]);
-  const auto until = std::chrono::steady_clock::now() + after;
+  close(calls[1]);
+  int n = -1;
+  if (read(calls[0], &n, sizeof n) != sizeof n) n = -1;
+  close(calls[0]);
   int status = 0;
-  bool working = started;
-  while (working && std::chrono::steady_clock::now() < until) {
-    if (waitpid(pid, &status, WNOHANG) == pid) working = false;
-    else std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  if (working && waitpid(pid, &status, WNOHANG) == pid) working = false;
-  if (working) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  return working;
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? -1 : n;
 }
 
 TEST_F(CardFileCrash, KilledDuringAPackOrAnIndexBuildTheCardFileReopensWhole) {
@@ -284,15 +278,14 @@ TEST_F(CardFileCrash, KilledDuringAPackOrAnIndexBuildTheCardFileReopensWhole) {
       {"index build", [&] { cardfile::BuildCardFileIndexes(path, {1, 2}, true); }},
   };
   for (const Work& w : works) {
-    // How long the whole operation takes here, so that the kills fall inside it.
+    // How many writes the whole operation makes, so that the kills fall inside it.
     CopyDir(pristine, run);
-    auto t0 = std::chrono::steady_clock::now();
-    KillDuring(w.run, std::chrono::seconds(30));
-    auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+    const int whole = KillAtWrite(w.run, 0);
+    ASSERT_GT(whole, 9) << w.what;
     int inside = 0;
     for (int k = 1; k <= 8; ++k) {
       CopyDir(pristine, run);
-      if (KillDuring(w.run, whole * k / 9)) ++inside;
+      if (KillAtWrite(w.run, whole * k / 9) == -1) ++inside;
       Reopened r = Reopen(path);
       const std::string at = std::string(w.what) + " killed at " + std::to_string(k) + "/9";
       ASSERT_TRUE(r.opened) << at;
@@ -300,9 +293,9 @@ TEST_F(CardFileCrash, KilledDuringAPackOrAnIndexBuildTheCardFileReopensWhole) {
       EXPECT_EQ(r.check, "") << at;
       EXPECT_EQ(r.cards, cards) << at;
     }
-    std::printf("[          ] %s (%lld ms): %d of 8 kills inside it, each reopened whole\n", w.what,
-                static_cast<long long>(whole.count() / 1000), inside);
-    EXPECT_GT(inside, 0) << w.what;
+    std::printf("[          ] %s (%d writes): %d of 8 kills inside it, each reopened whole\n", w.what, whole,
+                inside);
+    EXPECT_EQ(inside, 8) << w.what;
   }
 }
 
@@ -361,53 +354,62 @@ TEST_F(CardFileCrash, DeleteAndMarkAreCommittedBeforeTheyReportDone) {
   w.Destroy();
 }
 
+// A clock that moves one millisecond each time the engine reads it: a second is a known number
+// of appends, however busy the machine is.
+class PacedClock : public base::os::FaultEnv {
+ public:
+  PacedClock() : FaultEnv(base::os::PosixEnv()), now_(base::os::PosixEnv()->NowMicros()) {}
+  int64_t NowMicros() override { return now_ += 1000; }
+
+ private:
+  int64_t now_;
+};
+
 TEST_F(CardFileCrash, KilledDuringBulkAppendsLosesAtMostTheLastSecond) {
   const std::string path = MakeCardFile("bulk", 10);
+  constexpr int32_t kAppends = 6500;
   int progress[2];
   ASSERT_EQ(pipe(progress), 0);
   pid_t pid = fork();
   if (pid == 0) {
     close(progress[0]);
+    PacedClock clock;
+    base::os::SetEnv(&clock);
     engine::AbortOff();
     engine::Select(1);
     engine::Use(path, &CardImage, sizeof CardImage);
     engine::Set_Index_To(1, cardfile::CardIndexPath(path, 1), cardfile::CardKeyRoutine(1));
     engine::Set_Index_To(2, cardfile::CardIndexPath(path, 2), cardfile::CardKeyRoutine(2));
-    for (int32_t i = 1; engine::DbErrorCode == 0; ++i) {
+    for (int32_t i = 1; i <= kAppends && engine::DbErrorCode == 0; ++i) {
       engine::ClearRecord();
       CardImage.Feld1 = "Firma " + std::to_string(i);
       CardImage.Feld10 = "Name " + std::to_string(i);
       engine::Append();
-      if (i % 500 == 0 && write(progress[1], &i, sizeof i) != sizeof i) break;
     }
+    // Done, but nothing closes: the parent kills the process here.
+    const int32_t done = engine::DbErrorCode == 0 ? kAppends : -1;
+    if (write(progress[1], &done, sizeof done) != sizeof done) _exit(1);
+    pause();
     _exit(1);
   }
   close(progress[1]);
-  // The counts the child reached, with when they were reached.
-  using Clock = std::chrono::steady_clock;
-  std::vector<std::pair<Clock::time_point, int32_t>> reached;
-  const auto kill_at = Clock::now() + std::chrono::milliseconds(3500);
-  int32_t n = 0;
-  while (Clock::now() < kill_at && read(progress[0], &n, sizeof n) == sizeof n) reached.push_back({Clock::now(), n});
+  int32_t done = 0;
+  ASSERT_EQ(read(progress[0], &done, sizeof done), static_cast<ssize_t>(sizeof done));
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   close(progress[0]);
-  const auto killed = Clock::now();
-  // What was appended two seconds before the kill has been committed since (every second).
-  int32_t committed = 0;
-  for (const auto& [when, count] : reached)
-    if (killed - when >= std::chrono::seconds(2)) committed = count;
-  ASSERT_GT(reached.size(), 2u);
+  ASSERT_EQ(done, kAppends);
+  // Appends commit on their own once a second of the clock has passed: a thousand appends here.
   Reopened r = Reopen(path);
   ASSERT_TRUE(r.opened);
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.check, "");
-  EXPECT_GE(r.cards.size(), size_t(10 + committed));
-  EXPECT_LE(r.cards.size(), size_t(10 + reached.back().second + 500));
+  EXPECT_GE(r.cards.size(), size_t(10 + kAppends - 1001));
+  EXPECT_LE(r.cards.size(), size_t(10 + kAppends));
   for (size_t i = 10; i < r.cards.size(); ++i)
     ASSERT_EQ(r.cards[i].name, "Name " + std::to_string(i - 9)) << i;
-  std::printf("[          ] killed after %d appends: %zu kept, the last %d lost\n", reached.back().second,
-              r.cards.size() - 10, reached.back().second - int(r.cards.size() - 10));
+  std::printf("[          ] killed after %d appends: %zu kept, the last %d lost\n", kAppends, r.cards.size() - 10,
+              kAppends - int(r.cards.size() - 10));
 }
 
 // The index updates of one session on the bare engine: appends, a replace that moves a card's

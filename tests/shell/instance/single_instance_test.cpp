@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
@@ -132,8 +134,11 @@ TEST(SingleInstance, WithoutASessionBusTheProgramRunsAloneAndSaysSo) {
     err += alone.readAllStandardError();
   }
   EXPECT_TRUE(err.contains("keine D-Bus-Sitzung")) << err.constData();
-  QTest::qWait(300);
-  EXPECT_EQ(alone.state(), QProcess::Running);  // it runs on
+  // It runs on: the main window comes up after the message and makes the record clipboard.
+  while (!std::filesystem::exists(dir.file("ZA1.AZF")) && t.elapsed() < 20000 && alone.state() == QProcess::Running)
+    alone.waitForFinished(50);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("ZA1.AZF")));
+  EXPECT_EQ(alone.state(), QProcess::Running);
   alone.kill();
   alone.waitForFinished(5000);
 }
