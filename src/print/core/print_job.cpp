@@ -22,6 +22,8 @@ int MarkedBlockWidth(const PrintFormat& f) {
 
 }  // namespace
 
+bool MarksLabels(const PrintFormat& format) { return MarkedBlockWidth(format) > 0; }
+
 BlockGrid FormatGrid(const PrintFormat& format, int pageHeight, const LineHeightOf& lineHeight) {
   BlockGrid grid;
   // A format with crossed row lines could give a block of no height; it still takes a line.

@@ -30,6 +30,10 @@ struct BlockGrid {
   int textRight = 0;
 };
 
+// Whether the format marks its block's width, so its blocks stand side by side: a sheet of
+// labels, which is placed from the paper's corner, not within a printer's margins.
+bool MarksLabels(const PrintFormat& format);
+
 // The grid a format prints with on pages of this height: blocks of the format's block height
 // down the page, and side by side when the format marks its block's width.
 BlockGrid FormatGrid(const PrintFormat& format, int pageHeight, const LineHeightOf& lineHeight = {});

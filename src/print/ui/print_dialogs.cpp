@@ -441,7 +441,7 @@ void PrintFormatsDialog::previewFormat() {
   std::string name = chosen();
   if (name.empty() || !manager_.Load(name)) return;
   PrintOptions options;
-  options.pageMarginsMm = PrintableMarginsMm(printer_);
+  options.pageMarginsMm = PrintableMarginsMm(printer_, *manager_.CurrentFormat());
   PreviewDialog dialog(*manager_.CurrentFormat(), name, source_.fetch, this, options);
   dialog.exec();
 }

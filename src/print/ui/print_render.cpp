@@ -114,8 +114,9 @@ void SetUpPdf(QPrinter& printer, const PrintFormat& format, const QString& fileN
   printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Point);
 }
 
-QMarginsF PrintableMarginsMm(const QPrinter& printer) {
-  return printer.fullPage() ? QMarginsF() : printer.pageLayout().margins(QPageLayout::Millimeter);
+QMarginsF PrintableMarginsMm(const QPrinter& printer, const PrintFormat& format) {
+  if (printer.fullPage() || MarksLabels(format)) return QMarginsF();
+  return printer.pageLayout().margins(QPageLayout::Millimeter);
 }
 
 KeepPageLayout::KeepPageLayout(QPrinter& printer)
@@ -132,6 +133,12 @@ bool PrintRecords(QPrinter& printer, const PrintFormat& format, int recordCount,
   PrintJob job = options.grid ? PrintJob(format, recordCount, *options.grid)
                               : PrintJob(format, recordCount, format.deviceHeight, MeasuredLineHeight);
   job.SkipSlots(options.skipSlots);
+  // A sheet of labels is placed from the paper's corner; a list lies within the margins.
+  std::optional<KeepPageLayout> keep;
+  if (MarksLabels(format) && !printer.fullPage()) {
+    keep.emplace(printer);
+    printer.setFullPage(true);
+  }
   QPainter painter;
   if (!painter.begin(&printer)) {
     *message = "Der Drucker kann nicht gestartet werden.";

@@ -46,9 +46,10 @@ struct PrintOptions {
   QMarginsF pageMarginsMm;        // the preview: where the printer's printable part begins
 };
 
-// The margins a printer keeps free, which a print format's page lies within (labels, envelopes
-// and letters are placed on the whole sheet instead). Printing to a PDF keeps Qt's usual 10 pt.
-QMarginsF PrintableMarginsMm(const QPrinter& printer);
+// The margins a printer keeps free, which a print format's page lies within (a format of labels
+// side by side, and labels, envelopes and letters, are placed on the whole sheet instead).
+// Printing to a PDF keeps Qt's usual 10 pt.
+QMarginsF PrintableMarginsMm(const QPrinter& printer, const PrintFormat& format);
 
 // While it lives, the printer's page is what a job set (labels on the whole sheet); the
 // program's printer gets its own page set-up back afterwards.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "cardfile/core/card_indexes.h"
 #include "cardfile/core/controller.h"
@@ -133,6 +134,34 @@ TEST_F(LabelsAndLetters, EveryLabelLiesInItsCellOnEachSheetAndStartsAtTheFreeOne
       }
       EXPECT_TRUE(words.contains(LastWord(town))) << town.toStdString() << " in " << words.join(' ').toStdString();
     }
+  }
+}
+
+// The shipped ETIKETT.PDR through the print formats' own path: three labels across, eight down,
+// each on its 70 × 37 mm label of the sheet although the list print keeps the printer's margins.
+TEST_F(LabelsAndLetters, TheShippedLabelFormatFillsTheSheetsCells) {
+  const QString format = QString::fromStdString(
+      (std::filesystem::path(KORVEN_PATH).parent_path() / "DRIVER" / "ETIKETT.PDR").string());
+  Ran run = Korven({"--print", format, "--pdf", Out("etikett.pdf")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const std::vector<Page> pages = WordBoxes(dir_.file("etikett.pdf"));
+  ASSERT_EQ(pages.size(), 3u) << "63 cards, 24 a sheet";
+  std::string message;
+  const LabelSheet sheet = *FindLabelSheet("3x8", &message);
+  std::map<int, std::pair<double, double>> corner;  // by label: where its text begins
+  for (const Word& w : pages[0]) {
+    int slot = -1;
+    for (int s = 0; s < sheet.LabelsPerSheet() && slot < 0; ++s)
+      if (Inside(w, sheet.Label(s), 0.01)) slot = s;
+    ASSERT_GE(slot, 0) << "outside every label: " << Describe(w);
+    auto [at, fresh] = corner.try_emplace(slot, w.x0, w.y0);
+    at->second = {std::min(at->second.first, w.x0), std::min(at->second.second, w.y0)};
+  }
+  EXPECT_EQ(corner.size(), 24u) << "every label of the first sheet is used";
+  // The text begins 5 mm and 4 mm inside its label, on the last row as on the first.
+  for (const auto& [slot, at] : corner) {
+    EXPECT_NEAR(at.first - sheet.Label(slot).x, kLabelInsetX, 0.3) << "label " << slot + 1;
+    EXPECT_NEAR(at.second - sheet.Label(slot).y, kLabelInsetY, 0.3) << "label " << slot + 1;
   }
 }
 

@@ -290,7 +290,7 @@ TEST_F(PrintDialogs, ANewFormatPrintsReadablyWithoutOverprintingAndThePreviewAgr
   PrintFormat loaded;
   ASSERT_TRUE(LoadFormatFile(Driver(), "NEU.PDR", &loaded, &message));
   PrintOptions options;
-  options.pageMarginsMm = PrintableMarginsMm(printer_);
+  options.pageMarginsMm = PrintableMarginsMm(printer_, loaded);
   PreviewDialog preview(loaded, "NEU.PDR", source.fetch, nullptr, options);
   preview.picture()->setRoom(QSize(840, 1188));  // large enough to see a line's first pixels
   QImage image = preview.picture()->grab().toImage();
