@@ -147,31 +147,41 @@ class LetterPainter {
       cursor.insertText(p.text, chars);
       first = false;
     }
-    // Where lines end: a page is cut only between two lines.
-    std::vector<std::pair<double, double>> lines;  // top, bottom in document pixels
+    // The lines one by one, so a page is cut only between two lines and each line's text is
+    // on one page only (a clipped line would still be in the PDF's text).
+    struct Line {
+      QTextLine line;
+      QPointF block;  // where its block stands in the document
+      double top, bottom;
+    };
+    std::vector<Line> lines;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
       const QPointF at = doc.documentLayout()->blockBoundingRect(b).topLeft();
       QTextLayout* layout = b.layout();
       for (int i = 0; i < layout->lineCount(); ++i) {
         QRectF r = layout->lineAt(i).rect().translated(at);
-        lines.push_back({r.top(), r.bottom()});
+        lines.push_back({layout->lineAt(i), at, r.top(), r.bottom()});
       }
     }
     double from = 0;
     size_t next = 0;
     while (next < lines.size()) {
       const double room = (din::kBottom - y) * docPerMm;
-      double to = from;
-      while (next < lines.size() && lines[next].second - from <= room) to = lines[next++].second;
-      if (to == from) to = lines[next++].second;  // a line higher than a page still gets one
       painter_.save();
       painter_.translate(Px(din::kTextLeft), Px(y));
       painter_.scale(scale, scale);
       painter_.translate(0, -from);
-      doc.drawContents(&painter_, QRectF(0, from, doc.textWidth(), to - from + 1));
+      painter_.setPen(Qt::black);
+      // A line higher than a page still gets one.
+      bool first = true;
+      while (next < lines.size() && (first || lines[next].bottom - from <= room)) {
+        lines[next].line.draw(&painter_, lines[next].block);
+        ++next;
+        first = false;
+      }
       painter_.restore();
-      from = to;
       if (next < lines.size()) {
+        from = lines[next].top;
         printer_.newPage();
         Marks();
         y = 20;

@@ -261,6 +261,28 @@ TEST_F(Letters, EachMarkedCardGetsALetterWithItsAddressInTheFieldAndItsSalutatio
   }
 }
 
+TEST_F(Letters, ALongLetterGoesOnToTheNextPageBetweenLines) {
+  std::ofstream out(dir_.file("lang.txt"));
+  out << "Betreff: Bericht\n";
+  for (int i = 1; i <= 60; ++i) out << "\nAbsatz " << i << " mit etwas Text, der eine Zeile füllt, «Ort».\n";
+  out.close();
+  const int marked = static_cast<int>(Chosen(true).size());
+  Ran run = Korven({"--letter", Out("lang.txt"), "--marked", "--pdf", Out("lang.pdf")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const std::vector<Page> pages = WordBoxes(dir_.file("lang.pdf"));
+  ASSERT_GE(static_cast<int>(pages.size()), 2 * marked) << "letters of two pages or more";
+  int letters = 0, paragraphs = 0;
+  for (const Page& page : pages) {
+    for (const Word& w : page) {
+      EXPECT_LE(w.y1, din5008::kBottom + 0.5) << Describe(w) << ": below the text's end";
+      if (w.text == "geehrte" || w.text == "geehrter") ++letters;
+      if (w.text == "Absatz") ++paragraphs;
+    }
+  }
+  EXPECT_EQ(letters, marked);
+  EXPECT_EQ(paragraphs, marked * 60) << "every line once: none lost or repeated at a page's end";
+}
+
 TEST_F(Letters, TheOdtLettersOpenInLibreOfficeWithTheSameNamesAndSalutations) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice fehlt (libreoffice-writer-nogui)";
   const std::vector<Expected> expected = ExpectedLetters(Chosen(true));
