@@ -54,7 +54,6 @@
 #include <QTableView>
 
 #include "cardfile/ui/card_file_window.h"
-#include "shell/core/messages.h"
 #include "platform/prompt_service.h"
 #endif
 
@@ -215,8 +214,8 @@ void Rounds(benchmark::State& state, CardFile& cf, CardFileController& w, const 
 void Fill(benchmark::State& state, CardFile& cf, bool search) {
   CardFileController& w = *cf.window;
   Rounds(state, cf, w, [&] {
-    if (search) w.Dispatch(shell::WM_INDEX_SEARCH, 0, 0, kSearchText);
-    else w.Dispatch(shell::WM_SHOW_ALL);
+    if (search) w.IndexSearch(kSearchText);
+    else w.ShowAll();
     return w.List().Count();
   });
   w.List().Clear();  // the next benchmark starts without a full list beside it
@@ -239,12 +238,8 @@ void WindowFillOn(benchmark::State& state, CardFile& cf, bool search) {
   window.show();
   QCoreApplication::processEvents();
   Rounds(state, cf, window.controller(), [&] {
-    if (search) {
-      shell::Message m{shell::WM_INDEX_SEARCH, 0, 0, kSearchText};
-      shell::send(&window, m);
-    } else {
-      shell::send(&window, shell::WM_SHOW_ALL);
-    }
+    if (search) window.indexSearch(kSearchText);
+    else window.showAll();
     // What the user waits for includes the view taking the new rows and drawing them.
     QCoreApplication::processEvents();
     return window.model()->rowCount();

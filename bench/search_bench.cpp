@@ -148,7 +148,7 @@ int Walk() {
 
 int RunSearch(const SearchState& s) {
   g_dialogs.next = s;
-  g_window->Dispatch(shell::WM_SEARCH, 0, 0);
+  g_window->Search();
   return g_window->List().Count();
 }
 

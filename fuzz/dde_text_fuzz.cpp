@@ -6,31 +6,25 @@
 #include <string_view>
 
 #include "base/charset.h"
-#include "shell/core/commands.h"
+#include "fake_card_file_window.h"
 #include "shell/core/dde_service.h"
 
 namespace {
 
 // The card-file window: it only notes what it was asked to search.
-class Window : public shell::MessageTarget {
+class Window : public FakeCardFileWindow {
  public:
+  Window() { fieldNames = "Firma 1|Name"; }
+  void indexSearch(const std::string& utf8Text) override { searched = utf8Text; }
   std::string searched;
-  intptr_t handleMessage(shell::Message& m) override {
-    if (m.id == shell::WM_INDEX_SEARCH) searched = m.text;
-    if (m.id == shell::WM_GET_FIELD_NAME_LIST) m.text = "Firma 1|Name";
-    return 0;
-  }
 };
 
 // The frame: it answers with its one card-file window.
-class Frame : public shell::MessageTarget {
+class Frame : public shell::DdeFrame {
  public:
   explicit Frame(Window& window) : window_(window) {}
-  intptr_t handleMessage(shell::Message& m) override {
-    if (m.id != shell::WM_GET_ACTIVE_CARDFILE) return 0;
-    m.object = static_cast<shell::MessageTarget*>(&window_);
-    return 1;
-  }
+  shell::CardFileWindow* activeCardFile() const override { return &window_; }
+  void setSearchText(const std::string&) override {}
 
  private:
   Window& window_;

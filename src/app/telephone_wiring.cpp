@@ -7,7 +7,6 @@
 #include "cardfile/ui/card_file_window.h"
 #include "base/charset.h"
 #include "cardfile/ui/wiring.h"
-#include "cardfile/ui/record_form_dialog.h"
 #include "phone/core/modem_types.h"
 #include "phone/core/port_names.h"
 #include "phone/core/desktop_dial.h"
@@ -53,12 +52,12 @@ std::optional<DialCard> CurrentCard(shell::MainWindow& main) {
   const cardfile::ListRow::Texts f = list.At(row).fields;
   DialCard card;
   // The list holds the card file's Windows-1252 texts; the telephone takes the program's text.
-  auto text = [&](size_t i) { return base::Cp1252ToUtf8(Trimmed(f[i])); };
-  for (size_t i = 0; i < card.numbers.size(); ++i) card.numbers[i] = text(12 + i);
+  auto text = [&](int field) { return base::Cp1252ToUtf8(Trimmed(f.Field(field))); };
+  for (size_t i = 0; i < card.numbers.size(); ++i) card.numbers[i] = text(cardfile::kFieldPhone1 + static_cast<int>(i));
   // Whose numbers: first name and name, else the firm.
-  std::string first = text(8), name = text(9);
+  std::string first = text(cardfile::kFieldFirstName), name = text(cardfile::kFieldSurname);
   card.name = first.empty() ? name : name.empty() ? first : first + " " + name;
-  if (card.name.empty()) card.name = text(0);
+  if (card.name.empty()) card.name = text(cardfile::kFieldFirm1);
   return card;
 }
 
@@ -79,7 +78,7 @@ void OpenTelephone(shell::MainWindow& main, const DialCard* card, int chosenFiel
   dialog.exec();
 }
 
-void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, QWidget* form) {
+void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, const std::function<void()>& backToForm) {
   if (DialsOnDesktop(main)) {
     // The desktop's program dials and shows the call: no telephone dialog in between.
     const std::string number = base::Utf8ToCp1252(card.numbers[static_cast<size_t>(field - 1)]);
@@ -92,21 +91,16 @@ void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, QWid
   } else {
     OpenTelephone(main, &card, field);
   }
-  if (form) {
-    form->activateWindow();
-    form->setFocus();
-  }
+  if (backToForm) backToForm();
 }
 
 void WireTelephone(shell::MainWindow& main) {
   shell::FrameController& frame = main.frame();
   frame.setCommandHandler(shell::CM_MODEM_SETUP, [&main] { OpenModemSetup(main); });
-  // The record form's buttons beside its phone edits (1972): the message carries the form.
-  frame.setDialFieldHandler([&main](const shell::Message& m) {
-    auto* form = shell::ObjectOf<cardfile::ui::RecordFormDialog>(m);
-    const intptr_t field = m.wParam;
-    if (!form || field < 1 || field > 5) return;
-    DialFromForm(main, DialCard{form->phoneNumbers(), form->personName()}, static_cast<int>(field), form);
+  // The record form's buttons beside its phone edits.
+  frame.setFormDialHandler([&main](const shell::FormDial& dial) {
+    if (dial.field < 1 || dial.field > 5) return;
+    DialFromForm(main, DialCard{dial.numbers, dial.name}, dial.field, dial.backToForm);
   });
   frame.setCommandHandler(shell::CM_DIAL, [&main] {
     std::optional<DialCard> card = CurrentCard(main);

@@ -3,11 +3,10 @@
 // current card, and the entry point of the record form's dial buttons.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "phone/core/telephone.h"
-
-class QWidget;
 
 namespace shell {
 class MainWindow;
@@ -17,10 +16,10 @@ namespace phone::ui {
 
 void WireTelephone(shell::MainWindow& main);
 
-// The record form's buttons beside its five phone fields (message 1972): opens the telephone
-// dialog with the form's current texts, dials field (1 … 5) at once, and gives the focus back
-// to form afterwards.
-void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, QWidget* form);
+// The record form's buttons beside its five phone fields: opens the telephone dialog with the
+// form's current texts, dials field (1 … 5) at once, and gives the focus back to the form
+// afterwards (backToForm).
+void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, const std::function<void()>& backToForm);
 
 // The telephone dialog, modal, for card (nullptr: empty numbers); chosenField 1 … 5 dials.
 void OpenTelephone(shell::MainWindow& main, const DialCard* card, int chosenField);

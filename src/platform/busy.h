@@ -9,12 +9,12 @@
 //   delete question over the selected rows: what the command read must still stand when it
 //   writes.
 //
-// Whatever could call into the card file from outside that sequence (a D-Bus call, a posted
-// message, the second start of the program, the birthday list at start) goes through
+// Whatever could call into the card file from outside that sequence (a D-Bus call, a deferred
+// call, the second start of the program, the birthday list at start) goes through
 // RunWhenIdle: it runs at once when nothing is under way and otherwise when the last scope
 // ends, in the order it came. While a walk runs the program's timers wait as well; the windows
 // a command opens (the dialler from the record form) keep their own timers. Plain C++: the Qt
-// side (posted messages, timers, modal windows) lives with the event loop (shell/core/busy_gate).
+// side (deferred calls, timers, modal windows) lives with the event loop (shell/core/busy_gate).
 #pragma once
 
 #include <functional>

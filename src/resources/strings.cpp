@@ -99,7 +99,7 @@ constexpr Entry kStrings[] = {
     {1118, "Geb. Datum"},
     // messages
     {2006, "Hinweis:\r Indexdatei wird neu erstellt. Dateiname: "},
-    {2007, "Sie haben die Indexe verändert.\rSoll Reindeziert werden?"},
+    {2007, "Sie haben die Indexe verändert.\rSoll reindiziert werden?"},
     {2008,
      "Die ausgewählte Datei ist zur Zeit von mehreren Benutzern geöffnet worden.\rEine Bearbeitung der Indexe ist "
      "nicht möglich!"},

@@ -70,7 +70,7 @@ class CardFileList : public EngineTest {
 
 TEST_F(CardFileList, ShowAllSortsByColumnOneThenSecondRankAndSkipsDeleted) {
   auto& w = Open({{"Meier", "Zeh"}, {"Adler", ""}, {"Meier", "Abt"}, {"Gone", "", true}, {"\xC4rger", ""}});
-  w.Dispatch(shell::WM_SHOW_ALL);
+  w.ShowAll();
   EXPECT_EQ(Firms(), (std::vector<std::string>{"Adler", "\xC4rger", "Meier", "Meier"}));
   EXPECT_EQ(w.List().At(2).record, 1);  // second rank (field 2) is empty for both: index order
   EXPECT_EQ(host_.listTitle, "Alle Datensätze");
@@ -78,7 +78,7 @@ TEST_F(CardFileList, ShowAllSortsByColumnOneThenSecondRankAndSkipsDeleted) {
   EXPECT_EQ(host_.waitDepth, 0);
   // Second rank field 10: "Abt" before "Zeh".
   w.Settings().secondRank = 10;
-  w.Dispatch(shell::WM_SHOW_ALL);
+  w.ShowAll();
   EXPECT_EQ(w.List().At(2).record, 3);
   EXPECT_EQ(w.List().At(3).record, 1);
   EXPECT_TRUE(hookCodes_.empty());
@@ -113,14 +113,14 @@ TEST_F(CardFileList, RowsKeepTheTextsOfFillTime) {
 
 TEST_F(CardFileList, ShowAllOnOnlyDeletedRecordsIsEmptyAndShowDeletedListsThem) {
   auto& w = Open({{"A", "", true}, {"B", "", true}});
-  w.Dispatch(shell::WM_SHOW_ALL);
+  w.ShowAll();
   EXPECT_EQ(w.List().Count(), 0);
-  EXPECT_EQ(w.Dispatch(shell::WM_GET_DELETEDVIEW), 0);
-  w.Dispatch(shell::WM_SHOW_DELETED);
+  EXPECT_FALSE(w.DeletedView());
+  w.ShowDeleted();
   EXPECT_EQ(Firms(), (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(host_.listTitle, "Gelöschte Datensätze");
-  EXPECT_EQ(w.Dispatch(shell::WM_GET_DELETEDVIEW, 1, 1), 1);  // answered, then reset
-  EXPECT_EQ(w.Dispatch(shell::WM_GET_DELETEDVIEW), 0);
+  EXPECT_TRUE(w.LeaveDeletedView());  // answered, then reset
+  EXPECT_FALSE(w.DeletedView());
   w.Session().Card().Select();
   EXPECT_EQ(engine::CurrentOrder(), 2);  // the order is back
 }
@@ -128,7 +128,7 @@ TEST_F(CardFileList, ShowAllOnOnlyDeletedRecordsIsEmptyAndShowDeletedListsThem) 
 TEST_F(CardFileList, IndexSearchFoldsTheTextAndSoftSeeks) {
   auto& w = Open({{"M\xFC" "ller", ""}, {"Mueller", ""}, {"Muhr", ""}, {"M\xFC" "hle", "", true},
                   {"Maier", ""}, {"Zorn", ""}, {"QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ", ""}});
-  w.Dispatch(shell::WM_INDEX_SEARCH, 0, 0, "mü");
+  w.IndexSearch("mü");
   EXPECT_EQ(w.QuickSearchKey(), "MUE");
   EXPECT_EQ(Firms(), (std::vector<std::string>{"Mueller", "M\xFC" "ller"}));
   EXPECT_EQ(host_.listTitle, "Indexsuche");
@@ -152,17 +152,17 @@ TEST_F(CardFileList, IndexSearchFoldsTheTextAndSoftSeeks) {
 
 TEST_F(CardFileList, LetterSearchAppendsAndRemoves) {
   auto& w = Open({{"MB Bau", ""}, {"Mbeki", ""}, {"Meier", ""}});
-  w.Dispatch(shell::WM_LETTER_SEARCH, 'M');
+  w.AddSearchLetter('M');
   EXPECT_EQ(w.List().Count(), 3);
-  w.Dispatch(shell::WM_LETTER_SEARCH, 'B');
+  w.AddSearchLetter('B');
   EXPECT_EQ(w.QuickSearchKey(), "MB");
   EXPECT_EQ(host_.searchText, "MB");
   EXPECT_EQ(Firms(), (std::vector<std::string>{"MB Bau", "Mbeki"}));
-  w.Dispatch(shell::WM_LETTER_SEARCH, 0, 1);  // remove the last letter
+  w.RemoveSearchLetter();  // remove the last letter
   EXPECT_EQ(w.QuickSearchKey(), "M");
   EXPECT_EQ(w.List().Count(), 3);
-  w.Dispatch(shell::WM_LETTER_SEARCH, 0, 1);
-  w.Dispatch(shell::WM_LETTER_SEARCH, 0, 1);  // nothing left to remove
+  w.RemoveSearchLetter();
+  w.RemoveSearchLetter();  // nothing left to remove
   EXPECT_EQ(w.QuickSearchKey(), "");
   EXPECT_EQ(w.List().Count(), 0);
 }
@@ -195,22 +195,22 @@ TEST_F(CardFileList, DeletingThreeRowsAsksOnceAndUndeleteBringsThemBack) {
   auto& w = Open({{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}});
   w.ShowAll();
   // Nothing selected: no question.
-  w.Dispatch(shell::WM_DELETE_SELECTED);
+  w.DeleteSelected();
   EXPECT_EQ(host_.deleteQuestions(), 0);
   for (int row : {0, 2, 3}) w.List().SetSelected(row, true);
   w.SelectionChanged();
-  EXPECT_TRUE(host_.tool5);
-  EXPECT_TRUE(host_.tool7);
+  EXPECT_TRUE(host_.copyTool);
+  EXPECT_TRUE(host_.deleteTool);
   host_.prompts.queue(false);
-  w.Dispatch(shell::WM_DELETE_SELECTED);
+  w.DeleteSelected();
   EXPECT_EQ(w.List().Count(), 4);
   host_.prompts.queue(true);
-  w.Dispatch(shell::WM_DELETE_SELECTED);
+  w.DeleteSelected();
   EXPECT_EQ(host_.deleteQuestions(), 2);
   EXPECT_EQ(Firms(), std::vector<std::string>{"B"});
   for (int32_t r : {1, 3, 4}) EXPECT_TRUE(DeletedOnDisk(r)) << r;
   EXPECT_FALSE(DeletedOnDisk(2));
-  EXPECT_FALSE(host_.tool7);
+  EXPECT_FALSE(host_.deleteTool);
   EXPECT_EQ(host_.totalCount, 1);
 
   w.ShowDeleted();
@@ -218,11 +218,11 @@ TEST_F(CardFileList, DeletingThreeRowsAsksOnceAndUndeleteBringsThemBack) {
   w.SelectAll(true);
   // Among the deleted records copy and delete stay gray, as their menu items; a delete that
   // arrives anyway changes nothing.
-  EXPECT_FALSE(host_.tool5 || host_.tool7);
-  w.Dispatch(shell::WM_DELETE_SELECTED);
+  EXPECT_FALSE(host_.copyTool || host_.deleteTool);
+  w.DeleteSelected();
   EXPECT_EQ(host_.deleteQuestions(), 2);
   EXPECT_EQ(w.List().Count(), 3);
-  w.Dispatch(shell::WM_UNDELETE_SELECTED);
+  w.UndeleteSelected();
   EXPECT_EQ(w.List().Count(), 0);
   for (int32_t r : {1, 3, 4}) EXPECT_FALSE(DeletedOnDisk(r)) << r;
   w.ShowAll();
@@ -265,7 +265,7 @@ TEST_F(CardFileList, MarkingWithNoSelectionMarksTheCaretRow) {
   auto& w = Open({{"A", ""}, {"B", ""}, {"C", "", false, true}});
   w.ShowAll();
   w.List().SetCaret(1);
-  w.Dispatch(shell::WM_MARK_SELECTED);
+  w.MarkSelected(true);
   EXPECT_TRUE(w.List().At(1).marked);
   EXPECT_FALSE(w.List().At(0).marked);
   w.Session().Card().Select();
@@ -275,7 +275,7 @@ TEST_F(CardFileList, MarkingWithNoSelectionMarksTheCaretRow) {
   w.List().SetSelected(1, true);
   w.List().SetSelected(2, true);
   w.List().SetCaret(0);
-  w.Dispatch(shell::WM_UNMARK_SELECTED);
+  w.MarkSelected(false);
   for (int row = 0; row < 3; ++row) EXPECT_FALSE(w.List().At(row).marked) << row;
   w.Session().Card().Select();
   engine::GO(3);
@@ -287,14 +287,14 @@ TEST_F(CardFileList, ColumnEdgeStaysSixPixelsRightOfThePreviousColumn) {
   w.SetWindowWidth(720);
   auto& s = w.Settings();  // 18 columns of 40 pixels
   ASSERT_EQ(s.columnX[2], 80);
-  EXPECT_EQ(w.Dispatch(shell::WM_COLUMN_MOVED, -100, 3), -34);  // column 3's edge to 40 + 6
+  EXPECT_EQ(w.ColumnMoved(3, -100), -34);  // column 3's edge to 40 + 6
   EXPECT_EQ(s.columnX[2], 46);
   EXPECT_EQ(s.columnWidth[1], 6);
   EXPECT_EQ(s.columnX[17], 680 - 34);
   EXPECT_EQ(s.columnWidth[17], 720 - (680 - 34));  // the last column reaches the right edge
-  EXPECT_EQ(w.Dispatch(shell::WM_COLUMN_MOVED, 10, 3), 10);
+  EXPECT_EQ(w.ColumnMoved(3, 10), 10);
   EXPECT_EQ(s.columnWidth[1], 16);
-  EXPECT_EQ(w.Dispatch(shell::WM_COLUMN_MOVED, 10, 1), 0);  // column 1's left edge is fixed
+  EXPECT_EQ(w.ColumnMoved(1, 10), 0);  // column 1's left edge is fixed
   EXPECT_EQ(s.columnX[0], 0);
   // The settings file keeps the new layout.
   w.CanClose();
@@ -307,19 +307,17 @@ TEST_F(CardFileList, ColumnEdgeStaysSixPixelsRightOfThePreviousColumn) {
 TEST_F(CardFileList, SelectAllAndNoneFollowTheToolButtons) {
   auto& w = Open({{"A", ""}, {"B", ""}});
   w.ShowAll();
-  w.Dispatch(shell::WM_SELECT_ALL);
+  w.SelectAll(true);
   EXPECT_EQ(w.List().SelectedCount(), 2);
-  EXPECT_TRUE(host_.tool5 && host_.tool7);
+  EXPECT_TRUE(host_.copyTool && host_.deleteTool);
   EXPECT_EQ(host_.selectedCount, 2);
-  w.Dispatch(shell::WM_SELECT_NONE);
+  w.SelectAll(false);
   EXPECT_EQ(w.List().SelectedCount(), 0);
-  EXPECT_FALSE(host_.tool5 || host_.tool7);
+  EXPECT_FALSE(host_.copyTool || host_.deleteTool);
 }
 
 TEST_F(CardFileList, QueriesAnswerFromTheWindow) {
   auto& w = Open({{"A", ""}});
-  EXPECT_EQ(w.Dispatch(shell::WM_GET_WORKAREA), w.Session().Card().area);
-  EXPECT_EQ(w.Dispatch(shell::WM_GET_WINDOW_KIND), 0);
   auto parts = w.FileName();
   EXPECT_EQ(parts.directory, dir_.path());
   EXPECT_EQ(parts.name, "liste");
@@ -331,21 +329,21 @@ TEST_F(CardFileList, QueriesAnswerFromTheWindow) {
   w.ShowAll();
   int fetched = 0;
   w.onFetchRecord = [&] { fetched = engine::RecNo(); };
-  EXPECT_EQ(w.Dispatch(shell::WM_PRINT_FETCH_RECORD, 0), 0);
+  EXPECT_TRUE(w.FetchRowForPrint(0));
   EXPECT_EQ(fetched, w.List().At(0).record);  // the print data come from the row's record
-  EXPECT_EQ(w.Dispatch(shell::WM_PRINT_FETCH_RECORD, 1), 1);
+  EXPECT_FALSE(w.FetchRowForPrint(1));
   int edited = -1;
   w.Forms().runForm = [&](cardfile::FormState& form) {
     edited = form.row;
     return false;
   };
-  w.Dispatch(shell::WM_EDIT_RECORD);
+  w.EditRecord();
   EXPECT_EQ(edited, 0);
 }
 
 TEST_F(CardFileList, PackMemosShowsItsNotice) {
   auto& w = Open({{"A", ""}});
-  w.Dispatch(shell::WM_PACK_MEMOS);
+  w.PackMemos();
   EXPECT_EQ(host_.notices().back(), cardfile::Text(2030));
   EXPECT_EQ(host_.openMessageWindows(), 0);
   EXPECT_TRUE(hookCodes_.empty());

@@ -91,21 +91,21 @@ TEST_F(RecordForm, TransferCutsTextsAndSplitsTheBirthday) {
   r.G3 = true;
   r.Privat = 1;
   FormData f = cardfile::FormFromRecord(r, "19601224");
-  EXPECT_EQ(f.Text(101), "Firma");
-  EXPECT_EQ(f.Text(118), "24");
-  EXPECT_EQ(f.Text(119), "12");
-  EXPECT_EQ(f.Text(120), "1960");  // the table's century, not the display's two digits
+  EXPECT_EQ(f.Field(cardfile::kFieldFirm1), "Firma");
+  EXPECT_EQ(f.Day(), "24");
+  EXPECT_EQ(f.Month(), "12");
+  EXPECT_EQ(f.Year(), "1960");  // the table's century, not the display's two digits
   EXPECT_TRUE(f.groups[2]);
   EXPECT_TRUE(f.privat);
-  EXPECT_EQ(cardfile::FormFromRecord(r).Text(120), "60");
+  EXPECT_EQ(cardfile::FormFromRecord(r).Year(), "60");
 
-  f.Text(101) = std::string(40, 'x');
-  f.Text(120) = "1961";
+  f.Field(cardfile::kFieldFirm1) = std::string(40, 'x');
+  f.Year() = "1961";
   cardfile::StoreFormIntoRecord(f, r);
   EXPECT_EQ(r.Feld1.str(), std::string(30, 'x'));
   EXPECT_EQ(r.DATUM.str(), "24.12.1961");
   EXPECT_EQ(cardfile::EightCharacterBirthday(r), "24.12.61");
-  f.Text(119) = "13";  // no date: the birthday becomes empty
+  f.Month() = "13";  // no date: the birthday becomes empty
   cardfile::StoreFormIntoRecord(f, r);
   EXPECT_EQ(r.DATUM.str(), "  .  .  ");
 }
@@ -127,26 +127,26 @@ TEST_F(RecordForm, OkCompletesTwoDigitYearsAndRefusesImpossibleDates) {
   };
   for (const Case& c : cases) {
     FormData f;
-    f.Text(118) = c.day;
-    f.Text(119) = c.month;
-    f.Text(120) = c.year;
+    f.Day() = c.day;
+    f.Month() = c.month;
+    f.Year() = c.year;
     EXPECT_EQ(cardfile::CompleteBirthday(f), c.check) << c.day << "." << c.month << "." << c.year;
-    EXPECT_EQ(f.Text(120), c.yearAfter) << c.day << "." << c.month << "." << c.year;
+    EXPECT_EQ(f.Year(), c.yearAfter) << c.day << "." << c.month << "." << c.year;
   }
 }
 
 TEST_F(RecordForm, Message2036GoesBackOnOkAndOtherwiseEmptiesTheDate) {
   auto& w = Open({});
   FormData f;
-  f.Text(118) = "31";
-  f.Text(119) = "02";
+  f.Day() = "31";
+  f.Month() = "02";
   host_.prompts.queue(1);
   host_.prompts.queue(2);
   EXPECT_FALSE(w.Forms().ConfirmOk(f));
   EXPECT_EQ(host_.asked().back(), cardfile::Text(2036));
-  EXPECT_EQ(f.Text(118), "31");
+  EXPECT_EQ(f.Day(), "31");
   EXPECT_TRUE(w.Forms().ConfirmOk(f));
-  EXPECT_TRUE(f.Text(118).empty() && f.Text(119).empty() && f.Text(120).empty());
+  EXPECT_TRUE(f.Day().empty() && f.Month().empty() && f.Year().empty());
 }
 
 TEST_F(RecordForm, NewRecordTakesTheFirstDeletedRecordAndStoresTheYearSeen) {
@@ -155,13 +155,13 @@ TEST_F(RecordForm, NewRecordTakesTheFirstDeletedRecordAndStoresTheYearSeen) {
     EXPECT_EQ(s.data, cardfile::EmptyFormData());
     EXPECT_TRUE(s.data.business);
     EXPECT_FALSE(s.next || s.previous || s.first || s.last);
-    s.data.Text(110) = "Neu";
-    s.data.Text(118) = "24";
-    s.data.Text(119) = "12";
-    s.data.Text(120) = "1961";  // as the form shows it after OK completed "61"
+    s.data.Field(cardfile::kFieldSurname) = "Neu";
+    s.data.Day() = "24";
+    s.data.Month() = "12";
+    s.data.Year() = "1961";  // as the form shows it after OK completed "61"
     return true;
   });
-  w.Dispatch(shell::WM_NEW_RECORD);
+  w.NewRecord();
   EXPECT_EQ(OnDisk(2), std::make_pair(std::string("Neu"), std::string("19611224")));
   EXPECT_FALSE(DeletedOnDisk(2));
   EXPECT_TRUE(DeletedOnDisk(3));
@@ -174,14 +174,14 @@ TEST_F(RecordForm, ANewRecordCancelledOrLeftEmptyIsDeletedAgain) {
   auto& w = Open({{"Alt"}, {"Weg", true}});
   for (bool ok : {false, true}) {
     Script([ok](FormState&) { return ok; });
-    w.Dispatch(shell::WM_NEW_RECORD);
+    w.NewRecord();
     EXPECT_TRUE(DeletedOnDisk(2)) << ok;
     EXPECT_EQ(OnDisk(2).first, "Weg") << ok;  // the old card is not lost by a cancel
   }
   // Without a deleted record a new one is appended, and deleted again on cancel.
   auto& w2 = Open({{"Alt"}}, "zwei.dbf");
   Script([](FormState&) { return false; });
-  w2.Dispatch(shell::WM_NEW_RECORD);
+  w2.NewRecord();
   EXPECT_TRUE(DeletedOnDisk(2));
   EXPECT_EQ(engine::RecCount(), 2);
 }
@@ -196,18 +196,18 @@ TEST_F(RecordForm, EditAndMoveStoresTheEditAndTheEndsHold) {
     EXPECT_TRUE(s.collection);
     EXPECT_FALSE(s.previous);
     EXPECT_TRUE(s.next);
-    s.data.Text(110) = "Antonia";
-    answers.push_back(w.Dispatch(shell::WM_FORM_NAVIGATE, 1, 1));  // ">>" without OK
-    EXPECT_EQ(s.data.Text(110), "Berta");
-    answers.push_back(w.Dispatch(shell::WM_FORM_NAVIGATE, 1, 3));  // last
-    EXPECT_EQ(s.data.Text(110), "Cora");
+    s.data.Field(cardfile::kFieldSurname) = "Antonia";
+    answers.push_back(w.NavigateForm(true, cardfile::FormStep::kNext));  // ">>" without OK
+    EXPECT_EQ(s.data.Field(cardfile::kFieldSurname), "Berta");
+    answers.push_back(w.NavigateForm(true, cardfile::FormStep::kLast));  // last
+    EXPECT_EQ(s.data.Field(cardfile::kFieldSurname), "Cora");
     EXPECT_FALSE(s.next);
-    answers.push_back(w.Dispatch(shell::WM_FORM_NAVIGATE, 1, 1));  // ">>" on the last row
-    EXPECT_EQ(s.data.Text(110), "Cora");
+    answers.push_back(w.NavigateForm(true, cardfile::FormStep::kNext));  // ">>" on the last row
+    EXPECT_EQ(s.data.Field(cardfile::kFieldSurname), "Cora");
     EXPECT_TRUE(s.previous);
     return false;
   });
-  w.Dispatch(shell::WM_EDIT_RECORD);
+  w.EditRecord();
   EXPECT_EQ(answers, (std::vector<int64_t>{0, 0, 0}));
   EXPECT_EQ(OnDisk(1).first, "Antonia");
   std::string listed(w.List().At(0).fields[9]);
@@ -221,12 +221,12 @@ TEST_F(RecordForm, AnEditThatMovesItsRowStillStepsToTheNextCard) {
   ASSERT_EQ(std::string(w.List().At(0).fields[9]).substr(0, 5), "Anton");
   w.List().SetCaret(0);
   Script([&](FormState& s) {
-    s.data.Text(110) = "Zeno";  // sorts last now
-    w.Dispatch(shell::WM_FORM_NAVIGATE, 1, 1);
-    EXPECT_EQ(s.data.Text(110), "Berta");
+    s.data.Field(cardfile::kFieldSurname) = "Zeno";  // sorts last now
+    w.NavigateForm(true, cardfile::FormStep::kNext);
+    EXPECT_EQ(s.data.Field(cardfile::kFieldSurname), "Berta");
     return false;
   });
-  w.Dispatch(shell::WM_EDIT_RECORD);
+  w.EditRecord();
   EXPECT_EQ(OnDisk(1).first, "Zeno");
 }
 
@@ -247,12 +247,12 @@ TEST_F(RecordForm, AnEditLandsOnTheCardItWasFilledFromWhereverTheTableStands) {
     w.ShowAll();
     w.List().SetCaret(0);
     Script([&](FormState& s) {
-      s.data.Text(110) = "Antonia";
+      s.data.Field(cardfile::kFieldSurname) = "Antonia";
       w.Session().Card().Select();
       moves[k]();
       return true;
     });
-    w.Dispatch(shell::WM_EDIT_RECORD);
+    w.EditRecord();
     EXPECT_EQ(OnDisk(1).first, "Antonia");
     EXPECT_EQ(OnDisk(2).first, "Berta");
     EXPECT_EQ(OnDisk(3).first, "Cora");
@@ -270,16 +270,16 @@ TEST_F(RecordForm, ACardGoneMeanwhileIsNotWrittenAndTheValuesStay) {
   std::vector<std::string> shown;
   int runs = 0;
   Script([&](FormState& s) {
-    shown.push_back(s.data.Text(110));
+    shown.push_back(s.data.Field(cardfile::kFieldSurname));
     if (++runs == 1) {
-      s.data.Text(110) = "Antonia";
+      s.data.Field(cardfile::kFieldSurname) = "Antonia";
       w.DeleteRecord(1);
       return true;
     }
     return false;  // back in the form: cancelled
   });
   host_.prompts.queue(2);  // "Zurück"
-  w.Dispatch(shell::WM_EDIT_RECORD);
+  w.EditRecord();
   ASSERT_EQ(host_.asked().size(), 1u);
   EXPECT_NE(host_.asked()[0].find("inzwischen gelöscht oder geändert"), std::string::npos);
   EXPECT_EQ(shown, (std::vector<std::string>{"Anton", "Antonia"}));
@@ -292,12 +292,12 @@ TEST_F(RecordForm, ACardGoneMeanwhileIsNotWrittenAndTheValuesStay) {
   w.List().SetCaret(0);  // Berta
   runs = 0;
   Script([&](FormState& s) {
-    s.data.Text(110) = "Bettina";
+    s.data.Field(cardfile::kFieldSurname) = "Bettina";
     w.DeleteRecord(2);
     return ++runs == 1;
   });
   host_.prompts.queue(1);
-  w.Dispatch(shell::WM_EDIT_RECORD);
+  w.EditRecord();
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(DeletedOnDisk(2));
   EXPECT_EQ(OnDisk(2).first, "Berta");
@@ -316,17 +316,17 @@ TEST_F(RecordForm, SingleViewWalksTheTableAndSkipsDeletedCards) {
     EXPECT_FALSE(s.collection);
     EXPECT_FALSE(s.previous);
     EXPECT_TRUE(s.next);
-    EXPECT_EQ(s.data.Text(110), "A");
-    w.Dispatch(shell::WM_FORM_NAVIGATE, 0, 1);
-    EXPECT_EQ(s.data.Text(110), "C");
-    s.data.Text(111) = "edited";
-    w.Dispatch(shell::WM_FORM_NAVIGATE, 0, 1);  // the end: the button disables itself
+    EXPECT_EQ(s.data.Field(cardfile::kFieldSurname), "A");
+    w.NavigateForm(false, cardfile::FormStep::kNext);
+    EXPECT_EQ(s.data.Field(cardfile::kFieldSurname), "C");
+    s.data.Field(cardfile::kFieldInfo) = "edited";
+    w.NavigateForm(false, cardfile::FormStep::kNext);  // the end: the button disables itself
     EXPECT_FALSE(s.next);
-    EXPECT_EQ(s.data.Text(110), "C");
-    s.data.Text(111) = "again";
+    EXPECT_EQ(s.data.Field(cardfile::kFieldSurname), "C");
+    s.data.Field(cardfile::kFieldInfo) = "again";
     return true;
   });
-  w.Dispatch(shell::WM_SINGLE_VIEW);
+  w.SingleView();
   w.Session().Card().Select();
   engine::GO(3);
   EXPECT_EQ(CardImage.Feld11.str().substr(0, 5), "again");  // OK at the end still writes the card
@@ -342,12 +342,12 @@ TEST_F(RecordForm, ReminderLinesFollowTheWish) {
       change(s.data);
       return true;
     });
-    w.Dispatch(shell::WM_EDIT_RECORD);
+    w.EditRecord();
   };
   int meier = w.List().RowOfRecord(1);
   edit(meier, [](FormData& f) { f.reminder = true; });
   EXPECT_EQ(Reminders(), "E;24.12.60;Meier,Anna;\r\n");
-  edit(w.List().RowOfRecord(1), [](FormData& f) { f.Text(118) = "25"; });  // only the date: no line
+  edit(w.List().RowOfRecord(1), [](FormData& f) { f.Day() = "25"; });  // only the date: no line
   edit(w.List().RowOfRecord(1), [](FormData& f) { f.reminder = false; });
   EXPECT_EQ(Reminders(), "E;24.12.60;Meier,Anna;\r\nL;25.12.60;Meier,Anna;\r\n");
   edit(w.List().RowOfRecord(2), [](FormData& f) { f.reminder = true; });  // no birthday: no line
@@ -355,7 +355,7 @@ TEST_F(RecordForm, ReminderLinesFollowTheWish) {
   w.List().SelectAll(false);
   w.List().SetSelected(w.List().RowOfRecord(1), true);
   host_.prompts.queue(true);
-  w.Dispatch(shell::WM_DELETE_SELECTED);
+  w.DeleteSelected();
   std::string lines = Reminders();
   EXPECT_EQ(lines.substr(lines.size() - 48), "E;25.12.60;Meier,Anna;\r\nL;25.12.60;Meier,Anna;\r\n");
   // Cut and pasted back, the card withdraws its wish and states it again.
@@ -363,9 +363,9 @@ TEST_F(RecordForm, ReminderLinesFollowTheWish) {
   w.List().SelectAll(false);
   w.List().SetSelected(w.List().RowOfRecord(2), true);
   edit(w.List().RowOfRecord(2), [](FormData& f) {
-    f.Text(118) = "01";
-    f.Text(119) = "02";
-    f.Text(120) = "1999";
+    f.Day() = "01";
+    f.Month() = "02";
+    f.Year() = "1999";
   });
   const size_t before = Reminders().size();
   cardfile::RecordClipboard clipboard;

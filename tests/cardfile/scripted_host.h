@@ -26,7 +26,7 @@ class ScriptedHost : public cardfile::Host {
   int waitDepthAtKeyLook = -1;  // the wait cursor's depth when keys were last looked for
   std::string searchText, listTitle;
   long selectedCount = 0, totalCount = 0;
-  bool tool5 = false, tool7 = false, tool11 = false;
+  bool copyTool = false, deleteTool = false, searchNextTool = false;
 
   // Texts of the three-button prompts.
   std::vector<std::string> asked() const { return prompts.textsOf(Kind::kAsk); }
@@ -58,10 +58,10 @@ class ScriptedHost : public cardfile::Host {
     totalCount = t;
   }
   void ShowListTitle(const std::string& t) override { listTitle = t; }
-  void SetToolButton(int index, bool enabled) override {
-    if (index == 5) tool5 = enabled;
-    if (index == 7) tool7 = enabled;
-    if (index == 11) tool11 = enabled;
+  void EnableTool(cardfile::CardTool tool, bool enabled) override {
+    if (tool == cardfile::CardTool::kCopy) copyTool = enabled;
+    if (tool == cardfile::CardTool::kDelete) deleteTool = enabled;
+    if (tool == cardfile::CardTool::kSearchNext) searchNextTool = enabled;
   }
 
  private:

@@ -59,7 +59,7 @@ class CardFileSearch : public EngineTest {
     s.keyword = keyword;
     for (int g : groups) s.groups[g - 1] = true;
     dialogs_.search = s;
-    w_->Dispatch(shell::WM_SEARCH, 0, 0);
+    w_->Search();
   }
   std::vector<int> ListedRecords() const {
     std::vector<int> out;
@@ -86,7 +86,7 @@ TEST_F(CardFileSearch, KeywordWithUmlautsFindsEveryLetterCase) {
   EXPECT_EQ(ListedRecords(), (std::vector<int>{1, 2, 4}));
   EXPECT_EQ(host_.listTitle, "Stichwortsuche");
   EXPECT_TRUE(host_.asked().empty());
-  EXPECT_TRUE(host_.tool11);
+  EXPECT_TRUE(host_.searchNextTool);
   EXPECT_EQ(host_.totalCount, 3);
   EXPECT_EQ(host_.waitDepth, 0);
   // The upper-case keyword finds the same cards.
@@ -119,22 +119,22 @@ TEST_F(CardFileSearch, GroupSearches) {
 
 TEST_F(CardFileSearch, ContinueBeforeAnySearchSays2026) {
   Open({{"A"}});
-  w_->Dispatch(shell::WM_SEARCH, 1, 1);
+  w_->ContinueSearch();
   ASSERT_EQ(host_.asked().size(), 1u);
   EXPECT_EQ(host_.asked()[0], "\rEs wurde noch kein Stichwort eingegeben!");
   EXPECT_EQ(dialogs_.searches, 0);
-  EXPECT_FALSE(host_.tool11);
+  EXPECT_FALSE(host_.searchNextTool);
   // A cancelled dialog runs nothing either, so continuing still has no search.
-  w_->Dispatch(shell::WM_SEARCH, 0, 0);
+  w_->Search();
   EXPECT_EQ(dialogs_.searches, 1);
-  w_->Dispatch(shell::WM_SEARCH, 1, 1);
+  w_->ContinueSearch();
   EXPECT_EQ(host_.asked().size(), 2u);
 }
 
 // Marking the hits writes them and leaves the list as it was; unmarking clears them again.
 TEST_F(CardFileSearch, MarkAndUnmarkLeaveTheListAlone) {
   auto& w = Open({{"A", {2}}, {"B", {}}, {"C", {2}}});
-  w.Dispatch(shell::WM_SHOW_ALL);
+  w.ShowAll();
   ASSERT_EQ(w.List().Count(), 3);
   Run(SearchType::kGroupsOr, SearchAction::kMark, "", {2});
   EXPECT_TRUE(MarkedOnDisk(1));
@@ -167,7 +167,7 @@ TEST_F(CardFileSearch, ShowEachHitThenContinue) {
   EXPECT_EQ(shown, (std::vector<int>{1}));
   EXPECT_TRUE(host_.asked().empty());  // cancelled: no 2022
   cancelAtFirst = false;
-  w.Dispatch(shell::WM_SEARCH, 1, 1);
+  w.ContinueSearch();
   EXPECT_EQ(shown, (std::vector<int>{1, 3, 4}));
   ASSERT_EQ(host_.asked().size(), 1u);
   EXPECT_EQ(host_.asked()[0], "\rKein (weiteres) Stichwort gefunden!");
@@ -186,9 +186,9 @@ TEST_F(CardFileSearch, ShowEachHitInTheRecordForm) {
   auto& w = Open({{"Hans"}, {"Otto"}, {"Hanna"}, {"Hansi"}});
   std::vector<std::string> shown;
   w.Forms().runForm = [&](cardfile::FormState& state) {
-    shown.push_back(state.data.Text(110));
+    shown.push_back(state.data.Field(cardfile::kFieldSurname));
     if (shown.size() == 2) return false;  // "Abbrechen" on the second hit
-    state.data.Text(111) = "gesehen";
+    state.data.Field(cardfile::kFieldInfo) = "gesehen";
     return true;
   };
   Run(SearchType::kKeyword, SearchAction::kShowEach, "han");
@@ -204,10 +204,10 @@ TEST_F(CardFileSearch, ShowEachHitInTheRecordForm) {
   EXPECT_EQ(info(3), "");
   // Continued, the search goes on after the card the form was cancelled on.
   w.Forms().runForm = [&](cardfile::FormState& state) {
-    shown.push_back(state.data.Text(110));
+    shown.push_back(state.data.Field(cardfile::kFieldSurname));
     return true;
   };
-  w.Dispatch(shell::WM_SEARCH, 1, 1);
+  w.ContinueSearch();
   EXPECT_EQ(shown, (std::vector<std::string>{"Hans", "Hanna", "Hansi"}));
   ASSERT_EQ(host_.asked().size(), 1u);
 }
@@ -221,7 +221,7 @@ TEST_F(CardFileSearch, AddToCollectionKeepsRowsOnce) {
   Run(SearchType::kGroupsOr, SearchAction::kAddToCollection, "", {2});
   EXPECT_EQ(ListedRecords(), (std::vector<int>{1, 2, 3}));
   dialogs_.search.reset();
-  w_->Dispatch(shell::WM_SEARCH, 0, 0);
+  w_->Search();
   EXPECT_EQ(dialogs_.searchShown.type, SearchType::kGroupsOr);
   EXPECT_EQ(dialogs_.searchShown.action, SearchAction::kAddToCollection);
   EXPECT_TRUE(dialogs_.searchShown.groups[1]);

@@ -65,7 +65,7 @@ class CardFileSettingsDialogs : public EngineTest {
 TEST_F(CardFileSettingsDialogs, NoIndexAtAllIsRefusedWith2053) {
   auto& w = Open();
   dialogs_.switches = Switches({});
-  w.Dispatch(shell::WM_CHOOSE_INDEX);
+  w.ChooseIndexes();
   ASSERT_EQ(host_.boxes().size(), 1u);
   EXPECT_EQ(host_.boxes()[0], "\rEs ist kein Index gew\xC3\xA4hlt!\rDie alten Einstellungen werden beibehalten!");
   EXPECT_TRUE(host_.confirms().empty());
@@ -81,14 +81,14 @@ TEST_F(CardFileSettingsDialogs, SwitchingOnIndexSixBuildsIt) {
   const std::string i6 = cardfile::CardIndexPath(path_, 7);
   dialogs_.switches = Switches({1, 6});
   host_.prompts.queue(platform::kIdCancel);
-  w.Dispatch(shell::WM_CHOOSE_INDEX);
+  w.ChooseIndexes();
   ASSERT_EQ(host_.confirms().size(), 1u);
-  EXPECT_EQ(host_.confirms()[0], "Sie haben die Indexe ver\xC3\xA4ndert.\rSoll Reindeziert werden?");
+  EXPECT_EQ(host_.confirms()[0], "Sie haben die Indexe ver\xC3\xA4ndert.\rSoll reindiziert werden?");
   EXPECT_FALSE(w.Settings().IndexOn(6));
   EXPECT_FALSE(std::filesystem::exists(i6));
 
   host_.prompts.queue(platform::kIdOk);
-  w.Dispatch(shell::WM_CHOOSE_INDEX);
+  w.ChooseIndexes();
   EXPECT_TRUE(w.Settings().IndexOn(6));
   EXPECT_TRUE(std::filesystem::exists(i6));
   EXPECT_EQ(w.Settings().currentIndex, 1);
@@ -98,7 +98,7 @@ TEST_F(CardFileSettingsDialogs, SwitchingOnIndexSixBuildsIt) {
   EXPECT_TRUE(host_.boxes().empty());
   // The new order works: column 1 on town through index 6.
   dialogs_.fieldChoice = 1;  // entries: Firma 1, Ort
-  w.Dispatch(shell::WM_CHOOSE_COLUMN_FIELD, 0, 1);
+  w.ChooseColumnField(1);
   EXPECT_EQ(dialogs_.fieldLabels, (std::vector<std::string>{"Firma 1", "Ort"}));
   EXPECT_EQ(w.Settings().currentIndex, 6);
   EXPECT_EQ(w.Settings().ColumnField(1), 6);
@@ -113,16 +113,16 @@ TEST_F(CardFileSettingsDialogs, SwitchingOffTheCurrentIndex) {
   auto& w = Open();
   dialogs_.switches = Switches({1, 3, 5});
   host_.prompts.queue(platform::kIdOk);
-  w.Dispatch(shell::WM_CHOOSE_INDEX);
+  w.ChooseIndexes();
   dialogs_.fieldChoice = 1;  // Firma 1, Abteilung, PLZ
-  w.Dispatch(shell::WM_CHOOSE_COLUMN_FIELD, 0, 1);
+  w.ChooseColumnField(1);
   ASSERT_EQ(w.Settings().currentIndex, 3);
   ASSERT_EQ(w.Settings().ColumnField(1), 3);
   ASSERT_EQ(engine::CurrentOrder(), 4);
 
   dialogs_.switches = Switches({1, 5});
   host_.prompts.queue(platform::kIdOk);
-  w.Dispatch(shell::WM_CHOOSE_INDEX);
+  w.ChooseIndexes();
   EXPECT_EQ(w.Settings().currentIndex, 1);
   EXPECT_EQ(w.Settings().ColumnField(1), 1);
   w.Session().Card().Select();
@@ -137,7 +137,7 @@ TEST_F(CardFileSettingsDialogs, SwitchingOffTheCurrentIndex) {
 TEST_F(CardFileSettingsDialogs, ColumnsAndSecondRank) {
   auto& w = Open();
   dialogs_.columnCount = 4;
-  w.Dispatch(shell::WM_CHOOSE_COLUMN_COUNT);
+  w.ChooseColumnCount();
   const auto& s = w.Settings();
   EXPECT_EQ(s.columnCount, 4);
   EXPECT_EQ(s.columnsInUse, 4);
@@ -147,7 +147,7 @@ TEST_F(CardFileSettingsDialogs, ColumnsAndSecondRank) {
   EXPECT_EQ(s.columnWidth[3], 160);  // to the window's right edge at 700
 
   dialogs_.fieldChoice = 9;  // "Name"
-  w.Dispatch(shell::WM_CHOOSE_COLUMN_FIELD, 0, 3);
+  w.ChooseColumnField(3);
   EXPECT_EQ(dialogs_.fieldCaption, "Anzeige");
   EXPECT_EQ(dialogs_.oldLabel, "Abteilung");
   EXPECT_EQ(dialogs_.fieldLabels.size(), 18u);
@@ -155,11 +155,11 @@ TEST_F(CardFileSettingsDialogs, ColumnsAndSecondRank) {
   EXPECT_EQ(w.ColumnTitle(3), "Name");
   // A column beyond the count has no title to click.
   dialogs_.fieldChoice = 0;
-  w.Dispatch(shell::WM_CHOOSE_COLUMN_FIELD, 0, 5);
+  w.ChooseColumnField(5);
   EXPECT_EQ(s.ColumnField(5), 5);
 
   dialogs_.fieldChoice = 5;  // "Ort"
-  w.Dispatch(shell::WM_CHOOSE_SECOND_RANK);
+  w.ChooseSecondRank();
   EXPECT_EQ(dialogs_.fieldCaption, "Listensortierung 2.Rang");
   EXPECT_EQ(dialogs_.fieldChoiceShown, 1);
   EXPECT_EQ(s.secondRank, 6);
@@ -173,33 +173,33 @@ TEST_F(CardFileSettingsDialogs, ChangesSurviveCloseAndReopen) {
   for (int g = 0; g < 10; ++g) groups[g] = "Kreis " + std::to_string(g + 1);
   groups[0] = "Kunden mit \xC4rger";  // Windows-1252
   dialogs_.groupNames = groups;
-  w.Dispatch(shell::WM_EDIT_GROUP_NAMES);
+  w.EditGroupNames();
   std::array<std::string, 12> labels;
   for (int f = 1; f <= 12; ++f) labels[f - 1] = w.Settings().Label(f);
   labels[5] = "Stadt";
   labels[9] = "Nachname";
   dialogs_.labels = labels;
-  w.Dispatch(shell::WM_EDIT_FIELD_LABELS);
+  w.EditFieldLabels();
   EXPECT_EQ(dialogs_.labelLimits[5], 5);
   EXPECT_EQ(dialogs_.labelLimits[7], 5);
   EXPECT_EQ(dialogs_.labelLimits[11], 8);
   EXPECT_EQ(dialogs_.labelLimits[0], 15);
   dialogs_.columnCount = 6;
-  w.Dispatch(shell::WM_CHOOSE_COLUMN_COUNT);
+  w.ChooseColumnCount();
   dialogs_.switches = Switches({1, 10});
   host_.prompts.queue(platform::kIdOk);
-  w.Dispatch(shell::WM_CHOOSE_INDEX);
+  w.ChooseIndexes();
   dialogs_.fieldChoice = 1;
-  w.Dispatch(shell::WM_CHOOSE_COLUMN_FIELD, 0, 1);
+  w.ChooseColumnField(1);
   dialogs_.fieldChoice = 2;
-  w.Dispatch(shell::WM_CHOOSE_SECOND_RANK);
+  w.ChooseSecondRank();
   cardfile::LogFont font;
   font.SetFaceName("DejaVu Sans");
   font.height = 20;
   font.weight = 400;
   dialogs_.font = font;
   dialogs_.fontSize = 10;
-  w.Dispatch(shell::WM_CHOOSE_FONT);
+  w.ChooseFont();
   Close();
 
   auto& again = Open(false);
@@ -225,7 +225,7 @@ TEST_F(CardFileSettingsDialogs, CancelledFontKeepsTheFontAndTakesTheSize) {
   auto& w = Open();
   const cardfile::LogFont before = w.Settings().font;
   dialogs_.fontSize = 14;
-  w.Dispatch(shell::WM_CHOOSE_FONT);
+  w.ChooseFont();
   EXPECT_EQ(w.Settings().fontExtra, 14);
   EXPECT_EQ(w.Settings().font.FaceName(), before.FaceName());
   EXPECT_EQ(w.Settings().font.height, before.height);

@@ -1,4 +1,4 @@
-// Shell logic tests: a core application, so that posted messages have an event loop.
+// Shell logic tests: a core application, so that deferred calls have an event loop.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

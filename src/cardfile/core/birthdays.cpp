@@ -185,9 +185,9 @@ bool BirthdayCardOf(int32_t recNo, const CardRecord& card, std::string_view stor
   BirthdayCard c;
   if (!ParseStoredDate(stored, &c.born)) return false;
   c.recNo = recNo;
-  std::string first = Trimmed(card.DisplayText(9)), name = Trimmed(card.DisplayText(10));
+  std::string first = Trimmed(card.DisplayText(kFieldFirstName)), name = Trimmed(card.DisplayText(kFieldSurname));
   c.name = first.empty() ? name : name.empty() ? first : first + " " + name;
-  if (c.name.empty()) c.name = Trimmed(card.DisplayText(1));
+  if (c.name.empty()) c.name = Trimmed(card.DisplayText(kFieldFirm1));
   if (c.name.empty()) c.name = "Karte " + std::to_string(c.recNo);
   *out = std::move(c);
   return true;

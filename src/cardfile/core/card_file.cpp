@@ -87,12 +87,12 @@ bool MatchesCard(const SearchState& s, const CardRecord& r) {
   switch (s.type) {
     case SearchType::kMarked: return r.Markieren;
     case SearchType::kGroupsOr:
-      for (int g = 1; g <= 10; ++g)
+      for (int g = 1; g <= kGroupCount; ++g)
         if (s.groups[g - 1] && r.Group(g)) return true;
       return false;
     case SearchType::kGroupsAnd:
       // With no group ticked every card matches.
-      for (int g = 1; g <= 10; ++g)
+      for (int g = 1; g <= kGroupCount; ++g)
         if (s.groups[g - 1] && !r.Group(g)) return false;
       return true;
     default: return false;
@@ -143,7 +143,7 @@ bool CardFilter::Passes(const CardRecord& card) const {
   if (markedOnly && !card.Markieren) return false;
   if (groups != 0) {
     bool any = false;
-    for (int g = 1; g <= 10 && !any; ++g) any = (groups & (1u << (g - 1))) != 0 && card.Group(g);
+    for (int g = 1; g <= kGroupCount && !any; ++g) any = (groups & (1u << (g - 1))) != 0 && card.Group(g);
     if (!any) return false;
   }
   return true;

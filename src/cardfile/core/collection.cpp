@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "cardfile/core/settings.h"
+
 namespace cardfile {
 namespace {
 
@@ -285,7 +287,7 @@ Collection::Row Collection::RowOf(const ListEntry& entry) {
   row.key = StoreKey(texts_.At(row.texts));
   row.record = entry.record;
   row.privateValue = entry.privateValue;
-  for (int g = 0; g < 10; ++g) row.groups = static_cast<uint16_t>(row.groups | (entry.groups[g] ? 1u << g : 0u));
+  for (int g = 0; g < kGroupCount; ++g) row.groups = static_cast<uint16_t>(row.groups | (entry.groups[g] ? 1u << g : 0u));
   row.flags = static_cast<uint8_t>((entry.reminder ? kReminder : 0) | (entry.marked ? kMarked : 0) |
                                    (entry.business ? kBusiness : 0));
   return row;

@@ -111,6 +111,8 @@ struct ListRow {
       for (size_t f = 0; f < i; ++f) at += lengths[f];
       return std::string_view(stored_ + at, lengths[i]);
     }
+    // Display field n (1 … 18, CardField).
+    std::string_view Field(int n) const { return (*this)[static_cast<size_t>(n - 1)]; }
 
    private:
     friend class Collection;

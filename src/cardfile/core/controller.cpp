@@ -11,6 +11,7 @@
 #include "engine/memo_file.h"
 #include "engine/work_area.h"
 #include "platform/busy.h"
+#include "resources/message_texts.h"
 
 namespace cardfile {
 namespace {
@@ -54,7 +55,7 @@ bool CardFileController::CanClose() {
   // A failed write leaves the settings file as it was; the user may try again (after freeing
   // the disk) or close without the changes.
   while (session_.IsOpen() && !session_.WriteSettingsFile()) {
-    const std::string text = Text(2070) + CompanionPath(session_.Path(), kSettingsSuffix);
+    const std::string text = Text(resources::kMsgSettingsNotSaved) + CompanionPath(session_.Path(), kSettingsSuffix);
     if (platform::Prompts().ask(text, "Wiederholen", "Schließen", "") != 1) break;
   }
   return true;
@@ -83,7 +84,7 @@ ListEntry CardFileController::EntryOf(int32_t record, const CardRecord& r) {
   ListEntry e;
   e.fields.AssignImage(&r.Feld1);
   e.reminder = r.Erinnern;
-  for (int g = 1; g <= 10; ++g) e.groups[g - 1] = r.Group(g);
+  for (int g = 1; g <= kGroupCount; ++g) e.groups[g - 1] = r.Group(g);
   e.marked = r.Markieren;
   e.business = r.Geschaeft;
   e.privateValue = r.Privat;
@@ -106,12 +107,13 @@ void CardFileController::ShowStatus() {
 void CardFileController::ShowSelectionTools(bool some) {
   // Copy and delete follow the selection, except in the deleted records, where their menu
   // items and keys are gray as well.
-  host_.SetToolButton(5, some && !deletedView_);
-  host_.SetToolButton(7, some && !deletedView_);
+  host_.EnableTool(CardTool::kCopy, some && !deletedView_);
+  host_.EnableTool(CardTool::kDelete, some && !deletedView_);
   hadSelection_ = some;
 }
 
 void CardFileController::ShowAll() {
+  platform::WorkScope command;
   if (!session_.IsOpen()) return;
   platform::BusyScope busy;
   WaitCursor wait(host_);
@@ -132,6 +134,7 @@ std::function<void()> CardFileController::SortPause() {
 }
 
 void CardFileController::ShowDeleted() {
+  platform::WorkScope command;
   if (!session_.IsOpen()) return;
   platform::BusyScope busy;
   WaitCursor wait(host_);
@@ -176,6 +179,7 @@ std::string CardFileController::RowNote(int32_t record) const {
 }
 
 void CardFileController::IndexSearch(const std::string& utf8Text) {
+  platform::WorkScope command;
   host_.SetSearchText(utf8Text);
   std::string key = Fold(base::Utf8ToCp1252(utf8Text));
   if (key.size() > kQuickKeyMax) key.resize(kQuickKeyMax);
@@ -210,15 +214,21 @@ void CardFileController::IndexSearch(const std::string& utf8Text) {
   ShowStatus();
 }
 
-void CardFileController::LetterSearch(int letter, bool removeLast) {
+void CardFileController::AddSearchLetter(char letter) {
+  platform::WorkScope command;
+  SearchForKey(quickKey_ + letter);
+}
+
+void CardFileController::RemoveSearchLetter() {
+  platform::WorkScope command;
   std::string key = quickKey_;
-  if (letter != 0) {
-    key.push_back(static_cast<char>(letter));
-  } else if (removeLast) {
-    for (char& c : key)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!key.empty()) key.pop_back();
-  }
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (!key.empty()) key.pop_back();
+  SearchForKey(key);
+}
+
+void CardFileController::SearchForKey(const std::string& key) {
   std::string text = base::Cp1252ToUtf8(key);
   host_.SetSearchText(text);
   IndexSearch(text);
@@ -252,10 +262,11 @@ void CardFileController::ReportFolderEntriesFailed(const std::vector<int32_t>& r
   if (records.empty()) return;
   std::string list;
   for (int32_t r : records) list += (list.empty() ? "" : ", ") + std::to_string(r);
-  platform::Prompts().inform(Text(2071) + list, "KORVEN", platform::BoxIcon::kWarning);
+  platform::Prompts().inform(Text(resources::kMsgFolderEntriesNotChanged) + list, "KORVEN", platform::BoxIcon::kWarning);
 }
 
 void CardFileController::DeleteSelected() {
+  platform::WorkScope command;
   // Deleted records are deleted already; the list of them is not thinned out by a delete.
   if (list_.SelectedCount() == 0 || !session_.IsOpen() || deletedView_) return;
   if (!platform::Prompts().confirmDelete()) return;
@@ -298,6 +309,7 @@ void CardFileController::CardsChanged(const std::vector<int32_t>& written, const
 }
 
 void CardFileController::UndeleteSelected() {
+  platform::WorkScope command;
   if (!session_.IsOpen()) return;
   WaitCursor wait(host_);
   std::vector<int32_t> folderFailures;
@@ -318,6 +330,7 @@ std::vector<int> CardFileController::AffectedRows() const {
 }
 
 void CardFileController::MarkSelected(bool on) {
+  platform::WorkScope command;
   if (!session_.IsOpen()) return;
   for (int row : AffectedRows()) {
     const int32_t record = list_.At(row).record;
@@ -333,6 +346,7 @@ void CardFileController::MarkSelected(bool on) {
 }
 
 void CardFileController::SelectAll(bool on) {
+  platform::WorkScope command;
   list_.SelectAll(on);
   ShowStatus();
 }
@@ -344,6 +358,7 @@ void CardFileController::SelectionChanged() {
 }
 
 int CardFileController::ColumnMoved(int column, int delta) {
+  platform::WorkScope command;
   CardFileSettings& s = session_.Settings();
   int count = s.columnCount;
   if (column < 2 || column > count) return 0;
@@ -367,10 +382,11 @@ void CardFileController::FitLastColumn(bool exactly) {
 }
 
 void CardFileController::PackMemos() {
+  platform::WorkScope command;
   if (!session_.IsOpen()) return;
   platform::BusyScope busy;
   WaitCursor wait(host_);
-  platform::MessageWindowScope notice(Text(2030));
+  platform::MessageWindowScope notice(Text(resources::kMsgPackingMemos));
   session_.Card().Select();
   engine::PackMemoFile();
   if (session_.Folder().area != 0) {
@@ -380,6 +396,7 @@ void CardFileController::PackMemos() {
 }
 
 void CardFileController::Refresh() {
+  platform::WorkScope command;
   UpdateSortFields();
   IndexSearch(base::Cp1252ToUtf8(quickKey_));
 }
@@ -397,7 +414,7 @@ FileNameParts CardFileController::FileName() const {
 
 std::vector<std::string> CardFileController::FieldLabels() const {
   std::vector<std::string> out;
-  for (int f = 1; f <= 18; ++f) out.push_back(const_cast<CardFileSession&>(session_).Settings().Label(f));
+  for (int f = 1; f <= kDisplayFields; ++f) out.push_back(const_cast<CardFileSession&>(session_).Settings().Label(f));
   return out;
 }
 
@@ -423,59 +440,36 @@ bool CardFileController::GoToRow(int row) {
   return true;
 }
 
-int64_t CardFileController::Dispatch(int message, int64_t wParam, int64_t lParam, const std::string& text) {
-  // Each command runs to its end before anything from outside reaches the card file: a form
-  // open on a card, a question over the selected rows, a walk that lets events in.
+bool CardFileController::FetchRowForPrint(int row) {
+  if (!GoToRow(row)) return false;
+  if (onFetchRecord) onFetchRecord();
+  return true;
+}
+
+bool CardFileController::LeaveDeletedView() {
+  const bool was = deletedView_;
+  deletedView_ = false;
+  return was;
+}
+
+void CardFileController::EditRecord() {
   platform::WorkScope command;
-  switch (message) {
-    case shell::WM_COLUMN_MOVED: return ColumnMoved(static_cast<int>(lParam), static_cast<int>(wParam));
-    case shell::WM_LETTER_SEARCH:
-      if (wParam != 0) LetterSearch(static_cast<int>(wParam), false);
-      else if (lParam == 1) LetterSearch(0, true);
-      return 0;
-    case shell::WM_INDEX_SEARCH: IndexSearch(text); return 0;
-    case shell::WM_EDIT_RECORD:
-      if (list_.Count() > 0) forms_.EditRow(std::clamp(list_.Caret(), 0, list_.Count() - 1));
-      return 0;
-    case shell::WM_NEW_RECORD: forms_.NewRecord(); return 0;
-    case shell::WM_FORM_NAVIGATE:
-      if (lParam < 0 || lParam > 3) return 1;
-      return forms_.Navigate(wParam != 0, static_cast<FormStep>(lParam));
-    case shell::WM_SINGLE_VIEW: forms_.SingleView(); return 0;
-    case shell::WM_DELETE_SELECTED: DeleteSelected(); return 0;
-    case shell::WM_SELECT_ALL: SelectAll(true); return 0;
-    case shell::WM_SELECT_NONE: SelectAll(false); return 0;
-    case shell::WM_REFRESH: Refresh(); return 0;
-    case shell::WM_SHOW_DELETED: ShowDeleted(); return 0;
-    case shell::WM_GET_WORKAREA: return session_.Card().area;
-    case shell::WM_SHOW_ALL: ShowAll(); return 0;
-    case shell::WM_GET_DELETEDVIEW: {
-      bool was = deletedView_;
-      if (wParam == 1 && lParam == 1) deletedView_ = false;
-      return was ? 1 : 0;
-    }
-    case shell::WM_UNDELETE_SELECTED: UndeleteSelected(); return 0;
-    case shell::WM_MARK_SELECTED: MarkSelected(true); return 0;
-    case shell::WM_UNMARK_SELECTED: MarkSelected(false); return 0;
-    case shell::WM_PACK_MEMOS: PackMemos(); return 0;
-    case shell::WM_GET_WINDOW_KIND: return 0;
-    case shell::WM_SEARCH:
-      if (wParam == 0) Search(false);
-      else if (wParam == 1 && lParam == 1) Search(true);
-      return 0;
-    case shell::WM_EDIT_GROUP_NAMES: EditGroupNames(); return 0;
-    case shell::WM_EDIT_FIELD_LABELS: EditFieldLabels(); return 0;
-    case shell::WM_CHOOSE_INDEX: ChooseIndexes(); return 0;
-    case shell::WM_CHOOSE_COLUMN_COUNT: ChooseColumnCount(); return 0;
-    case shell::WM_CHOOSE_COLUMN_FIELD: ChooseColumnField(static_cast<int>(lParam)); return 0;
-    case shell::WM_CHOOSE_SECOND_RANK: ChooseSecondRank(); return 0;
-    case shell::WM_CHOOSE_FONT: ChooseFont(); return 0;
-    case shell::WM_PRINT_FETCH_RECORD:
-      if (!GoToRow(static_cast<int>(wParam))) return 1;
-      if (onFetchRecord) onFetchRecord();
-      return 0;
-    default: return 0;
-  }
+  if (list_.Count() > 0) forms_.EditRow(std::clamp(list_.Caret(), 0, list_.Count() - 1));
+}
+
+void CardFileController::NewRecord() {
+  platform::WorkScope command;
+  forms_.NewRecord();
+}
+
+int64_t CardFileController::NavigateForm(bool collection, FormStep step) {
+  platform::WorkScope command;
+  return forms_.Navigate(collection, step);
+}
+
+void CardFileController::SingleView() {
+  platform::WorkScope command;
+  forms_.SingleView();
 }
 
 }  // namespace cardfile

@@ -1,5 +1,5 @@
-// The logic of one card-file window: its open card file, its collection and the private
-// messages it answers. The window itself only draws and forwards input.
+// The logic of one card-file window: its open card file, its collection and the commands the
+// window, the frame and other programs give it. The window itself only draws and forwards input.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,6 @@
 #include "cardfile/core/opening.h"
 #include "cardfile/core/schema.h"
 #include "cardfile/core/search.h"
-#include "shell/core/commands.h"
 
 namespace cardfile {
 
@@ -39,14 +38,15 @@ class CardFileController {
   // calls do nothing.
   void Destroy();
 
-  // One private message; text carries the text of 1910 (UTF-8).
-  int64_t Dispatch(int message, int64_t wParam = 0, int64_t lParam = 0, const std::string& text = {});
-
-  // ---- the commands behind the messages ----
+  // ---- the commands ----
+  // Each runs to its end before anything from outside reaches the card file: a form open on a
+  // card, a question over the selected rows, a walk that lets events in.
   void ShowAll();
   void ShowDeleted();
   void IndexSearch(const std::string& utf8Text);
-  void LetterSearch(int letter, bool removeLast);
+  // The quick search with one letter more, or with its last letter taken away.
+  void AddSearchLetter(char letter);
+  void RemoveSearchLetter();
   // The cards whose birthday falls from today up to days ahead, in date order, each row noted
   // with the day and the age turned. The number of rows.
   int ShowBirthdays(const CivilDate& today, int days);
@@ -56,6 +56,12 @@ class CardFileController {
   void SelectAll(bool on);
   int ColumnMoved(int column, int delta);  // returns the change applied
   void PackMemos();
+  // The record form: the card of the list's caret, a new card, a step from the open form
+  // (1 when there is nothing to do, else 0), the single view over the whole card file.
+  void EditRecord();
+  void NewRecord();
+  int64_t NavigateForm(bool collection, FormStep step);
+  void SingleView();
   // The delete of one card: the card and its folder entries marked deleted, then the reminder
   // withdrawn (not committed: the caller commits its whole operation). False when the card
   // was not written; a card whose folder entries could not all be marked is added to
@@ -67,13 +73,13 @@ class CardFileController {
   // the table, the rows of the ones now deleted leave the list (unless it shows deleted cards).
   void CardsChanged(const std::vector<int32_t>& written, const std::vector<int32_t>& deleted);
   void Refresh();
-  // The search (1949): a new one through the search dialog, or the last one continued from
-  // the record after the current one.
-  void Search(bool continued);
+  // A new search through the search dialog, or the last one continued after its last hit.
+  void Search();
+  void ContinueSearch();
   // The search dialog opened with this keyword (UTF-8) as a keyword search, as other programs
   // ask for it.
   void SearchWithKeyword(const std::string& utf8Keyword);
-  // The settings dialogs (1947, 1948, 1945, 1946, 1906, 1956, 1912).
+  // The settings dialogs.
   void EditGroupNames();
   void EditFieldLabels();
   void ChooseIndexes();
@@ -98,16 +104,23 @@ class CardFileController {
   // What the list shows before the row's first column (UTF-8; the birthday list's day and
   // age), empty for none.
   std::string RowNote(int32_t record) const;
+  bool HasRowNotes() const { return !rowNotes_.empty(); }
   const std::string& QuickSearchKey() const { return quickKey_; }  // folded, Windows-1252
   SearchState& SearchSettings() { return search_; }
   // The dialogs the commands open (set by the window; without them a command does nothing).
   void SetDialogs(CardFileDialogs* dialogs) { dialogs_ = dialogs; }
   bool DeletedView() const { return deletedView_; }
+  // Leaves the list of deleted cards (the single view starts from the whole card file); true
+  // when the list showed them.
+  bool LeaveDeletedView();
   FileNameParts FileName() const;
   std::string FieldNameList() const;  // labels joined by ";" (Windows-1252)
   std::vector<std::string> FieldLabels() const;
   // Goes to the record of a list row; false when the position is not in the list.
   bool GoToRow(int row);
+  // Goes to the record of a list row and hands it to the print data (onFetchRecord); false
+  // when the position is not in the list.
+  bool FetchRowForPrint(int row);
   // The label shown over column i (1-based).
   std::string ColumnTitle(int column) const;
 
@@ -122,11 +135,11 @@ class CardFileController {
   void SetLastColumnMinimum(int pixels) { lastColumnMinimum_ = pixels; }
   int LastColumnMinimum() const { return lastColumnMinimum_; }
 
-  // The record form: edit (1914), navigation (1950), new record (1905), single view (1951).
+  // The record form's logic.
   FormController& Forms() { return forms_; }
 
   // The reminder hand-over of a card whose wish changed (a deleted card, a stored form); the
-  // print data of a fetched record (1966).
+  // print data of a fetched record.
   std::function<void(const CardRecord&)> handOverReminder;
   std::function<void()> onFetchRecord;
   // Search action 3: shows the hit in the record form, which stores what the user changed;
@@ -142,6 +155,9 @@ class CardFileController {
   std::function<void()> SortPause();
   void UpdateSortFields();
   void ShowStatus();
+  // The quick search with this key (folded, Windows-1252), shown in the search field.
+  void SearchForKey(const std::string& key);
+  void RunSearch(bool continued);
   void ShowSelectionTools(bool some);
   void SetTitle(const std::string& title);
   // Marks the card's folder entries quietly: the caller names every card that failed once.
@@ -149,7 +165,7 @@ class CardFileController {
   void ReportFolderEntriesFailed(const std::vector<int32_t>& records);
   std::vector<int> AffectedRows() const;
   std::array<std::string, kGroupCount> GroupNames() const;
-  // The index switches changed from old to the settings' switches: rebuild and order, as 1945 does.
+  // The index switches changed from old to the settings' switches: rebuild and order, as the index dialog does.
   void ApplyIndexSwitches(const std::array<uint8_t, kIndexCount>& old);
   // Writes the record of every selected row, from the last row to the first, and removes the
   // rows whose write returned true.

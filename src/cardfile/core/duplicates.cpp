@@ -114,7 +114,7 @@ DuplicateFacts FactsOf(const CardRecord& card, int32_t recNo, const phone::Numbe
   DuplicateFacts f;
   f.recNo = recNo;
   if (rules & kRuleNames) {
-    std::string_view surname = card.DisplayText(10), first = card.DisplayText(9);
+    std::string_view surname = card.DisplayText(kFieldSurname), first = card.DisplayText(kFieldFirstName);
     std::string surnameCode = KoelnerPhonetik(surname);
     if (!surnameCode.empty()) {
       f.nameKey = Key({surnameCode, KoelnerPhonetik(first)});
@@ -122,17 +122,17 @@ DuplicateFacts FactsOf(const CardRecord& card, int32_t recNo, const phone::Numbe
     }
   }
   if (rules & kRulePhones) {
-    for (int field = 13; field <= 17; ++field) {
+    for (int field = kFieldPhone1; field < kFieldPhone1 + kPhoneFields; ++field) {
       std::string n = phone::NormalisePhoneNumber(card.DisplayText(field), numbers);
       if (!n.empty() && std::find(f.phones.begin(), f.phones.end(), n) == f.phones.end()) f.phones.push_back(n);
     }
   }
   if (rules & kRuleCompany) {
-    std::string firm = Fold(card.DisplayText(1));
+    std::string firm = Fold(card.DisplayText(kFieldFirm1));
     if (!firm.empty()) {
-      std::string street = Fold(card.DisplayText(4));
+      std::string street = Fold(card.DisplayText(kFieldStreet));
       for (size_t p; (p = street.find("STRASSE")) != std::string::npos;) street.replace(p, 7, "STR");
-      f.companyKey = Key({firm, Fold(card.DisplayText(5)), street});
+      f.companyKey = Key({firm, Fold(card.DisplayText(kFieldPostcode)), street});
     }
   }
   return f;

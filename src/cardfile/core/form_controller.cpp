@@ -9,7 +9,7 @@
 #include "cardfile/core/controller.h"
 #include "engine/dates.h"
 #include "platform/prompt_service.h"
-#include "shell/core/commands.h"
+#include "resources/message_texts.h"
 
 namespace cardfile {
 namespace {
@@ -91,9 +91,11 @@ void FormController::RunAndStore(bool updateRow) {
     if (Write(updateRow) != Stored::kBack) return;
 }
 
-bool FormController::ConfirmOk(FormData& data) {
-  if (CompleteBirthday(data) != BirthdayCheck::kInvalid) return true;
-  if (platform::Prompts().ask(Text(2036), "Ok", "", "") == 1) return false;
+bool FormController::ConfirmOk(FormData& data, const std::function<void()>& completed) {
+  const BirthdayCheck check = CompleteBirthday(data);
+  if (completed) completed();
+  if (check != BirthdayCheck::kInvalid) return true;
+  if (platform::Prompts().ask(Text(resources::kMsgInvalidDate), "Ok", "", "") == 1) return false;
   ClearBirthday(data);
   return true;
 }
@@ -235,7 +237,7 @@ void FormController::SingleView() {
   std::optional<int32_t> start;
   if (window_.DeletedView()) {
     // The deleted cards are not walked: the list is emptied and the view starts at the top.
-    window_.Dispatch(shell::WM_GET_DELETEDVIEW, 1, 1);
+    window_.LeaveDeletedView();
     list.Clear();
     host_.ShowCounts(0, 0);
     start = cards.FirstVisible();

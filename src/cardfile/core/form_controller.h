@@ -1,5 +1,5 @@
-// The record form's side of a card-file window: editing a listed card (1914), walking from
-// card to card (1950), a new card (1905) and the single view over the table (1951). The form
+// The record form's side of a card-file window: editing a listed card, walking from card to
+// card, a new card and the single view over the table. The form
 // itself is modal and sits behind runForm, so tests drive it without a screen.
 #pragma once
 
@@ -38,17 +38,17 @@ class FormController {
   // Told about each stored card whose reminder wish changed (the reminder hand-over).
   std::function<void(const CardRecord& record)> handOverReminder;
 
-  void EditRow(int row);                             // 1914
-  int64_t Navigate(bool collection, FormStep step);  // 1950: 1 = nothing to do, else 0
-  void NewRecord();                                  // 1905
-  void SingleView();                                 // 1951
+  void EditRow(int row);
+  int64_t Navigate(bool collection, FormStep step);  // 1 = nothing to do, else 0
+  void NewRecord();
+  void SingleView();
   // A search hit in the form, without stepping; what the user changed is stored. True when the
   // user cancelled, which ends the search.
   bool ShowSearchHit(int32_t record);
   // OK pressed: the birthday completed and checked; message 2036 when it is no date. False when
   // the user goes back to the form ("Ok"); any other close of the message empties the date and
-  // lets OK go on.
-  bool ConfirmOk(FormData& data);
+  // lets OK go on. completed, when given, runs once the year is completed, before the message.
+  bool ConfirmOk(FormData& data, const std::function<void()>& completed = {});
 
   FormState& State() { return state_; }
   bool Running() const { return running_; }

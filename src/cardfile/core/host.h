@@ -12,6 +12,10 @@
 
 namespace cardfile {
 
+// The frame's tool-bar buttons the card-file logic switches: copy and delete follow the
+// selection, "Suche fortsetzen" comes on once a search has run.
+enum class CardTool { kCopy, kDelete, kSearchNext };
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -30,7 +34,7 @@ class Host {
   virtual void SetSearchText(const std::string& text) = 0;
   virtual void ShowCounts(long selected, long total) = 0;
   virtual void ShowListTitle(const std::string& title) = 0;
-  virtual void SetToolButton(int index, bool enabled) = 0;
+  virtual void EnableTool(CardTool tool, bool enabled) = 0;
 };
 
 // A frame with nobody at the screen, for command-line runs, benchmarks and fuzzing: no key is
@@ -48,7 +52,7 @@ class QuietHost : public Host {
   void SetSearchText(const std::string&) override {}
   void ShowCounts(long, long) override {}
   void ShowListTitle(const std::string&) override {}
-  void SetToolButton(int, bool) override {}
+  void EnableTool(CardTool, bool) override {}
 };
 
 // Wait cursor for the life of a scope.

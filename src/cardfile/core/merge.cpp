@@ -4,6 +4,7 @@
 
 #include "cardfile/core/duplicates.h"
 #include "cardfile/core/keys.h"
+#include "cardfile/core/settings.h"
 #include "base/charset.h"
 
 namespace cardfile {
@@ -155,7 +156,7 @@ CardRecord MergePlan::Result() const {
     const CardRecord& c = cards_[i].card;
     r.Erinnern = r.Erinnern || c.Erinnern;
     r.Markieren = r.Markieren || c.Markieren;
-    for (int g = 1; g <= 10; ++g)
+    for (int g = 1; g <= kGroupCount; ++g)
       if (c.Group(g)) r.SetGroup(g, true);
   }
   r.deleted = false;

@@ -11,6 +11,7 @@
 #include "base/os.h"
 #include "engine/work_area.h"
 #include "platform/busy.h"
+#include "resources/message_texts.h"
 
 namespace cardfile {
 
@@ -76,7 +77,7 @@ CardFileSession::~CardFileSession() { Close(); }
 
 void CardFileSession::BuildIndexWithNotice(const std::string& file, const engine::KeyFunction& key) {
   platform::BusyScope busy;
-  platform::MessageWindowScope notice(Text(2006) + file);
+  platform::MessageWindowScope notice(Text(resources::kMsgRebuildingIndex) + file);
   engine::Index_On(Named(file), key);
 }
 
@@ -99,7 +100,7 @@ void CardFileSession::BuildIndexesWithNotice(const std::vector<engine::IndexToBu
     files += (files.empty() ? "" : ", ") + ix.nameWithOptions;
     named.push_back({Named(ix.nameWithOptions), ix.key});
   }
-  platform::MessageWindowScope notice(Text(2006) + files);
+  platform::MessageWindowScope notice(Text(resources::kMsgRebuildingIndex) + files);
   engine::MakeIndexes(named);
 }
 
@@ -281,7 +282,7 @@ void CardFileSession::AttachIndexes(const std::array<uint8_t, 13>& switches, boo
       if (switches[n - 1]) attach(n + 1);
   }
   if (!failed.empty() || rebuild) {
-    platform::MessageWindowScope notice(Text(2010));
+    platform::MessageWindowScope notice(Text(resources::kMsgReindexing));
     card_.Select();
     engine::ReindexAll();  // every attached index, in one pass over the table
   }
@@ -294,7 +295,7 @@ bool CardFileSession::SelectOrder(int slot) {
   bool ok = engine::RunQuietly([&] { engine::SET_ORDER_TO(slot); }) && engine::CurrentOrder() == slot;
   if (!ok) {
     engine::RunQuietly([&] { engine::SET_ORDER_TO(old); });
-    platform::Prompts().inform(Text(2009), kCaption, platform::BoxIcon::kInformation);
+    platform::Prompts().inform(Text(resources::kMsgChosenIndexNotOpen), kCaption, platform::BoxIcon::kInformation);
   }
   return ok;
 }
@@ -348,7 +349,7 @@ void CardFileSession::CommitWork() {
   for (const std::string& name : stale) {
     if (std::find(staleTold_.begin(), staleTold_.end(), name) != staleTold_.end()) continue;
     staleTold_.push_back(name);
-    platform::Prompts().inform(Text(2073) + name, "KORVEN", platform::BoxIcon::kWarning);
+    platform::Prompts().inform(Text(resources::kMsgIndexNotUpdated) + name, "KORVEN", platform::BoxIcon::kWarning);
   }
 }
 
@@ -424,7 +425,7 @@ void CardFileSession::Close() {
 
 bool CardFileOpener::LimitReached() {
   if (openCount_() < kMaxCardFileWindows) return false;
-  platform::Prompts().ask(Text(2024), "", "Ok", "");
+  platform::Prompts().ask(Text(resources::kMsgTooManyCardFiles), "", "Ok", "");
   return true;
 }
 
@@ -438,7 +439,7 @@ void CardFileOpener::New() {
     openWindow_(path, true);
     return;
   }
-  if (platform::Prompts().ask(Text(2020), "Datei laden", "Abbrechen", "") != 1) return;
+  if (platform::Prompts().ask(Text(resources::kMsgNewFileExists), "Datei laden", "Abbrechen", "") != 1) return;
   if (IsCardFileChecked(path) && !IsAlreadyOpen(path)) openWindow_(path, false);
 }
 
@@ -463,9 +464,9 @@ void CardFileOpener::SaveAs(Host& host, CardFileSession& active) {
     return;
   }
   if (Exists(target) || Exists(targetTable)) {
-    if (platform::Prompts().ask(Text(2021), "Abbrechen", "", "Überschreiben") != 3) return;
+    if (platform::Prompts().ask(Text(resources::kMsgOverwriteFile), "Abbrechen", "", "Überschreiben") != 3) return;
   }
-  if (!active.SaveAs(target)) platform::Prompts().inform(Text(2072) + targetTable, kCaption, platform::BoxIcon::kInformation);
+  if (!active.SaveAs(target)) platform::Prompts().inform(Text(resources::kMsgSaveAsFailed) + targetTable, kCaption, platform::BoxIcon::kInformation);
 }
 
 bool CardFileOpener::IsDBaseFile(const std::string& path, bool report) {
@@ -478,7 +479,7 @@ bool CardFileOpener::IsDBaseFile(const std::string& path, bool report) {
     ok = engine::DbErrorCode != 210;
     if (table.state != engine::DbfState::Closed) engine::CloseDbf(table);
   }
-  if (!ok && report) platform::Prompts().inform(Text(2017), kCaption, platform::BoxIcon::kInformation);
+  if (!ok && report) platform::Prompts().inform(Text(resources::kMsgNotDbaseFile), kCaption, platform::BoxIcon::kInformation);
   return ok;
 }
 
@@ -491,7 +492,7 @@ bool CardFileOpener::IsCardFileChecked(const std::string& path) {
   if (IsCardFile(real)) return true;
   // A card file we may not write, or one another program holds, cannot be read either; say
   // so instead of calling it a foreign file.
-  std::string text = Text(2018);
+  std::string text = Text(resources::kMsgNotKorvenFile);
   std::unique_ptr<base::os::File> file;
   int rc = base::os::CurrentEnv()->Open(real, base::os::OpenMode::kReadWrite, &file);
   if (file) file->Close();
@@ -509,7 +510,7 @@ bool CardFileOpener::IsAlreadyOpen(const std::string& path) {
     // The files themselves are compared: a symlinked folder or a link reaches one file by
     // two names, and two windows on one table put its indexes out of order.
     if (base::os::SameFile(wa->table.fileName, full)) {
-      platform::Prompts().inform(Text(2019), kCaption, platform::BoxIcon::kInformation);
+      platform::Prompts().inform(Text(resources::kMsgAlreadyOpen), kCaption, platform::BoxIcon::kInformation);
       return true;
     }
   }

@@ -19,7 +19,7 @@ namespace cardfile {
 
 constexpr int kMaxCardFileWindows = 10;
 
-// Why a card file could not be taken, where the numbered messages have no word for it.
+// Why a card file could not be taken, where the string table has no text for it.
 extern const char kFileHeldText[];      // another program holds it
 extern const char kFileReadOnlyText[];  // we may not write it
 extern const char kFileMissingText[];   // followed by the path

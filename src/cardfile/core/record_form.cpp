@@ -1,5 +1,6 @@
 #include "cardfile/core/record_form.h"
 
+#include "cardfile/core/settings.h"
 #include "engine/dates.h"
 
 namespace cardfile {
@@ -25,7 +26,7 @@ std::string DisplayDate(const std::string& day, const std::string& month, const 
 }
 
 bool BirthdayBlank(const FormData& form) {
-  return Trim(form.Text(118)).empty() && Trim(form.Text(119)).empty() && Trim(form.Text(120)).empty();
+  return Trim(form.Day()).empty() && Trim(form.Month()).empty() && Trim(form.Year()).empty();
 }
 
 }  // namespace
@@ -34,19 +35,19 @@ FormData EmptyFormData() { return FormData{}; }
 
 FormData FormFromRecord(const CardRecord& record, const std::string& storedDate) {
   FormData form;
-  for (int f = 1; f <= 17; ++f) form.texts[static_cast<size_t>(f - 1)] = TrimRight(record.DisplayField(f));
+  for (int f = kFieldFirm1; f < kFieldBirthday; ++f) form.Field(f) = TrimRight(record.DisplayField(f));
   std::string date = TrimRight(record.DATUM.str());
   if (!date.empty() && date != TrimRight(engine::BlankDisplayDate()) && engine::IsValidDate(date)) {
     // Normalised, the date reads MM/DD/YY whatever the country's order.
     std::string american = engine::NormaliseDate(date);
-    form.Text(118) = american.substr(3, 2);
-    form.Text(119) = american.substr(0, 2);
-    form.Text(120) = american.substr(6);
+    form.Day() = american.substr(3, 2);
+    form.Month() = american.substr(0, 2);
+    form.Year() = american.substr(6);
     if (storedDate.size() == 8 && engine::StoredToDisplay(storedDate) == date.substr(0, 8))
-      form.Text(120) = storedDate.substr(0, 4);
+      form.Year() = storedDate.substr(0, 4);
   }
   form.reminder = record.Erinnern;
-  for (int g = 1; g <= 10; ++g) form.groups[static_cast<size_t>(g - 1)] = record.Group(g);
+  for (int g = 1; g <= kGroupCount; ++g) form.groups[static_cast<size_t>(g - 1)] = record.Group(g);
   form.marked = record.Markieren;
   form.business = record.Geschaeft;
   form.privat = record.Privat != 0;
@@ -54,13 +55,13 @@ FormData FormFromRecord(const CardRecord& record, const std::string& storedDate)
 }
 
 void StoreFormIntoRecord(const FormData& form, CardRecord& record) {
-  for (int f = 1; f <= 17; ++f) record.SetDisplayField(f, form.texts[static_cast<size_t>(f - 1)]);
-  std::string day = Trim(form.Text(118)), month = Trim(form.Text(119)), year = Trim(form.Text(120));
+  for (int f = kFieldFirm1; f < kFieldBirthday; ++f) record.SetDisplayField(f, form.Field(f));
+  std::string day = Trim(form.Day()), month = Trim(form.Month()), year = Trim(form.Year());
   std::string date = DisplayDate(day, month, year);
   if (BirthdayBlank(form) || !engine::IsValidDate(date)) date = engine::BlankDisplayDate();
   record.DATUM.assign(date);
   record.Erinnern = form.reminder;
-  for (int g = 1; g <= 10; ++g) record.SetGroup(g, form.groups[static_cast<size_t>(g - 1)]);
+  for (int g = 1; g <= kGroupCount; ++g) record.SetGroup(g, form.groups[static_cast<size_t>(g - 1)]);
   record.Markieren = form.marked;
   record.Geschaeft = form.business;
   record.Privat = form.privat ? 1 : 0;
@@ -69,16 +70,16 @@ void StoreFormIntoRecord(const FormData& form, CardRecord& record) {
 
 BirthdayCheck CompleteBirthday(FormData& form) {
   if (BirthdayBlank(form)) return BirthdayCheck::kEmpty;
-  std::string& year = form.Text(120);
+  std::string& year = form.Year();
   if (year.size() == 2) year = "19" + year;
-  std::string date = DisplayDate(Trim(form.Text(118)), Trim(form.Text(119)), Trim(year));
+  std::string date = DisplayDate(Trim(form.Day()), Trim(form.Month()), Trim(year));
   return engine::IsValidDate(date) ? BirthdayCheck::kValid : BirthdayCheck::kInvalid;
 }
 
 void ClearBirthday(FormData& form) {
-  form.Text(118).clear();
-  form.Text(119).clear();
-  form.Text(120).clear();
+  form.Day().clear();
+  form.Month().clear();
+  form.Year().clear();
 }
 
 void ShowStoredYear(CardRecord& record, const std::string& storedDate) {

@@ -40,8 +40,19 @@ struct FormData {
   bool business = true;
   bool privat = false;
 
+  // An edit's text by its control id (101 … 120).
   std::string& Text(int edit) { return texts[static_cast<size_t>(edit - kFirstFormEdit)]; }
   const std::string& Text(int edit) const { return texts[static_cast<size_t>(edit - kFirstFormEdit)]; }
+  // The edit of display field n (1 … 17, CardField).
+  std::string& Field(int n) { return texts[static_cast<size_t>(n - 1)]; }
+  const std::string& Field(int n) const { return texts[static_cast<size_t>(n - 1)]; }
+  // The birthday's three edits.
+  std::string& Day() { return texts[kDayEdit - 1]; }
+  std::string& Month() { return texts[kMonthEdit - 1]; }
+  std::string& Year() { return texts[kYearEdit - 1]; }
+  const std::string& Day() const { return texts[kDayEdit - 1]; }
+  const std::string& Month() const { return texts[kMonthEdit - 1]; }
+  const std::string& Year() const { return texts[kYearEdit - 1]; }
   bool operator==(const FormData&) const = default;
 };
 

@@ -19,8 +19,8 @@ std::string TrimRight(std::string s) {
 std::string ReminderLine(const CardRecord& record) {
   std::string date = EightCharacterBirthday(record);
   if (date.size() < 8) return std::string();
-  return std::string(record.Erinnern ? "E;" : "L;") + date + ";" + TrimRight(record.Feld10.str()) + "," +
-         TrimRight(record.Feld9.str()) + ";" + TrimRight(record.Feld11.str());
+  return std::string(record.Erinnern ? "E;" : "L;") + date + ";" + TrimRight(record.DisplayField(kFieldSurname)) + "," +
+         TrimRight(record.DisplayField(kFieldFirstName)) + ";" + TrimRight(record.DisplayField(kFieldInfo));
 }
 
 bool HandOverReminder(const std::string& importPath, const CardRecord& record) {

@@ -126,6 +126,30 @@ constexpr int kFolderFieldCount = 4;
 constexpr int kCardRecordLength = 421;
 constexpr int kFolderRecordLength = 103;
 constexpr int kDisplayFields = 18;  // fields 1 … 18 can be shown, relabelled and exported
+
+// The display fields (Feld1 … Feld17 and the birthday) by what their default labels say. Users
+// may relabel them; the program still takes field 10 for the surname, 13 … 17 for the numbers.
+enum CardField : int {
+  kFieldFirm1 = 1,
+  kFieldFirm2,
+  kFieldDepartment,
+  kFieldStreet,
+  kFieldPostcode,
+  kFieldTown,
+  kFieldSalutation,
+  kFieldTitle,
+  kFieldFirstName,
+  kFieldSurname,
+  kFieldInfo,
+  kFieldCustomerNumber,
+  kFieldPhone1,  // the five numbers: Telefon 1, Fax 1, Autotelefon, Telefon 2, Fax 2
+  kFieldFax1,
+  kFieldCarPhone,
+  kFieldPhone2,
+  kFieldFax2,
+  kFieldBirthday,
+};
+constexpr int kPhoneFields = 5;
 constexpr int kCardIndexes = 13;    // .i1 … .i13
 
 extern const FieldDef kCardFields[kCardFieldCount];

@@ -7,6 +7,7 @@
 #include "cardfile/core/schema.h"
 #include "base/charset.h"
 #include "platform/busy.h"
+#include "resources/message_texts.h"
 
 namespace cardfile {
 
@@ -50,9 +51,19 @@ class SearchProgress {
 
 }  // namespace
 
-void CardFileController::Search(bool continued) {
+void CardFileController::Search() {
+  platform::WorkScope command;
+  RunSearch(false);
+}
+
+void CardFileController::ContinueSearch() {
+  platform::WorkScope command;
+  RunSearch(true);
+}
+
+void CardFileController::RunSearch(bool continued) {
   if (continued && search_.action == SearchAction::kNone) {
-    platform::Prompts().ask(Text(2026), "Ok", "", "");
+    platform::Prompts().ask(Text(resources::kMsgNoKeywordYet), "Ok", "", "");
     return;
   }
   if (!continued && (!dialogs_ || !dialogs_->Search(search_, GroupNames()))) return;
@@ -141,8 +152,8 @@ void CardFileController::Search(bool continued) {
   searchResume_ = (!found && !stopped && after == 0) ? -1 : after;
   if (collects) list_.EndFill(SortPause());
   if (action == SearchAction::kMark || action == SearchAction::kUnmark) session_.CommitWork();
-  if (!found && !stopped && action == SearchAction::kShowEach) platform::Prompts().ask(Text(2022), "Ok", "", "");
-  host_.SetToolButton(11, true);
+  if (!found && !stopped && action == SearchAction::kShowEach) platform::Prompts().ask(Text(resources::kMsgNoMoreKeyword), "Ok", "", "");
+  host_.EnableTool(CardTool::kSearchNext, true);
   ShowStatus();
 }
 
@@ -152,7 +163,7 @@ void CardFileController::SearchWithKeyword(const std::string& utf8Keyword) {
   if (keyword.size() > kKeywordMax) keyword.resize(kKeywordMax);
   search_.keyword = keyword;
   search_.type = SearchType::kKeyword;
-  Search(false);
+  RunSearch(false);
 }
 
 }  // namespace cardfile

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cardfile/core/host.h"
+#include "resources/message_texts.h"
 #include "base/charset.h"
 #include "base/os.h"
 #include "platform/stream.h"
@@ -51,7 +52,7 @@ void CardFileSettings::SetFolderExtension(int f, const std::string& t) { ToBuffe
 std::string CardFileSettings::FolderDirectory(int f) const { return FromBuffer(folderDirectories[f - 1]); }
 void CardFileSettings::SetFolderDirectory(int f, const std::string& t) { ToBuffer(folderDirectories[f - 1], t); }
 
-std::string DefaultLabel(int field) { return base::Utf8ToCp1252(Text(1100 + field)); }
+std::string DefaultLabel(int field) { return base::Utf8ToCp1252(Text(resources::kFirstDefaultLabel + field)); }
 
 CardFileSettings MakeDefaultSettings(int screenWidth) {
   CardFileSettings s;

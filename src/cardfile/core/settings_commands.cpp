@@ -8,6 +8,8 @@
 #include "cardfile/core/keys.h"
 #include "engine/index_file.h"
 #include "engine/work_area.h"
+#include "platform/busy.h"
+#include "resources/message_texts.h"
 
 namespace cardfile {
 namespace {
@@ -24,6 +26,7 @@ std::array<std::string, kGroupCount> CardFileController::GroupNames() const {
 }
 
 void CardFileController::EditGroupNames() {
+  platform::WorkScope command;
   if (!dialogs_) return;
   std::array<std::string, kGroupCount> names = GroupNames();
   if (!dialogs_->GroupNames(names)) return;
@@ -31,6 +34,7 @@ void CardFileController::EditGroupNames() {
 }
 
 void CardFileController::EditFieldLabels() {
+  platform::WorkScope command;
   if (!dialogs_) return;
   std::array<std::string, 12> labels;
   std::array<int, 12> limits{};
@@ -43,6 +47,7 @@ void CardFileController::EditFieldLabels() {
 }
 
 void CardFileController::ChooseIndexes() {
+  platform::WorkScope command;
   if (!dialogs_ || !session_.IsOpen()) return;
   CardFileSettings& s = Settings();
   const std::array<uint8_t, kIndexCount> old = s.indexSwitches;
@@ -54,15 +59,15 @@ void CardFileController::ChooseIndexes() {
   }
   if (!dialogs_->IndexSwitches(switches, titles)) return;
   if (std::none_of(switches.begin(), switches.end(), [](bool on) { return on; })) {
-    platform::Prompts().inform(Text(2053), kCaption, platform::BoxIcon::kInformation);
+    platform::Prompts().inform(Text(resources::kMsgNoIndexChosen), kCaption, platform::BoxIcon::kInformation);
     return;
   }
   std::array<uint8_t, kIndexCount> chosen{};
   for (int n = 0; n < kIndexCount; ++n) chosen[n] = switches[n] ? 1 : 0;
   if (chosen == old) return;
-  if (!platform::Prompts().confirm(Text(2007), kCaption, platform::BoxIcon::kQuestion)) return;
+  if (!platform::Prompts().confirm(Text(resources::kMsgAskReindex), kCaption, platform::BoxIcon::kQuestion)) return;
   if (!session_.ReopenExclusively()) {
-    platform::Prompts().inform(Text(2008), kCaption, platform::BoxIcon::kStop);
+    platform::Prompts().inform(Text(resources::kMsgIndexesInUse), kCaption, platform::BoxIcon::kStop);
     // When the try took our own table out of its area, it comes back as it was.
     session_.Card().Select();
     if (engine::CurrentWorkArea() == nullptr) {
@@ -103,6 +108,7 @@ void CardFileController::ApplyIndexSwitches(const std::array<uint8_t, kIndexCoun
 }
 
 void CardFileController::ChooseColumnCount() {
+  platform::WorkScope command;
   if (!dialogs_) return;
   int count = Settings().columnCount;
   if (!dialogs_->ColumnCount(count)) return;
@@ -122,6 +128,7 @@ void CardFileController::SpreadColumns(int count) {
 }
 
 void CardFileController::ChooseColumnField(int column) {
+  platform::WorkScope command;
   CardFileSettings& s = Settings();
   if (!dialogs_ || column < 1 || column > s.columnCount) return;
   const std::string old = s.Label(s.ColumnField(column));
@@ -154,18 +161,20 @@ void CardFileController::ChooseColumnField(int column) {
 }
 
 void CardFileController::ChooseSecondRank() {
+  platform::WorkScope command;
   CardFileSettings& s = Settings();
   if (!dialogs_) return;
   std::vector<std::string> labels;
   for (int f = 1; f <= kLabelCount; ++f) labels.push_back(s.Label(f));
   int choice = s.secondRank - 1;
-  if (!dialogs_->ChooseField(Text(2027), s.Label(s.secondRank), labels, choice)) return;
+  if (!dialogs_->ChooseField(Text(resources::kMsgSecondRankCaption), s.Label(s.secondRank), labels, choice)) return;
   if (choice < 0 || choice >= kLabelCount) return;
   s.secondRank = static_cast<uint8_t>(choice + 1);
   Refresh();
 }
 
 void CardFileController::ChooseFont() {
+  platform::WorkScope command;
   CardFileSettings& s = Settings();
   if (!dialogs_) return;
   LogFont font = s.font;

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -12,6 +11,7 @@
 #include "cardfile/ui/record_form_dialog.h"
 #include "base/charset.h"
 #include "platform/qt_font.h"
+#include "shell/core/frame_controller.h"
 #include "shell/core/sibling_entries.h"
 #include "shell/core/sibling_programs.h"
 #include "shell/widgets/main_window.h"
@@ -73,13 +73,12 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInde
   return QSize(10, QFontMetrics(option.font).height());
 }
 
-CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& startDirectory, QWidget* parent)
+CardFileWidget::CardFileWidget(shell::FrameController* frame, const std::string& startDirectory, QWidget* parent)
     : QWidget(parent),
       host_(frame, startDirectory),
       frame_(frame),
       controller_(host_),
       dialogs_(this, [this](int context) { showHelp(context); }) {
-  host_.setWindow(this);
   controller_.SetDialogs(&dialogs_);
   setWindowIcon(CardBoxIcon());
   auto* layout = new QVBoxLayout(this);
@@ -101,6 +100,11 @@ CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& s
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setMinimumSectionSize(1);
+  view_->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // A list with notes (the birthdays: day and age) shows them before its rows, each whole.
+  auto showNotes = [this] { view_->verticalHeader()->setVisible(controller_.HasRowNotes()); };
+  connect(model_, &QAbstractItemModel::modelReset, this, showNotes);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, showNotes);
   view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   QPalette p = view_->palette();
@@ -117,7 +121,7 @@ CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& s
   h->setSectionsClickable(true);
   connect(h, &QHeaderView::sectionResized, this, &CardFileWidget::sectionResized);
   connect(h, &QHeaderView::sectionClicked, this,
-          [this](int logical) { shell::send(this, shell::WM_CHOOSE_COLUMN_FIELD, 0, logical + 1); });
+          [this](int logical) { chooseColumnField(logical + 1); });
   connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { takeSelectionFromView(); });
   connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -128,29 +132,31 @@ CardFileWidget::CardFileWidget(shell::MessageTarget* frame, const std::string& s
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { applyColumns(); });
   connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     controller_.List().SetCaret(index.row());
-    controller_.Dispatch(shell::WM_EDIT_RECORD);
+    controller_.EditRecord();
   });
   view_->installEventFilter(this);
   view_->viewport()->installEventFilter(this);
   controller_.Forms().runForm = [this](FormState& state) { return runForm(state); };
-  if (frame_) shell::send(frame_, shell::WM_CARDFILE_COUNT, 1);
+  if (frame_) frame_->cardFileOpened();
 }
 
 bool CardFileWidget::runForm(FormState& state) {
   RecordFormDialog* form = nullptr;
   RecordFormDialog::Actions actions;
-  actions.navigate = [this, &state](FormStep step) {
-    return static_cast<int64_t>(
-        shell::send(this, shell::WM_FORM_NAVIGATE, state.collection ? 1 : 0, static_cast<intptr_t>(step)));
+  actions.navigate = [this, &state](FormStep step) { return controller_.NavigateForm(state.collection, step); };
+  actions.confirmOk = [this](FormData& data, const std::function<void()>& completed) {
+    return controller_.Forms().ConfirmOk(data, completed);
   };
-  actions.confirmOk = [this](FormData& data) { return controller_.Forms().ConfirmOk(data); };
   actions.openMemo = [this, &form, &state] { return EditCardMemo(controller_.Cards(), state.record, form); };
-  actions.runCalendar = [this] { shell::send(this, shell::WM_RUN_TAGWERKS); };
+  actions.runCalendar = [this] { runSibling(shell::Sibling::kTagwerks); };
   actions.dial = [this, &form](int field) {
-    // The dialler reads the numbers from the form it is handed.
-    shell::Message m{shell::WM_DIAL_FIELD, field, 0, {}};
-    m.object = form;
-    if (frame_) shell::send(frame_, m);
+    // The dialler takes the numbers the form shows now, and gives the focus back to it.
+    if (!frame_ || !form) return;
+    RecordFormDialog* shown = form;
+    frame_->dialFromForm({field, shown->phoneNumbers(), shown->personName(), [shown] {
+                            shown->activateWindow();
+                            shown->setFocus();
+                          }});
   };
   RecordFormDialog dialog(state, controller_.Settings(), std::move(actions), window());
   form = &dialog;
@@ -171,7 +177,7 @@ CardFileWidget::~CardFileWidget() {
   view_->selectionModel()->disconnect(this);
   view_->horizontalHeader()->disconnect(this);
   controller_.Destroy();
-  if (frame_) shell::send(frame_, shell::WM_CARDFILE_COUNT, 0);
+  if (frame_) frame_->cardFileClosed();
 }
 
 bool CardFileWidget::open(const std::string& path, bool newFlag) {
@@ -191,6 +197,8 @@ void CardFileWidget::applyFont() {
   view_->setFont(f);
   QFontMetrics metrics(f);
   view_->verticalHeader()->setDefaultSectionSize(metrics.height());
+  // The title row grows with the font, so a large list font does not cut the column titles.
+  view_->horizontalHeader()->setFixedHeight(std::max(kHeaderHeight, metrics.height() + 6));
   // Sideways, a click on an arrow moves about two characters, whatever the columns add up to.
   view_->horizontalScrollBar()->setSingleStep(std::max(2 * metrics.averageCharWidth(), 8));
   // Room for a date or a short name in the last column when the columns reach past the edge.
@@ -209,8 +217,7 @@ void CardFileWidget::sectionResized(int logical, int oldSize, int newSize) {
   if (syncing_) return;
   // Dragging the right edge of column k moves the left edge of column k + 1.
   int column = logical + 2;
-  int applied = static_cast<int>(controller_.Dispatch(shell::WM_COLUMN_MOVED, newSize - oldSize, column));
-  (void)applied;
+  controller_.ColumnMoved(column, newSize - oldSize);
   applyColumns();
 }
 
@@ -261,7 +268,7 @@ bool CardFileWidget::eventFilter(QObject* watched, QEvent* event) {
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
       QModelIndex current = view_->currentIndex();
       if (current.isValid()) controller_.List().SetCaret(current.row());
-      controller_.Dispatch(shell::WM_EDIT_RECORD);
+      controller_.EditRecord();
       return true;
     }
   }
@@ -287,77 +294,39 @@ void CardFileWidget::closeEvent(QCloseEvent* event) {
   controller_.Destroy();
 }
 
-intptr_t CardFileWidget::handleMessage(shell::Message& m) {
-  switch (m.id) {
-    case shell::WM_GET_LIST_TITLE:
-      m.text = controller_.ListTitle();
-      return 0;
-    case shell::WM_GET_FIELD_NAME_LIST:
-      m.text = base::Cp1252ToUtf8(controller_.FieldNameList());
-      return 0;
-    case shell::WM_GET_LISTBOX:
-      m.object = view_;
-      return 0;
-    case shell::WM_FOCUS_LIST:
-      view_->setFocus();
-      return 0;
-    case shell::WM_GET_FILENAME: {
-      FileNameParts parts = controller_.FileName();
-      shell::Message answer{shell::WM_SET_FILENAME, 0, 0,
-                            parts.directory + "\n" + parts.name + "\n" + parts.extension};
-      shell::send(m.from, answer);
-      return 0;
-    }
-    case shell::WM_GET_CARDTABLE:
-    case shell::WM_GET_FOLDERTABLE: {
-      // Other windows reach the cards and their folder entries through this window's card file.
-      CardFile* cards = &controller_.Cards();
-      m.object = cards;
-      if (m.from) {
-        shell::Message answer{m.id == shell::WM_GET_CARDTABLE ? shell::WM_SET_CARDTABLE : shell::WM_SET_FOLDERTABLE, 0,
-                              0, {}};
-        answer.object = cards;
-        shell::send(m.from, answer);
-      }
-      return 0;
-    }
-    case shell::WM_FILL_FIELD_LABELS:
-      if (auto* list = shell::ObjectOf<QListWidget>(m))
-        for (const std::string& l : controller_.FieldLabels()) list->addItem(FromCp1252(l));
-      return 0;
-    case shell::WM_RUN_TAGWERKS:
-    case shell::WM_RUN_EILBRIEF:
-    case shell::WM_RUN_ETIKETTWERK:
-      shell::RunSibling(*shell::SiblingForMessage(m.id), shell::SharedIniPath(), shell::SessionDesktop());
-      return 0;
-    case shell::WM_REFRESH: {
-      int64_t r = controller_.Dispatch(m.id, m.wParam, m.lParam, m.text);
-      model_->columnsChanged();
-      applyColumns();
-      return r;
-    }
-    case shell::WM_CHOOSE_FONT:
-    case shell::WM_EDIT_FIELD_LABELS:
-    case shell::WM_CHOOSE_INDEX:
-    case shell::WM_CHOOSE_COLUMN_COUNT:
-    case shell::WM_CHOOSE_COLUMN_FIELD:
-    case shell::WM_CHOOSE_SECOND_RANK: {
-      // Titles, columns or the font may have changed: the headers and rows follow.
-      int64_t r = controller_.Dispatch(m.id, m.wParam, m.lParam, m.text);
-      if (m.id == shell::WM_CHOOSE_FONT) applyFont();
-      model_->columnsChanged();
-      applyColumns();
-      return r;
-    }
-    case shell::WM_COLUMN_MOVED: {
-      int64_t r = controller_.Dispatch(m.id, m.wParam, m.lParam, m.text);
-      applyColumns();
-      view_->horizontalScrollBar()->setValue(view_->horizontalScrollBar()->value());
-      return r;
-    }
-    default:
-      return controller_.Dispatch(m.id, m.wParam, m.lParam, m.text);
-  }
+std::string CardFileWidget::fieldNameList() { return base::Cp1252ToUtf8(controller_.FieldNameList()); }
+
+QStringList CardFileWidget::fieldLabels() const {
+  QStringList labels;
+  for (const std::string& l : controller_.FieldLabels()) labels << FromCp1252(l);
+  return labels;
+}
+
+void CardFileWidget::focusList() { view_->setFocus(); }
+
+void CardFileWidget::runSibling(shell::Sibling sibling) {
+  shell::RunSibling(sibling, shell::SharedIniPath(), shell::SessionDesktop());
+}
+
+void CardFileWidget::columnsChanged() {
+  model_->columnsChanged();
+  applyColumns();
+}
+
+void CardFileWidget::thenColumns(void (CardFileController::*command)()) {
+  (controller_.*command)();
+  columnsChanged();
+}
+
+void CardFileWidget::chooseFont() {
+  controller_.ChooseFont();
+  applyFont();
+  columnsChanged();
+}
+
+void CardFileWidget::chooseColumnField(int column) {
+  controller_.ChooseColumnField(column);
+  columnsChanged();
 }
 
 }  // namespace cardfile::ui

@@ -1,9 +1,11 @@
 // The card-file window (MDI document window, icon "DATEIKASTEN", title = the card table's full
 // path): column headers titled with the field labels and the collection list below them. All
-// logic is in CardFileController; this widget draws, forwards input and answers the frame.
+// logic is in CardFileController; this widget draws, forwards input and carries out what the
+// frame asks of a card-file window.
 #pragma once
 
 #include <QHeaderView>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
@@ -15,6 +17,10 @@
 #include "cardfile/ui/settings_dialogs.h"
 #include "cardfile/ui/shell_host.h"
 #include "shell/core/card_file_child.h"
+
+namespace shell {
+class FrameController;
+}
 
 namespace cardfile::ui {
 
@@ -32,16 +38,52 @@ class RowDelegate : public QStyledItemDelegate {
 class CardFileWidget : public QWidget, public shell::CardFileWindow {
   Q_OBJECT
  public:
-  // frame: the main window's message target (null in some tests).
-  CardFileWidget(shell::MessageTarget* frame, const std::string& startDirectory, QWidget* parent = nullptr);
+  // frame: the main window's logic (null in some tests).
+  CardFileWidget(shell::FrameController* frame, const std::string& startDirectory, QWidget* parent = nullptr);
   ~CardFileWidget() override;
 
   // The opening sequence; false when the card file could not be opened.
   bool open(const std::string& path, bool newFlag);
 
-  intptr_t handleMessage(shell::Message& message) override;
+  // ---- shell::CardFileWindow ----
   int listSelectedCount() override { return controller_.List().SelectedCount(); }
   int listCount() override { return controller_.List().Count(); }
+  bool deletedView() override { return controller_.DeletedView(); }
+  std::string listTitle() override { return controller_.ListTitle(); }
+  std::string fieldNameList() override;
+  void indexSearch(const std::string& utf8Text) override { controller_.IndexSearch(utf8Text); }
+  void addSearchLetter(char letter) override { controller_.AddSearchLetter(letter); }
+  void removeSearchLetter() override { controller_.RemoveSearchLetter(); }
+  void focusList() override;
+  void deleteSelected() override { controller_.DeleteSelected(); }
+  void undeleteSelected() override { controller_.UndeleteSelected(); }
+  void selectAll() override { controller_.SelectAll(true); }
+  void selectNone() override { controller_.SelectAll(false); }
+  void markSelected() override { controller_.MarkSelected(true); }
+  void unmarkSelected() override { controller_.MarkSelected(false); }
+  void packMemos() override { controller_.PackMemos(); }
+  void chooseFont() override;
+  void editGroupNames() override { controller_.EditGroupNames(); }
+  void editFieldLabels() override { thenColumns(&CardFileController::EditFieldLabels); }
+  void chooseIndexes() override { thenColumns(&CardFileController::ChooseIndexes); }
+  void chooseColumnCount() override { thenColumns(&CardFileController::ChooseColumnCount); }
+  void chooseSecondRank() override { thenColumns(&CardFileController::ChooseSecondRank); }
+  void search() override { controller_.Search(); }
+  void continueSearch() override { controller_.ContinueSearch(); }
+  void showAll() override { controller_.ShowAll(); }
+  void showDeleted() override { controller_.ShowDeleted(); }
+  void singleView() override { controller_.SingleView(); }
+  void newRecord() override { controller_.NewRecord(); }
+  void runSibling(shell::Sibling sibling) override;
+
+  // A click on a column's header: the field it shows (column 1-based).
+  void chooseColumnField(int column);
+  // The list made anew with the quick search's key, the columns as the settings have them.
+  void refresh() { thenColumns(&CardFileController::Refresh); }
+  // The cards of this window's card file, for the window itself and for other windows.
+  CardFile& cards() { return controller_.Cards(); }
+  // The field labels as the window shows them.
+  QStringList fieldLabels() const;
 
   CardFileController& controller() { return controller_; }
   QTableView* listView() const { return view_; }
@@ -76,9 +118,13 @@ class CardFileWidget : public QWidget, public shell::CardFileWindow {
   bool runForm(FormState& state);
 
   void showHelp(int context);
+  // The headers and rows follow what a settings dialog changed (titles, columns).
+  void columnsChanged();
+  // Runs a command of the card-file logic that may change titles or columns, then follows it.
+  void thenColumns(void (CardFileController::*command)());
 
   ShellHost host_;
-  shell::MessageTarget* frame_;
+  shell::FrameController* frame_;
   CardFileController controller_;
   QtCardFileDialogs dialogs_;
   QTableView* view_ = nullptr;

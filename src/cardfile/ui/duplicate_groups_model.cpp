@@ -75,10 +75,10 @@ const DuplicateGroupsModel::Shown& DuplicateGroupsModel::shown(int32_t record) c
   if (it != shown_.end()) return it->second;
   Shown s;
   if (std::optional<CardRecord> c = read_ ? read_(record) : std::nullopt) {
-    s.name = (Trimmed(c->DisplayText(9)) + QLatin1Char(' ') + Trimmed(c->DisplayText(10))).trimmed();
-    s.firm = Trimmed(c->DisplayText(1));
-    s.place = (Trimmed(c->DisplayText(5)) + QLatin1Char(' ') + Trimmed(c->DisplayText(6))).trimmed();
-    s.street = Trimmed(c->DisplayText(4));
+    s.name = (Trimmed(c->DisplayText(kFieldFirstName)) + QLatin1Char(' ') + Trimmed(c->DisplayText(kFieldSurname))).trimmed();
+    s.firm = Trimmed(c->DisplayText(kFieldFirm1));
+    s.place = (Trimmed(c->DisplayText(kFieldPostcode)) + QLatin1Char(' ') + Trimmed(c->DisplayText(kFieldTown))).trimmed();
+    s.street = Trimmed(c->DisplayText(kFieldStreet));
   } else {
     // Kept as well: a card that failed once is not read again on every paint.
     s.name = QStringLiteral("(Karte nicht lesbar)");

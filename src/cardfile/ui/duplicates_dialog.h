@@ -1,4 +1,4 @@
-// Finding and merging duplicate cards in the active card-file window: Suche › Dubletten suchen …
+// Finding and merging duplicate cards in the active card-file window: Suche › Dubletten suchen ...
 // scans the card file (with progress and Abbrechen), the result dialog lists the groups with
 // their cards and why they were matched, and the merge dialog shows one group side by side to
 // choose the values of the card that stays. The logic is the card-file core's (duplicates.h,
@@ -85,7 +85,7 @@ class MergeDialog : public QDialog {
 // Runs a modal dialog and gives its result (QDialog::exec in the program; tests answer it).
 using DialogRunner = std::function<int(QDialog& dialog)>;
 
-// Registers Suche › Dubletten suchen … with the main window.
+// Registers Suche › Dubletten suchen ... with the main window.
 void WireDuplicates(shell::MainWindow& main, DialogRunner run = {});
 
 }  // namespace cardfile::ui

@@ -9,6 +9,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -59,7 +61,7 @@ RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& set
   auto label = [&](int field, int labelId) {
     auto* l = new QLabel(FromCp1252(settings.Label(field)), this);
     if (labelId) l->setObjectName(QString::number(labelId));
-    QLineEdit* e = edits_[static_cast<size_t>(field <= 17 ? field - 1 : kDayEdit - 1)];
+    QLineEdit* e = edits_[static_cast<size_t>(field < kFieldBirthday ? field - 1 : kDayEdit - 1)];
     l->setBuddy(e);
     e->setAccessibleName(Plain(settings.Label(field)));
     return l;
@@ -89,8 +91,8 @@ RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& set
   for (int f : {9, 10, 11, 12}) wide(f);
 
   const QIcon phone(QStringLiteral(":/toolbar/tool_03.svg"));
-  for (int n = 1; n <= 5; ++n) {
-    const int field = 12 + n;
+  for (int n = 1; n <= kPhoneFields; ++n) {
+    const int field = kFieldPhone1 - 1 + n;
     fields->addWidget(label(field, 0), row, 0);
     fields->addWidget(edits_[static_cast<size_t>(field - 1)], row, 1);
     auto* dial = new QToolButton(this);
@@ -117,8 +119,10 @@ RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& set
   for (int k = 0; k < 3; ++k) {
     QLineEdit* e = edits_[static_cast<size_t>(kDayEdit - 1 + k)];
     e->setMaxLength(dateChars[k]);
+    // A date is typed as digits; blanks stay for a date stored with them.
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), e));
     e->setFixedWidth(metrics.averageCharWidth() * (dateChars[k] + 2) + 10);
-    e->setAccessibleName(QStringLiteral("%1: %2").arg(Plain(settings.Label(18)), QString::fromUtf8(dateNames[k])));
+    e->setAccessibleName(QStringLiteral("%1: %2").arg(Plain(settings.Label(kFieldBirthday)), QString::fromUtf8(dateNames[k])));
     date->addWidget(e);
     if (k < 2) date->addWidget(new QLabel(separator, this));
   }
@@ -142,7 +146,7 @@ RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& set
   spines_->setFixedSize(4 * 56, 116);
   auto* groupBox = new QGroupBox(QStringLiteral("Gruppen"), this);
   auto* groupGrid = new QGridLayout(groupBox);
-  for (int g = 0; g < 10; ++g) {
+  for (int g = 0; g < kGroupCount; ++g) {
     auto* c = new QCheckBox(FromCp1252(settings.GroupName(g + 1)), groupBox);
     c->setObjectName(QString::number(122 + g));
     if (c->text().isEmpty()) c->setAccessibleName(QStringLiteral("Gruppe %1").arg(g + 1));
@@ -239,7 +243,7 @@ void RecordFormDialog::takeData() {
   FormData& d = state_.data;
   for (int i = 0; i < kFormEdits; ++i) d.texts[static_cast<size_t>(i)] = ToCp1252(edits_[static_cast<size_t>(i)]->text());
   d.reminder = reminder_->isChecked();
-  for (int g = 0; g < 10; ++g) d.groups[static_cast<size_t>(g)] = groups_[static_cast<size_t>(g)]->isChecked();
+  for (int g = 0; g < kGroupCount; ++g) d.groups[static_cast<size_t>(g)] = groups_[static_cast<size_t>(g)]->isChecked();
   d.marked = marked_->isChecked();
   d.business = business_->isChecked();
   d.privat = private_->isChecked();
@@ -249,7 +253,7 @@ void RecordFormDialog::showData() {
   const FormData& d = state_.data;
   for (int i = 0; i < kFormEdits; ++i) edits_[static_cast<size_t>(i)]->setText(FromCp1252(d.texts[static_cast<size_t>(i)]));
   reminder_->setChecked(d.reminder);
-  for (int g = 0; g < 10; ++g) groups_[static_cast<size_t>(g)]->setChecked(d.groups[static_cast<size_t>(g)]);
+  for (int g = 0; g < kGroupCount; ++g) groups_[static_cast<size_t>(g)]->setChecked(d.groups[static_cast<size_t>(g)]);
   marked_->setChecked(d.marked);
   business_->setChecked(d.business);
   private_->setChecked(d.privat);
@@ -271,26 +275,35 @@ void RecordFormDialog::step(FormStep s) {
 
 void RecordFormDialog::accept() {
   takeData();
-  bool go = !actions_.confirmOk || actions_.confirmOk(state_.data);
-  // The completed year ("61" → "1961") or the emptied date shows either way.
-  for (int id : {118, 119, 120}) edit(id)->setText(FromCp1252(state_.data.Text(id)));
+  QLineEdit* day = edits_[kDayEdit - 1];
+  auto showBirthday = [this, day] {
+    day->setText(FromCp1252(state_.data.Day()));
+    edits_[kMonthEdit - 1]->setText(FromCp1252(state_.data.Month()));
+    edits_[kYearEdit - 1]->setText(FromCp1252(state_.data.Year()));
+  };
+  // The completed year ("61" → "1961") is on screen before a question about the date; the
+  // emptied date shows after it.
+  bool go = !actions_.confirmOk || actions_.confirmOk(state_.data, showBirthday);
+  showBirthday();
   if (!go) {
-    edit(118)->setFocus();
+    day->setFocus();
     return;
   }
   QDialog::accept();
 }
 
+QString RecordFormDialog::fieldText(int field) const { return edits_[static_cast<size_t>(field - 1)]->text().trimmed(); }
+
 std::array<std::string, 5> RecordFormDialog::phoneNumbers() const {
   std::array<std::string, 5> out;
-  for (int n = 0; n < 5; ++n) out[static_cast<size_t>(n)] = edits_[static_cast<size_t>(12 + n)]->text().trimmed().toStdString();
+  for (int n = 0; n < kPhoneFields; ++n) out[static_cast<size_t>(n)] = fieldText(kFieldPhone1 + n).toStdString();
   return out;
 }
 
 std::string RecordFormDialog::personName() const {
-  QString first = edits_[8]->text().trimmed(), name = edits_[9]->text().trimmed();
+  QString first = fieldText(kFieldFirstName), name = fieldText(kFieldSurname);
   QString who = first.isEmpty() ? name : name.isEmpty() ? first : first + QLatin1Char(' ') + name;
-  if (who.isEmpty()) who = edits_[0]->text().trimmed();
+  if (who.isEmpty()) who = fieldText(kFieldFirm1);
   return who.toStdString();
 }
 

@@ -28,7 +28,8 @@ class RecordFormDialog : public QDialog {
  public:
   struct Actions {
     std::function<int64_t(FormStep step)> navigate;  // message 1950 to the card-file window
-    std::function<bool(FormData& data)> confirmOk;   // the birthday rule and message 2036
+    // The birthday rule and message 2036; completed() shows the completed date before asking.
+    std::function<bool(FormData& data, const std::function<void()>& completed)> confirmOk;
     std::function<bool()> openMemo;                  // the memo sheet; true when it wrote
     std::function<void()> runCalendar;               // message 1954 (the planner)
     std::function<void(int field)> dial;             // message 1972 for phone field 1 … 5
@@ -56,6 +57,8 @@ class RecordFormDialog : public QDialog {
  private:
   void step(FormStep step);
   void showFlags();
+  // The edit of display field n (1 … 17) as typed, without surrounding blanks.
+  QString fieldText(int field) const;
 
   FormState& state_;
   Actions actions_;

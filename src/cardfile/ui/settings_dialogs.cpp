@@ -246,7 +246,7 @@ ColumnCountDialog::ColumnCountDialog(int count, QWidget* parent) : QDialog(paren
   edit_->selectAll();
   auto* label = new QLabel(QStringLiteral("&Spaltenanzahl:"));
   label->setBuddy(edit_);
-  auto* range = new QLabel(QStringLiteral("Mögliche Werte :1-18"));
+  auto* range = new QLabel(QStringLiteral("Mögliche Werte: 1–18"));
   auto* row = new QHBoxLayout;
   row->addWidget(label);
   row->addWidget(edit_);

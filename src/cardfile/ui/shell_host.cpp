@@ -11,12 +11,12 @@
 
 namespace cardfile::ui {
 
-ShellHost::ShellHost(shell::MessageTarget* frame, std::string startDirectory)
+ShellHost::ShellHost(shell::FrameController* frame, std::string startDirectory)
     : frame_(frame), startDirectory_(std::move(startDirectory)) {}
 
 void ShellHost::ShowProgress(const std::string& text) {
   // The hint area of the status line; the frame repaints it at once.
-  if (auto* frame = dynamic_cast<shell::FrameController*>(frame_)) frame->setHint(text);
+  if (frame_) frame_->setHint(text);
 }
 
 void ShellHost::SetWaitCursor(bool on) {
@@ -91,23 +91,24 @@ int ShellHost::ScreenWidth() {
 }
 
 void ShellHost::SetSearchText(const std::string& text) {
-  shell::Message m{shell::WM_SET_SEARCH_TEXT, 0, 0, text};
-  if (frame_) shell::send(frame_, m);
+  if (frame_) frame_->setSearchText(text);
 }
 
 void ShellHost::ShowCounts(long selected, long total) {
-  if (frame_) shell::send(frame_, shell::WM_SHOW_COUNTS, selected, total);
+  if (frame_) frame_->showCounts(selected, total);
 }
 
-void ShellHost::ShowListTitle(const std::string&) {
+void ShellHost::ShowListTitle(const std::string& title) {
+  if (frame_) frame_->showListTitle(title);
+}
+
+void ShellHost::EnableTool(CardTool tool, bool enabled) {
   if (!frame_) return;
-  shell::Message m{shell::WM_SHOW_LIST_TITLE, 0, 0, {}};
-  m.object = window_;
-  shell::send(frame_, m);
-}
-
-void ShellHost::SetToolButton(int index, bool enabled) {
-  if (frame_) shell::send(frame_, shell::WM_SHOW_TOOL, index, enabled ? 0 : 2);
+  switch (tool) {
+    case CardTool::kCopy: frame_->enableTool(shell::kCopyButton, enabled); break;
+    case CardTool::kDelete: frame_->enableTool(shell::kDeleteButton, enabled); break;
+    case CardTool::kSearchNext: frame_->enableTool(shell::kSearchNextButton, enabled); break;
+  }
 }
 
 }  // namespace cardfile::ui

@@ -1,5 +1,5 @@
-// The card-file logic's host in the desktop program: the main window's frame messages and a
-// key watch for long fills.
+// The card-file logic's host in the desktop program: what the main window's frame shows for a
+// card-file window, and a key watch for long fills.
 #pragma once
 
 #include <QEvent>
@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "cardfile/core/host.h"
-#include "shell/core/messages.h"
+
+namespace shell {
+class FrameController;
+}
 
 namespace cardfile::ui {
 
 class ShellHost : public QObject, public Host {
   Q_OBJECT
  public:
-  // frame: the main window's message target (may be null in tests); window: the card-file
-  // window whose list title the status line asks for.
-  ShellHost(shell::MessageTarget* frame, std::string startDirectory);
-  void setWindow(shell::MessageTarget* window) { window_ = window; }
+  // frame: the main window's logic (may be null in tests).
+  ShellHost(shell::FrameController* frame, std::string startDirectory);
 
   void ShowProgress(const std::string& text) override;
   void SetWaitCursor(bool on) override;
@@ -31,14 +32,13 @@ class ShellHost : public QObject, public Host {
   void SetSearchText(const std::string& text) override;
   void ShowCounts(long selected, long total) override;
   void ShowListTitle(const std::string& title) override;
-  void SetToolButton(int index, bool enabled) override;
+  void EnableTool(CardTool tool, bool enabled) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  shell::MessageTarget* frame_;
-  shell::MessageTarget* window_ = nullptr;
+  shell::FrameController* frame_;
   std::string startDirectory_;
   int waitDepth_ = 0;
   bool keyPressed_ = false;

@@ -69,7 +69,7 @@ void WireKeywordSearch(shell::DdeService& service) {
     return open != nullptr;
   };
   service.setOpenKeywordDialog(intoOpenDialog);
-  service.setKeywordSearch([intoOpenDialog](shell::MessageTarget& target, const std::string& keyword) {
+  service.setKeywordSearch([intoOpenDialog](shell::CardFileWindow& target, const std::string& keyword) {
     QPointer<CardFileWidget> window = dynamic_cast<CardFileWidget*>(&target);
     if (!window) return;
     QMetaObject::invokeMethod(
@@ -89,13 +89,13 @@ void WireCardFileWindows(shell::MainWindow& main) {
   QObject::connect(&main, &QObject::destroyed, [opening] { delete opening; });
   shell::FrameController& frame = main.frame();
   opening->clipboard.create();
-  // Copy, cut and paste through the record clipboard; once filled, paste (button 6) stays on.
+  // Copy, cut and paste through the record clipboard; once filled, paste stays on.
   for (bool cut : {false, true}) {
     frame.setCommandHandler(cut ? shell::CM_CUT : shell::CM_COPY, [&main, opening, cut] {
       CardFileWidget* w = ActiveCardFileWidget(main);
       if (!w || w->controller().List().SelectedCount() == 0) return;
       main.frame().setClipboardFilled(true);
-      shell::send(&main.frame(), shell::WM_SHOW_TOOL, 6, shell::kToolEnabled);
+      main.frame().enableTool(shell::kPasteButton, true);
       CopySelection(w->controller(), opening->clipboard, cut);
       w->model()->columnsChanged();
     });

@@ -10,6 +10,7 @@
 #include "engine/memo_file.h"
 #include "base/os.h"
 #include "engine/work_area.h"
+#include "resources/message_texts.h"
 
 namespace exchange {
 
@@ -45,13 +46,13 @@ ExportRunResult RunExport(const ExportFormat& f, const CardLabels& labels, const
   const std::string dir = base::os::DirName(base::os::FullPath(f.target));
   std::error_code ec;
   if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
-    r.messageId = 2046;
+    r.messageId = resources::kMsgPathMissing;
     return r;
   }
   const bool dbase = f.formatWord == "dBase";
   const std::string target = dbase ? DBaseTablePath(f.target) : f.target;
   if (OpenInSomeArea(target) || (dbase && OpenInSomeArea(engine::MemoFileName(target)))) {
-    r.messageId = 2019;
+    r.messageId = resources::kMsgAlreadyOpen;
     return r;
   }
   const int area = engine::CurrentArea();

@@ -61,7 +61,7 @@ bool YesNoValue(const cardfile::CardRecord& card, int i) {
 
 std::string ExportWriter::StoredBirthday(const cardfile::CardRecord& card) const {
   if (storedDate.size() == 8) return storedDate;
-  return engine::DisplayToStored(card.DisplayField(18));
+  return engine::DisplayToStored(card.DisplayField(cardfile::kFieldBirthday));
 }
 
 std::string LongDisplayDate(const std::string& stored) {
@@ -169,7 +169,7 @@ void TextWriter::AppendRecord(const cardfile::CardRecord& card, std::string& out
   bool first = true;
   for (int field : used_) {
     std::string value;
-    if (field <= 17) {
+    if (field < cardfile::kFieldBirthday) {
       value = std::string(card.DisplayText(field));
       // Without a separator the values keep their field width: fixed columns.
       if (state_.separator.empty()) value.resize(cardfile::kCardFields[field - 1].length, ' ');

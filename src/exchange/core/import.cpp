@@ -330,31 +330,42 @@ struct KnownHeader {
   const char* name;
   int target;
 };
+// The display fields by name; the connection table numbers its first 18 targets the same way.
+using enum cardfile::CardField;
 const KnownHeader kKnownHeaders[] = {
-    {"Company", 1}, {"Firma", 1}, {"Organization", 1}, {"Organisation", 1},
-    {"Organization 1 - Name", 1}, {"Unternehmen", 1}, {"Company Name", 1},
-    {"Department", 3}, {"Organization 1 - Department", 3},
-    {"Business Street", 4}, {"Stra\xDF" "e gesch\xE4" "ftlich", 4}, {"Work Address", 4},
-    {"Address 1 - Street", 4}, {"Home Street", 4}, {"Stra\xDF" "e privat", 4}, {"Home Address", 4},
-    {"Street", 4}, {"Stra\xDF" "e", 4},
-    {"Business Postal Code", 5}, {"Postleitzahl gesch\xE4" "ftlich", 5}, {"Work ZipCode", 5},
-    {"Address 1 - Postal Code", 5}, {"Home Postal Code", 5}, {"Postleitzahl privat", 5},
-    {"Home ZipCode", 5}, {"Postal Code", 5}, {"Postleitzahl", 5}, {"ZIP", 5},
-    {"Business City", 6}, {"Ort gesch\xE4" "ftlich", 6}, {"Work City", 6}, {"Address 1 - City", 6},
-    {"Home City", 6}, {"Ort privat", 6}, {"City", 6}, {"Stadt", 6},
-    {"Title", 7}, {"Name Prefix", 7}, {"Prefix", 7},
-    {"Suffix", 8}, {"Name Suffix", 8},
-    {"First Name", 9}, {"Given Name", 9},
-    {"Last Name", 10}, {"Nachname", 10}, {"Family Name", 10}, {"Surname", 10},
-    {"Customer ID", 12}, {"Kundennummer", 12},
-    {"Business Phone", 13}, {"Telefon gesch\xE4" "ftlich", 13}, {"Work Phone", 13},
-    {"Phone 1 - Value", 13}, {"Phone", 13}, {"Telefon", 13},
-    {"Business Fax", 14}, {"Fax gesch\xE4" "ftlich", 14}, {"Fax Number", 14}, {"Fax", 14},
-    {"Mobile Phone", 15}, {"Mobiltelefon", 15}, {"Mobile Number", 15}, {"Mobile", 15}, {"Handy", 15},
-    {"Home Phone", 16}, {"Telefon privat", 16}, {"Phone 2 - Value", 16},
-    {"Home Fax", 17}, {"Fax privat", 17},
-    {"Birthday", 18}, {"Geburtstag", 18}, {"Geburtsdatum", 18},
-    {"Notes", 33}, {"Notizen", 33}, {"Note", 33}, {"Notiz", 33},
+    {"Company", kFieldFirm1}, {"Firma", kFieldFirm1}, {"Organization", kFieldFirm1}, {"Organisation", kFieldFirm1},
+    {"Organization 1 - Name", kFieldFirm1}, {"Unternehmen", kFieldFirm1}, {"Company Name", kFieldFirm1},
+    {"Department", kFieldDepartment}, {"Organization 1 - Department", kFieldDepartment},
+    {"Business Street", kFieldStreet}, {"Stra\xDF" "e gesch\xE4" "ftlich", kFieldStreet},
+    {"Work Address", kFieldStreet},
+    {"Address 1 - Street", kFieldStreet}, {"Home Street", kFieldStreet}, {"Stra\xDF" "e privat", kFieldStreet},
+    {"Home Address", kFieldStreet},
+    {"Street", kFieldStreet}, {"Stra\xDF" "e", kFieldStreet},
+    {"Business Postal Code", kFieldPostcode}, {"Postleitzahl gesch\xE4" "ftlich", kFieldPostcode},
+    {"Work ZipCode", kFieldPostcode},
+    {"Address 1 - Postal Code", kFieldPostcode}, {"Home Postal Code", kFieldPostcode},
+    {"Postleitzahl privat", kFieldPostcode},
+    {"Home ZipCode", kFieldPostcode}, {"Postal Code", kFieldPostcode}, {"Postleitzahl", kFieldPostcode},
+    {"ZIP", kFieldPostcode},
+    {"Business City", kFieldTown}, {"Ort gesch\xE4" "ftlich", kFieldTown}, {"Work City", kFieldTown},
+    {"Address 1 - City", kFieldTown},
+    {"Home City", kFieldTown}, {"Ort privat", kFieldTown}, {"City", kFieldTown}, {"Stadt", kFieldTown},
+    {"Title", kFieldSalutation}, {"Name Prefix", kFieldSalutation}, {"Prefix", kFieldSalutation},
+    {"Suffix", kFieldTitle}, {"Name Suffix", kFieldTitle},
+    {"First Name", kFieldFirstName}, {"Given Name", kFieldFirstName},
+    {"Last Name", kFieldSurname}, {"Nachname", kFieldSurname}, {"Family Name", kFieldSurname},
+    {"Surname", kFieldSurname},
+    {"Customer ID", kFieldCustomerNumber}, {"Kundennummer", kFieldCustomerNumber},
+    {"Business Phone", kFieldPhone1}, {"Telefon gesch\xE4" "ftlich", kFieldPhone1}, {"Work Phone", kFieldPhone1},
+    {"Phone 1 - Value", kFieldPhone1}, {"Phone", kFieldPhone1}, {"Telefon", kFieldPhone1},
+    {"Business Fax", kFieldFax1}, {"Fax gesch\xE4" "ftlich", kFieldFax1}, {"Fax Number", kFieldFax1},
+    {"Fax", kFieldFax1},
+    {"Mobile Phone", kFieldCarPhone}, {"Mobiltelefon", kFieldCarPhone}, {"Mobile Number", kFieldCarPhone},
+    {"Mobile", kFieldCarPhone}, {"Handy", kFieldCarPhone},
+    {"Home Phone", kFieldPhone2}, {"Telefon privat", kFieldPhone2}, {"Phone 2 - Value", kFieldPhone2},
+    {"Home Fax", kFieldFax2}, {"Fax privat", kFieldFax2},
+    {"Birthday", kFieldBirthday}, {"Geburtstag", kFieldBirthday}, {"Geburtsdatum", kFieldBirthday},
+    {"Notes", kTargetMemo}, {"Notizen", kTargetMemo}, {"Note", kTargetMemo}, {"Notiz", kTargetMemo},
 };
 
 }  // namespace
@@ -369,15 +380,16 @@ Connections ConnectByName(const ImportSource& source, const CardLabels& labels) 
     // A dBase field name is the folded label cut to ten characters.
     const std::string target = cardfile::Fold(targets[t - 1]);
     if (s == target || (s.size() == 10 && target.compare(0, 10, s) == 0)) return true;
-    // The card table's own field names, and the short name of the text export's name line.
-    if (s == cardfile::Fold(cardfile::kCardFields[t <= 32 ? t - 1 : 32].name)) return true;
-    return t == 31 && s == "GESCH";
+    // The card table's own field names (target t is the table's field t), and the short name
+    // of the text export's name line.
+    if (s == cardfile::Fold(cardfile::kCardFields[t - 1].name)) return true;
+    return t == kTargetBusiness && s == "GESCH";
   };
   // Google writes the whole name as "Name" beside "Family Name": a column that holds only the
   // family name wins the card's name field.
   for (const char* family : {"Family Name", "Last Name", "Nachname", "Surname"})
-    for (size_t m = 0; m < source.names.size() && !c[9]; ++m)
-      if (cardfile::Fold(source.names[m]) == cardfile::Fold(family)) c[9] = static_cast<int>(m) + 1;
+    for (size_t m = 0; m < source.names.size() && !c[kFieldSurname - 1]; ++m)
+      if (cardfile::Fold(source.names[m]) == cardfile::Fold(family)) c[kFieldSurname - 1] = static_cast<int>(m) + 1;
   for (int t = 1; t <= kImportTargets; ++t)
     for (size_t m = 0; m < source.names.size() && !c[t - 1]; ++m)
       if (matches(source.names[m], t)) {
@@ -471,7 +483,7 @@ std::string WithoutNul(std::string v, int target, ImportedCard& out) {
 // The memo's last check, once every line is in.
 void FitMemo(ImportedCard& card) {
   if (card.memo.size() <= kMemoCapacity) return;
-  card.changed.push_back({33, card.memo, Misfit::kMemoTooLong, {}});
+  card.changed.push_back({kTargetMemo, card.memo, Misfit::kMemoTooLong, {}});
   card.memo.resize(kMemoCapacity);
 }
 
@@ -480,9 +492,9 @@ void FitMemo(ImportedCard& card) {
 void KeepUnconnected(ImportedCard& card, const std::string& column, const std::string& value,
                      const std::string& foreign) {
   if (Blank(value)) return;
-  std::string v = WithoutNul(TrimBlanks(value), 33, card);
+  std::string v = WithoutNul(TrimBlanks(value), kTargetMemo, card);
   card.changed.push_back({0, v, Misfit::kUnconnected, TrimBlanks(column)});
-  if (!foreign.empty()) card.changed.push_back({33, foreign, Misfit::kCharacter, {}});
+  if (!foreign.empty()) card.changed.push_back({kTargetMemo, foreign, Misfit::kCharacter, {}});
   AppendMemoLine(card.memo, TrimBlanks(column) + ": " + v);
   FitMemo(card);
 }
@@ -492,7 +504,7 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
   ImportedCard out;
   cardfile::CardRecord& card = out.card;
   std::memset(&card, 0, sizeof card);
-  for (int f = 1; f <= 17; ++f) card.SetDisplayField(f, "");
+  for (int f = cardfile::kFieldFirm1; f < cardfile::kFieldBirthday; ++f) card.SetDisplayField(f, "");
   card.DATUM = engine::BlankDisplayDate();
   for (int t = 1; t <= kImportTargets; ++t) {
     int m = connections[t - 1];
@@ -502,12 +514,12 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
     if (static_cast<size_t>(m) <= foreign.size() && !foreign[m - 1].empty())
       out.changed.push_back({t, foreign[m - 1], Misfit::kCharacter, {}});
     v = WithoutNul(v, t, out);
-    if (t <= 17) {
+    if (t < cardfile::kFieldBirthday) {
       const size_t width = cardfile::kCardFields[t - 1].length;
       // Blanks after the text (a dBase field's padding) are no loss.
       if (TrimTrailingBlanks(v).size() > width) out.changed.push_back({t, v, Misfit::kTooLong, {}});
       card.SetDisplayField(t, v.substr(0, width));
-    } else if (t == 18) {
+    } else if (t == cardfile::kFieldBirthday) {
       // A date is read as people write it and held with its four-digit year, so the century
       // it came with is the one stored. A dBase date field holds the stored form itself.
       const std::string given = TrimBlanks(v);
@@ -519,15 +531,15 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
         card.DATUM = LongDisplayDate(stored);
       else
         out.changed.push_back({t, v, Misfit::kNoDate, {}});
-    } else if (t <= 31) {
+    } else if (t <= kTargetBusiness) {
       char c = v.empty() ? ' ' : v[0];
       // "T" is what the text and dBase exports write for yes.
       bool yes = std::strchr("JjYyTt", c) != nullptr && c != 0;
-      if (t == 19) card.Erinnern = yes;
-      else if (t <= 29) card.SetGroup(t - 19, yes);
-      else if (t == 30) card.Markieren = yes;
+      if (t == kTargetReminder) card.Erinnern = yes;
+      else if (t < kTargetMarked) card.SetGroup(t - kTargetFirstGroup + 1, yes);
+      else if (t == kTargetMarked) card.Markieren = yes;
       else card.Geschaeft = yes;
-    } else if (t == 32) {
+    } else if (t == kTargetPrivate) {
       std::string s = TrimBlanks(v);
       char* end = nullptr;
       errno = 0;

@@ -22,7 +22,15 @@
 
 namespace exchange {
 
-constexpr int kImportTargets = 33;
+// The targets after the 18 display fields (those are numbered as cardfile::CardField).
+constexpr int kTargetReminder = 19;
+constexpr int kTargetFirstGroup = 20;  // … 29
+constexpr int kTargetMarked = 30;
+constexpr int kTargetBusiness = 31;
+constexpr int kTargetPrivate = 32;
+constexpr int kTargetMemo = 33;
+constexpr int kImportTargets = kTargetMemo;
+static_assert(kImportTargets == cardfile::kCardFieldCount, "one target per field of the card table, in its order");
 constexpr int kMaxSourceFields = 128;
 
 std::vector<std::string> TargetNames(const CardLabels& labels);

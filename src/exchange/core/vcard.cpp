@@ -9,6 +9,9 @@
 
 namespace exchange {
 
+// The display fields by name (import.h numbers its first targets the same way).
+using enum cardfile::CardField;
+
 namespace {
 
 std::string Trim(std::string s) {
@@ -59,29 +62,32 @@ void PutLine(std::string& out, const std::string& line) {
 std::string VcardOfCard(const cardfile::CardRecord& card, const std::string& memo, const CardLabels& labels,
                         const std::string& storedDate) {
   std::string out = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-  const std::string name = Field(card, 10), given = Field(card, 9);
+  const std::string name = Field(card, kFieldSurname), given = Field(card, kFieldFirstName);
   std::string fn = Trim(given + (given.empty() || name.empty() ? "" : " ") + name);
-  if (fn.empty()) fn = Field(card, 1);
+  if (fn.empty()) fn = Field(card, kFieldFirm1);
   PutLine(out, "FN:" + Escaped(fn));
-  PutLine(out, "N:" + Escaped(name) + ";" + Escaped(given) + ";;" + Escaped(Field(card, 7)) + "," +
-                   Escaped(Field(card, 8)) + ";");
-  if (!Field(card, 1).empty() || !Field(card, 3).empty())
-    PutLine(out, "ORG:" + Escaped(Field(card, 1)) + (Field(card, 3).empty() ? "" : ";" + Escaped(Field(card, 3))));
-  if (!Field(card, 2).empty()) PutLine(out, "X-KORVEN-FIRMA2:" + Escaped(Field(card, 2)));
-  if (!Field(card, 4).empty() || !Field(card, 5).empty() || !Field(card, 6).empty())
-    PutLine(out, std::string("ADR;TYPE=") + (card.Geschaeft ? "work" : "home") + ":;;" + Escaped(Field(card, 4)) +
-                     ";" + Escaped(Field(card, 6)) + ";;" + Escaped(Field(card, 5)) + ";");
+  PutLine(out, "N:" + Escaped(name) + ";" + Escaped(given) + ";;" + Escaped(Field(card, kFieldSalutation)) + "," +
+                   Escaped(Field(card, kFieldTitle)) + ";");
+  const std::string firm = Field(card, kFieldFirm1), department = Field(card, kFieldDepartment);
+  if (!firm.empty() || !department.empty())
+    PutLine(out, "ORG:" + Escaped(firm) + (department.empty() ? "" : ";" + Escaped(department)));
+  if (!Field(card, kFieldFirm2).empty()) PutLine(out, "X-KORVEN-FIRMA2:" + Escaped(Field(card, kFieldFirm2)));
+  const std::string street = Field(card, kFieldStreet), postcode = Field(card, kFieldPostcode),
+                    town = Field(card, kFieldTown);
+  if (!street.empty() || !postcode.empty() || !town.empty())
+    PutLine(out, std::string("ADR;TYPE=") + (card.Geschaeft ? "work" : "home") + ":;;" + Escaped(street) + ";" +
+                     Escaped(town) + ";;" + Escaped(postcode) + ";");
   struct Tel {
     int field;
     const char* type;
   };
-  for (Tel t : {Tel{13, "work,voice"}, Tel{14, "work,fax"}, Tel{15, "cell"}, Tel{16, "home,voice"},
-                Tel{17, "home,fax"}})
+  for (Tel t : {Tel{kFieldPhone1, "work,voice"}, Tel{kFieldFax1, "work,fax"}, Tel{kFieldCarPhone, "cell"},
+                Tel{kFieldPhone2, "home,voice"}, Tel{kFieldFax2, "home,fax"}})
     if (!Field(card, t.field).empty())
       PutLine(out, std::string("TEL;TYPE=\"") + t.type + "\":" + Escaped(Field(card, t.field)));
   if (!LongDisplayDate(storedDate).empty()) PutLine(out, "BDAY:" + storedDate);
-  if (!Field(card, 11).empty()) PutLine(out, "X-KORVEN-INFO:" + Escaped(Field(card, 11)));
-  if (!Field(card, 12).empty()) PutLine(out, "X-KORVEN-KNDNR:" + Escaped(Field(card, 12)));
+  if (!Field(card, kFieldInfo).empty()) PutLine(out, "X-KORVEN-INFO:" + Escaped(Field(card, kFieldInfo)));
+  if (!Field(card, kFieldCustomerNumber).empty()) PutLine(out, "X-KORVEN-KNDNR:" + Escaped(Field(card, kFieldCustomerNumber)));
   std::string categories;
   for (int g = 1; g <= kGroups; ++g)
     if (card.Group(g)) categories += (categories.empty() ? "" : ",") + Escaped(Trim(labels.groups[g - 1]));
@@ -222,7 +228,9 @@ std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& l
   std::vector<std::pair<std::string, std::string>> extras;
   bool inCard = false;
   bool anyTel[6] = {};
-  auto set = [&](int target, const std::string& utf8) { values[target - 1] = utf8; };
+  // A value by its target (import.h): the display fields as cardfile::CardField, then the flags.
+  auto value = [&](int target) -> std::string& { return values[static_cast<size_t>(target - 1)]; };
+  auto set = [&](int target, const std::string& utf8) { value(target) = utf8; };
   auto extra = [&](const std::string& label, const std::string& utf8) {
     if (!Trim(utf8).empty()) extras.emplace_back(label, Trim(utf8));
   };
@@ -232,7 +240,7 @@ std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& l
       inCard = true;
       values.assign(kImportTargets, "");
       extras.clear();
-      for (int t = 19; t <= 31; ++t) values[t - 1] = "N";
+      for (int t = kTargetReminder; t <= kTargetBusiness; ++t) value(t) = "N";
       std::fill(std::begin(anyTel), std::end(anyTel), false);
       continue;
     }
@@ -253,23 +261,24 @@ std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& l
     if (latin1) raw = base::Cp1252ToUtf8(raw);
     auto parts = Components(raw, ';');
     if (p.name == "N") {
-      set(10, At(parts, 0));
-      set(9, At(parts, 1));
+      set(kFieldSurname, At(parts, 0));
+      set(kFieldFirstName, At(parts, 1));
       auto prefixes = Components(At(parts, 3), ',');
       if (prefixes.size() >= 2) {
-        set(7, prefixes[0]);
-        set(8, prefixes[1]);
+        set(kFieldSalutation, prefixes[0]);
+        set(kFieldTitle, prefixes[1]);
       } else if (!prefixes[0].empty()) {
         // A single prefix is a title when it looks like one ("Dr.", "Prof."), else a salutation.
         bool title = prefixes[0].back() == '.' || Upper(prefixes[0]).rfind("DR", 0) == 0;
-        set(title ? 8 : 7, prefixes[0]);
+        set(title ? kFieldTitle : kFieldSalutation, prefixes[0]);
       }
     } else if (p.name == "FN") {
       // FN alone names a firm or a person; only used when N gives nothing.
-      if (values[9].empty() && values[8].empty() && values[0].empty()) set(10, Components(raw, '\x01')[0]);
+      if (value(kFieldSurname).empty() && value(kFieldFirstName).empty() && value(kFieldFirm1).empty())
+        set(kFieldSurname, Components(raw, '\x01')[0]);
     } else if (p.name == "ORG") {
-      set(1, At(parts, 0));
-      if (parts.size() > 1) set(3, At(parts, 1));
+      set(kFieldFirm1, At(parts, 0));
+      if (parts.size() > 1) set(kFieldDepartment, At(parts, 1));
       for (size_t i = 2; i < parts.size(); ++i) extra("Organisationseinheit", parts[i]);
     } else if (p.name == "EMAIL") {
       extra("E-Mail", At(parts, 0));
@@ -282,13 +291,13 @@ std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& l
     } else if (p.name == "NICKNAME") {
       extra("Spitzname", At(parts, 0));
     } else if (p.name == "X-KORVEN-FIRMA2") {
-      set(2, At(parts, 0));
+      set(kFieldFirm2, At(parts, 0));
     } else if (p.name == "ADR") {
       // The first address wins; a work address of a card without one takes its place.
-      if (values[3].empty() && values[4].empty() && values[5].empty()) {
-        set(4, At(parts, 2));
-        set(6, At(parts, 3));
-        set(5, At(parts, 5));
+      if (value(kFieldStreet).empty() && value(kFieldPostcode).empty() && value(kFieldTown).empty()) {
+        set(kFieldStreet, At(parts, 2));
+        set(kFieldTown, At(parts, 3));
+        set(kFieldPostcode, At(parts, 5));
       } else {
         // A further address has no field of its own: one line in the memo,
         // "Straße, PLZ Ort, Region, Land".
@@ -306,45 +315,45 @@ std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& l
       }
     } else if (p.name == "TEL") {
       bool fax = HasParam(p, "FAX"), cell = HasParam(p, "CELL"), home = HasParam(p, "HOME");
-      int target = cell ? 15 : fax ? (home ? 17 : 14) : (home ? 16 : 13);
+      int target = cell ? kFieldCarPhone : fax ? (home ? kFieldFax2 : kFieldFax1) : (home ? kFieldPhone2 : kFieldPhone1);
       // A second number of a kind already taken goes to the other free telephone field.
-      if (!values[target - 1].empty()) {
-        for (int alt : {13, 16, 15, 14, 17})
-          if (values[alt - 1].empty() && (fax == (alt == 14 || alt == 17))) {
+      if (!value(target).empty()) {
+        for (int alt : {kFieldPhone1, kFieldPhone2, kFieldCarPhone, kFieldFax1, kFieldFax2})
+          if (value(alt).empty() && (fax == (alt == kFieldFax1 || alt == kFieldFax2))) {
             target = alt;
             break;
           }
       }
-      if (values[target - 1].empty()) set(target, At(parts, 0));
+      if (value(target).empty()) set(target, At(parts, 0));
     } else if (p.name == "BDAY") {
       std::string d = At(parts, 0);
       d.erase(std::remove(d.begin(), d.end(), '-'), d.end());
       if (d.size() >= 8 && std::all_of(d.begin(), d.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
-        values[17] = LongDisplayDate(d.substr(0, 8));
+        set(kFieldBirthday, LongDisplayDate(d.substr(0, 8)));
       else
-        values[17] = At(parts, 0);  // listed as no date, never dropped unseen
+        set(kFieldBirthday, At(parts, 0));  // listed as no date, never dropped unseen
     } else if (p.name == "NOTE") {
-      set(33, At(Components(raw, '\x01'), 0));
+      set(kTargetMemo, At(Components(raw, '\x01'), 0));
     } else if (p.name == "X-KORVEN-INFO") {
-      set(11, At(parts, 0));
+      set(kFieldInfo, At(parts, 0));
     } else if (p.name == "X-KORVEN-KNDNR") {
-      set(12, At(parts, 0));
+      set(kFieldCustomerNumber, At(parts, 0));
     } else if (p.name == "CATEGORIES") {
       for (const std::string& c : Components(raw, ',')) {
         std::string name = base::Utf8ToCp1252(c);
         bool known = false;
         for (int g = 1; g <= kGroups; ++g)
-          if (!name.empty() && Trim(labels.groups[g - 1]) == Trim(name)) values[19 + g - 1] = "J", known = true;
+          if (!name.empty() && Trim(labels.groups[g - 1]) == Trim(name)) value(kTargetFirstGroup + g - 1) = "J", known = true;
         if (!known) extra("Kategorie", c);
       }
     } else if (p.name == "X-KORVEN-ERINNERN") {
-      values[18] = p.value == "1" ? "J" : "N";
+      set(kTargetReminder, p.value == "1" ? "J" : "N");
     } else if (p.name == "X-KORVEN-MARKIERT") {
-      values[29] = p.value == "1" ? "J" : "N";
+      set(kTargetMarked, p.value == "1" ? "J" : "N");
     } else if (p.name == "X-KORVEN-GESCHAEFT") {
-      values[30] = p.value == "1" ? "J" : "N";
+      set(kTargetBusiness, p.value == "1" ? "J" : "N");
     } else if (p.name == "X-KORVEN-PRIVAT") {
-      values[31] = p.value;
+      set(kTargetPrivate, p.value);
     }
   }
   return cards;

@@ -20,6 +20,7 @@
 #include "platform/profile.h"
 #include "resources/strings.h"
 #include "resources/help_contexts.h"
+#include "resources/message_texts.h"
 
 namespace exchange::ui {
 namespace {
@@ -177,7 +178,7 @@ void ExportDialog::accept() {
   const std::string target = CompleteTargetPath(target_->text().toStdString(), startDirectory_, formatFile);
   std::error_code ec;
   if (!std::filesystem::is_directory(std::filesystem::path(target).parent_path(), ec)) {
-    if (services_.ask && services_.ask(Text(2047), "Ok", "", "Abbrechen") == 3) {
+    if (services_.ask && services_.ask(Text(resources::kMsgInvalidFileName), "Ok", "", "Abbrechen") == 3) {
       reject();
     } else {
       target_->setFocus();
@@ -274,7 +275,7 @@ void FieldListDialog::Move(QListWidget* from, QListWidget* to) {
 
 void FieldListDialog::accept() {
   if (file_->text().trimmed().isEmpty()) {
-    if (services_.ask) services_.ask(Text(2035), "", "Ok", "");
+    if (services_.ask) services_.ask(Text(resources::kMsgNoFileNameToSave), "", "Ok", "");
     return;
   }
   // The name stays a plain name inside the DRIVER directory.
@@ -368,12 +369,12 @@ void ImportDialog::loadFields() {
   const std::string path = file_->text().trimmed().toStdString();
   platform::profile::WriteString(iniPath_, kImportSection, "Dateiname", path);
   if (path.empty()) {
-    if (services_.ask && services_.ask(Text(2037), "Ok", "", "Abbrechen") == 3) reject();
+    if (services_.ask && services_.ask(Text(resources::kMsgNoFileNameForLabels), "Ok", "", "Abbrechen") == 3) reject();
     return;
   }
   std::string message;
   if (!LoadImportSource(path, ImportSource::Kind::kNone, labels_, &source_, &message)) {
-    if (services_.ask) services_.ask(Text(2038), "", "Ok", "");
+    if (services_.ask) services_.ask(Text(resources::kMsgCannotImport), "", "Ok", "");
     source_ = ImportSource();
     return;
   }
@@ -387,10 +388,10 @@ void ImportDialog::connectSelected() {
   auto say = [this](int id) {
     if (services_.ask) services_.ask(Text(id), "", "Ok", "");
   };
-  if (sources_->count() == 0) return say(2039);
-  if (targets_->count() == 0) return say(2040);
-  if (!sources_->currentItem() || !sources_->currentItem()->isSelected()) return say(2043);
-  if (!targets_->currentItem() || !targets_->currentItem()->isSelected()) return say(2041);
+  if (sources_->count() == 0) return say(resources::kMsgNoImportFieldLeft);
+  if (targets_->count() == 0) return say(resources::kMsgAllTargetsConnected);
+  if (!sources_->currentItem() || !sources_->currentItem()->isSelected()) return say(resources::kMsgNoImportFieldChosen);
+  if (!targets_->currentItem() || !targets_->currentItem()->isSelected()) return say(resources::kMsgNoTargetChosen);
   const int m = sources_->currentRow() + 1;
   const QString target = targets_->currentItem()->text();
   for (size_t t = 0; t < targetNames_.size(); ++t)
@@ -403,7 +404,7 @@ void ImportDialog::connectSelected() {
 
 void ImportDialog::accept() {
   if (links_->count() == 0) {
-    if (!services_.ask || services_.ask(Text(2044), "Ok", "", "Abbrechen") == 3) QDialog::accept();
+    if (!services_.ask || services_.ask(Text(resources::kMsgNoConnectionYet), "Ok", "", "Abbrechen") == 3) QDialog::accept();
     return;
   }
   std::vector<ImportedCard> cards;

@@ -17,6 +17,7 @@
 #include "platform/prompt_service.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/progress_run.h"
+#include "resources/message_texts.h"
 
 namespace exchange::ui {
 namespace {
@@ -69,12 +70,12 @@ void RunExportOn(shell::MainWindow& main, cardfile::CardFileController& c) {
   auto& prompts = platform::Prompts();
   c.Session().Card().Select();
   const long total = f.source == 2 ? static_cast<long>(c.List().Count()) : static_cast<long>(c.Cards().Count());
-  ExportRunResult r = WithProgress(main, 2034, total, [&](const std::function<bool(long)>& progress) {
+  ExportRunResult r = WithProgress(main, resources::kMsgExporting, total, [&](const std::function<bool(long)>& progress) {
     return RunExport(f, LabelsOf(c), &c.List(), progress);
   });
-  if (r.messageId == 2046) prompts.ask(resources::StringText(2046), "", "Ok", "");
-  else if (r.messageId == 2019)
-    prompts.messageBox(resources::StringText(2019), "KORVEN", platform::BoxButtons::kOk, platform::BoxIcon::kInformation);
+  if (r.messageId == resources::kMsgPathMissing) prompts.ask(resources::StringText(resources::kMsgPathMissing), "", "Ok", "");
+  else if (r.messageId == resources::kMsgAlreadyOpen)
+    prompts.messageBox(resources::StringText(resources::kMsgAlreadyOpen), "KORVEN", platform::BoxButtons::kOk, platform::BoxIcon::kInformation);
   else if (r.cancelled)
     prompts.messageBox(r.message, "KORVEN", platform::BoxButtons::kOk, platform::BoxIcon::kInformation);
   else if (!r.ok && !r.message.empty())
@@ -92,7 +93,7 @@ bool RunImportOn(shell::MainWindow& main, cardfile::CardFileController& c, const
   const int order = engine::CurrentOrder();
   engine::Use("", nullptr, 0);
   auto& prompts = platform::Prompts();
-  ImportResult r = WithProgress(main, 2042, static_cast<long>(cards.size()), [&](const std::function<bool(long)>& progress) {
+  ImportResult r = WithProgress(main, resources::kMsgImporting, static_cast<long>(cards.size()), [&](const std::function<bool(long)>& progress) {
     return AppendCards(session.Path(), indexSlots, cards, progress);
   });
   session.ReopenShared();

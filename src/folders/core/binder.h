@@ -17,7 +17,7 @@ namespace folders {
 
 enum class Page { kMemo = 0, kInfo = 1 };
 
-// The command buttons by their index (WM_ENABLE_FOLDERBUTTON) and control id.
+// The command buttons by their index (Binder::EnableButton) and control id.
 enum FolderButton { kEditButton = 1, kInsertButton, kTakeOutButton, kMemoButton, kMemoInfoButton, kDeleteButton };
 constexpr std::array<int, 7> kButtonIds = {0, 302, 300, 301, 303, 304, 305};
 
@@ -59,7 +59,7 @@ class Binder {
   void MemoEdited(const std::string& editText);
 
   bool ButtonEnabled(int index) const { return enabled_[index]; }
-  // WM_ENABLE_FOLDERBUTTON: Einfügen stays off in a folder of every card unless overridden.
+  // Einfügen stays off in a folder of every card unless overridden.
   void EnableButton(int index, bool enable, bool override = false);
 
   // ---- the commands ----

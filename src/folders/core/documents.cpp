@@ -10,6 +10,7 @@
 #include "cardfile/core/host.h"
 #include "base/charset.h"
 #include "platform/prompt_service.h"
+#include "resources/message_texts.h"
 
 namespace folders {
 
@@ -81,7 +82,7 @@ std::vector<std::string> DocumentFilters(const std::string& pattern) {
 
 bool DeleteDocumentFile(FolderTable& table, const DocumentItem& item) {
   const std::string path = FileSystemPath(item);
-  std::string question = cardfile::Text(2031) + path + cardfile::Text(2032);
+  std::string question = cardfile::Text(resources::kMsgDeleteFileAsk) + path + cardfile::Text(resources::kMsgDeleteFileAskEnd);
   if (platform::Prompts().ask(question, "Löschen", "Abbrechen", "") != 1) return false;
   table.RemoveDocument(item.record);
   bool erased = false;
@@ -90,7 +91,7 @@ bool DeleteDocumentFile(FolderTable& table, const DocumentItem& item) {
     ::close(fd);
     erased = ::unlink(path.c_str()) == 0;
   }
-  if (!erased) platform::Prompts().inform(cardfile::Text(2033), "KORVEN", platform::BoxIcon::kInformation);
+  if (!erased) platform::Prompts().inform(cardfile::Text(resources::kMsgFileNotDeleted), "KORVEN", platform::BoxIcon::kInformation);
   return true;
 }
 

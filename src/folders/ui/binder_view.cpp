@@ -138,6 +138,8 @@ BinderView::BinderView(Binder& binder, QWidget* parent) : QWidget(parent), binde
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("documents"));
   list_->setAccessibleName(QStringLiteral("Dokumente"));
+  list_->verticalScrollBar()->setAccessibleName(QStringLiteral("Dokumente senkrecht blättern"));
+  list_->horizontalScrollBar()->setAccessibleName(QStringLiteral("Dokumente waagerecht blättern"));
   list_->setGeometry(w - 186, 18, 145, h - 34);
   list_->setItemDelegate(new DocumentDelegate(list_));
   list_->setUniformItemSizes(true);

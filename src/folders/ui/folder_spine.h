@@ -25,9 +25,10 @@ class FolderSpine : public QAbstractButton {
   QSize sizeHint() const override { return QSize(56, 116); }
 
  signals:
-  // WM_SPINE_PASSON: the parent sends the click on to the spine with the next index.
+  // The double click fell on a neighbour's part of the spine: the parent hands it on to the
+  // spine with the next index.
   void passOn(int index, int y);
-  // WM_OPEN_FOLDER.
+  // The spine's folder is to open.
   void openFolder(int index);
 
  protected:

@@ -23,7 +23,7 @@ class FolderWindow : public QDialog {
   BinderView* view() const { return view_; }
   QToolButton* button(int id) const;
 
-  // WM_ENABLE_FOLDERBUTTON.
+  // A command button (FolderButton) enabled or disabled through the binder.
   void enableButton(int index, bool enable, bool override);
 
   void done(int result) override;

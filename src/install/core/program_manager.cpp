@@ -228,7 +228,11 @@ bool DesktopMenu::addItem(const std::vector<std::string>& args, std::string* err
     }
   }
 
-  std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + EntryValue(name) + "\nExec=" + exec + "\n";
+  // A program item is named after its file ("korven"); the desktop's menu lists applications by
+  // their title, which starts with a capital ("Korven").
+  std::string title = name;
+  if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 'a' + 'A');
+  std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + EntryValue(title) + "\nExec=" + exec + "\n";
   size_t slash = program.rfind('/');
   if (slash != std::string::npos && slash > 0) entry += "Path=" + EntryValue(program.substr(0, slash)) + "\n";
   if (!icon.empty()) entry += "Icon=" + EntryValue(icon) + "\n";

@@ -3,6 +3,7 @@
 #include "base/charset.h"
 #include "phone/core/dial_string.h"
 #include "platform/prompt_service.h"
+#include "resources/message_texts.h"
 #include "resources/strings.h"
 
 namespace phone {
@@ -13,8 +14,6 @@ constexpr char kResetCommand[] = "AT Z";
 constexpr char kBusyAnswer[] = "BUSY";
 constexpr char kBusyText[] = "Besetzt !";
 constexpr char kNoAnswerText[] = "Das Modem antwortet nicht.";
-constexpr int kMessageNotReady = 2028;
-constexpr int kMessageCannotOpen = 2029;
 
 // The serial driver's device control block as the settings keep it: device id, baud rate,
 // byte size, parity, stop bits (0 = one, 1 = one and a half, 2 = two), the rest zero.
@@ -68,7 +67,7 @@ bool Dialler::Open() {
   if (portOpen_) return true;
   std::string device = deviceOf_ ? deviceOf_(settings_.Port) : std::string();
   if (device.empty() || !port_.open(device, kQueueSize)) {
-    ShowMessage(kMessageCannotOpen);
+    ShowMessage(resources::kMsgPortNotOpened);
     return false;
   }
   portOpen_ = true;
@@ -78,7 +77,7 @@ bool Dialler::Open() {
     // A device that takes no line settings is no serial port with a modem on it.
     port_.close();
     portOpen_ = false;
-    ShowMessage(kMessageCannotOpen);
+    ShowMessage(resources::kMsgPortNotOpened);
     return false;
   }
   SetPortState(settings_, settings_.Port);
@@ -115,7 +114,7 @@ void Dialler::PortFailed() {
   busy_ = false;
   host_.status("");
   host_.lineLost();
-  ShowMessage(kMessageNotReady);
+  ShowMessage(resources::kMsgModemNotReady);
 }
 
 std::string Dialler::BuildDialString(std::string_view number) {

@@ -38,9 +38,9 @@ class SerialPort {
 class DiallerHost {
  public:
   virtual ~DiallerHost() = default;
-  virtual void offHook() = 0;                        // WM_PHONE_OFFHOOK: the line is taken
-  virtual void status(const std::string& utf8) = 0;  // WM_PHONE_STATUS: the status line, shown at once
-  virtual void busy() = 0;                           // WM_PHONE_BUSY, after Poll has returned
+  virtual void offHook() = 0;                        // the line is taken
+  virtual void status(const std::string& utf8) = 0;  // the status line, shown at once
+  virtual void busy() = 0;                           // the line is busy, after Poll has returned
   virtual void lineLost() = 0;                       // the port failed and was closed: handset down
   virtual void waitWithMessages(uint32_t ms) = 0;
   virtual uint32_t tickCount() = 0;

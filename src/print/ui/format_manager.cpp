@@ -4,6 +4,7 @@
 
 #include "resources/strings.h"
 #include "platform/prompt_service.h"
+#include "resources/message_texts.h"
 
 namespace print::ui {
 
@@ -29,12 +30,12 @@ int CheckNewFormat(const NewFormatInput& in) {
       {&in.pageHeight, 100}, {&in.pageWidth, 101}, {&in.columns, 103}, {&in.rows, 104}};
   for (const auto& [text, control] : numbers) {
     if (PositiveNumber(*text) == 0) {
-      platform::Prompts().ask(Text(2049), "", "Ok", "");
+      platform::Prompts().ask(Text(resources::kMsgOnlyPositiveNumbers), "", "Ok", "");
       return control;
     }
   }
   if (in.name.empty()) {
-    platform::Prompts().ask(Text(2050), "", "Ok", "");
+    platform::Prompts().ask(Text(resources::kMsgNoNameYet), "", "Ok", "");
     return 102;
   }
   return 0;
@@ -58,7 +59,7 @@ std::optional<std::string> FormatManager::CreateNew(const NewFormatInput& in) {
                           static_cast<uint16_t>(PositiveNumber(in.columns)),
                           static_cast<uint16_t>(PositiveNumber(in.rows)), printer_);
   std::string fileName = FormatFileName(in.name);
-  if (FormatFileExists(driverDir_, fileName) && platform::Prompts().ask(Text(2048), "Abbrechen", "", "Überschreiben") != 3)
+  if (FormatFileExists(driverDir_, fileName) && platform::Prompts().ask(Text(resources::kMsgFormatExists), "Abbrechen", "", "Überschreiben") != 3)
     return std::nullopt;
   if (!Save(fileName)) return std::nullopt;
   return fileName;

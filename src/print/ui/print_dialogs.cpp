@@ -27,6 +27,7 @@
 #include "platform/prompt_service.h"
 #include "shell/widgets/font_dialog.h"
 #include "resources/help_contexts.h"
+#include "resources/message_texts.h"
 
 namespace print::ui {
 
@@ -451,7 +452,7 @@ void PrintFormatsDialog::print() {
   if (name.empty()) return;
   if (!manager_.Load(name)) return;
   if (source_.recordCount <= 0) {
-    platform::Prompts().ask(std::string(resources::StringText(2051)), "", "Ok", "");
+    platform::Prompts().ask(std::string(resources::StringText(resources::kMsgNothingToPrint)), "", "Ok", "");
   } else {
     if (AskPrinter(printer_, this, runPrintDialog)) {
       QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -1,5 +1,5 @@
 // The event loop's side of the gate (platform/busy.h). While a walk holds its busy scope and
-// lets events in, posted messages (shell::post) and the program's timers wait: they are posted
+// lets events in, deferred calls (shell::CallLater) and the program's timers wait: they are posted
 // again once the work has ended, in the order they came. A modal window holds the gate while it
 // is shown, so an outside call never runs inside a dialog's own event loop; the timers of the
 // modal windows opened inside a walk (the dialler from a search hit's record form) run. Keys,

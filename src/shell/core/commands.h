@@ -1,9 +1,6 @@
-// The fixed numbers shared by the main window, the card-file windows, dialogs, print jobs and
-// folder windows: the command ids of the menu, tool bar and accelerators, and the private window
-// messages. Plain C++ that needs nothing of the shell, so the card-file core includes it too.
+// The command ids of the menu, the tool bar and the accelerators. Menu items carry their id as
+// their object name ("204"), shortcuts as "accel204"; tests and scripts find them by it.
 #pragma once
-
-#include <cstdint>
 
 namespace shell {
 
@@ -60,83 +57,5 @@ enum Command : int {
   CM_CASCADE = 24337,
   CM_CLOSE_ALL = 24338,
 };
-
-// Window-system messages the layer also carries.
-constexpr uint16_t WM_SETFOCUS = 0x0007;
-constexpr uint16_t WM_CLOSE = 0x0010;
-constexpr uint16_t WM_COMMAND = 0x0111;
-
-// Frame and card-file window messages.
-constexpr uint16_t WM_PRINT = 108;
-constexpr uint16_t WM_COLUMN_MOVED = 1900;
-constexpr uint16_t WM_FOCUS_LIST = 1901;
-constexpr uint16_t WM_REDRAW_COLUMN = 1902;
-constexpr uint16_t WM_LETTER_BUTTON = 1904;
-constexpr uint16_t WM_NEW_RECORD = 1905;
-constexpr uint16_t WM_CHOOSE_COLUMN_FIELD = 1906;
-constexpr uint16_t WM_OPEN_FOLDER = 1907;
-constexpr uint16_t WM_LETTER_SEARCH = 1908;
-constexpr uint16_t WM_SET_SEARCH_TEXT = 1909;
-constexpr uint16_t WM_INDEX_SEARCH = 1910;
-constexpr uint16_t WM_CHOOSE_FONT = 1912;
-constexpr uint16_t WM_CARDFILE_COUNT = 1913;
-constexpr uint16_t WM_EDIT_RECORD = 1914;
-constexpr uint16_t WM_DELETE_SELECTED = 1917;
-constexpr uint16_t WM_SELECT_ALL = 1918;
-constexpr uint16_t WM_SELECT_NONE = 1919;
-constexpr uint16_t WM_REFRESH = 1920;
-constexpr uint16_t WM_SHOW_DELETED = 1921;
-constexpr uint16_t WM_SHOW_TOOL = 1923;
-constexpr uint16_t WM_SET_FILENAME = 1925;
-constexpr uint16_t WM_GET_FILENAME = 1926;
-constexpr uint16_t WM_BINDER_PAGE = 1927;
-constexpr uint16_t WM_BINDER_TAB = 1928;
-constexpr uint16_t WM_SHOW_FILEINFO = 1929;
-constexpr uint16_t WM_GET_WORKAREA = 1930;
-constexpr uint16_t WM_ENABLE_FOLDERBUTTON = 1931;
-constexpr uint16_t WM_SHOW_ALL = 1932;
-constexpr uint16_t WM_SHOW_COUNTS = 1933;
-constexpr uint16_t WM_GET_ACTIVE_CARDFILE = 1934;
-constexpr uint16_t WM_GET_LISTBOX = 1935;
-constexpr uint16_t WM_FOLDER_OPTIONS = 1936;
-constexpr uint16_t WM_GET_DELETEDVIEW = 1937;
-constexpr uint16_t WM_UNDELETE_SELECTED = 1938;
-constexpr uint16_t WM_GET_SELECTED_DOCUMENT = 1939;
-constexpr uint16_t WM_SHOW_MEMO = 1940;
-constexpr uint16_t WM_GET_CARDTABLE = 1941;
-constexpr uint16_t WM_SET_CARDTABLE = 1942;
-constexpr uint16_t WM_GET_FOLDERTABLE = 1943;
-constexpr uint16_t WM_SET_FOLDERTABLE = 1944;
-constexpr uint16_t WM_CHOOSE_INDEX = 1945;
-constexpr uint16_t WM_CHOOSE_COLUMN_COUNT = 1946;
-constexpr uint16_t WM_EDIT_GROUP_NAMES = 1947;
-constexpr uint16_t WM_EDIT_FIELD_LABELS = 1948;
-constexpr uint16_t WM_SEARCH = 1949;
-constexpr uint16_t WM_FORM_NAVIGATE = 1950;
-constexpr uint16_t WM_SINGLE_VIEW = 1951;
-constexpr uint16_t WM_MARK_SELECTED = 1952;
-constexpr uint16_t WM_UNMARK_SELECTED = 1953;
-constexpr uint16_t WM_RUN_TAGWERKS = 1954;
-constexpr uint16_t WM_RUN_EILBRIEF = 1955;
-constexpr uint16_t WM_CHOOSE_SECOND_RANK = 1956;
-constexpr uint16_t WM_SPINE_PASSON = 1957;
-constexpr uint16_t WM_PHONE_OFFHOOK = 1958;
-constexpr uint16_t WM_PACK_MEMOS = 1959;
-constexpr uint16_t WM_RUN_EXPORT = 1960;
-constexpr uint16_t WM_RUN_IMPORT = 1961;
-constexpr uint16_t WM_GET_WINDOW_KIND = 1962;
-constexpr uint16_t WM_FILL_FIELD_LABELS = 1963;
-constexpr uint16_t WM_PRINT_FETCH_RECORD = 1966;
-constexpr uint16_t WM_RUN_ETIKETTWERK = 1967;
-constexpr uint16_t WM_PHONE_STATUS = 1968;
-constexpr uint16_t WM_PHONE_BUSY = 1969;
-constexpr uint16_t WM_SHOW_LIST_TITLE = 1970;
-constexpr uint16_t WM_GET_LIST_TITLE = 1971;
-constexpr uint16_t WM_DIAL_FIELD = 1972;
-constexpr uint16_t WM_GET_FIELD_NAME_LIST = 1973;
-
-// The tool bar's hover notification (a registered message in the old window system; here a
-// fixed number above the private range).
-constexpr uint16_t WM_SHOW_HINT = 0xC001;
 
 }  // namespace shell

@@ -1,7 +1,6 @@
 #include "shell/core/dde_service.h"
 
 #include "base/charset.h"
-#include "shell/core/commands.h"
 
 namespace shell {
 namespace {
@@ -61,9 +60,7 @@ bool CheckPokeText(std::string_view utf8, size_t maxChars, std::string* cp1252, 
   return true;
 }
 
-DdeService::DdeService(MessageTarget& frame) : frame_(frame) {}
-
-MessageTarget* DdeService::activeCardFile() { return AskForObject<MessageTarget>(&frame_, WM_GET_ACTIVE_CARDFILE); }
+DdeService::DdeService(DdeFrame& frame) : frame_(frame) {}
 
 DdeReply DdeService::poke(std::string_view item, std::string_view utf8Data) {
   DdeItem which = ParseDdeItem(item);
@@ -74,18 +71,16 @@ DdeReply DdeService::poke(std::string_view item, std::string_view utf8Data) {
   size_t limit = which == DdeItem::kQuickSearch ? kQuickSearchMaxChars : kKeywordMaxChars;
   if (!CheckPokeText(utf8Data, limit, &cp1252, &why)) return Refused(DdeReply::Status::kInvalidText, why);
 
-  MessageTarget* window = activeCardFile();
+  CardFileWindow* window = frame_.activeCardFile();
   if (!window) return {};  // acknowledged; nothing to search in
   std::string text = base::Cp1252ToUtf8(cp1252);
   if (which == DdeItem::kQuickSearch) {
-    Message field{WM_SET_SEARCH_TEXT, 0, 0, text};
-    send(&frame_, field);
-    Message search{WM_INDEX_SEARCH, 0, 0, text};
-    send(window, search);
+    frame_.setSearchText(text);
+    window->indexSearch(text);
   } else if (keywordSearch_) {
     keywordSearch_(*window, text);
   } else {
-    send(window, WM_SEARCH, 0, 0);
+    window->search();
   }
   return {};
 }
@@ -104,10 +99,8 @@ DdeReply DdeService::request(std::string_view item) {
   if (which != DdeItem::kFieldNames)
     return Refused(DdeReply::Status::kWrongTransaction, "\"" + std::string(item) + "\" wird gesendet, nicht angefordert.");
   DdeReply r;
-  if (MessageTarget* window = activeCardFile()) {
-    Message ask{WM_GET_FIELD_NAME_LIST, 0, 0, {}};
-    send(window, ask);
-    r.data = ask.text;
+  if (CardFileWindow* window = frame_.activeCardFile()) {
+    r.data = window->fieldNameList();
   } else {
     r.data = kNoDataText;
   }

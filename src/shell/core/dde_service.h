@@ -1,7 +1,7 @@
 // The service other programs use to drive the active card file: topic "Private" with the
 // items "Suche_normal" (quick search), "Suche_Stichwort" (the search dialog) and
 // "Send_Feldnamen" (the labels of the display fields). This is the logic without the bus:
-// it checks the item and the text and talks to the frame through the window messages; the
+// it checks the item and the text and talks to the frame and its active card-file window; the
 // D-Bus binding (shell/dbus) only carries the calls.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/core/messages.h"
+#include "shell/core/card_file_child.h"
 
 namespace shell {
 
@@ -40,16 +40,22 @@ struct DdeReply {
   std::string message;  // German text of a refusal
 };
 
+// The main window as the service sees it: its active card-file window and its quick-search field.
+class DdeFrame {
+ public:
+  virtual ~DdeFrame() = default;
+  virtual CardFileWindow* activeCardFile() const = 0;  // nullptr when none is open
+  virtual void setSearchText(const std::string& utf8Text) = 0;
+};
+
 class DdeService {
  public:
-  // frame answers WM_GET_ACTIVE_CARDFILE with the active card-file window (or none) and shows
-  // WM_SET_SEARCH_TEXT in its quick-search field.
-  explicit DdeService(MessageTarget& frame);
+  explicit DdeService(DdeFrame& frame);
 
   // Opens the search dialog of a card-file window; keyword (UTF-8) is empty or checked. The
-  // default sends WM_SEARCH (wParam 0) to the window; the search dialog's owner may put a
+  // default opens the window's search dialog as it stands; the search dialog's owner may put a
   // hook in that fills in the keyword.
-  using KeywordSearch = std::function<void(MessageTarget& window, const std::string& keyword)>;
+  using KeywordSearch = std::function<void(CardFileWindow& window, const std::string& keyword)>;
   void setKeywordSearch(KeywordSearch hook) { keywordSearch_ = std::move(hook); }
   // Puts a keyword (UTF-8) into a search dialog that is open already; false when none is.
   using OpenKeywordDialog = std::function<bool(const std::string& keyword)>;
@@ -66,9 +72,7 @@ class DdeService {
   DdeReply request(std::string_view item);
 
  private:
-  MessageTarget* activeCardFile();
-
-  MessageTarget& frame_;
+  DdeFrame& frame_;
   KeywordSearch keywordSearch_;
   OpenKeywordDialog openKeywordDialog_;
 };

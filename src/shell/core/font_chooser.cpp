@@ -44,7 +44,7 @@ FontChooser::FontChooser(const FontSource& source, const LogFont& font, int16_t&
   underline_ = working_.underline != 0;
   strikeOut_ = working_.strikeOut != 0;
 
-  std::string wanted = base::Cp1252ToUtf8(working_.FaceName());
+  std::string wanted = source_.FaceDrawnFor(base::Cp1252ToUtf8(working_.FaceName()));
   faceIndex_ = faces_.empty() ? -1 : 0;
   for (size_t i = 0; i < faces_.size(); ++i)
     if (BeginsWith(faces_[i], wanted)) {

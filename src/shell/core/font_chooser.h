@@ -32,6 +32,8 @@ class FontSource {
   virtual bool IsScalable(const std::string& face) const = 0;
   virtual std::vector<RasterFont> RasterFonts(const std::string& face) const = 0;  // smallest first
   virtual int InternalLeading(const std::string& face, int characterHeight) const = 0;
+  // The face a stored name really draws with: the device's own font for "System".
+  virtual std::string FaceDrawnFor(const std::string& stored) const { return stored; }
 };
 
 constexpr int kStandardSizes[] = {6, 8, 10, 12, 14, 18, 24, 30, 36, 48};

@@ -1,47 +1,45 @@
 #include "shell/core/frame_controller.h"
 
+#include <algorithm>
+
 #include "platform/busy.h"
-#include "shell/core/commands.h"
 #include "resources/help_contexts.h"
+#include "shell/core/commands.h"
+#include "shell/core/deferred_call.h"
 
 namespace shell {
 namespace {
 
 struct Forwarding {
   int command;
-  uint16_t message;
-  intptr_t wParam;
-  intptr_t lParam;
+  void (*call)(CardFileWindow& window);
 };
 
-// Commands that become a message to the active card-file window.
+// Commands that the active card-file window carries out. Import, print and the folders come with
+// their parts of the program (command handlers); without them those commands do nothing.
 constexpr Forwarding kForwarded[] = {
-    {CM_IMPORT, WM_RUN_IMPORT, 0, 0},
-    {CM_PACK_MEMOS, WM_PACK_MEMOS, 0, 0},
-    {CM_PRINT, WM_PRINT, 0, 0},
-    {CM_DELETE, WM_DELETE_SELECTED, 0, 0},
-    {CM_SELECT_ALL, WM_SELECT_ALL, 0, 0},
-    {CM_SELECT_NONE, WM_SELECT_NONE, 0, 0},
-    {CM_MARK, WM_MARK_SELECTED, 0, 0},
-    {CM_UNMARK, WM_UNMARK_SELECTED, 0, 0},
-    {CM_UNDELETE, WM_UNDELETE_SELECTED, 0, 0},
-    {CM_FONT, WM_CHOOSE_FONT, 0, 0},
-    {CM_GROUP_NAMES, WM_EDIT_GROUP_NAMES, 0, 0},
-    {CM_FIELD_NAMES, WM_EDIT_FIELD_LABELS, 0, 0},
-    {CM_INDEX, WM_CHOOSE_INDEX, 0, 0},
-    {CM_COLUMN_COUNT, WM_CHOOSE_COLUMN_COUNT, 0, 0},
-    {CM_FOLDERS, WM_FOLDER_OPTIONS, 0, 0},
-    {CM_SECOND_RANK, WM_CHOOSE_SECOND_RANK, 0, 0},
-    {CM_SEARCH, WM_SEARCH, 0, 0},
-    {CM_SEARCH_NEXT, WM_SEARCH, 1, 1},
-    {CM_SHOW_ALL, WM_SHOW_ALL, 0, 0},
-    {CM_SINGLE_VIEW, WM_SINGLE_VIEW, 0, 0},
-    {CM_SHOW_DELETED, WM_SHOW_DELETED, 0, 0},
-    {CM_NEW_RECORD, WM_NEW_RECORD, 0, 0},
-    {CM_OPEN_FOLDER, WM_OPEN_FOLDER, 0, 0},
-    {CM_RUN_TAGWERKS, WM_RUN_TAGWERKS, 0, 0},
-    {CM_RUN_EILBRIEF, WM_RUN_EILBRIEF, 0, 0},
-    {CM_RUN_ETIKETTWERK, WM_RUN_ETIKETTWERK, 0, 0},
+    {CM_PACK_MEMOS, [](CardFileWindow& w) { w.packMemos(); }},
+    {CM_DELETE, [](CardFileWindow& w) { w.deleteSelected(); }},
+    {CM_SELECT_ALL, [](CardFileWindow& w) { w.selectAll(); }},
+    {CM_SELECT_NONE, [](CardFileWindow& w) { w.selectNone(); }},
+    {CM_MARK, [](CardFileWindow& w) { w.markSelected(); }},
+    {CM_UNMARK, [](CardFileWindow& w) { w.unmarkSelected(); }},
+    {CM_UNDELETE, [](CardFileWindow& w) { w.undeleteSelected(); }},
+    {CM_FONT, [](CardFileWindow& w) { w.chooseFont(); }},
+    {CM_GROUP_NAMES, [](CardFileWindow& w) { w.editGroupNames(); }},
+    {CM_FIELD_NAMES, [](CardFileWindow& w) { w.editFieldLabels(); }},
+    {CM_INDEX, [](CardFileWindow& w) { w.chooseIndexes(); }},
+    {CM_COLUMN_COUNT, [](CardFileWindow& w) { w.chooseColumnCount(); }},
+    {CM_SECOND_RANK, [](CardFileWindow& w) { w.chooseSecondRank(); }},
+    {CM_SEARCH, [](CardFileWindow& w) { w.search(); }},
+    {CM_SEARCH_NEXT, [](CardFileWindow& w) { w.continueSearch(); }},
+    {CM_SHOW_ALL, [](CardFileWindow& w) { w.showAll(); }},
+    {CM_SINGLE_VIEW, [](CardFileWindow& w) { w.singleView(); }},
+    {CM_SHOW_DELETED, [](CardFileWindow& w) { w.showDeleted(); }},
+    {CM_NEW_RECORD, [](CardFileWindow& w) { w.newRecord(); }},
+    {CM_RUN_TAGWERKS, [](CardFileWindow& w) { w.runSibling(Sibling::kTagwerks); }},
+    {CM_RUN_EILBRIEF, [](CardFileWindow& w) { w.runSibling(Sibling::kEilbrief); }},
+    {CM_RUN_ETIKETTWERK, [](CardFileWindow& w) { w.runSibling(Sibling::kEtikettwerk); }},
 };
 
 }  // namespace
@@ -55,16 +53,10 @@ void FrameController::setCommandHandler(int command, CommandHandler handler) {
     handlers_.erase(command);
 }
 
-void FrameController::forward(uint16_t message, intptr_t wParam, intptr_t lParam) {
+void FrameController::callActiveLater(std::function<void(CardFileWindow&)> f) {
   CardFileWindow* active = activeCardFile();
   if (!active) return;
-  send(active, message, wParam, lParam);
-}
-
-void FrameController::postToActive(Message message) {
-  CardFileWindow* active = activeCardFile();
-  if (!active) return;
-  post(active, std::move(message));
+  CallLater(active->lifeToken(), [active, f = std::move(f)] { f(*active); });
 }
 
 void FrameController::command(int id) {
@@ -76,7 +68,7 @@ void FrameController::command(int id) {
   }
   for (const Forwarding& f : kForwarded) {
     if (f.command == id) {
-      forward(f.message, f.wParam, f.lParam);
+      if (CardFileWindow* active = activeCardFile()) f.call(*active);
       return;
     }
   }
@@ -103,7 +95,7 @@ void FrameController::command(int id) {
       if (view_) view_->showAbout();
       break;
     case CM_CLEAR_SEARCH_CHAR:
-      postToActive(Message{WM_LETTER_SEARCH, 0, 1, {}});
+      callActiveLater([](CardFileWindow& w) { w.removeSearchLetter(); });
       break;
     case CM_ARRANGE_ICONS:
     case CM_TILE:
@@ -129,7 +121,7 @@ ListState FrameController::listState() {
   s.active = true;
   s.selected = active->listSelectedCount();
   s.count = active->listCount();
-  s.deletedView = send(active, WM_GET_DELETEDVIEW) != 0;
+  s.deletedView = active->deletedView();
   return s;
 }
 
@@ -143,68 +135,52 @@ void FrameController::setToolState(int index, int state) {
   if (toolBar_.setState(index, state) && view_) view_->toolButtonChanged(index);
 }
 
-intptr_t FrameController::handleMessage(Message& m) {
-  switch (m.id) {
-    case WM_COMMAND:
-      command(static_cast<int>(m.wParam));
-      return 0;
-    case WM_FOCUS_LIST:
-      forward(WM_FOCUS_LIST, m.wParam, m.lParam);
-      return 0;
-    case WM_LETTER_BUTTON:
-      if (m.wParam >= 1 && m.wParam <= 26) postToActive(Message{WM_LETTER_SEARCH, 'A' + m.wParam - 1, 0, {}});
-      return 0;
-    case WM_SET_SEARCH_TEXT:
-      if (view_) view_->setSearchText(m.text);
-      return 0;
-    case WM_INDEX_SEARCH:
-      postToActive(Message{WM_INDEX_SEARCH, m.wParam, m.lParam, m.text});
-      return 0;
-    case WM_CARDFILE_COUNT: {
-      int old = cardFileCount_;
-      cardFileCount_ = m.wParam == 1 ? cardFileCount_ + 1 : cardFileCount_ - 1;
-      if (cardFileCount_ < 0) cardFileCount_ = 0;
-      if (cardFileCount_ > kMaxCardFiles) cardFileCount_ = kMaxCardFiles;
-      toolBar_.countChanged(old, cardFileCount_);
-      if (view_)
-        for (int i = 0; i < kToolButtons; ++i) view_->toolButtonChanged(i);
-      return 0;
-    }
-    case WM_SHOW_TOOL:
-      if (m.wParam >= 0 && m.wParam <= 20) setToolState(static_cast<int>(m.wParam), static_cast<int>(m.lParam & 0xFF));
-      return 0;
-    case WM_SHOW_COUNTS:
-      status_.selected = static_cast<int32_t>(m.wParam);
-      status_.count = static_cast<int32_t>(m.lParam);
-      if (view_) view_->statusChanged();
-      return 0;
-    case WM_GET_ACTIVE_CARDFILE:
-      // Answered as a message target: what the asker sends it next is all it may do with it.
-      m.object = static_cast<MessageTarget*>(activeCardFile());
-      return activeCardFile() != nullptr;
-    case WM_SHOW_LIST_TITLE: {
-      std::string title;
-      if (MessageTarget* window = ObjectOf<MessageTarget>(m)) {
-        Message ask{WM_GET_LIST_TITLE, 0, 0, {}};
-        send(window, ask);
-        title = ask.text;
-      }
-      status_.listTitle = title;
-      if (view_) view_->statusChanged();
-      return 0;
-    }
-    case WM_DIAL_FIELD:
-      if (dialField_) dialField_(m);
-      return 0;
-    case WM_SHOW_HINT:
-      setHint(m.lParam < 0 ? std::string() : toolBar_.hint(static_cast<int>(m.lParam)));
-      return 0;
-    case WM_CLOSE:
-      if (view_) view_->closeFrame();
-      return 0;
-    default:
-      return 0;
-  }
+void FrameController::dialFromForm(const FormDial& dial) {
+  if (formDial_) formDial_(dial);
+}
+
+void FrameController::letterSearch(char letter) {
+  if (letter < 'A' || letter > 'Z') return;
+  callActiveLater([letter](CardFileWindow& w) { w.addSearchLetter(letter); });
+}
+
+void FrameController::indexSearch(const std::string& utf8Text) {
+  callActiveLater([utf8Text](CardFileWindow& w) { w.indexSearch(utf8Text); });
+}
+
+void FrameController::focusList() {
+  if (CardFileWindow* active = activeCardFile()) active->focusList();
+}
+
+void FrameController::setSearchText(const std::string& utf8Text) {
+  if (view_) view_->setSearchText(utf8Text);
+}
+
+void FrameController::showCounts(long selected, long total) {
+  status_.selected = static_cast<int32_t>(selected);
+  status_.count = static_cast<int32_t>(total);
+  if (view_) view_->statusChanged();
+}
+
+void FrameController::showListTitle(const std::string& utf8Title) {
+  status_.listTitle = utf8Title;
+  if (view_) view_->statusChanged();
+}
+
+void FrameController::enableTool(int index, bool enabled) {
+  if (index >= 0 && index < kToolButtons) setToolState(index, enabled ? kToolEnabled : kToolDisabled);
+}
+
+void FrameController::cardFileOpened() { cardFileCountChanged(cardFileCount_ + 1); }
+
+void FrameController::cardFileClosed() { cardFileCountChanged(cardFileCount_ - 1); }
+
+void FrameController::cardFileCountChanged(int count) {
+  const int old = cardFileCount_;
+  cardFileCount_ = std::clamp(count, 0, kMaxCardFiles);
+  toolBar_.countChanged(old, cardFileCount_);
+  if (view_)
+    for (int i = 0; i < kToolButtons; ++i) view_->toolButtonChanged(i);
 }
 
 void FrameController::setUp() {
@@ -215,9 +191,9 @@ void FrameController::setUp() {
 
 void FrameController::readSiblings(const std::string& iniPath) {
   SiblingEntries e = ReadSiblingEntries(iniPath);
-  if (e.etikettwerk) setToolState(15, kToolEnabled);
-  if (e.tagwerks) setToolState(16, kToolEnabled);
-  if (e.eilbrief) setToolState(17, kToolEnabled);
+  if (e.etikettwerk) setToolState(kEtikettwerkButton, kToolEnabled);
+  if (e.tagwerks) setToolState(kTagwerksButton, kToolEnabled);
+  if (e.eilbrief) setToolState(kEilbriefButton, kToolEnabled);
   siblingImportPath_ = e.importPath;
 }
 
@@ -240,12 +216,9 @@ void FrameController::toolRelease(int index) {
   int pressed = toolBar_.pressedIndex();
   int cmd = toolBar_.release(index);
   if (pressed >= 0 && view_) view_->toolButtonChanged(pressed);
-  if (cmd) send(this, WM_COMMAND, cmd);
+  if (cmd) command(cmd);
 }
 
-void FrameController::toolHover(int index) {
-  Message m{WM_SHOW_HINT, 0, index, {}};
-  send(this, m);
-}
+void FrameController::toolHover(int index) { setHint(index < 0 ? std::string() : toolBar_.hint(index)); }
 
 }  // namespace shell

@@ -1,18 +1,19 @@
 // The main window's logic without its widgets: it turns menu commands, accelerators and
-// tool-bar clicks into messages to the active card-file window, answers the frame's own
-// messages, keeps the tool bar, the status line and the menu state, and reads and writes the
-// layout file. The widgets show what it holds and report what the user does.
+// tool-bar clicks into calls on the active card-file window, takes what the card-file windows
+// show in the frame, keeps the tool bar, the status line and the menu state, and reads and
+// writes the layout file. The widgets show what it holds and report what the user does.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "shell/core/card_file_child.h"
+#include "shell/core/dde_service.h"
 #include "shell/core/frame_state.h"
 #include "shell/core/kv_cfg.h"
-#include "shell/core/messages.h"
 #include "phone/core/modem_settings.h"
 #include "shell/core/sibling_entries.h"
 
@@ -34,28 +35,53 @@ class FrameView {
 
 constexpr int kMaxCardFiles = 10;
 
-class FrameController : public MessageTarget {
+// A record form's dial button (beside one of its five phone edits): what the form shows now,
+// and the way back to the form once the call has been handed on.
+struct FormDial {
+  int field = 0;  // 1 … 5
+  std::array<std::string, 5> numbers;
+  std::string name;
+  std::function<void()> backToForm;
+};
+
+class FrameController : public DdeFrame {
  public:
   explicit FrameController(FrameView* view);
 
   // The active card-file window, or nullptr (set by the frame's widgets).
   void setActiveWindowProvider(std::function<CardFileWindow*()> provider) { activeProvider_ = std::move(provider); }
-  CardFileWindow* activeCardFile() const { return activeProvider_ ? activeProvider_() : nullptr; }
+  CardFileWindow* activeCardFile() const override { return activeProvider_ ? activeProvider_() : nullptr; }
 
   // Commands whose dialogs other parts of the program bring (new, open, save, export, the
   // record clipboard, modem, dialler, …). A command without a handler does nothing.
   using CommandHandler = std::function<void()>;
   void setCommandHandler(int command, CommandHandler handler);
-  // 1972: wParam the phone field, the message's object the window whose numbers are dialled.
-  using DialFieldHandler = std::function<void(const Message& message)>;
-  void setDialFieldHandler(DialFieldHandler handler) { dialField_ = std::move(handler); }
+  // The dialling of a record form's phone field; without a handler nothing is dialled.
+  using FormDialHandler = std::function<void(const FormDial& dial)>;
+  void setFormDialHandler(FormDialHandler handler) { formDial_ = std::move(handler); }
+  void dialFromForm(const FormDial& dial);
 
   // A menu command, accelerator or tool-bar command.
   void command(int id);
   // An accelerator: the command runs only when its menu item would be enabled now.
   void accelerator(int id);
 
-  intptr_t handleMessage(Message& message) override;
+  // ---- the quick search: the letter bar's letters ('A' … 'Z') and the search field's text
+  // go to the active card-file window later, from the event loop (shell/core/deferred_call.h).
+  void letterSearch(char letter);
+  void indexSearch(const std::string& utf8Text);
+  // The Tab key in the search field: the focus goes to the active window's list.
+  void focusList();
+
+  // ---- what the card-file windows show in the frame ----
+  void setSearchText(const std::string& utf8Text) override;
+  void showCounts(long selected, long total);
+  void showListTitle(const std::string& utf8Title);
+  // A tool-bar button (ToolButtonIndex) enabled or disabled; other indexes are ignored.
+  void enableTool(int index, bool enabled);
+  // A card-file window opened or closed: the buttons that need one follow the count.
+  void cardFileOpened();
+  void cardFileClosed();
 
   // The state the menus depend on, asked of the active window now.
   ListState listState();
@@ -73,7 +99,7 @@ class FrameController : public MessageTarget {
 
   // Start: the buttons that need a card file are disabled.
   void setUp();
-  // Reads SUNMEADW.INI: enables buttons 15 … 17 for the siblings present, and sets the
+  // Reads SUNMEADW.INI: enables the buttons of the siblings present, and sets the
   // reminder program's import path.
   void readSiblings(const std::string& iniPath);
   // Reads the layout file: the modem settings replace the defaults when the first record is
@@ -88,14 +114,15 @@ class FrameController : public MessageTarget {
   void toolHover(int index);  // −1 when the mouse leaves the bar
 
  private:
-  void forward(uint16_t message, intptr_t wParam = 0, intptr_t lParam = 0);
-  void postToActive(Message message);
+  // Calls f on the active window later, if it still exists then.
+  void callActiveLater(std::function<void(CardFileWindow&)> f);
   void setToolState(int index, int state);
+  void cardFileCountChanged(int count);
 
   FrameView* view_;
   std::function<CardFileWindow*()> activeProvider_;
   std::map<int, CommandHandler> handlers_;
-  DialFieldHandler dialField_;
+  FormDialHandler formDial_;
   ToolBarModel toolBar_;
   StatusLine status_;
   ModemSettings modem_;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "resources/message_texts.h"
 #include "resources/strings.h"
 #include "shell/core/commands.h"
 
@@ -76,7 +77,7 @@ ToolBarModel::ToolBarModel() {
       {kToolDisabled, CM_RUN_TAGWERKS},     {kToolDisabled, CM_RUN_EILBRIEF},
   };
   for (int i = 0; i < kToolButtons; ++i) {
-    buttons_[static_cast<size_t>(i)] = {kInit[i].state, kInit[i].command, kInit[i].command ? 1001 + i : 0};
+    buttons_[static_cast<size_t>(i)] = {kInit[i].state, kInit[i].command, kInit[i].command ? resources::kFirstToolHint + i : 0};
   }
 }
 
@@ -88,16 +89,19 @@ bool ToolBarModel::setState(int index, int state) {
 }
 
 void ToolBarModel::disableCardFileButtons() {
-  setState(0, kToolDisabled);
-  setState(2, kToolDisabled);
-  for (int i = 4; i <= 13; ++i) setState(i, kToolDisabled);
+  setState(kClearSearchLetterButton, kToolDisabled);
+  setState(kNewRecordButton, kToolDisabled);
+  for (int i = kOpenFolderButton; i <= kExportButton; ++i) setState(i, kToolDisabled);
 }
 
 void ToolBarModel::countChanged(int oldCount, int newCount) {
   if (newCount == 0 && oldCount != 0) {
     disableCardFileButtons();
   } else if (newCount == 1 && oldCount == 0) {
-    for (int i : {0, 2, 4, 5, 8, 9, 10, 12, 13}) setState(i, kToolEnabled);
+    // Paste, delete and "Suche fortsetzen" wait for a filled clipboard, a selection and a search.
+    for (int i : {kClearSearchLetterButton, kNewRecordButton, kOpenFolderButton, kCopyButton, kSingleViewButton,
+                  kShowAllButton, kSearchButton, kPrintButton, kExportButton})
+      setState(i, kToolEnabled);
   }
 }
 

@@ -37,6 +37,26 @@ struct ToolButton {
 constexpr int kToolButtons = 18;
 constexpr int kToolCellWidth = 26;
 
+// The buttons by their place on the bar; 1 and 14 are gaps.
+enum ToolButtonIndex : int {
+  kClearSearchLetterButton = 0,
+  kNewRecordButton = 2,
+  kDialButton = 3,
+  kOpenFolderButton = 4,
+  kCopyButton = 5,
+  kPasteButton = 6,
+  kDeleteButton = 7,
+  kSingleViewButton = 8,
+  kShowAllButton = 9,
+  kSearchButton = 10,
+  kSearchNextButton = 11,
+  kPrintButton = 12,
+  kExportButton = 13,
+  kEtikettwerkButton = 15,
+  kTagwerksButton = 16,
+  kEilbriefButton = 17,
+};
+
 class ToolBarModel {
  public:
   ToolBarModel();  // the initial states, before the frame disables what needs a card file
@@ -44,7 +64,8 @@ class ToolBarModel {
   const ToolButton& button(int index) const { return buttons_[static_cast<size_t>(index)]; }
   // Sets a state; false for an index outside the bar or a state that does not exist.
   bool setState(int index, int state);
-  // With no card file open: buttons 0, 2 and 4 … 13 disabled.
+  // With no card file open: every button that works on a card file is disabled (all but the
+  // dialler and the sibling programs).
   void disableCardFileButtons();
   // The count of open card-file windows changed from oldCount to newCount.
   void countChanged(int oldCount, int newCount);
@@ -71,7 +92,7 @@ struct StatusLine {
   int32_t selected = 0;
   int32_t count = 0;
   std::string listTitle;
-  std::string hint = "Menu active";
+  std::string hint = "Menü aktiv";
 
   // "%6ld /" and "%8ld", each empty unless the number is greater than 0.
   std::string selectedText() const;

@@ -7,8 +7,8 @@
 #include "base/os.h"
 #include "platform/profile.h"
 #include "platform/x11_windows.h"
+#include "resources/message_texts.h"
 #include "resources/strings.h"
-#include "shell/core/commands.h"
 #include "platform/prompt_service.h"
 #include "shell/core/sibling_entries.h"
 
@@ -16,9 +16,9 @@ namespace shell {
 namespace {
 
 constexpr SiblingProgram kSiblings[] = {
-    {WM_RUN_TAGWERKS, "TAGWERKS", "TAGWERKS", "TAGWERKS", 2016, "KORVEN"},
-    {WM_RUN_ETIKETTWERK, "Etikettwerk", "Etikettwerk", "EW", 2052, "Korven"},
-    {WM_RUN_EILBRIEF, "Eilbrief", "Eilbrief", "E-Brief", 2025, "KORVEN"},
+    {Sibling::kTagwerks, "TAGWERKS", "TAGWERKS", "TAGWERKS", resources::kMsgTagwerksMissing, "KORVEN"},
+    {Sibling::kEtikettwerk, "Etikettwerk", "Etikettwerk", "EW", resources::kMsgEtikettwerkMissing, "Korven"},
+    {Sibling::kEilbrief, "Eilbrief", "Eilbrief", "E-Brief", resources::kMsgEilbriefMissing, "KORVEN"},
 };
 constexpr size_t kDirectoryChars = 80;
 
@@ -32,13 +32,14 @@ class Desktop : public SiblingDesktop {
 
 }  // namespace
 
-const SiblingProgram* SiblingForMessage(int message) {
+const SiblingProgram& SiblingOf(Sibling sibling) {
   for (const SiblingProgram& s : kSiblings)
-    if (s.message == message) return &s;
-  return nullptr;
+    if (s.sibling == sibling) return s;
+  return kSiblings[0];
 }
 
-SiblingRun RunSibling(const SiblingProgram& sibling, const std::string& iniPath, SiblingDesktop& desktop) {
+SiblingRun RunSibling(Sibling which, const std::string& iniPath, SiblingDesktop& desktop) {
+  const SiblingProgram& sibling = SiblingOf(which);
   std::string directory =
       platform::profile::GetString(iniPath, kSiblingSection, sibling.key, kSiblingMissing, kDirectoryChars + 1);
   if (directory == kSiblingMissing) {

@@ -1,18 +1,20 @@
-// The sibling programs the card-file window starts or brings forward (messages 1954, 1955,
-// 1967): each is registered in SUNMEADW.INI, section "Programme", by the directory it lives in.
+// The sibling programs the card-file window starts or brings forward: each is registered in
+// SUNMEADW.INI, section "Programme", by the directory it lives in.
 //
-//   MESSAGE  KEY          WINDOW TITLE   PROGRAM     MESSAGE WHEN MISSING, CAPTION
-//   1954     TAGWERKS     "TAGWERKS"     TAGWERKS    2016, "KORVEN"
-//   1967     Etikettwerk  "Etikettwerk"  EW          2052, "Korven"
-//   1955     Eilbrief     "Eilbrief"     E-Brief     2025, "KORVEN"
+//   SIBLING      KEY          WINDOW TITLE   PROGRAM     MESSAGE WHEN MISSING, CAPTION
+//   planner      TAGWERKS     "TAGWERKS"     TAGWERKS    2016, "KORVEN"
+//   labels       Etikettwerk  "Etikettwerk"  EW          2052, "Korven"
+//   letters      Eilbrief     "Eilbrief"     E-Brief     2025, "KORVEN"
 #pragma once
 
 #include <string>
 
 namespace shell {
 
+enum class Sibling { kTagwerks, kEtikettwerk, kEilbrief };
+
 struct SiblingProgram {
-  int message;
+  Sibling sibling;
   const char* key;
   const char* windowTitle;
   const char* program;
@@ -20,8 +22,7 @@ struct SiblingProgram {
   const char* caption;
 };
 
-// The sibling of a message, or nullptr.
-const SiblingProgram* SiblingForMessage(int message);
+const SiblingProgram& SiblingOf(Sibling sibling);
 
 // What the desktop does for a sibling: a running one is found by its window title and asked to
 // come forward; otherwise its program is started.
@@ -40,7 +41,7 @@ enum class SiblingRun { kMissing, kActivated, kStarted };
 // RunSibling: the key read from iniPath (default "NIX"); missing → its message in a box with
 // the information icon; else a running window brought forward, or the program started from
 // its directory.
-SiblingRun RunSibling(const SiblingProgram& sibling, const std::string& iniPath, SiblingDesktop& desktop);
+SiblingRun RunSibling(Sibling sibling, const std::string& iniPath, SiblingDesktop& desktop);
 
 // The desktop of this session: X11 windows found through their properties, programs started
 // detached.

@@ -37,7 +37,7 @@ QDBusMessage ReplyTo(const QDBusMessage& call, const DdeReply& reply, bool answe
 
 }  // namespace
 
-DdeServer::DdeServer(MessageTarget& frame, QObject* parent)
+DdeServer::DdeServer(DdeFrame& frame, QObject* parent)
     : QObject(parent), service_(frame), busyAnswerMs_(kBusyAnswerMs) {}
 
 DdeServer::~DdeServer() {

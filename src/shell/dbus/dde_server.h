@@ -24,8 +24,8 @@ class DdeServer : public QObject, protected QDBusContext {
   Q_CLASSINFO("D-Bus Interface", "de.sunmeadow.KORVEN.Dde")
 
  public:
-  // frame: the main window's message target (see DdeService).
-  explicit DdeServer(MessageTarget& frame, QObject* parent = nullptr);
+  // frame: the main window's logic (see DdeService).
+  explicit DdeServer(DdeFrame& frame, QObject* parent = nullptr);
   ~DdeServer() override;
 
   DdeService& service() { return service_; }

@@ -50,6 +50,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Info über Korven"));
   auto* icon = new QLabel(this);
   icon->setPixmap(Picture(QStringLiteral(":/pictures/korven.svg"), QSize(64, 64)));
+  icon->setAccessibleName(QStringLiteral("Bild: Korven"));
   icon->setAlignment(Qt::AlignCenter);
   auto* name = new QLabel(QStringLiteral("Sunmeadow´s Korven"), this);
   name->setObjectName(QStringLiteral("name"));

@@ -9,7 +9,6 @@
 #include <QPushButton>
 
 #include "shell/core/frame_controller.h"
-#include "shell/core/messages.h"
 #include "shell/widgets/bars_accessible.h"
 #include "shell/widgets/pictures.h"
 
@@ -135,7 +134,7 @@ LetterBar::LetterBar(FrameController* frame, QWidget* parent) : QWidget(parent),
     auto* b = new QPushButton(QString(QChar('A' + n - 1)), this);
     b->setObjectName(QStringLiteral("letter%1").arg(QChar('A' + n - 1)));
     b->setFocusPolicy(Qt::NoFocus);
-    connect(b, &QPushButton::clicked, this, [this, n] { send(frame_, WM_LETTER_BUTTON, n); });
+    connect(b, &QPushButton::clicked, this, [this, n] { frame_->letterSearch(static_cast<char>('A' + n - 1)); });
     buttons_[static_cast<size_t>(n - 1)] = b;
   }
   setFixedHeight(kHeight);

@@ -152,7 +152,7 @@ class ToolBarAccessible : public QAccessibleWidget, PiecesOwner {
 
 constexpr int kStatusAreas = 4;
 
-// "Ausgewählt: 3", "Einträge: 12", "Liste: Indexsuche", "Hinweis: Menu active"; an area with
+// "Ausgewählt: 3", "Einträge: 12", "Liste: Indexsuche", "Hinweis: Menü aktiv"; an area with
 // nothing in it is named by its label alone.
 QString StatusAreaName(const StatusLine& line, int area) {
   static const char* const labels[kStatusAreas] = {"Ausgewählt", "Einträge", "Liste", "Hinweis"};

@@ -1,16 +1,20 @@
 #include "shell/widgets/font_dialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/qt_font.h"
@@ -29,9 +33,20 @@ QString Utf8(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 std::vector<std::string> QtFontSource::Faces() const {
+  // A family several foundries make is listed once per foundry ("Nimbus Sans [UKWN]",
+  // "Nimbus Sans [urw]"); the face is one face to the user, and the family alone finds it.
   std::vector<std::string> faces;
-  for (const QString& family : QFontDatabase::families()) faces.push_back(family.toStdString());
+  for (QString family : QFontDatabase::families()) {
+    const qsizetype foundry = family.lastIndexOf(QStringLiteral(" ["));
+    if (foundry > 0 && family.endsWith(QLatin1Char(']'))) family.truncate(foundry);
+    std::string face = family.toStdString();
+    if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
+  }
   return faces;
+}
+
+std::string QtFontSource::FaceDrawnFor(const std::string& stored) const {
+  return stored == platform::kSystemFace ? QFontInfo(QGuiApplication::font()).family().toStdString() : stored;
 }
 
 bool QtFontSource::IsScalable(const std::string& face) const { return QFontDatabase::isScalable(Utf8(face)); }
@@ -67,10 +82,14 @@ FontDialog::FontDialog(QWidget* parent, const FontSource& source, int dpi, const
   faces_->setAccessibleName(QStringLiteral("Schriftart"));
   sizes_ = new QComboBox(this);
   sizes_->setObjectName(QStringLiteral("1102"));
-  sizes_->setAccessibleName(QStringLiteral("Schriftgröße"));
+  sizes_->setAccessibleName(QStringLiteral("Größe"));
   sizes_->setEditable(true);  // a size the face does not list can be typed
   sizes_->setInsertPolicy(QComboBox::NoInsert);
   sizes_->setValidator(new QIntValidator(1, 99, sizes_));
+  // The typed size and the two open lists reach a screen reader under the boxes' names.
+  sizes_->lineEdit()->setAccessibleName(QStringLiteral("Größe"));
+  faces_->view()->setAccessibleName(QStringLiteral("Schriftart"));
+  sizes_->view()->setAccessibleName(QStringLiteral("Größe"));
   preview_ = new QLabel(this);
   preview_->setObjectName(QStringLiteral("1104"));
   preview_->setAccessibleName(QStringLiteral("Vorschau"));

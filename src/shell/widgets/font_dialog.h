@@ -23,6 +23,7 @@ class QtFontSource : public FontSource {
   bool IsScalable(const std::string& face) const override;
   std::vector<RasterFont> RasterFonts(const std::string& face) const override;
   int InternalLeading(const std::string& face, int characterHeight) const override;
+  std::string FaceDrawnFor(const std::string& stored) const override;
 
  private:
   int dpi_;

@@ -93,10 +93,7 @@ MainWindow::MainWindow(const std::string& startDirectory, QWidget* parent)
   search_->setAccessibleName(QStringLiteral("Schnellsuche"));
   search_->setMaxLength(255);
   search_->installEventFilter(this);
-  connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    Message m{WM_INDEX_SEARCH, 0, 0, text.toStdString()};
-    send(&frame_, m);
-  });
+  connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { frame_.indexSearch(text.toStdString()); });
   toolBar_ = new ToolBarWidget(&frame_, client);
   toolBar_->setAccessibleName(QStringLiteral("Werkzeugleiste"));
   letters_ = new LetterBar(&frame_, client);
@@ -215,7 +212,7 @@ void MainWindow::buildMenu() {
                     {CM_SHOW_DELETED, "Ge&löschte Datensätze"},
                     {0, nullptr},
                     {CM_BIRTHDAYS, "&Geburtstage..."},
-                    {CM_FIND_DUPLICATES, "D&ubletten suchen …"}});
+                    {CM_FIND_DUPLICATES, "D&ubletten suchen..."}});
 
   windowMenu_ = addPopup("&Fenster");
   addItems(windowMenu_, {{CM_ARRANGE_ICONS, "Symbole anordnen"},
@@ -258,14 +255,33 @@ void MainWindow::buildAccelerators() {
     int command = k.command;
     connect(shortcut, &QShortcut::activated, this, [this, command] { frame_.accelerator(command); });
   }
+  // The keys every other program uses reach the record clipboard too. A text field claims them
+  // for its own text first, so they act on cards only where no text is being edited.
+  const Key common[] = {{QKeySequence(Qt::CTRL | Qt::Key_X), CM_CUT},
+                        {QKeySequence(Qt::CTRL | Qt::Key_C), CM_COPY},
+                        {QKeySequence(Qt::CTRL | Qt::Key_V), CM_PASTE}};
+  for (const Key& k : common) {
+    auto* shortcut = new QShortcut(k.keys, this);
+    shortcut->setObjectName(QStringLiteral("accel%1common").arg(k.command));
+    int command = k.command;
+    connect(shortcut, &QShortcut::activated, this, [this, command] { frame_.accelerator(command); });
+  }
+  // The menus show the keys of their items, in the names a German keyboard carries (the column
+  // after the tab; the keys themselves are the shortcuts above, so nothing is bound twice).
+  const std::pair<int, const char*> shown[] = {
+      {CM_CUT, "Umschalt+Entf"},          {CM_COPY, "Strg+Einfg"},
+      {CM_PASTE, "Umschalt+Einfg"},       {CM_DELETE, "Entf"},
+      {CM_SELECT_ALL, "Umschalt+Ende"},   {CM_SELECT_NONE, "Umschalt+Pos1"},
+      {CM_MARK, "Alt+M"},                 {CM_UNMARK, "Alt+L"},
+      {CM_HELP_INDEX, "F1"}};
+  for (const auto& [command, keyName] : shown)
+    if (QAction* a = action(command)) a->setText(a->text() + QLatin1Char('\t') + QString::fromUtf8(keyName));
 }
 
 CardFileWindow* MainWindow::activeCardFile() const {
   QMdiSubWindow* sub = mdi_->currentSubWindow();
   if (!sub) return nullptr;
-  auto* window = dynamic_cast<CardFileWindow*>(sub->widget());
-  if (!window || send(window, WM_GET_WINDOW_KIND) != kCardFileWindowKind) return nullptr;
-  return window;
+  return dynamic_cast<CardFileWindow*>(sub->widget());
 }
 
 void MainWindow::updatePopup(int position) {
@@ -386,8 +402,7 @@ std::vector<WindowRecord> MainWindow::layoutRecords() const {
   auto clamp = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     QMdiSubWindow* sub = *it;
-    auto* target = dynamic_cast<MessageTarget*>(sub->widget());
-    if (!target) continue;
+    if (!dynamic_cast<CardFileWindow*>(sub->widget())) continue;
     WindowRecord r;
     r.title = sub->windowTitle().toStdString();
     r.minimized = sub->isMinimized();
@@ -397,7 +412,7 @@ std::vector<WindowRecord> MainWindow::layoutRecords() const {
     r.top = clamp(g.y());
     r.width = clamp(g.width());
     r.height = clamp(g.height());
-    r.kind = static_cast<uint8_t>(send(target, WM_GET_WINDOW_KIND));
+    r.kind = kCardFileWindowKind;
     records.push_back(r);
   }
   return records;
@@ -455,7 +470,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == search_ && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab) {
-      send(&frame_, WM_FOCUS_LIST);
+      frame_.focusList();
       return true;
     }
   }

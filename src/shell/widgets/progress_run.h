@@ -1,5 +1,5 @@
 // A run over many cards under a progress window whose "Abbrechen" stops it: the wait cursor,
-// and outside callers (posted messages, timers, D-Bus) held off until the engine work is done.
+// and outside callers (deferred calls, timers, D-Bus) held off until the engine work is done.
 // run gets the callback it tells its count to; the callback answers false once cancelled.
 #pragma once
 

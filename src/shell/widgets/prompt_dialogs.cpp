@@ -50,11 +50,13 @@ ThreeButtonDialog::ThreeButtonDialog(QWidget* parent, std::string_view text, std
   std::string_view captions[3] = {b1, b2, b3};
   QPushButton* first = nullptr;
   for (int i = 0; i < 3; ++i) {
+    // A button without a caption is not there at all: hidden, it would still reach a screen
+    // reader as a button without a name.
+    if (captions[i].empty()) continue;
     // Captions are held in buffers of 20 characters.
     auto* b = new QPushButton(DisplayText(base::Utf8Prefix(captions[i], 20)), this);
     b->setObjectName(QString::number(i + 1));
     b->setMinimumWidth(90);
-    b->setVisible(!captions[i].empty());
     connect(b, &QPushButton::clicked, this, [this, i] { done(i + 1); });
     row->addWidget(b);
     buttons_[i] = b;
@@ -149,6 +151,7 @@ DeleteConfirmDialog::DeleteConfirmDialog(QWidget* parent) : QDialog(parent) {
   pictureLabel_->setObjectName(QStringLiteral("picture"));
   pictureLabel_->setFixedSize(96, 72);
   pictureLabel_->setMouseTracking(true);
+  pictureLabel_->setAccessibleName(QStringLiteral("Bild: Papierkorb"));
   auto* question = new QLabel(QStringLiteral("Sollen die markierten Daten gelöscht werden?"), this);
   question->setMouseTracking(true);
   ok_ = new QPushButton(QStringLiteral("OK"), this);

@@ -34,6 +34,7 @@
 #include "phone/core/modem_settings.h"
 #include "platform/file_bytes.h"
 #include "platform/stream.h"
+#include "resources/message_texts.h"
 
 namespace korvendb {
 
@@ -261,7 +262,7 @@ bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
   }
   engine::TakeDbErrorText();
   engine::Use("", nullptr, 0);
-  std::string notice = cardfile::Text(2006);
+  std::string notice = cardfile::Text(resources::kMsgRebuildingIndex);
   for (char& c : notice)
     if (c == '\r') c = ' ';
   std::fprintf(stderr, "%s%s\n", notice.c_str(), index.c_str());

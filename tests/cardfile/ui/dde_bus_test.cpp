@@ -192,7 +192,7 @@ TEST_F(DdeBusTest, AQuickSearchWhileTheFormIsOpenWaitsAndTheEditLandsOnItsCard) 
     SCOPED_TRACE(c.poked);
     // Windows-1252: Löffler, Autohaus Dürr, Autohaus Groß.
     CardFileWidget& w = NewCardFile(c.file, {"L\xF6" "ffler", "Autohaus D\xFC" "rr", "Autohaus Gro\xDF", "Zander"});
-    shell::send(&w, shell::WM_SHOW_ALL);
+    w.showAll();
     cardfile::CardFile& cards = w.controller().Cards();
     std::vector<cardfile::CardRecord> before;
     for (int32_t r = 1; r <= 4; ++r) before.push_back(*cards.Read(r));
@@ -215,7 +215,7 @@ TEST_F(DdeBusTest, AQuickSearchWhileTheFormIsOpenWaitsAndTheEditLandsOnItsCard) 
       rowsWhileOpen = w.listCount();
       form->accept();
     });
-    shell::send(&w, shell::WM_EDIT_RECORD);
+    w.controller().EditRecord();
     ASSERT_TRUE(formSeen);
     GdbusResult r = Finish(poke);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -244,7 +244,7 @@ TEST_F(DdeBusTest, ACallerThatWouldWaitTooLongIsToldKorvenIsBusy) {
   shell::InstallBusyGate(QCoreApplication::instance());
   server_->setBusyAnswerAfter(300);
   CardFileWidget& w = NewCardFile("lange.dbf", {"Adler", "Autohaus"});
-  shell::send(&w, shell::WM_SHOW_ALL);
+  w.showAll();
   QProcess poke;
   GdbusResult told;
   QTimer::singleShot(0, [&] {
@@ -254,7 +254,7 @@ TEST_F(DdeBusTest, ACallerThatWouldWaitTooLongIsToldKorvenIsBusy) {
     told = Finish(poke);
     static_cast<QDialog*>(form)->reject();
   });
-  shell::send(&w, shell::WM_EDIT_RECORD);
+  w.controller().EditRecord();
   EXPECT_NE(told.exitCode, 0);
   EXPECT_TRUE(told.err.contains("de.sunmeadow.KORVEN.Error.Busy")) << told.err.toStdString();
   EXPECT_TRUE(told.err.contains(QString::fromUtf8("beschäftigt"))) << told.err.toStdString();
@@ -349,7 +349,7 @@ TEST_F(DdeBusTest, QuickSearchesDuringAKeywordWalkRunAfterItAndListAndStatusAgre
   search.type = cardfile::SearchType::kKeyword;
   search.action = cardfile::SearchAction::kNewCollection;
   searching = true;
-  shell::send(&w, shell::WM_SEARCH, 1, 1);  // the search as set, without its dialog
+  w.continueSearch();  // the search as set, without its dialog
   searching = false;
   storm.stop();
   // The walk let events in while the calls arrived, and none of them ran into it.

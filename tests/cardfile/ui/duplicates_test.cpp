@@ -1,4 +1,4 @@
-// Suche › Dubletten suchen … through the real frame: the scan's groups, the merge dialog, and
+// Suche › Dubletten suchen ... through the real frame: the scan's groups, the merge dialog, and
 // what the window's list shows afterwards.
 #include "cardfile/ui/duplicates_dialog.h"
 

@@ -99,8 +99,8 @@ TEST_F(TruncatedFill, AsksOncePerFillAndListsEveryReadableCardOnce) {
   struct Case {
     const char* name;
     std::function<void()> fill;
-  } cases[] = {{"show all", [&] { w_->Dispatch(shell::WM_SHOW_ALL); }},
-               {"index search", [&] { w_->Dispatch(shell::WM_INDEX_SEARCH, 0, 0, "firma"); }}};
+  } cases[] = {{"show all", [&] { w_->ShowAll(); }},
+               {"index search", [&] { w_->IndexSearch("firma"); }}};
   int questions = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

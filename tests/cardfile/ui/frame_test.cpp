@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -15,7 +14,7 @@
 #include "engine/work_area.h"
 #include "platform/busy.h"
 #include "shell/core/commands.h"
-#include "shell/core/messages.h"
+#include "shell/core/deferred_call.h"
 #include "platform/prompt_service.h"
 #include "shell/widgets/main_window.h"
 #include "main_window_fixture.h"
@@ -49,10 +48,7 @@ class FrameTest : public FrameFixture {
     }
     return *w;
   }
-  static void Search(CardFileWidget& w, const std::string& text) {
-    shell::Message m{shell::WM_INDEX_SEARCH, 0, 0, text};
-    shell::send(&w, m);
-  }
+  static void Search(CardFileWidget& w, const std::string& text) { w.indexSearch(text); }
 
 };
 
@@ -63,7 +59,7 @@ TEST_F(FrameTest, ClosingAWindowLeavesTheNextActiveWindowsTexts) {
   Search(first, "a");
   CardFileWidget& second = NewCardFile("zwei.dbf", {"Berg"});
   ASSERT_EQ(ActiveCardFileWidget(*main_), &second);
-  shell::send(&second, shell::WM_SHOW_ALL);
+  second.showAll();
   EXPECT_EQ(main_->frame().status().listTitle, "Alle Datensätze");
 
   main_->mdiArea()->activeSubWindow()->close();
@@ -86,64 +82,41 @@ TEST_F(FrameTest, ClosingAWindowLeavesTheNextActiveWindowsTexts) {
 }
 
 // Another window reaches the cards of the active card-file window through that window's card
-// file, handed out by message; each of two open card files answers with its own cards.
+// file; each of two open card files answers with its own cards.
 TEST_F(FrameTest, TheActiveWindowHandsOutItsOwnCardFile) {
   CardFileWidget& first = NewCardFile("eins.dbf", {"Adler", "Abel"});
   CardFileWidget& second = NewCardFile("zwei.dbf", {"Berg"});
-  auto active = [&] { return shell::AskForObject<shell::MessageTarget>(&main_->frame(), shell::WM_GET_ACTIVE_CARDFILE); };
+  auto active = [&] { return dynamic_cast<CardFileWidget*>(main_->frame().activeCardFile()); };
   ASSERT_EQ(active(), &second);
-  cardfile::CardFile* cards = shell::AskForObject<cardfile::CardFile>(active(), shell::WM_GET_CARDTABLE);
+  cardfile::CardFile* cards = &active()->cards();
   ASSERT_EQ(cards, &second.controller().Cards());
   EXPECT_EQ(cards->Count(), 1);
   EXPECT_EQ(cards->Read(1)->Feld1.str().substr(0, 4), "Berg");
   // Folder entries come from the same card file.
-  EXPECT_EQ(shell::AskForObject<cardfile::CardFile>(active(), shell::WM_GET_FOLDERTABLE), cards);
   EXPECT_TRUE(cards->FolderEntries(1)->empty());
 
-  // Asked by another window, the window answers it with WM_SET_CARDTABLE carrying the same.
-  struct Asker : shell::MessageTarget {
-    cardfile::CardFile* got = nullptr;
-    intptr_t handleMessage(shell::Message& m) override {
-      if (m.id == shell::WM_SET_CARDTABLE) got = shell::ObjectOf<cardfile::CardFile>(m);
-      return 0;
-    }
-  } asker;
-  shell::Message ask{shell::WM_GET_CARDTABLE};
-  ask.from = &asker;
-  shell::send(&first, ask);
-  ASSERT_EQ(asker.got, &first.controller().Cards());
-  EXPECT_EQ(asker.got->Count(), 2);
-  EXPECT_EQ(asker.got->Read(2)->Feld1.str().substr(0, 4), "Abel");
+  cardfile::CardFile* firstCards = &first.cards();
+  ASSERT_EQ(firstCards, &first.controller().Cards());
+  EXPECT_EQ(firstCards->Count(), 2);
+  EXPECT_EQ(firstCards->Read(2)->Feld1.str().substr(0, 4), "Abel");
   // Writing through one card file leaves the other's cards alone.
-  cardfile::CardRecord card = *asker.got->Read(1);
+  cardfile::CardRecord card = *firstCards->Read(1);
   card.Feld1 = "Anders";
-  ASSERT_TRUE(asker.got->Write(1, card));
+  ASSERT_TRUE(firstCards->Write(1, card));
   EXPECT_EQ(cards->Read(1)->Feld1.str().substr(0, 4), "Berg");
   EXPECT_EQ(first.controller().Cards().Read(1)->Feld1.str().substr(0, 6), "Anders");
 
-  // A list to fill travels as a typed object; anything else is not taken for one.
-  QListWidget labels;
-  shell::Message fill{shell::WM_FILL_FIELD_LABELS, 0, 0, {}};
-  fill.object = &labels;
-  shell::send(&second, fill);
-  EXPECT_EQ(labels.count(), 18);
-  shell::Message wrong{shell::WM_FILL_FIELD_LABELS, 0, 0, {}};
-  wrong.object = std::string("keine Liste");
-  shell::send(&second, wrong);
-  EXPECT_EQ(shell::AskForObject<QTableView>(&second, shell::WM_GET_LISTBOX), second.listView());
+  EXPECT_EQ(second.fieldLabels().size(), 18);
 }
 
-// A message posted while a fill lets events in (its key-press check) runs after the fill, not
+// A call deferred while a fill lets events in (its key-press check) runs after the fill, not
 // in its middle; other events still come in meanwhile.
-TEST_F(FrameTest, AMessagePostedDuringAFillRunsAfterIt) {
+TEST_F(FrameTest, ACallDeferredDuringAFillRunsAfterIt) {
   CardFileWidget& w = NewCardFile("viele.dbf", {});
-  struct Probe : shell::MessageTarget {
+  struct Probe {
     CardFileWidget* window = nullptr;
     std::vector<int> rowsSeen;
-    intptr_t handleMessage(shell::Message&) override {
-      rowsSeen.push_back(window->controller().List().Count());
-      return 0;
-    }
+    shell::LifeToken life;
   } probe;
   probe.window = &w;
   // A plain posted event shows that the fill did let events in.
@@ -167,9 +140,9 @@ TEST_F(FrameTest, AMessagePostedDuringAFillRunsAfterIt) {
     }
     cards += add;
     probe.rowsSeen.clear();
-    shell::post(&probe, shell::WM_SHOW_ALL);
+    shell::CallLater(probe.life.watch(), [&probe] { probe.rowsSeen.push_back(probe.window->controller().List().Count()); });
     QCoreApplication::postEvent(&watcher, new QEvent(QEvent::User));
-    shell::send(&w, shell::WM_SHOW_ALL);
+    w.showAll();
     if (watcher.seenDuringFill) EXPECT_TRUE(probe.rowsSeen.empty());
     QCoreApplication::processEvents();
   }

@@ -75,20 +75,31 @@ TEST_F(RecordFormUi, TheFormCarriesTheTransferTableAndHandsStepsAndOkToTheLogic)
   CardFileWidget& w = NewCardFile("form.dbf", {});
   FormState state;
   state.data = cardfile::EmptyFormData();
-  state.data.Text(110) = "Meier";
+  state.data.Field(cardfile::kFieldSurname) = "Meier";
   state.next = true;
   std::vector<FormStep> steps;
   int dialled = 0;
   RecordFormDialog::Actions actions;
   actions.navigate = [&](FormStep s) {
     steps.push_back(s);
-    state.data.Text(110) = "Neumann";  // the next card
+    state.data.Field(cardfile::kFieldSurname) = "Neumann";  // the next card
     state.previous = true;
     return int64_t{0};
   };
-  actions.confirmOk = [&](cardfile::FormData& d) { return w.controller().Forms().ConfirmOk(d); };
+  // What the form shows, and how many questions were asked, when the year has been completed.
+  RecordFormDialog* shownIn = nullptr;
+  QString yearShown;
+  size_t questionsBefore = 0;
+  actions.confirmOk = [&](cardfile::FormData& d, const std::function<void()>& completed) {
+    return w.controller().Forms().ConfirmOk(d, [&] {
+      completed();
+      yearShown = shownIn->edit(120)->text();
+      questionsBefore = prompts_.asked().size();
+    });
+  };
   actions.dial = [&](int field) { dialled = field; };
   RecordFormDialog form(state, w.controller().Settings(), actions);
+  shownIn = &form;
   for (int id = 101; id <= 120; ++id) ASSERT_NE(form.edit(id), nullptr) << id;
   EXPECT_EQ(form.edit(101)->maxLength(), 30);
   EXPECT_EQ(form.edit(105)->maxLength(), 7);
@@ -103,7 +114,7 @@ TEST_F(RecordFormUi, TheFormCarriesTheTransferTableAndHandsStepsAndOkToTheLogic)
   form.edit(111)->setText(QString::fromUtf8("Büro"));
   form.findChild<QPushButton*>("136")->click();
   EXPECT_EQ(steps, std::vector<FormStep>{FormStep::kNext});
-  EXPECT_EQ(state.data.Text(111), "B\xFCro");
+  EXPECT_EQ(state.data.Field(cardfile::kFieldInfo), "B\xFCro");
   EXPECT_EQ(form.edit(110)->text(), "Neumann");
   EXPECT_TRUE(form.findChild<QPushButton*>("135")->isEnabled());
 
@@ -114,7 +125,8 @@ TEST_F(RecordFormUi, TheFormCarriesTheTransferTableAndHandsStepsAndOkToTheLogic)
   form.edit(118)->setFocus();
   QTest::keyClicks(form.edit(118), "31");
   EXPECT_TRUE(form.edit(119)->hasFocus());
-  QTest::keyClicks(form.edit(119), "02");
+  QTest::keyClicks(form.edit(119), "0x2");  // digits only
+  EXPECT_EQ(form.edit(119)->text(), "02");
   QTest::keyClicks(form.edit(120), "61");
   // A character the card file cannot hold is left out, the caret stays behind what was typed.
   QString typed = QString::fromUtf8("Zoë ł");
@@ -128,9 +140,14 @@ TEST_F(RecordFormUi, TheFormCarriesTheTransferTableAndHandsStepsAndOkToTheLogic)
 
   // OK with 31.02.61: 2036; "Ok" goes back to the form with the year shown as 1961.
   prompts_.queue(1);
+  const size_t asked = prompts_.asked().size();
   form.accept();
   EXPECT_EQ(form.result(), 0);
   EXPECT_EQ(form.edit(120)->text(), "1961");
+  // The year was completed on screen before the question came.
+  EXPECT_EQ(yearShown, "1961");
+  EXPECT_EQ(questionsBefore, asked);
+  EXPECT_EQ(prompts_.asked().size(), asked + 1);
   form.findChild<QToolButton*>("7112")->click();
   EXPECT_EQ(dialled, 3);
   EXPECT_EQ(Unnamed(&form), std::vector<std::string>{});

@@ -184,7 +184,7 @@ TEST_F(CardFileWindowSettings, ColumnsTitlesAndFontFollow) {
   window_->controller().SetDialogs(&dialogs_);
   window_->show();
   dialogs_.columnCount = 3;
-  shell::send(window_.get(), shell::WM_CHOOSE_COLUMN_COUNT);
+  window_->chooseColumnCount();
   EXPECT_EQ(window_->model()->columnCount(), 3);
   dialogs_.fieldChoice = 9;
   // A click on a column title opens the field choice of that column.
@@ -194,11 +194,13 @@ TEST_F(CardFileWindowSettings, ColumnsTitlesAndFontFollow) {
   cardfile::LogFont font = window_->controller().Settings().font;
   font.height = -30;
   dialogs_.font = font;
-  shell::send(window_.get(), shell::WM_CHOOSE_FONT);
+  window_->chooseFont();
   // The rows take the new font's height.
   const int rowAfter = window_->listView()->verticalHeader()->defaultSectionSize();
   EXPECT_GT(rowAfter, rowBefore);
   EXPECT_EQ(rowAfter, QFontMetrics(window_->listView()->font()).height());
+  // The title row grows with it: the titles are not cut.
+  EXPECT_GE(window_->header()->height(), QFontMetrics(window_->header()->font()).height() + 6);
 }
 
 }  // namespace

@@ -63,19 +63,18 @@ class CardFileWindowTest : public EngineTest {
 TEST_F(CardFileWindowTest, ModelStaysConsistentThroughFillsAndRemovals) {
   auto& w = Open({{"Meier", false}, {"Adler", true}, {"Zorn", false}, {"M\xFCller", false}});
   QAbstractItemModelTester tester(w.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-  shell::send(&w, shell::WM_SHOW_ALL);
+  w.showAll();
   ASSERT_EQ(w.model()->rowCount(), 4);
   EXPECT_EQ(w.model()->columnCount(), 18);
   EXPECT_EQ(Cell(0, 0), QString(">Adler"));  // marked
   EXPECT_EQ(Cell(1, 0), QString(" Meier"));
   EXPECT_EQ(w.model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Firma 1"));
   EXPECT_EQ(w.model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Straße Nr."));
-  shell::Message search{shell::WM_INDEX_SEARCH, 0, 0, "mü"};
-  shell::send(&w, search);
+  w.indexSearch("mü");
   EXPECT_EQ(w.model()->rowCount(), 1);
-  shell::send(&w, shell::WM_SHOW_ALL);
+  w.showAll();
   w.controller().List().SetCaret(0);
-  shell::send(&w, shell::WM_UNMARK_SELECTED);
+  w.unmarkSelected();
   EXPECT_EQ(Cell(0, 0), QString(" Adler"));
   EXPECT_TRUE(hookCodes_.empty());
 }
@@ -98,11 +97,7 @@ TEST_F(CardFileWindowTest, FillsShowTheWaitCursorAndRowsStayUniform) {
     const QCursor* c = QApplication::overrideCursor();
     cursorAtReset.push_back(c ? c->shape() : -1);
   });
-  for (auto send : {std::function<void()>([&] { shell::send(&w, shell::WM_SHOW_ALL); }),
-                    std::function<void()>([&] {
-                      shell::Message m{shell::WM_INDEX_SEARCH, 0, 0, "m"};
-                      shell::send(&w, m);
-                    })}) {
+  for (auto send : {std::function<void()>([&] { w.showAll(); }), std::function<void()>([&] { w.indexSearch("m"); })}) {
     cursorAtReset.clear();
     send();
     ASSERT_FALSE(cursorAtReset.empty());
@@ -171,7 +166,7 @@ TEST(CardFileModel, AMillionRowsPassTheModelTesterOnASample) {
 
 TEST_F(CardFileWindowTest, DeletingThreeSelectedRowsAsksOnce) {
   auto& w = Open({{"A", false}, {"B", false}, {"C", false}, {"D", false}});
-  shell::send(&w, shell::WM_SHOW_ALL);
+  w.showAll();
   QItemSelectionModel* sel = w.listView()->selectionModel();
   for (int row : {0, 1, 3})
     sel->select(w.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -179,7 +174,7 @@ TEST_F(CardFileWindowTest, DeletingThreeSelectedRowsAsksOnce) {
   EXPECT_EQ(frame_.toolBar().button(7).state, shell::kToolEnabled);
   EXPECT_EQ(frame_.status().selected, 3);
   prompts_.queue(true);
-  shell::send(&w, shell::WM_DELETE_SELECTED);
+  w.deleteSelected();
   int questions = 0;
   for (const auto& a : prompts_.asked()) questions += a.kind == platform::ScriptedPromptService::Kind::kConfirmDelete;
   EXPECT_EQ(questions, 1);
@@ -188,9 +183,9 @@ TEST_F(CardFileWindowTest, DeletingThreeSelectedRowsAsksOnce) {
   EXPECT_EQ(frame_.status().count, 1);
   EXPECT_EQ(frame_.toolBar().button(7).state, shell::kToolDisabled);
   // Select all and none through the messages reach the view's selection.
-  shell::send(&w, shell::WM_SELECT_ALL);
+  w.selectAll();
   EXPECT_EQ(sel->selectedRows().size(), 1);
-  shell::send(&w, shell::WM_SELECT_NONE);
+  w.selectNone();
   EXPECT_EQ(sel->selectedRows().size(), 0);
 }
 
@@ -205,15 +200,15 @@ TEST_F(CardFileWindowTest, SelectionsTravelAsRunsOfRows) {
     CardImage.Feld1 = "Firma " + std::to_string(10000 + i);
     engine::Append();
   }
-  shell::send(&w, shell::WM_SHOW_ALL);
+  w.showAll();
   ASSERT_EQ(w.model()->rowCount(), 1200);
   QItemSelectionModel* sel = w.listView()->selectionModel();
-  shell::send(&w, shell::WM_SELECT_ALL);
+  w.selectAll();
   EXPECT_EQ(sel->selection().size(), 1);
   EXPECT_EQ(sel->selectedRows().size(), 1200);
 
   // A block and a single row chosen in the view (shift and ctrl clicks).
-  shell::send(&w, shell::WM_SELECT_NONE);
+  w.selectNone();
   QItemSelection picked(w.model()->index(100, 0), w.model()->index(1099, 0));
   picked.select(w.model()->index(1150, 0), w.model()->index(1150, 0));
   sel->select(picked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -224,13 +219,13 @@ TEST_F(CardFileWindowTest, SelectionsTravelAsRunsOfRows) {
   EXPECT_EQ(frame_.status().selected, 1001);
 
   prompts_.queue(true);
-  shell::send(&w, shell::WM_DELETE_SELECTED);
+  w.deleteSelected();
   ASSERT_EQ(w.model()->rowCount(), 199);
   EXPECT_EQ(Cell(99, 0), QString(" Firma 10099"));
   EXPECT_EQ(Cell(100, 0), QString(" Firma 11100"));
   EXPECT_EQ(w.listSelectedCount(), 0);
   EXPECT_EQ(sel->selectedRows().size(), 0);
-  shell::send(&w, shell::WM_SHOW_DELETED);
+  w.showDeleted();
   EXPECT_EQ(w.model()->rowCount(), 1001);
   EXPECT_TRUE(hookCodes_.empty());
 }
@@ -254,14 +249,11 @@ TEST_F(CardFileWindowTest, DraggingAColumnEdgeKeepsSixPixels) {
 TEST_F(CardFileWindowTest, AnswersTheFramesQueries) {
   auto& w = Open({{"A", false}});
   EXPECT_EQ(w.windowTitle().toStdString(), dir_.file("fenster.dbf"));
-  EXPECT_EQ(shell::send(&w, shell::WM_GET_WINDOW_KIND), 0);
-  shell::send(&w, shell::WM_SHOW_ALL);
-  shell::Message title{shell::WM_GET_LIST_TITLE, 0, 0, {}};
-  shell::send(&w, title);
-  EXPECT_EQ(title.text, "Alle Datensätze");
-  shell::Message names{shell::WM_GET_FIELD_NAME_LIST, 0, 0, {}};
-  shell::send(&w, names);
-  EXPECT_EQ(names.text.substr(0, 16), "Firma 1;Firma 2;");
+  w.showAll();
+  EXPECT_EQ(w.listTitle(), "Alle Datensätze");
+  EXPECT_EQ(w.fieldNameList().substr(0, 16), "Firma 1;Firma 2;");
+  EXPECT_EQ(w.fieldLabels().size(), 18);
+  EXPECT_EQ(w.fieldLabels().back(), QString("Geb. Datum"));
   EXPECT_EQ(frame_.status().listTitle, "Alle Datensätze");
   // Rows are as high as the list font.
   EXPECT_EQ(w.listView()->verticalHeader()->sectionSize(0), QFontMetrics(w.listView()->font()).height());
@@ -286,8 +278,8 @@ TEST_F(CardFileWindowTest, WideColumnsScrollSidewaysInStep) {
   s.columnX = wide.columnX;
   s.columnWidth = wide.columnWidth;
   w.resize(1016, 500);
-  shell::send(&w, shell::WM_REFRESH);
-  shell::send(&w, shell::WM_SHOW_ALL);
+  w.refresh();
+  w.showAll();
   QScrollBar* bar = w.listView()->horizontalScrollBar();
   // The view lays itself out when the events have run: wait for its scroll range.
   QElapsedTimer settle;
@@ -310,5 +302,25 @@ TEST_F(CardFileWindowTest, WideColumnsScrollSidewaysInStep) {
   EXPECT_GE(h->sectionViewportPosition(last), 0);
   EXPECT_LE(h->sectionViewportPosition(last) + h->sectionSize(last), viewport);
   EXPECT_TRUE(hookCodes_.empty());
+}
+}  // namespace
+
+namespace {
+// The birthday list's day and age head their rows in a column of their own, whole; the first
+// column keeps the card's own text; another list shows no such column.
+TEST_F(CardFileWindowTest, BirthdayNotesStandInAColumnOfTheirOwn) {
+  auto& w = Open({});
+  engine::ClearRecord();
+  CardImage.Feld1 = "Adler";
+  engine::Append();
+  engine::Poke("19510103", 18, engine::RecNo());  // the stored date, 3 January 1951
+  ASSERT_EQ(w.controller().ShowBirthdays(cardfile::CivilDate{2027, 1, 3}, 14), 1);
+  QHeaderView* notes = w.listView()->verticalHeader();
+  EXPECT_FALSE(notes->isHidden());
+  EXPECT_EQ(w.model()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("heute 76"));
+  EXPECT_EQ(Cell(0, 0), QStringLiteral(" Adler"));
+  EXPECT_GE(notes->width(), notes->fontMetrics().horizontalAdvance(QStringLiteral("heute 76")));
+  w.showAll();
+  EXPECT_TRUE(notes->isHidden());
 }
 }  // namespace

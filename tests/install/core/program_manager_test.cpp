@@ -89,7 +89,7 @@ TEST_F(MenuTest, AProgramItemBecomesAValidEntryInItsMenuGroup) {
                                                dir_.file("config/menus/applications-merged/sunmeadow-korven.menu"),
                                                entry));
   EXPECT_EQ(ReadFileBytes(entry),
-            "[Desktop Entry]\nType=Application\nVersion=1.0\nName=korven\nExec=" + target() + "/korven\nPath=" +
+            "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Korven\nExec=" + target() + "/korven\nPath=" +
                 target() + "\nIcon=" + target() + "/korven.svg\nTerminal=false\nCategories=X-Sunmeadow-korven;\n");
   EXPECT_EQ(Validate(entry), "");
   EXPECT_EQ(Validate(dir_.file("data/desktop-directories/sunmeadow-korven.directory")), "");
@@ -125,7 +125,7 @@ TEST_F(MenuTest, NamesAndPathsCannotEscapeTheirPlaceOrTheirLine) {
   const std::string entry = dir_.file("data/applications/sunmeadow-x-exec-boese-a-exec-boese.desktop");
   ASSERT_TRUE(std::filesystem::exists(entry));
   std::string text = ReadFileBytes(entry);
-  EXPECT_THAT(text, HasSubstr("Name=a\\nExec=boese\n"));
+  EXPECT_THAT(text, HasSubstr("Name=A\\nExec=boese\n"));
   EXPECT_THAT(text, HasSubstr("Exec=\"" + dir_.file("Mein Ziel \\\\$HOME") + "/korven\"\n"));
   EXPECT_EQ(Validate(entry), "");
   EXPECT_EQ(DesktopMenu::ExecArgument("/a/100%"), "/a/100%%");

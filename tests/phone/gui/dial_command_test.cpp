@@ -68,7 +68,7 @@ TEST_F(DialCommandTest, ThePhoneButtonShowsTheCurrentCardsNumbers) {
     CardImage.Feld17 = "040 / 99";
     engine::Append();
   }
-  shell::send(w, shell::WM_SHOW_ALL);
+  w->showAll();
   cardfile::Collection& list = w->controller().List();
   ASSERT_EQ(list.Count(), 2);
   list.SelectAll(false);
@@ -80,13 +80,11 @@ TEST_F(DialCommandTest, ThePhoneButtonShowsTheCurrentCardsNumbers) {
             (std::vector<std::string>{"030 222", "", "", "", "040 / 99", "Jürgen Berger"}));
 }
 
-// The record form's dial buttons (1972): the dialog opens with the form's texts, dials the
+// The record form's dial buttons: the dialog opens with the form's texts, dials the
 // chosen field at once, and the focus goes back to the form afterwards.
 TEST_F(DialCommandTest, TheFormsEntryPointDialsTheChosenFieldAtOnce) {
   PtyModem modem;
   WriteFileBytes(dir_.file("KORVEN.INI"), "[Ports]\r\nCOM1=" + modem.device() + "\r\n");
-  QLineEdit form;
-  form.show();
   // The form hands its texts as the program's text; the dialog shows them as typed, not
   // converted a second time ("WeiÃŸ").
   phone::DialCard card{{"030 111", "030 222", "", "", ""}, "Andreas Weiß"};
@@ -101,10 +99,12 @@ TEST_F(DialCommandTest, TheFormsEntryPointDialsTheChosenFieldAtOnce) {
     }
   });
   watch.start(20);
-  phone::ui::DialFromForm(*main_, card, 2, &form);
+  bool backToForm = false;
+  phone::ui::DialFromForm(*main_, card, 2, [&] { backToForm = true; });
   EXPECT_TRUE(dialled);
   EXPECT_EQ(shownName, "Andreas Weiß");
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(backToForm);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "platform/busy.h"
 #include "shell/core/busy_gate.h"
-#include "shell/core/messages.h"
+#include "shell/core/deferred_call.h"
 
 namespace {
 
@@ -52,19 +52,19 @@ TEST(BusyScopeDeathTest, ASecondEntryIsAFaultInDebugBuilds) {
       "entered again");
 }
 
-struct Recorder : shell::MessageTarget {
+struct Recorder {
   std::vector<bool> busyWhenRun;
-  intptr_t handleMessage(shell::Message&) override {
-    busyWhenRun.push_back(platform::BusyHeld());
-    return 0;
+  shell::LifeToken life;
+  void callLater() {
+    shell::CallLater(life.watch(), [this] { busyWhenRun.push_back(platform::BusyHeld()); });
   }
 };
 
-TEST(BusyScope, APostedMessageArrivingDuringTheWorkRunsAfterIt) {
+TEST(BusyScope, ADeferredCallArrivingDuringTheWorkRunsAfterIt) {
   Recorder target;
   {
     platform::BusyScope busy;
-    shell::post(&target, shell::WM_SHOW_ALL);
+    target.callLater();
     LetEventsIn();
     EXPECT_TRUE(target.busyWhenRun.empty());
   }
@@ -72,7 +72,7 @@ TEST(BusyScope, APostedMessageArrivingDuringTheWorkRunsAfterIt) {
   LetEventsIn();
   EXPECT_EQ(target.busyWhenRun, std::vector<bool>{false});
   // Without work under way it arrives as always.
-  shell::post(&target, shell::WM_SHOW_ALL);
+  target.callLater();
   LetEventsIn();
   EXPECT_EQ(target.busyWhenRun, (std::vector<bool>{false, false}));
 }

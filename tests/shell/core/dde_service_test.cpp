@@ -11,24 +11,11 @@ namespace {
 using namespace shell;
 
 // The frame as the service sees it: it names the active window and keeps the search field.
-struct FakeFrame : MessageTarget {
-  intptr_t handleMessage(Message& m) override {
-    if (m.id == WM_GET_ACTIVE_CARDFILE) {
-      m.object = active;
-      return active != nullptr;
-    }
-    if (m.id == WM_SET_SEARCH_TEXT) searchField = m.text;
-    return 0;
-  }
-  MessageTarget* active = nullptr;
+struct FakeFrame : DdeFrame {
+  CardFileWindow* activeCardFile() const override { return active; }
+  void setSearchText(const std::string& text) override { searchField = text; }
+  CardFileWindow* active = nullptr;
   std::string searchField;
-};
-
-struct LabelledWindow : FakeCardFileWindow {
-  intptr_t handleMessage(Message& m) override {
-    if (m.id == WM_GET_FIELD_NAME_LIST) m.text = "Firma;Straße";
-    return FakeCardFileWindow::handleMessage(m);
-  }
 };
 
 TEST(DdeItems, NamesMatchWithoutRegardToCase) {
@@ -70,8 +57,9 @@ TEST(DdeItems, PokedTextsAreTakenWholeOrRefused) {
 
 class DdeServiceTest : public ::testing::Test {
  protected:
+  DdeServiceTest() { window_.fieldNames = "Firma;Straße"; }
   FakeFrame frame_;
-  LabelledWindow window_;
+  FakeCardFileWindow window_;
   DdeService service_{frame_};
 };
 
@@ -80,9 +68,7 @@ TEST_F(DdeServiceTest, QuickSearchFillsTheFieldAndSearchesTheActiveWindow) {
   DdeReply r = service_.poke("Suche_normal", "Mül");
   EXPECT_EQ(r.status, DdeReply::Status::kOk);
   EXPECT_EQ(frame_.searchField, "Mül");
-  ASSERT_EQ(window_.commands().size(), 1u);
-  EXPECT_EQ(window_.commands()[0].id, WM_INDEX_SEARCH);
-  EXPECT_EQ(window_.commands()[0].text, "Mül");
+  EXPECT_EQ(window_.received, std::vector<std::string>{"indexSearch Mül"});
 }
 
 TEST_F(DdeServiceTest, RefusedTextsLeaveEverythingAlone) {
@@ -90,7 +76,7 @@ TEST_F(DdeServiceTest, RefusedTextsLeaveEverythingAlone) {
   EXPECT_EQ(service_.poke("Suche_normal", std::string(36, 'x')).status, DdeReply::Status::kInvalidText);
   EXPECT_EQ(service_.poke("Suche_Stichwort", std::string(21, 'x')).status, DdeReply::Status::kInvalidText);
   EXPECT_EQ(service_.poke("Suche_normal", "Łódź").status, DdeReply::Status::kInvalidText);
-  EXPECT_TRUE(window_.commands().empty());
+  EXPECT_TRUE(window_.received.empty());
   EXPECT_EQ(frame_.searchField, "");
 }
 
@@ -98,13 +84,11 @@ TEST_F(DdeServiceTest, KeywordSearchOpensTheDialogThroughTheHook) {
   frame_.active = &window_;
   // Without a hook the window gets the search command that opens its dialog.
   EXPECT_EQ(service_.poke("Suche_Stichwort", "Meier").status, DdeReply::Status::kOk);
-  ASSERT_EQ(window_.commands().size(), 1u);
-  EXPECT_EQ(window_.commands()[0].id, WM_SEARCH);
-  EXPECT_EQ(window_.commands()[0].wParam, 0);
+  EXPECT_EQ(window_.received, std::vector<std::string>{"search"});
 
-  MessageTarget* hookWindow = nullptr;
+  CardFileWindow* hookWindow = nullptr;
   std::string keyword;
-  service_.setKeywordSearch([&](MessageTarget& w, const std::string& k) {
+  service_.setKeywordSearch([&](CardFileWindow& w, const std::string& k) {
     hookWindow = &w;
     keyword = k;
   });
@@ -130,7 +114,7 @@ TEST_F(DdeServiceTest, UnknownItemsAndWrongTransactionsAreRefused) {
   EXPECT_EQ(service_.request("Suche_anders").status, DdeReply::Status::kUnknownItem);
   EXPECT_EQ(service_.request("Suche_normal").status, DdeReply::Status::kWrongTransaction);
   EXPECT_EQ(service_.poke("Send_Feldnamen", "x").status, DdeReply::Status::kWrongTransaction);
-  EXPECT_TRUE(window_.commands().empty());
+  EXPECT_TRUE(window_.received.empty());
   EXPECT_NE(service_.request("Suche_anders").message.find("Suche_anders"), std::string::npos);
 }
 

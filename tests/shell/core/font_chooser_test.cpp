@@ -38,6 +38,18 @@ TEST(FontChooser, ListsEachFaceOnceSorted) {
   EXPECT_EQ(chooser.Faces(), (std::vector<std::string>{"Arial", "Helv Wide", "Roman"}));
 }
 
+// "System" draws with the device's own font: the dialog opens on that face.
+TEST(FontChooser, OpensOnTheFaceAStoredNameDrawsWith) {
+  struct DesktopFonts : FakeFonts {
+    std::string FaceDrawnFor(const std::string& stored) const override { return stored == "System" ? "Roman" : stored; }
+  } fonts;
+  int16_t size = 0;
+  FontChooser system(fonts, Font("System", 0, 0), size);
+  EXPECT_EQ(system.Faces()[static_cast<size_t>(system.FaceIndex())], "Roman");
+  FontChooser arial(fonts, Font("Arial", 0, 0), size);
+  EXPECT_EQ(arial.Faces()[static_cast<size_t>(arial.FaceIndex())], "Arial");
+}
+
 TEST(FontChooser, OffersStandardSizesForScalableAndOwnSizesForRasterFaces) {
   FakeFonts fonts;
   int16_t size = 12;

@@ -38,129 +38,116 @@ class FrameControllerTest : public ::testing::Test {
   CardFileWindow* active_ = nullptr;
 };
 
-TEST_F(FrameControllerTest, CommandsBecomeMessagesToTheActiveWindow) {
+TEST_F(FrameControllerTest, CommandsBecomeCallsOnTheActiveWindow) {
   active_ = &window_;
   struct Case {
     int command;
-    uint16_t message;
-    intptr_t wParam, lParam;
+    const char* call;
   } cases[] = {
-      {106, 1961, 0, 0}, {107, 1959, 0, 0}, {108, 108, 0, 0},   {204, 1917, 0, 0}, {205, 1918, 0, 0},
-      {206, 1919, 0, 0}, {207, 1952, 0, 0}, {208, 1953, 0, 0},  {209, 1938, 0, 0}, {301, 1912, 0, 0},
-      {302, 1947, 0, 0}, {303, 1948, 0, 0}, {304, 1945, 0, 0},  {305, 1946, 0, 0}, {306, 1936, 0, 0},
-      {307, 1956, 0, 0}, {401, 1949, 0, 0}, {402, 1949, 1, 1},  {403, 1932, 0, 0}, {404, 1951, 0, 0},
-      {405, 1921, 0, 0}, {1905, 1905, 0, 0}, {1907, 1907, 0, 0}, {1954, 1954, 0, 0}, {1955, 1955, 0, 0},
-      {1967, 1967, 0, 0},
+      {107, "packMemos"},       {204, "deleteSelected"},       {205, "selectAll"},
+      {206, "selectNone"},      {207, "markSelected"},         {208, "unmarkSelected"},
+      {209, "undeleteSelected"}, {301, "chooseFont"},          {302, "editGroupNames"},
+      {303, "editFieldLabels"}, {304, "chooseIndexes"},        {305, "chooseColumnCount"},
+      {307, "chooseSecondRank"}, {401, "search"},              {402, "continueSearch"},
+      {403, "showAll"},         {404, "singleView"},           {405, "showDeleted"},
+      {1905, "newRecord"},      {1954, "runSibling TAGWERKS"}, {1955, "runSibling Eilbrief"},
+      {1967, "runSibling Etikettwerk"},
   };
   for (const Case& c : cases) {
     window_.received.clear();
     frame_.command(c.command);
-    auto got = window_.commands();
-    ASSERT_EQ(got.size(), 1u) << c.command;
-    EXPECT_EQ(got[0].id, c.message) << c.command;
-    EXPECT_EQ(got[0].wParam, c.wParam) << c.command;
-    EXPECT_EQ(got[0].lParam, c.lParam) << c.command;
+    EXPECT_EQ(window_.received, std::vector<std::string>{c.call}) << c.command;
   }
+  // Import, print and the folders belong to their parts of the program: without their
+  // handlers the window is not asked.
+  window_.received.clear();
+  for (int command : {106, 108, 306, 1907}) frame_.command(command);
+  EXPECT_TRUE(window_.received.empty());
 }
 
 TEST_F(FrameControllerTest, NothingHappensWithoutAnActiveWindow) {
   for (int command : {106, 204, 301, 401, 402, 1903, 1905, 1907, 1954}) frame_.command(command);
-  for (uint16_t message : {WM_LETTER_BUTTON, WM_INDEX_SEARCH, WM_FOCUS_LIST}) send(&frame_, message, 3, 0);
-  RunPostedMessages();
+  frame_.letterSearch('C');
+  frame_.indexSearch("C");
+  frame_.focusList();
+  RunDeferredCalls();
   EXPECT_TRUE(window_.received.empty());
-  EXPECT_EQ(AskForObject<MessageTarget>(&frame_, WM_GET_ACTIVE_CARDFILE), nullptr);
+  EXPECT_EQ(frame_.activeCardFile(), nullptr);
 }
 
-TEST_F(FrameControllerTest, QuickSearchLettersAndBackspaceArePosted) {
+TEST_F(FrameControllerTest, QuickSearchLettersAndBackspaceAreDeferred) {
   active_ = &window_;
   frame_.command(CM_CLEAR_SEARCH_CHAR);
-  send(&frame_, WM_LETTER_BUTTON, 13);
-  Message search{WM_INDEX_SEARCH, 0, 0, "Mül"};
-  send(&frame_, search);
+  frame_.letterSearch('M');
+  frame_.letterSearch('@');  // not a letter of the bar: nothing
+  frame_.indexSearch("Mül");
   EXPECT_TRUE(window_.received.empty());  // nothing arrives before the event loop runs
-  RunPostedMessages();
-  auto got = window_.commands();
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].id, WM_LETTER_SEARCH);
-  EXPECT_EQ(got[0].wParam, 0);
-  EXPECT_EQ(got[0].lParam, 1);
-  EXPECT_EQ(got[1].id, WM_LETTER_SEARCH);
-  EXPECT_EQ(got[1].wParam, 'M');
-  EXPECT_EQ(got[2].id, WM_INDEX_SEARCH);
-  EXPECT_EQ(got[2].text, "Mül");
+  RunDeferredCalls();
+  EXPECT_EQ(window_.received, (std::vector<std::string>{"removeSearchLetter", "letterSearch M", "indexSearch Mül"}));
 }
 
-TEST_F(FrameControllerTest, PostedMessagesToAClosedWindowAreDropped) {
-  struct CountingWindow : FakeCardFileWindow {
-    explicit CountingWindow(int* hits) : hits(hits) {}
-    intptr_t handleMessage(Message&) override { return ++*hits; }
-    int* hits;
-  };
-  int doomedHits = 0, livingHits = 0;
-  auto* doomed = new CountingWindow(&doomedHits);
-  CountingWindow living(&livingHits);
+TEST_F(FrameControllerTest, DeferredCallsToAClosedWindowAreDropped) {
+  auto* doomed = new FakeCardFileWindow;
+  FakeCardFileWindow living;
   active_ = doomed;
-  send(&frame_, WM_LETTER_BUTTON, 1);
+  frame_.letterSearch('A');
   active_ = &living;
-  send(&frame_, WM_LETTER_BUTTON, 2);
+  frame_.letterSearch('B');
   delete doomed;
-  RunPostedMessages();
-  EXPECT_EQ(doomedHits, 0);
-  EXPECT_EQ(livingHits, 1);
+  RunDeferredCalls();
+  EXPECT_EQ(living.received, std::vector<std::string>{"letterSearch B"});
 }
 
-TEST_F(FrameControllerTest, FrameAnswersItsOwnMessages) {
+TEST_F(FrameControllerTest, FrameShowsWhatTheWindowsTellIt) {
   active_ = &window_;
-  EXPECT_EQ(AskForObject<MessageTarget>(&frame_, WM_GET_ACTIVE_CARDFILE), &window_);
+  EXPECT_EQ(frame_.activeCardFile(), &window_);
 
-  Message text{WM_SET_SEARCH_TEXT, 0, 0, "Schmidt"};
-  send(&frame_, text);
+  frame_.setSearchText("Schmidt");
   EXPECT_EQ(view_.searchText, "Schmidt");
 
-  send(&frame_, WM_SHOW_COUNTS, 3, 120);
+  frame_.showCounts(3, 120);
   EXPECT_EQ(frame_.status().selectedText(), "     3 /");
   EXPECT_EQ(frame_.status().countText(), "     120");
 
-  Message show{WM_SHOW_LIST_TITLE, 0, 0, {}};
-  show.object = static_cast<MessageTarget*>(&window_);
-  send(&frame_, show);
+  frame_.showListTitle(window_.listTitle());
   EXPECT_EQ(frame_.status().listTitle, "Alle Datensätze");
 
-  send(&frame_, WM_SHOW_HINT, 0, 10);
+  frame_.toolHover(10);
   EXPECT_EQ(frame_.status().hint, "Suche definieren und starten");
-  send(&frame_, WM_SHOW_HINT, 0, -1);
+  frame_.toolHover(-1);
   EXPECT_EQ(frame_.status().hint, "");
 
-  send(&frame_, WM_SHOW_TOOL, 11, 0x300);  // only the low byte counts
+  frame_.enableTool(11, true);
   EXPECT_EQ(frame_.toolBar().button(11).state, kToolEnabled);
-  send(&frame_, WM_SHOW_TOOL, 11, kToolDisabled);
+  frame_.enableTool(11, false);
   EXPECT_EQ(frame_.toolBar().button(11).state, kToolDisabled);
-  send(&frame_, WM_SHOW_TOOL, 20, 0);  // beyond the bar: ignored
+  frame_.enableTool(20, true);  // beyond the bar: ignored
+  frame_.enableTool(-1, true);
 }
 
 TEST_F(FrameControllerTest, ToolBarFollowsTheCardFileCount) {
   EXPECT_EQ(frame_.toolBar().button(2).state, kToolDisabled);
-  send(&frame_, WM_CARDFILE_COUNT, 1);
+  frame_.cardFileOpened();
   EXPECT_EQ(frame_.cardFileCount(), 1);
   EXPECT_EQ(frame_.toolBar().button(2).state, kToolEnabled);
-  send(&frame_, WM_CARDFILE_COUNT, 1);
-  send(&frame_, WM_CARDFILE_COUNT, 0);
+  frame_.cardFileOpened();
+  frame_.cardFileClosed();
   EXPECT_EQ(frame_.toolBar().button(2).state, kToolEnabled);
-  send(&frame_, WM_CARDFILE_COUNT, 0);
+  frame_.cardFileClosed();
   EXPECT_EQ(frame_.cardFileCount(), 0);
   EXPECT_EQ(frame_.toolBar().button(2).state, kToolDisabled);
-  send(&frame_, WM_CARDFILE_COUNT, 0);  // never below zero
+  frame_.cardFileClosed();  // never below zero
   EXPECT_EQ(frame_.cardFileCount(), 0);
+  for (int i = 0; i < 12; ++i) frame_.cardFileOpened();
+  EXPECT_EQ(frame_.cardFileCount(), kMaxCardFiles);
 }
 
 TEST_F(FrameControllerTest, ToolBarClickSendsTheCommand) {
   active_ = &window_;
-  send(&frame_, WM_CARDFILE_COUNT, 1);
+  frame_.cardFileOpened();
   frame_.toolPress(2);
   frame_.toolRelease(2);
-  auto got = window_.commands();
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].id, WM_NEW_RECORD);
+  EXPECT_EQ(window_.received, std::vector<std::string>{"newRecord"});
   frame_.toolHover(4);
   EXPECT_EQ(frame_.status().hint, "Dokumente ansehen");
 }
@@ -168,16 +155,16 @@ TEST_F(FrameControllerTest, ToolBarClickSendsTheCommand) {
 TEST_F(FrameControllerTest, AcceleratorsRunOnlyWhenTheirItemIsEnabled) {
   active_ = &window_;
   frame_.accelerator(CM_DELETE);  // nothing selected
-  EXPECT_TRUE(window_.commands().empty());
+  EXPECT_TRUE(window_.received.empty());
   window_.selected = 1;
   window_.count = 1;
   frame_.accelerator(CM_DELETE);
-  ASSERT_EQ(window_.commands().size(), 1u);
-  window_.deletedView = true;
+  ASSERT_EQ(window_.received, std::vector<std::string>{"deleteSelected"});
+  window_.deleted = true;
   frame_.accelerator(CM_DELETE);
-  EXPECT_EQ(window_.commands().size(), 1u);
+  EXPECT_EQ(window_.received.size(), 1u);
   frame_.accelerator(CM_NEW_RECORD);
-  EXPECT_EQ(window_.commands().size(), 2u);
+  EXPECT_EQ(window_.received, (std::vector<std::string>{"deleteSelected", "newRecord"}));
 }
 
 TEST_F(FrameControllerTest, OwnCommandsAndHandlers) {
@@ -196,7 +183,7 @@ TEST_F(FrameControllerTest, OwnCommandsAndHandlers) {
   int opened = 0;
   frame_.setCommandHandler(CM_OPEN, [&] { ++opened; });
   frame_.command(CM_OPEN);
-  send(&frame_, WM_COMMAND, CM_OPEN);
+  frame_.accelerator(CM_OPEN);
   EXPECT_EQ(opened, 2);
   frame_.command(CM_MODEM_SETUP);  // no handler: nothing
 }
@@ -209,7 +196,7 @@ TEST_F(FrameControllerTest, ListStateAsksTheActiveWindow) {
   active_ = &window_;
   window_.selected = 2;
   window_.count = 9;
-  window_.deletedView = true;
+  window_.deleted = true;
   ListState s = frame_.listState();
   EXPECT_TRUE(s.active);
   EXPECT_EQ(s.selected, 2);

@@ -116,7 +116,7 @@ TEST(ToolBar, PressAndReleaseGiveTheCommandOnlyOverTheSameEnabledButton) {
 
 TEST(StatusLine, CountsAreShownOnlyWhenGreaterThanZero) {
   StatusLine s;
-  EXPECT_EQ(s.hint, "Menu active");
+  EXPECT_EQ(s.hint, "Menü aktiv");
   EXPECT_EQ(s.selectedText(), "");
   EXPECT_EQ(s.countText(), "");
   s.selected = 3;

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "resources/strings.h"
-#include "shell/core/commands.h"
 #include "platform/prompt_service.h"
 #include "temp_dir.h"
 
@@ -41,16 +40,17 @@ TEST_F(SiblingTest, MissingKeysSayWhichProgramIsMissingWithTheirCaption) {
   const std::string ini = dir_.file("SUNMEADW.INI");
   WriteFileBytes(ini, "[Programme]\r\nVIGILAR=/opt/vigilar\r\n");
   struct Case {
-    int message, text;
+    Sibling sibling;
+    int text;
     const char* caption;
-  } cases[] = {{WM_RUN_TAGWERKS, 2016, "KORVEN"}, {WM_RUN_ETIKETTWERK, 2052, "Korven"}, {WM_RUN_EILBRIEF, 2025, "KORVEN"}};
+  } cases[] = {{Sibling::kTagwerks, 2016, "KORVEN"}, {Sibling::kEtikettwerk, 2052, "Korven"}, {Sibling::kEilbrief, 2025, "KORVEN"}};
   for (const Case& c : cases) {
     FakeDesktop desktop;
     prompts_.queue(kIdOk);
-    EXPECT_EQ(RunSibling(*SiblingForMessage(c.message), ini, desktop), SiblingRun::kMissing);
+    EXPECT_EQ(RunSibling(c.sibling, ini, desktop), SiblingRun::kMissing);
     ASSERT_FALSE(prompts_.asked().empty());
-    EXPECT_EQ(prompts_.asked().back().text, resources::StringText(c.text)) << c.message;
-    EXPECT_EQ(prompts_.asked().back().caption, c.caption) << c.message;
+    EXPECT_EQ(prompts_.asked().back().text, resources::StringText(c.text)) << SiblingOf(c.sibling).key;
+    EXPECT_EQ(prompts_.asked().back().caption, c.caption) << SiblingOf(c.sibling).key;
     EXPECT_EQ(prompts_.asked().back().icon, BoxIcon::kInformation);
     EXPECT_TRUE(desktop.asked.empty() && desktop.started.empty());
   }
@@ -63,12 +63,12 @@ TEST_F(SiblingTest, ARunningSiblingComesForwardElseItsProgramStarts) {
   WriteFileBytes(dir_.file("tw/tagwerks"), "");
   FakeDesktop desktop;
   desktop.running = true;
-  EXPECT_EQ(RunSibling(*SiblingForMessage(WM_RUN_TAGWERKS), ini, desktop), SiblingRun::kActivated);
+  EXPECT_EQ(RunSibling(Sibling::kTagwerks, ini, desktop), SiblingRun::kActivated);
   EXPECT_EQ(desktop.asked, std::vector<std::string>{"TAGWERKS"});
   EXPECT_TRUE(desktop.started.empty());
   desktop.running = false;
-  EXPECT_EQ(RunSibling(*SiblingForMessage(WM_RUN_TAGWERKS), ini, desktop), SiblingRun::kStarted);
-  EXPECT_EQ(RunSibling(*SiblingForMessage(WM_RUN_EILBRIEF), ini, desktop), SiblingRun::kStarted);
+  EXPECT_EQ(RunSibling(Sibling::kTagwerks, ini, desktop), SiblingRun::kStarted);
+  EXPECT_EQ(RunSibling(Sibling::kEilbrief, ini, desktop), SiblingRun::kStarted);
   // The file of another letter case is found; a missing one is named as the table has it.
   EXPECT_EQ(desktop.started, (std::vector<std::string>{dir_.file("tw/tagwerks"), dir_.file("E-Brief")}));
   EXPECT_TRUE(prompts_.asked().empty());
@@ -82,7 +82,7 @@ TEST_F(SiblingTest, TheSessionDesktopStartsTheProgramFromItsDirectory) {
   const std::string ini = dir_.file("SUNMEADW.INI");
   WriteFileBytes(ini, "[Programme]\r\nTAGWERKS=" + dir_.path() + "\r\n");
   unsetenv("DISPLAY");  // no window can be found: the program starts
-  EXPECT_EQ(RunSibling(*SiblingForMessage(WM_RUN_TAGWERKS), ini, SessionDesktop()), SiblingRun::kStarted);
+  EXPECT_EQ(RunSibling(Sibling::kTagwerks, ini, SessionDesktop()), SiblingRun::kStarted);
   // The shell makes the file before it writes the line: wait for the whole line.
   auto written = [&] {
     std::error_code ec;

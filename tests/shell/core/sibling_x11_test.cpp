@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "shell/core/commands.h"
 #include "platform/prompt_service.h"
 #include "shell/core/sibling_programs.h"
 #include "temp_dir.h"
@@ -161,7 +160,7 @@ class SiblingOnX11Test : public ::testing::Test {
     if (oldDisplay_) setenv("DISPLAY", oldDisplay_->c_str(), 1);
     else unsetenv("DISPLAY");
   }
-  SiblingRun runPlanner() { return RunSibling(*SiblingForMessage(WM_RUN_TAGWERKS), ini_, SessionDesktop()); }
+  SiblingRun runPlanner() { return RunSibling(Sibling::kTagwerks, ini_, SessionDesktop()); }
   bool plannerStarted(int waitMs) {
     for (int i = 0; i < waitMs / 50 && !std::filesystem::exists(dir_.file("started.txt")); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

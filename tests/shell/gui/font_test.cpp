@@ -1,6 +1,8 @@
 // The font record's mapping to QFont and the font dialog "Schriftenauswahl".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -112,6 +114,21 @@ TEST(FontDialog, ScalableFaceOffersTheTenStandardSizes) {
   EXPECT_EQ(chosen.height, 47 + platform::InternalLeading("DejaVu Sans", 47));
   EXPECT_EQ(chosen.weight, 700);
   EXPECT_EQ(chosen.FaceName(), "DejaVu Sans");
+}
+
+TEST(FontDialog, ListsEachFaceOnceWithoutItsFoundryAndOpensOnTheDesktopFontForSystem) {
+  QtFontSource source(kScreen);
+  const std::vector<std::string> faces = source.Faces();
+  ASSERT_FALSE(faces.empty());
+  for (const std::string& face : faces) {
+    EXPECT_EQ(face.find(" ["), std::string::npos) << face;
+    EXPECT_EQ(std::count(faces.begin(), faces.end(), face), 1) << face;
+  }
+  int16_t size = 10;
+  LogFont system = Dejavu(20);
+  system.SetFaceName(platform::kSystemFace);
+  FontDialog dialog(nullptr, source, kScreen, system, size);
+  EXPECT_EQ(dialog.faces()->currentText(), QFontInfo(QGuiApplication::font()).family());
 }
 
 TEST(FontDialog, CancelLeavesTheFontButKeepsTheLastSize) {

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -76,7 +77,7 @@ class MainWindowTest : public EngineTest {
     auto* w = new FakeCardWidget(path);
     window_->addDocumentWindow(w);
     cards_.push_back(w);
-    send(&window_->frame(), WM_CARDFILE_COUNT, 1);
+    window_->frame().cardFileOpened();
     return w;
   }
   std::vector<WindowRecord> threeRecords() {
@@ -101,7 +102,7 @@ TEST_F(MainWindowTest, FrameHasItsTitleMenusAndBars) {
     int id;
     const char* text;
   } items[] = {{101, "&Neu"}, {102, "&Öffnen..."}, {110, "Drucker&installation..."}, {180, "Modem"},
-               {111, "&Beenden"}, {203, "&Einfügen"}, {208, "Date&nsatzmarkierung löschen"},
+               {111, "&Beenden"}, {203, "&Einfügen\tUmschalt+Einfg"}, {208, "Date&nsatzmarkierung löschen\tAlt+L"},
                {307, "&Listensortierung 2.Rang"}, {405, "Ge&löschte Datensätze"}, {24336, "Nebeneinander"},
                {24337, "Überlappend"}, {903, "Menü - &Befehle"}, {999, "&Info über..."}};
   for (const Item& item : items) {
@@ -155,12 +156,12 @@ TEST_F(MainWindowTest, ToolBarFollowsTheCountOfOpenCardFiles) {
 
   // A click on "Neuen Datensatz erstellen" reaches the card-file window.
   QTest::mouseClick(w.toolBarWidget(), Qt::LeftButton, {}, QPoint(2 * 26 + 13, 13));
-  EXPECT_EQ(card->ids(WM_NEW_RECORD).size(), 1u);
+  EXPECT_EQ(card->calls("newRecord"), 1u);
   // A disabled button does nothing.
   QTest::mouseClick(w.toolBarWidget(), Qt::LeftButton, {}, QPoint(7 * 26 + 13, 13));
-  EXPECT_TRUE(card->ids(WM_DELETE_SELECTED).empty());
+  EXPECT_TRUE(card->calls("deleteSelected") == 0);
 
-  send(&w.frame(), WM_CARDFILE_COUNT, 0);
+  w.frame().cardFileClosed();
   EXPECT_EQ(states(), (std::vector<int>{2, 3, 2, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2, 2, 2}));
 }
 
@@ -199,14 +200,14 @@ TEST_F(MainWindowTest, ScreenReadersSeeEveryToolButtonByItsHint) {
   // Pressing through the interface is a click: the command reaches the card-file window, and a
   // disabled button does nothing.
   newRecord->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_EQ(card->ids(WM_NEW_RECORD).size(), 1u);
+  EXPECT_EQ(card->calls("newRecord"), 1u);
   EXPECT_FALSE(newRecord->state().pressed);
   QAccessibleInterface* remove = byName("Datensatz löschen");
   ASSERT_NE(remove, nullptr);
   EXPECT_TRUE(remove->state().disabled);
   EXPECT_TRUE(remove->actionInterface()->actionNames().isEmpty());
   remove->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_TRUE(card->ids(WM_DELETE_SELECTED).empty());
+  EXPECT_TRUE(card->calls("deleteSelected") == 0);
 }
 
 // The status line's four areas are named texts that follow what the line shows.
@@ -224,12 +225,10 @@ TEST_F(MainWindowTest, ScreenReadersReadTheStatusLineAreas) {
     }
     return n;
   };
-  EXPECT_EQ(names(), (QStringList{"Ausgewählt", "Einträge", "Liste", "Hinweis: Menu active"}));
+  EXPECT_EQ(names(), (QStringList{"Ausgewählt", "Einträge", "Liste", "Hinweis: Menü aktiv"}));
   FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
-  Message show{WM_SHOW_LIST_TITLE, 0, 0, {}};
-  show.object = static_cast<MessageTarget*>(card);
-  send(&w.frame(), show);
-  send(&w.frame(), WM_SHOW_COUNTS, 2, 12);
+  w.frame().showListTitle(card->listTitle());
+  w.frame().showCounts(2, 12);
   QTest::mouseMove(w.toolBarWidget(), QPoint(12 * 26 + 5, 10));
   EXPECT_EQ(names(), (QStringList{"Ausgewählt: 2", "Einträge: 12", "Liste: Indexsuche", "Hinweis: Listendruck"}));
   // Each area lies where the line draws it, left to right.
@@ -253,18 +252,16 @@ TEST_F(MainWindowTest, QuickSearchFieldSendsItsTextAndTakesTheWindowsText) {
   QTest::sendKeyEvent(QTest::Click, w.searchField(), Qt::Key_M, QStringLiteral("M"), Qt::ShiftModifier);
   QTest::sendKeyEvent(QTest::Click, w.searchField(), Qt::Key_Udiaeresis, QString::fromUtf8("ü"), Qt::NoModifier);
   QCoreApplication::processEvents();
-  ASSERT_EQ(card->ids(WM_INDEX_SEARCH).size(), 2u);
-  EXPECT_EQ(card->last(WM_INDEX_SEARCH)->text, "Mü");
+  EXPECT_EQ(card->received, (std::vector<std::string>{"indexSearch M", "indexSearch Mü"}));
 
-  Message set{WM_SET_SEARCH_TEXT, 0, 0, "MUELLER"};
-  send(&w.frame(), set);
+  w.frame().setSearchText("MUELLER");
   EXPECT_EQ(w.searchField()->text(), QStringLiteral("MUELLER"));
   EXPECT_EQ(w.searchField()->cursorPosition(), 7);
   QCoreApplication::processEvents();
-  EXPECT_EQ(card->ids(WM_INDEX_SEARCH).size(), 2u);  // setting the text sends nothing back
+  EXPECT_EQ(card->received.size(), 2u);  // setting the text sends nothing back
 
   QTest::keyClick(w.searchField(), Qt::Key_Tab);
-  EXPECT_EQ(card->ids(WM_FOCUS_LIST).size(), 1u);
+  EXPECT_EQ(card->calls("focusList"), 1u);
 }
 
 TEST_F(MainWindowTest, LetterBarAndMenuCommandsReachTheActiveWindow) {
@@ -272,13 +269,10 @@ TEST_F(MainWindowTest, LetterBarAndMenuCommandsReachTheActiveWindow) {
   FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
   QTest::mouseClick(w.letterBar()->findChild<QWidget*>(QStringLiteral("letterK")), Qt::LeftButton);
   QCoreApplication::processEvents();
-  ASSERT_NE(card->last(WM_LETTER_SEARCH), nullptr);
-  EXPECT_EQ(card->last(WM_LETTER_SEARCH)->wParam, 'K');
+  EXPECT_EQ(card->received, std::vector<std::string>{"letterSearch K"});
   w.action(CM_SEARCH_NEXT)->trigger();
-  ASSERT_NE(card->last(WM_SEARCH), nullptr);
-  EXPECT_EQ(card->last(WM_SEARCH)->wParam, 1);
-  EXPECT_EQ(card->last(WM_SEARCH)->lParam, 1);
-  EXPECT_EQ(AskForObject<MessageTarget>(&w.frame(), WM_GET_ACTIVE_CARDFILE), static_cast<MessageTarget*>(card));
+  EXPECT_EQ(card->received, (std::vector<std::string>{"letterSearch K", "continueSearch"}));
+  EXPECT_EQ(w.frame().activeCardFile(), static_cast<CardFileWindow*>(card));
 }
 
 TEST_F(MainWindowTest, AcceleratorsFollowTheMenuState) {
@@ -286,15 +280,48 @@ TEST_F(MainWindowTest, AcceleratorsFollowTheMenuState) {
   FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
   card->setFocus();
   QTest::keyClick(card, Qt::Key_Insert);
-  EXPECT_EQ(card->ids(WM_NEW_RECORD).size(), 1u);
+  EXPECT_EQ(card->calls("newRecord"), 1u);
   QTest::keyClick(card, Qt::Key_Delete);
-  EXPECT_TRUE(card->ids(WM_DELETE_SELECTED).empty());  // nothing selected
+  EXPECT_TRUE(card->calls("deleteSelected") == 0);  // nothing selected
   card->selected = 1;
   card->count = 1;
   QTest::keyClick(card, Qt::Key_Delete);
-  EXPECT_EQ(card->ids(WM_DELETE_SELECTED).size(), 1u);
+  EXPECT_EQ(card->calls("deleteSelected"), 1u);
   QTest::keyClick(card, Qt::Key_M, Qt::AltModifier);
-  EXPECT_EQ(card->ids(WM_MARK_SELECTED).size(), 1u);
+  EXPECT_EQ(card->calls("markSelected"), 1u);
+}
+
+// The menus name the keys of their items; the keys every program uses for the clipboard reach
+// the record clipboard from the list and stay the text's own in the quick-search field.
+TEST_F(MainWindowTest, MenusShowTheirKeysAndTheCommonClipboardKeysReachTheList) {
+  MainWindow& w = makeWindow();
+  const std::pair<int, const char*> shown[] = {{CM_CUT, "&Ausschneiden\tUmschalt+Entf"},
+                                               {CM_COPY, "&Kopieren\tStrg+Einfg"},
+                                               {CM_DELETE, "&Löschen\tEntf"},
+                                               {CM_HELP_INDEX, "Inde&x\tF1"},
+                                               {CM_FIND_DUPLICATES, "D&ubletten suchen..."}};
+  for (const auto& [id, text] : shown) EXPECT_EQ(w.action(id)->text(), QString::fromUtf8(text)) << id;
+  FakeCardWidget* card = openCard(dir_.file("kunden.dbf"));
+  int copies = 0, cuts = 0, pastes = 0;
+  w.frame().setCommandHandler(CM_COPY, [&] { ++copies; });
+  w.frame().setCommandHandler(CM_CUT, [&] { ++cuts; });
+  w.frame().setCommandHandler(CM_PASTE, [&] { ++pastes; });
+  card->selected = 1;
+  card->count = 1;
+  w.frame().setClipboardFilled(true);
+  card->setFocus();
+  QTest::keyClick(card, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(card, Qt::Key_X, Qt::ControlModifier);
+  QTest::keyClick(card, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(cuts, 1);
+  EXPECT_EQ(pastes, 1);
+  w.searchField()->setFocus();
+  w.searchField()->setText(QStringLiteral("Mü"));
+  w.searchField()->selectAll();
+  QTest::keyClick(w.searchField(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(cuts, 1);
+  EXPECT_EQ(w.searchField()->text(), QString());  // cut as text
 }
 
 // In the quick-search field the record clipboard's keys still reach the card file; Delete stays
@@ -317,12 +344,12 @@ TEST_F(MainWindowTest, RecordClipboardKeysWorkFromTheQuickSearchField) {
   w.searchField()->setCursorPosition(0);
   QTest::keyClick(w.searchField(), Qt::Key_Delete);
   EXPECT_EQ(w.searchField()->text(), QStringLiteral("ü"));
-  EXPECT_TRUE(card->ids(WM_DELETE_SELECTED).empty());
+  EXPECT_TRUE(card->calls("deleteSelected") == 0);
 }
 
 TEST_F(MainWindowTest, MenuAndToolHintsShowInTheStatusLine) {
   MainWindow& w = makeWindow();
-  EXPECT_EQ(w.frame().status().hint, "Menu active");
+  EXPECT_EQ(w.frame().status().hint, "Menü aktiv");
   emit w.action(CM_MODEM_SETUP)->hovered();
   EXPECT_EQ(w.frame().status().hint, "Setup für Modem");
   emit w.popup(1)->aboutToHide();
@@ -496,6 +523,21 @@ TEST_F(MainWindowTest, HelpOpensAtItsContext) {
   EXPECT_TRUE(w.helpWindow()->isVisible());
   EXPECT_EQ(w.helpWindow()->browser()->source().fragment(), QStringLiteral("101"));
   EXPECT_TRUE(w.helpWindow()->browser()->toPlainText().contains(QStringLiteral("Tastenkombinationen")));
+  EXPECT_FALSE(w.helpWindow()->isModal());
+
+  // Asked from a modal dialog, the help stands above it and is not shut out by it; from the
+  // frame again it leaves the frame usable.
+  QDialog dialog(&w);
+  dialog.setModal(true);
+  dialog.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+  w.showHelp(102);
+  EXPECT_TRUE(w.helpWindow()->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), w.helpWindow());
+  w.helpWindow()->close();
+  dialog.close();
+  w.showHelp(101);
+  EXPECT_FALSE(w.helpWindow()->isModal());
 }
 
 // The help file as shipped: every context the program opens has one anchor followed by a
@@ -524,7 +566,7 @@ TEST_F(MainWindowTest, HelpCoversEveryContextMenuCommandAndMessage) {
   for (QMenu* menu : w.menuBar()->findChildren<QMenu*>()) {
     for (QAction* a : menu->actions()) {
       if (a->isSeparator() || a->menu() || a->data().toInt() == 0) continue;
-      const QString name = a->text().remove(QLatin1Char('&')).remove(QStringLiteral("..."));
+      const QString name = a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')).remove(QStringLiteral("..."));
       EXPECT_TRUE(text.contains(name)) << "menu command not in the help: " << name.toStdString();
       ++commands;
     }

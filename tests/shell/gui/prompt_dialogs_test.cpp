@@ -36,10 +36,13 @@ TEST(ThreeButtonPrompt, ThePatternsShowTheirButtonsAndAnswerByPosition) {
     const char* captions[3] = {c.b1, c.b2, c.b3};
     for (int id = 1; id <= 3; ++id) {
       QPushButton* b = d.findChild<QPushButton*>(QString::number(id));
-      ASSERT_NE(b, nullptr);
-      EXPECT_EQ(b->isVisible(), *captions[id - 1] != '\0') << c.b1 << c.b2 << c.b3 << id;
       if (*captions[id - 1]) {
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->isVisible());
         EXPECT_EQ(b->text(), QString::fromUtf8(captions[id - 1]));
+      } else {
+        // An unused button is not there for a screen reader to find.
+        EXPECT_EQ(b, nullptr) << c.b1 << c.b2 << c.b3 << id;
       }
     }
     EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("100"))->text(), QStringLiteral("Text\nzweite Zeile"));
