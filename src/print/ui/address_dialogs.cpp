@@ -35,7 +35,7 @@ std::string S(const QString& text) { return text.toStdString(); }
 QPushButton* NamedButton(QWidget* parent, const QString& text, const char* id) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(QString::fromLatin1(id));
-  b->setAccessibleName(QString(text).remove('&').remove(QStringLiteral("…")));
+  b->setAccessibleName(QString(text).remove('&').remove(QStringLiteral("...")));
   return b;
 }
 
@@ -92,7 +92,7 @@ CardsToPrint AddressPrintDialog::chosenCards() const {
 
 QLayout* AddressPrintDialog::makeButtons(int helpContext, QPushButton* extra) {
   auto* box = new QDialogButtonBox(this);
-  QPushButton* print = box->addButton(QStringLiteral("&Drucken…"), QDialogButtonBox::AcceptRole);
+  QPushButton* print = box->addButton(QStringLiteral("&Drucken..."), QDialogButtonBox::AcceptRole);
   print->setObjectName(QStringLiteral("1"));
   print->setAccessibleName(QStringLiteral("Drucken"));
   print->setDefault(true);
@@ -291,7 +291,7 @@ LettersDialog::LettersDialog(QPrinter& printer, CardSource source, std::string i
   template_->setObjectName(QStringLiteral("100"));
   template_->setAccessibleName(QStringLiteral("Vorlage"));
   template_->setPlaceholderText(QStringLiteral("Textdatei mit Platzhaltern wie «Vorname»"));
-  QPushButton* browse = NamedButton(this, QStringLiteral("D&urchsuchen…"), "200");
+  QPushButton* browse = NamedButton(this, QStringLiteral("D&urchsuchen..."), "200");
   auto* templateRow = new QHBoxLayout;
   templateRow->addWidget(template_, 1);
   templateRow->addWidget(browse);
@@ -314,7 +314,7 @@ LettersDialog::LettersDialog(QPrinter& printer, CardSource source, std::string i
                                          "kommt aus Anrede, Titel und Name."),
                           this);
   note->setWordWrap(true);
-  QPushButton* odt = NamedButton(this, QStringLiteral("Als &ODT speichern…"), "805");
+  QPushButton* odt = NamedButton(this, QStringLiteral("Als &ODT speichern..."), "805");
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(note);

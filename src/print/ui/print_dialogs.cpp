@@ -338,9 +338,9 @@ PrintFormatsDialog::PrintFormatsDialog(std::string driverDir, QPrinter& printer,
   buttons->addWidget(Button(this, 802, QStringLiteral("&Löschen"), QStringLiteral("Format löschen")));
   buttons->addWidget(Button(this, 803, QStringLiteral("&Ansicht"), QStringLiteral("Druckvorschau")));
   auto* more = new QHBoxLayout;
-  more->addWidget(Button(this, 804, QStringLiteral("&Etiketten…"), QStringLiteral("Etiketten drucken")));
-  more->addWidget(Button(this, 805, QStringLiteral("&Umschläge…"), QStringLiteral("Umschläge drucken")));
-  more->addWidget(Button(this, 806, QStringLiteral("B&riefe…"), QStringLiteral("Briefe schreiben")));
+  more->addWidget(Button(this, 804, QStringLiteral("&Etiketten..."), QStringLiteral("Etiketten drucken")));
+  more->addWidget(Button(this, 805, QStringLiteral("&Umschläge..."), QStringLiteral("Umschläge drucken")));
+  more->addWidget(Button(this, 806, QStringLiteral("B&riefe..."), QStringLiteral("Briefe schreiben")));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label);
   layout->addWidget(list_);

@@ -70,7 +70,7 @@ void WirePrinting(shell::MainWindow& main) {
   // A letter to the card a record form shows, with what is typed into it now.
   cardfile::ui::CardFileWidget::addFormOpenedHook([&main](cardfile::ui::CardFileWidget& window,
                                                           cardfile::ui::RecordFormDialog& form) {
-    auto* letter = new QPushButton(QStringLiteral("&Brief…"));
+    auto* letter = new QPushButton(QStringLiteral("&Brief..."));
     letter->setObjectName(QStringLiteral("letterTab"));
     letter->setAccessibleName(QStringLiteral("Brief an diese Karte"));
     letter->setToolTip(QStringLiteral("Brief an diese Karte schreiben"));
