@@ -31,7 +31,7 @@ void BM_Walk(benchmark::State& state) {
   int64_t cards = 0;
   for (auto _ : state) {
     engine::Select(1);
-    engine::Use(base::os::QuotedFileName(g_path), &cardfile::CardImage, sizeof cardfile::CardImage);
+    engine::Use(engine::TableSpec(g_path), &cardfile::CardImage, sizeof cardfile::CardImage);
     engine::SetHideDeleted(true);
     size_t sum = 0;
     for (engine::GoTop(); !engine::dEOF(); engine::SKIP(1)) sum += cardfile::CardImage.Feld10.len, ++cards;

@@ -1,37 +1,57 @@
 #!/usr/bin/env bash
-# Export and import speed beside the peers, in one run on 100,000 sample cards:
-#   export to delimited text and to dBase  vs  ogr2ogr converting the same table to CSV
-#   import of the 100,000 delimited records (keeping .idl and .i1)  vs  sqlite3's .import of
-#   the same file into a table with 2 indexes.
-# Whole processes are timed; every figure is a ratio. Usage: bench/exchange_speed.sh [BUILD] [COUNT]
+# Export and import speed beside SQLite, in one run on the same rows (100,000 sample cards):
+#   CSV export of the card file            vs  sqlite3's CSV output of the same rows
+#   CSV import into an empty card file     vs  sqlite3's .import of the same file into an
+#   (with its two default indexes)             empty table with two indexes
+# Whole processes are timed, each side RUNS times in turn (A B A B ...); every figure is the
+# median of the pair-by-pair ratios, so a machine whose speed drifts still compares fairly.
+# Needs sqlite3 (scripts/install-deps.sh bench).
+# Usage: bench/exchange_speed.sh [BUILD] [COUNT] [RUNS]
 set -euo pipefail
 build=${1:-build}
 count=${2:-100000}
+runs=${3:-5}
 K="$(cd "$build" && pwd)/src/korvendb"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export COUNTRY=049
-now() { date +%s.%N; }
-time_of() { local t0; t0=$(now); "$@" >/dev/null 2>&1; echo "$(now) - $t0" | bc; }
+
+# Seconds a command takes, as a whole process (its output thrown away).
+seconds() {
+  local t0 t1
+  t0=$(date +%s%N)
+  "$@" >/dev/null 2>&1
+  t1=$(date +%s%N)
+  echo "scale=4; ($t1 - $t0) / 1000000000" | bc
+}
+median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 "$K" demo d "$count" >/dev/null
-text=$(time_of "$K" export d/adressen.dbf out.txt)
-dbf=$(time_of "$K" export d/adressen.dbf out.dbf)
-ogr=$(time_of ogr2ogr -f CSV ogr.csv d/adressen.dbf)
+"$K" export d/adressen.dbf rows.csv >/dev/null
+mkdir empty
+"$K" create empty/k.dbf >/dev/null
+cols=$(head -1 rows.csv | tr ',' '\n' | awk '{printf "%sc%d TEXT", (NR > 1 ? "," : ""), NR}')
+sqlite3 empty.db "CREATE TABLE t($cols); CREATE INDEX i1 ON t(c1); CREATE INDEX i2 ON t(c10);"
+cp empty.db full.db
+sqlite3 full.db -cmd ".mode csv" ".import --skip 1 rows.csv t"
 
-# The import source: the text export's records, ";" between values, one header line.
-"$K" create n.dbf >/dev/null
-imp=$(time_of "$K" import n.dbf out.txt)
-"$K" check n.dbf >/dev/null
-# The same file for SQLite: the header line and ";" as separator, 32 columns.
-tr -d '\032' < out.txt | tail -n +2 > rows.csv
-cols=$(head -1 out.txt | tr ',' '\n' | awk '{printf "%sc%d TEXT", (NR>1?",":""), NR}')
-sqlite3 s.db "CREATE TABLE t($cols); CREATE INDEX i1 ON t(c1); CREATE INDEX i2 ON t(c10);"
-sql=$(time_of sqlite3 s.db -cmd ".separator ;" ".import rows.csv t")
+import_korven() { rm -rf w && cp -r empty w && "$K" import w/k.dbf rows.csv; }
+import_sqlite() { cp empty.db s.db && sqlite3 s.db -cmd ".mode csv" ".import --skip 1 rows.csv t"; }
+export_korven() { "$K" export d/adressen.dbf out.csv; }
+export_sqlite() { sqlite3 -csv -header full.db "SELECT * FROM t" >out-sqlite.csv; }
 
-printf 'Karten: %d\n' "$count"
-printf 'Export Text:  %.2f s   dBase: %.2f s   ogr2ogr -> CSV: %.2f s\n' "$text" "$dbf" "$ogr"
-printf '  Verhältnis Text/ogr2ogr: %.2f   dBase/ogr2ogr: %.2f\n' "$(echo "$text / $ogr" | bc -l)" "$(echo "$dbf / $ogr" | bc -l)"
-printf 'Import (.idl, .i1): %.2f s   sqlite3 .import (2 Indexe): %.2f s   Verhältnis: %.2f\n' \
-  "$imp" "$sql" "$(echo "$imp / $sql" | bc -l)"
+import_korven >/dev/null 2>&1
+"$K" check w/k.dbf >/dev/null
+imp=() exp=()
+for _ in $(seq "$runs"); do
+  a=$(seconds import_korven); b=$(seconds import_sqlite)
+  imp+=("$(echo "scale=4; $a / $b" | bc)")
+  a=$(seconds export_korven); b=$(seconds export_sqlite)
+  exp+=("$(echo "scale=4; $a / $b" | bc)")
+done
+printf 'Karten: %d, je %d Läufe\n' "$count" "$runs"
+printf 'Import CSV (.idl, .i1) / sqlite3 .import (2 Indexe): Median %s (%s)\n' \
+  "$(printf '%s\n' "${imp[@]}" | median)" "${imp[*]}"
+printf 'Export CSV / sqlite3 CSV-Ausgabe:                   Median %s (%s)\n' \
+  "$(printf '%s\n' "${exp[@]}" | median)" "${exp[*]}"

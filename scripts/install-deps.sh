@@ -4,7 +4,7 @@
 #   bash scripts/install-deps.sh                 build and run the program (the same as "build")
 #   bash scripts/install-deps.sh build test      and everything the test suite uses
 #   bash scripts/install-deps.sh fuzz            clang and libFuzzer for the fuzz targets
-#   bash scripts/install-deps.sh bench           the peers of the benchmark scripts (sqlite3, GDAL)
+#   bash scripts/install-deps.sh bench           the peer of the benchmark scripts (sqlite3) and bc
 #   bash scripts/install-deps.sh desktop         trying the program by hand: a private X server,
 #                                                screenshots, key strokes, a pseudo-terminal modem
 set -euo pipefail
@@ -18,13 +18,13 @@ build=(build-essential cmake ninja-build pkg-config
        libexpat1-dev qtkeychain-qt6-dev)
 # What the tests start or read the results with: a session bus and gdbus, an X server for the
 # sibling windows, PDF text, desktop entries, and the independent readers of what Korven writes
-# (dbfread, LibreOffice, the calendar reader), and a CardDAV server for the sync (radicale, with
-# htpasswd for its user files).
+# (dbfread, LibreOffice Calc for tables and Writer for the letters, the calendar reader), and a
+# CardDAV server for the sync (radicale, with htpasswd for its user files).
 test=(dbus libglib2.0-bin xvfb poppler-utils desktop-file-utils
-      python3 python3-dbfread python3-icalendar libreoffice-calc-nogui libreoffice-base-drivers
-      radicale apache2-utils)
+      python3 python3-dbfread python3-icalendar libreoffice-calc-nogui libreoffice-writer-nogui
+      libreoffice-base-drivers radicale apache2-utils)
 fuzz=(clang libfuzzer-14-dev)
-bench=(sqlite3 gdal-bin)
+bench=(sqlite3 bc)
 desktop=(xvfb xauth x11-apps imagemagick xdotool dbus-x11 socat)
 
 purposes=("$@")

@@ -12,9 +12,12 @@ fi
 if [ ! -e demo/adressen.dbf ]; then
   "$KORVENDB" demo demo
 fi
-# Korven reopens the card-file windows its layout file names.
-if [ ! -e demo/KV.CFG ]; then
-  build/src/shell/korven-layout demo demo/adressen.dbf
+# Korven reopens the card-file windows its layout file names, by their full paths. A demo
+# folder that was copied or moved names the card file where it was: it gets a layout that names
+# its own card file (relative to demo/, as Korven starts there), so the copy never edits the
+# original. A layout that names this folder's card file keeps the user's window places.
+if ! grep -qaF "$(pwd -P)/demo/adressen.dbf" demo/KV.CFG 2>/dev/null; then
+  build/src/shell/korven-layout demo adressen.dbf
 fi
 "$KORVENDB" info demo/adressen.dbf | head -n 5
 exec scripts/korven-at.sh demo "$PWD/build"

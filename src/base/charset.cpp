@@ -104,6 +104,22 @@ std::string Cp1252ToUtf8(std::string_view s) { return ToUtf8(s, Cp1252ToCode); }
 std::string Utf8ToCp850(std::string_view s) { return FromUtf8(s, CodeToCp850); }
 std::string Utf8ToCp1252(std::string_view s) { return FromUtf8(s, CodeToCp1252); }
 
+bool Utf8ToCp1252Exactly(std::string_view s, std::string* out) {
+  out->clear();
+  out->reserve(s.size());
+  bool exact = true;
+  for (size_t i = 0; i < s.size();) {
+    const size_t start = i;
+    const char32_t u = NextUtf8(s, i);
+    const int b = CodeToCp1252(u);
+    // A character written in more bytes than it needs is no well-formed UTF-8 either.
+    const size_t shortest = u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
+    if (b < 0 || i - start != shortest) exact = false;
+    out->push_back(static_cast<char>(b < 0 ? '?' : b));
+  }
+  return exact;
+}
+
 std::string Cp1252ToCp850(std::string_view s) {
   std::string out;
   for (unsigned char c : s) {

@@ -12,6 +12,9 @@ std::string Cp850ToUtf8(std::string_view s);
 std::string Utf8ToCp850(std::string_view s);
 std::string Cp1252ToUtf8(std::string_view s);
 std::string Utf8ToCp1252(std::string_view s);
+// The same in one pass, saying whether the text came over whole: false when a character has no
+// place in Windows-1252 or the text is not well-formed UTF-8 (those became '?').
+bool Utf8ToCp1252Exactly(std::string_view s, std::string* out);
 std::string Cp1252ToCp850(std::string_view s);  // "ANSI to OEM"
 std::string Cp850ToCp1252(std::string_view s);  // "OEM to ANSI"
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace base::os {
 
@@ -91,6 +92,10 @@ class PageCache {
     *got = 0;
     if (offset >= size_) return kOk;
     if (offset + n > size_) n = static_cast<size_t>(size_ - offset);
+    // Pages are read whole: held writes anywhere in them go to the file first.
+    if (!held_.empty() &&
+        HeldOverlaps(offset / kPageSize * kPageSize, (offset + n + kPageSize - 1) / kPageSize * kPageSize, held_.size()))
+      if (int rc = Flush()) return rc;
     if (n >= kBypassRead || Budget().limit == 0) return RawRead(fd, offset, buf, n, got);
     while (*got < n) {
       uint64_t pos = offset + *got;
@@ -151,7 +156,105 @@ class PageCache {
     if (it != pages_.end()) Drop(it);
   }
 
+  // Writes of a bulk append (File::HoldWrites) are gathered here, shared by every handle of the
+  // file, and handed to the system in the order they were last written: before a read that
+  // reaches them, when they grow past kHoldLimit, and at Sync, Truncate, Close or the end of the
+  // hold. A bulk append counts only after its Sync, so a killed process loses nothing that
+  // counted; otherwise every write goes straight to the file.
+  void Hold(int fd) {
+    ++holders_;
+    holderFd_ = fd;
+  }
+  int Release() {
+    int rc = Flush();
+    if (--holders_ == 0) holderFd_ = -1;
+    return rc;
+  }
+  int Write(int fd, uint64_t offset, const char* p, size_t n) {
+    if (holders_ > 0 && n < kHoldLimit) {
+      if (int rc = HoldWrite(offset, p, n)) return rc;
+      Wrote(offset, p, n);
+      return heldBytes_ > kHoldLimit ? Flush() : kOk;
+    }
+    if (int rc = Flush()) return rc;
+    if (int rc = RawWrite(fd, offset, p, n)) {
+      Unknown(fd);
+      return rc;
+    }
+    Wrote(offset, p, n);
+    return kOk;
+  }
+  int Flush() {
+    for (size_t i = 0; i < held_.size(); ++i) {
+      if (int rc = RawWrite(holderFd_, held_[i].at, held_[i].bytes.data(), held_[i].bytes.size())) {
+        held_.clear();
+        heldBytes_ = 0;
+        Unknown(holderFd_);
+        return rc;
+      }
+    }
+    held_.clear();
+    heldBytes_ = 0;
+    return kOk;
+  }
+
  private:
+  static constexpr size_t kHoldLimit = 1u << 20;
+  static constexpr size_t kHeldRanges = 4;
+  struct HeldRange {
+    uint64_t at;
+    std::vector<char> bytes;
+    uint64_t end() const { return at + bytes.size(); }
+  };
+
+  bool HeldOverlaps(uint64_t from, uint64_t to, size_t except) const {
+    for (size_t i = 0; i < held_.size(); ++i)
+      if (i != except && held_[i].at < to && from < held_[i].end()) return true;
+    return false;
+  }
+
+  int HoldWrite(uint64_t offset, const char* p, size_t n) {
+    const uint64_t to = offset + n;
+    for (size_t i = 0; i < held_.size(); ++i) {
+      HeldRange& h = held_[i];
+      if (offset < h.at || offset > h.end()) continue;
+      if (HeldOverlaps(h.at, std::max(h.end(), to), i)) break;
+      if (to > h.end()) {
+        heldBytes_ += static_cast<size_t>(to - h.end());
+        h.bytes.resize(static_cast<size_t>(to - h.at));
+      }
+      std::memcpy(h.bytes.data() + (offset - h.at), p, n);
+      // The range last written goes out last.
+      std::rotate(held_.begin() + static_cast<std::ptrdiff_t>(i), held_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                  held_.end());
+      return kOk;
+    }
+    if (held_.size() == kHeldRanges || HeldOverlaps(offset, to, held_.size()))
+      if (int rc = Flush()) return rc;
+    held_.push_back(HeldRange{offset, std::vector<char>(p, p + n)});
+    heldBytes_ += n;
+    return kOk;
+  }
+
+  static int RawWrite(int fd, uint64_t offset, const char* p, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t w = pwrite(fd, p + done, n - done, static_cast<off_t>(offset + done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return DosCodeFromErrno(errno, true);
+      }
+      if (w == 0) return kDiskWrite;
+      done += static_cast<size_t>(w);
+    }
+    return kOk;
+  }
+
+  std::vector<HeldRange> held_;
+  size_t heldBytes_ = 0;
+  int holders_ = 0;
+  int holderFd_ = -1;
+
   struct Page {
     std::unique_ptr<char[]> data;
     size_t valid = 0;
@@ -268,8 +371,8 @@ void ReleaseShare(const std::pair<dev_t, ino_t>& key) {
 
 class PosixFile : public File {
  public:
-  PosixFile(int fd, std::string path, std::pair<dev_t, ino_t> key, std::shared_ptr<PageCache> cache)
-      : fd_(fd), path_(std::move(path)), key_(key), cache_(std::move(cache)) {}
+  PosixFile(int fd, std::string path, std::pair<dev_t, ino_t> key, std::shared_ptr<PageCache> cache, bool readOnly)
+      : fd_(fd), readOnly_(readOnly), path_(std::move(path)), key_(key), cache_(std::move(cache)) {}
   ~PosixFile() override { Close(); }
 
   int ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
@@ -279,24 +382,19 @@ class PosixFile : public File {
   }
   int WriteAt(uint64_t offset, const void* buf, size_t n) override {
     if (fd_ < 0) return kInvalidHandle;
-    const char* p = static_cast<const char*>(buf);
-    size_t done = 0;
-    while (done < n) {
-      ssize_t w = pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        int rc = DosCodeFromErrno(errno, true);
-        cache_->Unknown(fd_);
-        return rc;
-      }
-      if (w == 0) {
-        cache_->Unknown(fd_);
-        return kDiskWrite;
-      }
-      done += static_cast<size_t>(w);
+    if (readOnly_) return kWriteProtected;
+    return cache_->Write(fd_, offset, static_cast<const char*>(buf), n);
+  }
+  int HoldWrites(bool on) override {
+    if (fd_ < 0) return kInvalidHandle;
+    if (readOnly_) return kOk;
+    if (on == holding_) return kOk;
+    holding_ = on;
+    if (on) {
+      cache_->Hold(fd_);
+      return kOk;
     }
-    cache_->Wrote(offset, p, n);
-    return kOk;
+    return cache_->Release();
   }
   int Size(uint64_t* size) override {
     if (fd_ < 0) return kInvalidHandle;
@@ -305,6 +403,8 @@ class PosixFile : public File {
   }
   int Truncate(uint64_t size) override {
     if (fd_ < 0) return kInvalidHandle;
+    if (readOnly_) return kWriteProtected;
+    if (int rc = cache_->Flush()) return rc;
     if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
       int rc = DosCodeFromErrno(errno, true);
       cache_->Unknown(fd_);
@@ -315,11 +415,15 @@ class PosixFile : public File {
   }
   int Sync() override {
     if (fd_ < 0) return kInvalidHandle;
+    if (int rc = cache_->Flush()) return rc;
+    if (readOnly_) return kOk;  // nothing of its own to bring to the disk
     return fdatasync(fd_) == 0 ? kOk : DosCodeFromErrno(errno, true);
   }
   int Close() override {
     if (fd_ < 0) return kOk;
-    int rc = close(fd_) == 0 ? kOk : DosCodeFromErrno(errno);
+    const int held = holding_ ? cache_->Release() : cache_->Flush();
+    holding_ = false;
+    int rc = close(fd_) == 0 ? held : DosCodeFromErrno(errno);
     fd_ = -1;
     cache_.reset();
     ReleaseShare(key_);
@@ -329,6 +433,8 @@ class PosixFile : public File {
 
  private:
   int fd_;
+  bool readOnly_;
+  bool holding_ = false;
   std::string path_;
   std::pair<dev_t, ino_t> key_;
   std::shared_ptr<PageCache> cache_;
@@ -338,7 +444,7 @@ class PosixEnvImpl : public Env {
  public:
   int Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* out) override {
     std::string real = ResolveCase(path);
-    int flags = O_RDWR | O_CLOEXEC;
+    int flags = (mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
     if (mode == OpenMode::kCreate) flags |= O_CREAT;
     int fd = ::open(real.c_str(), flags, 0644);
     if (fd < 0) return DosCodeFromErrno(errno);
@@ -360,7 +466,7 @@ class PosixEnvImpl : public Env {
       }
       cache->Truncated(0);
     }
-    *out = std::make_unique<PosixFile>(fd, real, key, std::move(cache));
+    *out = std::make_unique<PosixFile>(fd, real, key, std::move(cache), mode == OpenMode::kReadOnly);
     return kOk;
   }
   bool Exists(const std::string& path) override {

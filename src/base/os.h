@@ -39,6 +39,13 @@ class File {
   virtual int Size(uint64_t* size) = 0;
   virtual int Truncate(uint64_t size) = 0;
   virtual int Sync() = 0;
+  // A bulk append whose result counts only after its Sync (an import) may have its writes
+  // gathered in memory until then: fewer, larger writes. Reads, Size and every handle of the file
+  // see them at once. Files that cannot gather write at once.
+  virtual int HoldWrites(bool on) {
+    (void)on;
+    return kOk;
+  }
   virtual int Close() = 0;  // idempotent
   virtual const std::string& Path() const = 0;
 };
@@ -46,6 +53,8 @@ class File {
 enum class OpenMode {
   kReadWrite,  // existing file, read and write
   kCreate,     // create or truncate, read and write
+  kReadOnly,   // existing file, read only: writes are refused with kWriteProtected. The sharing
+               // rule is the same: another process that holds the file keeps it out (code 5).
 };
 
 class Env {

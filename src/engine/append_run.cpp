@@ -163,6 +163,12 @@ bool BeginAppendRun() {
   }
   wa->holdCommits = true;
   wa->runFrom = wa->table.recordCount;
+  // Nothing of the run counts before its end, so its writes may gather until then.
+  wa->table.file->HoldWrites(true);
+  if (wa->memo && wa->memo->file) {
+    wa->memo->file->HoldWrites(true);
+    wa->memo->bulk = true;
+  }
   return true;
 }
 
@@ -198,6 +204,11 @@ bool EndAppendRun() {
       ReportDbError(rc, MemoFileName(wa->table.fileName) + " [EndAppendRun]");
       return false;
     }
+  }
+  wa->table.file->HoldWrites(false);
+  if (wa->memo && wa->memo->file) {
+    wa->memo->file->HoldWrites(false);
+    wa->memo->bulk = false;
   }
   const std::string name = AppendRunRecordName(wa->table.fileName);
   int rc = base::os::CurrentEnv()->Delete(name);

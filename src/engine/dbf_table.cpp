@@ -238,7 +238,7 @@ void OpenDbf(DbfTable& table) {
   table.eof = table.bof = true;
 
   std::unique_ptr<base::os::File> file;
-  int rc = env->Open(name, base::os::OpenMode::kReadWrite, &file);
+  int rc = env->Open(name, table.readOnly ? base::os::OpenMode::kReadOnly : base::os::OpenMode::kReadWrite, &file);
   if (rc != base::os::kOk) {
     ReportDbError(rc, "Fehler beim Öffnen von " + name + " [OpenDbf]");
     return;

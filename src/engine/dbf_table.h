@@ -57,6 +57,7 @@ struct DbfTable {
   int32_t currentRecord = 0;
   bool eof = true;
   bool bof = true;
+  bool readOnly = false;  // set before OpenDbf: the file is opened for reading only
   std::unique_ptr<base::os::File> file;
 };
 

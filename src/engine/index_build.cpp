@@ -523,9 +523,9 @@ struct BuildJob {
 };
 
 // Checks one index of a build and takes its key length from the current record's key.
-BuildJob PrepareJob(int area, const std::string& nameWithOptions, const KeyFunction& key) {
+BuildJob PrepareJob(int area, const IndexName& index, const KeyFunction& key) {
   BuildJob job;
-  job.nm = ParseIndexName(nameWithOptions);
+  job.nm = FullIndexName(index);
   if (job.nm.path.empty()) Fail(220, "Kein Indexdatei_Name." + std::string(kBuildTail));
   const std::string& name = job.nm.path;
   if (!AreaHasTable(area)) Fail(215, "Datei nicht geöffnet beim Indexversuch von " + name + "." + kBuildTail);
@@ -633,7 +633,7 @@ void WriteIndexFile(const std::string& name, int keyLength, int32_t count, KeySt
 // and written, its keys freed before the next is written.
 void MakeIndexesImpl(int area, const std::vector<IndexToBuild>& specs) {
   std::vector<BuildJob> jobs;
-  for (const IndexToBuild& spec : specs) jobs.push_back(PrepareJob(area, spec.nameWithOptions, spec.key));
+  for (const IndexToBuild& spec : specs) jobs.push_back(PrepareJob(area, spec.index, spec.key));
   const IndexTableHooks& hooks = Hooks();
   const int32_t count = hooks.recordCount ? hooks.recordCount(area) : 0;
   if (count <= 0) {
@@ -679,31 +679,30 @@ void MakeIndexesImpl(int area, const std::vector<IndexToBuild>& specs) {
   }
 }
 
-void MakeIndexImpl(int area, const std::string& nameWithOptions, const KeyFunction& key) {
-  MakeIndexesImpl(area, {IndexToBuild{nameWithOptions, key}});
+void MakeIndexImpl(int area, const IndexName& index, const KeyFunction& key) {
+  MakeIndexesImpl(area, {IndexToBuild{index, key}});
 }
 
-std::string WithOptions(const IndexName& nm) {
-  std::string s = nm.path;
-  if (nm.soundex) s += " SOUNDEX";
-  if (nm.descending) s += " DESCENDING";
-  return s;
+void IndexOnImpl(const IndexName& index, KeyFunction key) {
+  int area = ActiveArea();
+  CloseAllIndexesOf(area);
+  if (!IndexFileName(1).empty()) Fail(254, "Interner Fehler: IND-Zeiger bereits zugewiesen (L1705).");
+  MakeIndexImpl(area, index, key);
+  SetIndexToImpl(area, 1, FullIndexName(index), std::move(key));
 }
 
 }  // namespace
 
 void MakeIndex(const std::string& nameWithOptions, KeyFunction key) {
-  Guarded([&] { MakeIndexImpl(ActiveArea(), nameWithOptions, key); });
+  Guarded([&] { MakeIndexImpl(ActiveArea(), ParseIndexName(nameWithOptions), key); });
 }
 
 void Index_On(const std::string& nameWithOptions, KeyFunction key) {
-  Guarded([&] {
-    int area = ActiveArea();
-    CloseAllIndexesOf(area);
-    if (!IndexFileName(1).empty()) Fail(254, "Interner Fehler: IND-Zeiger bereits zugewiesen (L1705).");
-    MakeIndexImpl(area, nameWithOptions, key);
-    SetIndexToImpl(area, 1, ParseIndexName(nameWithOptions), std::move(key));
-  });
+  Guarded([&] { IndexOnImpl(ParseIndexName(nameWithOptions), std::move(key)); });
+}
+
+void Index_On(const IndexName& index, KeyFunction key) {
+  Guarded([&] { IndexOnImpl(index, std::move(key)); });
 }
 
 void MakeIndexes(const std::vector<IndexToBuild>& indexes) {
@@ -722,7 +721,7 @@ void REINDEX(int order) {
     // The rebuilt index is not placed on the current record first: it may be the damaged one.
     MakePrimaryOrder(area, order);
     SetIndexToImpl(area, order, IndexName{}, nullptr);  // closes the slot
-    MakeIndexImpl(area, WithOptions(nm), key);
+    MakeIndexImpl(area, nm, key);
     SetIndexToImpl(area, order, nm, key);
     if (previous != order) {
       IndexName other;
@@ -753,7 +752,7 @@ void ReindexAll() {
     for (const Open& o : open) SetIndexToImpl(area, o.order, IndexName{}, nullptr);
     MakePrimaryOrder(area, 1);
     std::vector<IndexToBuild> specs;
-    for (const Open& o : open) specs.push_back(IndexToBuild{WithOptions(o.nm), o.key});
+    for (const Open& o : open) specs.push_back(IndexToBuild{o.nm, o.key});
     MakeIndexesImpl(area, specs);
     // Order 1 opens as primary; then the previous primary order takes over before its index
     // opens, so that it places the work area.

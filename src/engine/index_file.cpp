@@ -121,11 +121,15 @@ IndexName ParseIndexName(const std::string& nameWithOptions) {
   size_t e = name.find_last_not_of(' ');
   name = b == std::string::npos ? std::string() : name.substr(b, e - b + 1);
   if (!quoted.empty()) name = quoted;
-  if (name.empty()) return r;
-  std::string full = base::os::FullPath(name);
-  if (!base::os::HasExtension(full)) full += ".IND";
-  r.path = full;
-  return r;
+  r.path = name;
+  return FullIndexName(r);
+}
+
+IndexName FullIndexName(IndexName index) {
+  if (index.path.empty()) return index;
+  index.path = base::os::FullPath(index.path);
+  if (!base::os::HasExtension(index.path)) index.path += ".IND";
+  return index;
 }
 
 std::string StoredKey(const std::string& text, bool soundex, bool descending) {
@@ -144,6 +148,10 @@ std::string KeyForMessage(const std::string& key) { return base::Cp1252ToUtf8(ke
 
 void Set_Index_To(int order, const std::string& nameWithOptions, KeyFunction key) {
   Guarded([&] { SetIndexToImpl(ActiveArea(), order, ParseIndexName(nameWithOptions), std::move(key)); });
+}
+
+void Set_Index_To(int order, const IndexName& index, KeyFunction key) {
+  Guarded([&] { SetIndexToImpl(ActiveArea(), order, FullIndexName(index), std::move(key)); });
 }
 
 void CloseIndexes() { CloseAllIndexesOf(ActiveArea()); }

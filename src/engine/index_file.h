@@ -51,8 +51,21 @@ class KeyFunction {
 constexpr int kIndexSlots = 16;
 constexpr int kWorkAreasForIndex = 35;  // work areas 1..35 each have kIndexSlots slots
 
+// An index file as a typed value: its path as written (an extension "IND" is added when it has
+// none) and its options. The command form ("NAME SOUNDEX", a quoted name with blanks) is read
+// into one by ParseIndexName.
+struct IndexName {
+  IndexName() = default;
+  IndexName(std::string p) : path(std::move(p)) {}  // NOLINT: a path is an index name without options
+  std::string path;  // "" closes a slot
+  bool nocache = false;
+  bool soundex = false;
+  bool descending = false;
+};
+
 // ---- public index operations (on the current work area) ----
 void Set_Index_To(int order, const std::string& nameWithOptions, KeyFunction key);
+void Set_Index_To(int order, const IndexName& index, KeyFunction key);
 void CloseIndexes();  // slots 1-16 of the current work area
 void SET_ORDER_TO(int order);
 int CurrentOrder();
@@ -62,11 +75,12 @@ bool Found();
 void SetExactSeek(bool on);
 bool ExactSeekOn();
 void Index_On(const std::string& nameWithOptions, KeyFunction key);
+void Index_On(const IndexName& index, KeyFunction key);
 void MakeIndex(const std::string& nameWithOptions, KeyFunction key);
 void REINDEX(int order);
-// One index of a build over several: file name with options and key function.
+// One index of a build over several: the file with its options, and its key function.
 struct IndexToBuild {
-  std::string nameWithOptions;
+  IndexName index;
   KeyFunction key;
 };
 // MakeIndex for several index files of the current work area's table: the table is read once
@@ -131,6 +145,7 @@ struct IndexTableHooks {
   std::function<std::string(int area)> tableName;
   std::function<bool(int area)> visible;  // the current record passes the deleted-record filter
   std::function<bool(int area)> tableOpen;
+  std::function<bool(int area)> tableReadOnly;  // the area only reads: its indexes open read-only
   std::function<void(int area)> gotoEof;  // record count + 1, EOF set, image cleared
   // Like goRecord for a pass that asks for records 1, 2, 3 … in turn and writes nothing
   // meanwhile (the index build): the table is read in large blocks. beginPass names what the

@@ -54,13 +54,10 @@ bool Guarded(F&& f) {
 std::string CallKeyFunction(const KeyFunction& key, const std::string& indexName);
 
 // A name with option words, taken apart.
-struct IndexName {
-  std::string path;  // full path with extension, "" when the name was empty
-  bool nocache = false;
-  bool soundex = false;
-  bool descending = false;
-};
+// The command form into the typed name; both come out with a full path and extension.
 IndexName ParseIndexName(const std::string& nameWithOptions);
+IndexName FullIndexName(IndexName index);
+bool AreaReadOnly(int area);
 
 // The stored form of a key text: Soundex code, complemented bytes or the text itself.
 std::string StoredKey(const std::string& text, bool soundex, bool descending);

@@ -169,7 +169,9 @@ void OpenSlot(int area, int order, const IndexName& nm, KeyFunction key) {
     if (!AbortOnError) throw IndexAbort{};
     Fail(222, badSize);
   };
-  int rc = base::os::CurrentEnv()->Open(name, base::os::OpenMode::kReadWrite, &ix->file);
+  // An area that only reads opens its indexes for reading too.
+  const auto mode = AreaReadOnly(area) ? base::os::OpenMode::kReadOnly : base::os::OpenMode::kReadWrite;
+  int rc = base::os::CurrentEnv()->Open(name, mode, &ix->file);
   if (rc != base::os::kOk) ioThenDamaged(rc, "Unfähig die Indexdatei: " + name + " zu öffnen");
   size_t got = 0;
   rc = ix->file->ReadAt(0, ix->header, kHeaderSize, &got);
@@ -214,6 +216,8 @@ const IndexTableHooks& Hooks() { return g_hooks; }
 int ActiveArea() { return g_hooks.currentArea ? g_hooks.currentArea() : 1; }
 
 bool AreaHasTable(int area) { return g_hooks.tableOpen ? g_hooks.tableOpen(area) : false; }
+
+bool AreaReadOnly(int area) { return g_hooks.tableReadOnly && g_hooks.tableReadOnly(area); }
 
 std::string AreaTableName(int area) { return g_hooks.tableName ? g_hooks.tableName(area) : std::string(); }
 

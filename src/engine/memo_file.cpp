@@ -89,7 +89,7 @@ void CreateMemoFile(const std::string& name) {
   if (rc != base::os::kOk) ReportDbError(rc, name + " [CreateMemoFile]");
 }
 
-std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName) {
+std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName, bool readOnly) {
   std::unique_ptr<MemoFile> memo;
   try {
     memo = std::make_unique<MemoFile>();
@@ -98,7 +98,8 @@ std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName) {
     return nullptr;
   }
   memo->name = memoName;
-  int rc = base::os::CurrentEnv()->Open(memoName, base::os::OpenMode::kReadWrite, &memo->file);
+  int rc = base::os::CurrentEnv()->Open(
+      memoName, readOnly ? base::os::OpenMode::kReadOnly : base::os::OpenMode::kReadWrite, &memo->file);
   if (rc != base::os::kOk) {
     ReportDbError(rc, memoName + " [USE or PACK]");
     return nullptr;
@@ -251,11 +252,25 @@ int32_t WriteMemoTo(MemoFile& memo, const char* text, uint8_t wrapWidth) {
   }
   const size_t len = std::strlen(text);
   uint64_t free = 0;
-  int rc = base::os::CurrentEnv()->FreeSpace(memo.file->Path(), &free);
-  if (rc != base::os::kOk) {
-    ReportDbError(rc, memo.name);
-    return 0;
+  int rc = base::os::kOk;
+  const auto now = std::chrono::steady_clock::now();
+  // A margin of whole blocks beyond the text, so the estimate is never the last word on a
+  // nearly full disk.
+  constexpr uint64_t kMargin = uint64_t(1) << 20;
+  if (memo.bulk && now - memo.freeAskedAt < std::chrono::seconds(1) &&
+      memo.knownFree >= memo.writtenSinceFree + len + 1 + kMargin) {
+    free = memo.knownFree - memo.writtenSinceFree;
+  } else {
+    rc = base::os::CurrentEnv()->FreeSpace(memo.file->Path(), &free);
+    if (rc != base::os::kOk) {
+      ReportDbError(rc, memo.name);
+      return 0;
+    }
+    memo.knownFree = free;
+    memo.writtenSinceFree = 0;
+    memo.freeAskedAt = now;
   }
+  memo.writtenSinceFree += len + kBlock;
   if (free < len + 1) {
     ReportDbError(1004, memo.name);
     return 0;

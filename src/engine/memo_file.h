@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,12 @@ namespace engine {
 struct MemoFile {
   std::unique_ptr<base::os::File> file;
   std::string name;
+  // During a bulk append the free space is asked again only when the text might not fit in
+  // what was free at the last question (less what was written since), or after a second.
+  bool bulk = false;
+  uint64_t knownFree = 0;
+  uint64_t writtenSinceFree = 0;
+  std::chrono::steady_clock::time_point freeAskedAt{};
 };
 
 // The memo file belonging to a table: the last character of the extension becomes 'T' in the
@@ -51,7 +58,7 @@ int MemoAppendPosition(MemoFile& memo, uint64_t* start);
 // total grown by the block count of the most recent read. Returns the I/O code.
 int UpdateMemoHeader(MemoFile& memo);
 // Opens an existing memo file (code and message "<name> [USE or PACK]" on failure).
-std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName);
+std::unique_ptr<MemoFile> OpenMemo(const std::string& memoName, bool readOnly = false);
 void CloseMemo(std::unique_ptr<MemoFile>& memo);
 
 // The block count of the most recent read (engine-wide).

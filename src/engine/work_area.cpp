@@ -129,6 +129,10 @@ void InstallHooks() {
     return wa != nullptr && detail::Visible(*wa);
   };
   hooks.tableOpen = [](int area) { return GetWorkArea(area) != nullptr; };
+  hooks.tableReadOnly = [](int area) {
+    WorkArea* wa = GetWorkArea(area);
+    return wa && wa->table.readOnly;
+  };
   hooks.gotoEof = [](int area) {
     if (WorkArea* wa = GetWorkArea(area)) detail::GotoEof(*wa);
   };
@@ -166,7 +170,7 @@ bool AliasTaken(const std::string& alias, int except) {
 // Opens fileName (full path with extension) in area n with the given alias and image.
 // The caller has closed the area. Returns false and leaves the area empty on failure.
 bool OpenArea(int n, const std::string& fileName, const std::string& alias, void* image, uint16_t imageSize,
-              const std::string& command) {
+              const std::string& command, bool readOnly = false) {
   RegisterExitProcedure();
   InstallHooks();
   std::unique_ptr<WorkArea> wa;
@@ -177,17 +181,19 @@ bool OpenArea(int n, const std::string& fileName, const std::string& alias, void
     return false;
   }
   wa->table.fileName = fileName;
+  wa->table.readOnly = readOnly;
   if (!Step([&] { OpenDbf(wa->table); }) || wa->table.state == DbfState::Closed) return false;
   // An append run this process was killed in: put back while the table is held here (another
-  // process running the append would have kept us out), then read the header again.
-  if (base::os::CurrentEnv()->Exists(AppendRunRecordName(fileName))) {
+  // process running the append would have kept us out), then read the header again. An area
+  // that only reads leaves that to the next writer: the header's count never named those records.
+  if (!readOnly && base::os::CurrentEnv()->Exists(AppendRunRecordName(fileName))) {
     const bool finished = Step([&] { FinishInterruptedAppend(fileName); });
     CloseDbf(wa->table);
     if (!finished || !Step([&] { OpenDbf(wa->table); }) || wa->table.state == DbfState::Closed) return false;
   }
 
   auto fail = [&] { CloseDbf(wa->table); };
-  if (wa->table.hasMemo && !Step([&] { FinishInterruptedPack(wa->table); })) {
+  if (wa->table.hasMemo && !readOnly && !Step([&] { FinishInterruptedPack(wa->table); })) {
     fail();
     return false;
   }
@@ -236,7 +242,7 @@ bool OpenArea(int n, const std::string& fileName, const std::string& alias, void
   Areas().current = saved;
   if (area.table.hasMemo) {
     std::unique_ptr<MemoFile> memo;
-    bool ok = Step([&] { memo = OpenMemo(MemoFileName(area.table.fileName)); });
+    bool ok = Step([&] { memo = OpenMemo(MemoFileName(area.table.fileName), area.table.readOnly); });
     if (!ok || !memo) {
       CloseArea(n);
       return false;
@@ -244,6 +250,28 @@ bool OpenArea(int n, const std::string& fileName, const std::string& alias, void
     area.memo = std::move(memo);
   }
   return true;
+}
+
+// Use of a typed table; cmd is the command as the messages name it.
+void OpenTable(const TableSpec& table, void* image, uint16_t imageSize, const std::string& cmd) {
+  int n = Areas().current;
+  CloseArea(n);
+  DbErrorCode = 0;
+  if (TrimBlanks(table.path).empty()) return;
+  if ((image == nullptr) != (imageSize == 0)) {
+    ReportDbError(220, "Puffer ist NIL oder Größe ist Null beim Öffnen von " + cmd + " [USE]");
+    return;
+  }
+  std::string fileName = base::os::FullPath(table.path);
+  if (!base::os::HasExtension(fileName)) fileName += ".DBF";
+  fileName = base::os::ResolveCase(fileName);
+  std::string alias = UpperAscii(table.alias).substr(0, 10);
+  if (alias.empty()) {
+    std::string base = base::os::BaseName(fileName);
+    base = base.substr(0, base.rfind('.'));
+    alias = UpperAscii(base).substr(0, 10);
+  }
+  OpenArea(n, fileName, alias, image, imageSize, cmd, table.readOnly);
 }
 
 }  // namespace
@@ -398,37 +426,23 @@ WorkArea* GetWorkArea(int area) {
 }
 
 void Use(const std::string& command, void* image, uint16_t imageSize) {
-  int n = Areas().current;
-  CloseArea(n);
-  DbErrorCode = 0;
-  if (TrimBlanks(command).empty()) return;
-
+  if (TrimBlanks(command).empty()) return Use(TableSpec(), image, imageSize);
   // The upper-cased form finds keywords and the alias; the file name keeps its case. Keywords
   // are looked for only after the name, which may be quoted and then hold blanks of its own.
-  std::string cmd = UpperAscii(CollapseBlanks(command));
-  if ((image == nullptr) != (imageSize == 0)) {
-    ReportDbError(220, "Puffer ist NIL oder Größe ist Null beim Öffnen von " + cmd + " [USE]");
-    return;
-  }
   std::string name, rest;
   base::os::SplitFileCommand(command, &name, &rest);
-  std::string fileName = base::os::FullPath(name);
-  if (!base::os::HasExtension(fileName)) fileName += ".DBF";
-  fileName = base::os::ResolveCase(fileName);
-
-  std::string alias;
+  TableSpec table(name);
   std::string keywords = " " + UpperAscii(CollapseBlanks(rest));
   size_t at = keywords.find(" ALIAS ");
   if (at != std::string::npos) {
-    alias = keywords.substr(at + 7, 10);
-    alias = alias.substr(0, alias.find(' '));
+    table.alias = keywords.substr(at + 7, 10);
+    table.alias = table.alias.substr(0, table.alias.find(' '));
   }
-  if (alias.empty()) {
-    std::string base = base::os::BaseName(fileName);
-    base = base.substr(0, base.rfind('.'));
-    alias = UpperAscii(base).substr(0, 10);
-  }
-  OpenArea(n, fileName, alias, image, imageSize, cmd);
+  OpenTable(table, image, imageSize, UpperAscii(CollapseBlanks(command)));
+}
+
+void Use(const TableSpec& table, void* image, uint16_t imageSize) {
+  OpenTable(table, image, imageSize, UpperAscii(base::os::QuotedFileName(table.path)));
 }
 
 void CloseDatabases() {
@@ -815,12 +829,16 @@ void PutCopyInPlace(const std::string& temp, const std::string& target, bool wit
 }  // namespace
 
 void CopyTo(const std::string& target) {
+  std::string name, rest;
+  base::os::SplitFileCommand(target, &name, &rest);
+  CopyTo(TableSpec(name));
+}
+
+void CopyTo(const TableSpec& target) {
   WorkArea* src = RequireArea("CopyTo");
   if (!src) return;
   int s = Areas().current;
-  std::string name, rest;
-  base::os::SplitFileCommand(target, &name, &rest);
-  name = base::os::FullPath(name);
+  std::string name = base::os::FullPath(target.path);
   if (!base::os::HasExtension(name)) name += ".DBF";
   for (int i = 1; i <= kWorkAreas; ++i) {
     const auto& wa = Areas().slots[i];

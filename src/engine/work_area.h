@@ -16,6 +16,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/os.h"
@@ -65,7 +66,23 @@ void Select(int area);
 int CurrentArea();
 WorkArea* CurrentWorkArea();   // nullptr when the current area is empty
 WorkArea* GetWorkArea(int area);
+// A table to open, as a typed value: its path as written (any character a file name may hold;
+// the extension DBF is added when it has none), its alias (empty: the upper-cased base name,
+// at most 10 characters) and whether the area only reads: then table, memo and index files are
+// opened read-only, writes are refused as write-protected, and nothing is repaired on opening.
+struct TableSpec {
+  TableSpec() = default;
+  explicit TableSpec(std::string p, std::string a = {}, bool r = false)
+      : path(std::move(p)), alias(std::move(a)), readOnly(r) {}
+  static TableSpec ForReading(std::string p) { return TableSpec(std::move(p), {}, true); }
+  std::string path;
+  std::string alias;
+  bool readOnly = false;
+};
+// The command form ("NAME ALIAS A EXCLUSIVE", a name in quotes when it holds blanks) is read
+// into a TableSpec; an empty command only closes the area.
 void Use(const std::string& command, void* image, uint16_t imageSize);
+void Use(const TableSpec& table, void* image, uint16_t imageSize);
 void CloseDatabases();
 void Set_Alias_To(const std::string& alias);
 std::string Alias();
@@ -131,6 +148,7 @@ uint8_t* FieldAddress(int n);
 
 // ---- files ----
 void CopyTo(const std::string& target);
+void CopyTo(const TableSpec& target);  // the path is taken; alias and readOnly mean nothing here
 void EraseFiles(const std::string& pattern);
 bool FileExists(const std::string& pattern);
 

@@ -62,6 +62,7 @@ struct Card {
   const char* firm;
   const char* street;
   const char* postcode;
+  const char* town;
   const char* first;
   const char* name;
   const char* phone;
@@ -71,17 +72,25 @@ struct Card {
 
 // Cards with known duplicates and near-misses (Windows-1252 texts).
 const Card kCards[] = {
-    /* 1 */ {"", "Hauptstr. 5", "70173", "Hans", "Meier", "0711/123 45-6", "", false},
-    /* 2 */ {"", "Hauptstra\xDF" "e 5", "70173", "Hans", "Mayer", "+49 (0)711 123456", "", false},
-    /* 3 */ {"", "Seeweg 1", "20095", "Hans", "Meier", "040 998877", "", false},   // same name, elsewhere
-    /* 4 */ {"", "Ring 2", "80331", "Petra", "Meier", "", "", false},              // other first name
-    /* 5 */ {"M\xFCller GmbH", "Hauptstr. 5", "70173", "", "", "0711 555", "0711 555", false},
-    /* 6 */ {"Mueller GmbH", "Hauptstra\xDF" "e 5", "70173", "", "", "", "", false},
-    /* 7 */ {"M\xFCller GmbH", "Hauptstr. 5", "10115", "", "", "", "", false},   // other postcode
-    /* 8 */ {"", "", "", "Hans", "Meier", "0711 123456", "", true},               // deleted: left out
-    /* 9 */ {"", "", "", "J\xFCrgen", "Schmidt", "", "", false},
-    /* 10 */ {"", "", "", "J\xFCrgen", "Schmidt", "", "", false},
-    /* 11 */ {"", "", "", "", "", "12 34 56", "", false},                       // a local number
+    /* 1 */ {"", "Hauptstr. 5", "70173", "", "Hans", "Meier", "0711/123 45-6", "", false},
+    /* 2 */ {"", "Hauptstra\xDF" "e 5", "70173", "", "Hans", "Mayer", "+49 (0)711 123456", "", false},
+    /* 3 */ {"", "Seeweg 1", "20095", "", "Hans", "Meier", "040 998877", "", false},   // same name, elsewhere
+    /* 4 */ {"", "Ring 2", "80331", "", "Petra", "Meier", "", "", false},              // other first name
+    /* 5 */ {"M\xFCller GmbH", "Hauptstr. 5", "70173", "", "", "", "0711 555", "0711 555", false},
+    /* 6 */ {"Mueller GmbH", "Hauptstra\xDF" "e 5", "70173", "", "", "", "0711 555", "", false},
+    /* 7 */ {"M\xFCller GmbH", "Hauptstr. 5", "10115", "", "", "", "", "", false},   // other postcode
+    /* 8 */ {"", "", "", "", "Hans", "Meier", "0711 123456", "", true},               // deleted: left out
+    /* 9 */ {"", "", "", "Bonn", "J\xFCrgen", "Schmidt", "", "", false},
+    /* 10 */ {"", "", "", "Bonn", "J\xFCrgen", "Schmidt", "", "", false},
+    /* 11 */ {"", "", "", "", "", "", "12 34 56", "", false},                       // a local number
+    // Names that only sound alike, nothing else shared.
+    /* 12 */ {"", "", "", "Stuttgart", "Anna", "Meier", "", "", false},
+    /* 13 */ {"", "", "", "Bonn", "Hanna", "Meier", "", "", false},
+    /* 14 */ {"", "", "", "", "Ute", "Gro\xDF", "", "", false},
+    /* 15 */ {"", "", "", "", "Ute", "Krause", "", "", false},
+    // Colleagues at one firm's switchboard: one firm, not one person.
+    /* 16 */ {"Autohaus Beck", "Ring 9", "50667", "K\xF6ln", "Klaus", "Berger", "0221 4711", "", false},
+    /* 17 */ {"Autohaus Beck", "Ring 9", "50667", "K\xF6ln", "Maria", "Lorenz", "0221 4711", "", false},
 };
 
 class DuplicateScanTest : public EngineTest {
@@ -96,6 +105,7 @@ class DuplicateScanTest : public EngineTest {
       CardImage.Feld1 = c.firm;
       CardImage.Feld4 = c.street;
       CardImage.Feld5 = c.postcode;
+      CardImage.Feld6 = c.town;
       CardImage.Feld9 = c.first;
       CardImage.Feld10 = c.name;
       CardImage.Feld13 = c.phone;
@@ -112,18 +122,21 @@ class DuplicateScanTest : public EngineTest {
 TEST_F(DuplicateScanTest, GroupsWithTheirReasons) {
   std::vector<DuplicateFacts> facts;
   ASSERT_TRUE(ReadDuplicateFacts(path_, phone::NumberRules{"49", "0711"}, kAllDuplicateRules, &facts));
-  ASSERT_EQ(facts.size(), 10u);  // the deleted card is not read
+  ASSERT_EQ(facts.size(), 16u);  // the deleted card is not read
   std::vector<DuplicateGroup> groups = FindDuplicates(facts, kAllDuplicateRules);
   struct Expected {
     DuplicateRule rule;
     std::vector<int32_t> records;
     std::string reason;
   } expected[] = {
-      // Meier and Mayer sound alike; the Hans Meier in Hamburg is offered with them.
-      {kRuleNames, {1, 2, 3}, "ähnlich klingender Name (Kölner Phonetik 67 068)"},
-      {kRuleNames, {9, 10}, "gleicher Name"},
-      {kRulePhones, {1, 2, 11}, "gleiche Telefonnummer 0711123456"},
-      {kRuleCompany, {5, 6}, "gleiche Firma, PLZ und Straße"},
+      // Meier and Mayer sound alike and share the postcode; the Hans Meier in Hamburg shares
+      // nothing more and stays out. The card of their number joins them, with its reason.
+      {kRuleNames, {1, 2, 11},
+       "ähnlich klingender Name (Kölner Phonetik 67 068); gleicher Vorname und PLZ; "
+       "gleiche Telefonnummer 0711123456"},
+      {kRuleNames, {9, 10}, "gleicher Name; gleicher Ort"},
+      // Müller and Mueller once, with both reasons.
+      {kRulePhones, {5, 6}, "gleiche Telefonnummer 0711555; gleiche Firma, PLZ und Straße"},
   };
   ASSERT_EQ(groups.size(), std::size(expected));
   for (size_t i = 0; i < groups.size(); ++i) {
@@ -133,8 +146,10 @@ TEST_F(DuplicateScanTest, GroupsWithTheirReasons) {
   }
   // Only the chosen rules run.
   std::vector<DuplicateGroup> phones = FindDuplicates(facts, kRulePhones);
-  ASSERT_EQ(phones.size(), 1u);
+  ASSERT_EQ(phones.size(), 2u);
   EXPECT_EQ(phones[0].rule, kRulePhones);
+  EXPECT_EQ(phones[0].reason, "gleiche Telefonnummer 0711123456");
+  EXPECT_EQ(phones[1].reason, "gleiche Telefonnummer 0711555");
 }
 
 TEST_F(DuplicateScanTest, KorvendbListsTheGroups) {
@@ -144,7 +159,7 @@ TEST_F(DuplicateScanTest, KorvendbListsTheGroups) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(out,
             "phones\t1 2 11\tgleiche Telefonnummer 0711123456\n"
-            "company\t5 6\tgleiche Firma, PLZ und Straße\n");
+            "phones\t5 6\tgleiche Telefonnummer 0711555; gleiche Firma, PLZ und Straße\n");
 
   // Without --area the own area code comes from the modem settings in KV.CFG of the current
   // directory, as Korven keeps them in its start directory.
@@ -156,11 +171,11 @@ TEST_F(DuplicateScanTest, KorvendbListsTheGroups) {
   std::string local = CommandOutput("cd '" + dir_.path() + "' && '" + KORVENDB_PATH + "' duplicates '" + path_ +
                                         "' --rules phones",
                                     &rc);
-  EXPECT_EQ(local, "phones\t1 2 11\tgleiche Telefonnummer 0711123456\n");
+  EXPECT_EQ(local, "phones\t1 2 11\tgleiche Telefonnummer 0711123456\nphones\t5 6\tgleiche Telefonnummer 0711555\n");
   // Without either the local number stays apart.
   std::filesystem::remove(dir_.file("KV.CFG"));
   EXPECT_EQ(CommandOutput("cd '" + dir_.path() + "' && '" + KORVENDB_PATH + "' duplicates '" + path_ + "' --rules phones", &rc),
-            "phones\t1 2\tgleiche Telefonnummer 0711123456\n");
+            "phones\t1 2\tgleiche Telefonnummer 0711123456\nphones\t5 6\tgleiche Telefonnummer 0711555\n");
 
   std::string bad = std::string("'") + KORVENDB_PATH + "' duplicates '" + path_ + "' --rules adressen 2>/dev/null";
   EXPECT_NE(WEXITSTATUS(std::system(bad.c_str())), 0);

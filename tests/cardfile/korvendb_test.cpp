@@ -629,7 +629,7 @@ TEST_F(KorvendbTest, AnIndexLeftUnfinishedIsRebuiltWithTheNotice) {
   EXPECT_EQ(Korvendb({"check", "a.dbf"}).exitCode, 0);
 }
 
-TEST_F(KorvendbTest, ACardFileAnotherProcessHoldsIsAccessDenied) {
+TEST_F(KorvendbTest, ACardFileAnotherProcessHoldsIsSaidToBeInUse) {
   engine::AbortOff();
   ASSERT_TRUE(WriteSampleCardFile("a.dbf", 7));
   ASSERT_EQ(Korvendb({"reindex", "a.dbf", "--all"}).exitCode, 0);
@@ -639,13 +639,87 @@ TEST_F(KorvendbTest, ACardFileAnotherProcessHoldsIsAccessDenied) {
   ASSERT_EQ(engine::DbErrorCode, 0);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"dump", "a.dbf", "--order", "11"}, std::vector<std::string>{"reindex", "a.dbf"},
-        std::vector<std::string>{"find", "a.dbf", "--order", "11", "s"}}) {
+        std::vector<std::string>{"find", "a.dbf", "--order", "11", "s"}, std::vector<std::string>{"dump", "a.dbf"},
+        std::vector<std::string>{"check", "a.dbf"}}) {
     Result r = Korvendb(args);
     EXPECT_EQ(r.exitCode, 1) << args[0];
-    EXPECT_NE(r.err.find("Dateizugriff verweigert"), std::string::npos) << args[0] << ": " << r.err;
-    EXPECT_NE(r.err.find("Fehler 5"), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_EQ(r.err, "korvendb: a.dbf wird von einem anderen Programm benutzt (Fehler 5)\n") << args[0];
   }
   engine::CloseDbf(held);
+}
+
+// A card file on a read-only file system (a bind mount of its own, where the machine lets a test
+// make one; root's chmod would stop nothing): every command that only reads works, and those
+// that write say why they cannot.
+TEST_F(KorvendbTest, ACardFileTheUserMayOnlyReadIsReadAndWritesSayWhy) {
+  if (std::system("unshare -rm true 2>/dev/null") != 0) GTEST_SKIP() << "unshare geht hier nicht";
+  std::filesystem::create_directories("quelle");
+  std::filesystem::create_directories("nur");
+  ASSERT_EQ(Korvendb({"demo", "quelle", "40"}).exitCode, 0);
+  const std::string dump = Korvendb({"dump", "quelle/adressen.dbf"}).out;
+  ASSERT_FALSE(dump.empty());
+  struct Case {
+    std::string args;
+    int exitCode;
+    std::string errHas;
+  } cases[] = {
+      {"dump nur/adressen.dbf", 0, ""},
+      {"dump nur/adressen.dbf --order 2", 0, ""},
+      {"find nur/adressen.dbf --order 2 m", 0, ""},
+      {"info nur/adressen.dbf", 0, ""},
+      {"check nur/adressen.dbf", 0, ""},
+      {"search nur/adressen.dbf Berlin", 0, ""},
+      {"export nur/adressen.dbf aus.csv", 0, ""},
+      {"copy nur/adressen.dbf kopie.dbf", 0, ""},
+      {"duplicates nur/adressen.dbf", 0, ""},
+      {"birthdays nur/adressen.dbf --days 366", 0, ""},
+      {"import nur/adressen.dbf aus.csv", 1, "nur/adressen.dbf ist schreibgeschützt (Fehler 19)"},
+      {"reindex nur/adressen.dbf", 1, "nur/adressen.dbf ist schreibgeschützt (Fehler 19)"},
+      {"pack nur/adressen.dbf", 1, "nur/adressen.dbf ist schreibgeschützt (Fehler 19)"},
+  };
+  std::string script = "mount --bind quelle nur && mount -o remount,bind,ro nur";
+  for (const Case& c : cases)
+    script += std::string(" && { COUNTRY=049 '") + KORVENDB_PATH + "' " + c.args + " >out.txt 2>err.txt; echo \\$? >code.txt; cat code.txt out.txt err.txt; echo =====; }";
+  FILE* p = popen(("unshare -rm sh -c \"" + script + "\"").c_str(), "r");
+  ASSERT_TRUE(p);
+  std::string all;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) all.append(buf, n);
+  pclose(p);
+  std::vector<std::string> runs;
+  for (size_t start = 0, end; (end = all.find("=====\n", start)) != std::string::npos; start = end + 6)
+    runs.push_back(all.substr(start, end - start));
+  ASSERT_EQ(runs.size(), std::size(cases)) << all;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(runs[i].substr(0, runs[i].find('\n')), std::to_string(c.exitCode)) << c.args << ": " << runs[i];
+    if (!c.errHas.empty()) EXPECT_NE(runs[i].find(c.errHas), std::string::npos) << c.args << ": " << runs[i];
+  }
+  EXPECT_EQ(runs[0].substr(2), dump);  // the same cards as from the writable original
+  EXPECT_EQ(Korvendb({"dump", "kopie.dbf"}).out.size(), dump.size());
+}
+
+// --dates shows each date as the country writes it, with its four-digit year; every other
+// column stays as dump prints it.
+TEST_F(KorvendbTest, DumpWithDatesShowsThemAsTheCountryWritesThem) {
+  ASSERT_EQ(Korvendb({"demo", "d", "30"}).exitCode, 0);
+  const std::vector<std::string> stored = Lines(Korvendb({"dump", "d/adressen.dbf"}).out);
+  const std::vector<std::string> shown = Lines(Korvendb({"dump", "d/adressen.dbf", "--dates"}).out);
+  ASSERT_EQ(stored.size(), shown.size());
+  int dates = 0;
+  for (size_t r = 0; r < stored.size(); ++r) {
+    std::vector<std::string> a = Split(stored[r]), b = Split(shown[r]);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t c = 0; c < a.size(); ++c) {
+      if (c == 19 && a[c].size() == 8) {  // DATUM: record number, flag, 17 texts before it
+        EXPECT_EQ(b[c], a[c].substr(6, 2) + "." + a[c].substr(4, 2) + "." + a[c].substr(0, 4));
+        ++dates;
+      } else {
+        EXPECT_EQ(b[c], a[c]) << "row " << r << " column " << c;
+      }
+    }
+  }
+  EXPECT_GT(dates, 5);
 }
 
 TEST_F(KorvendbTest, CreateOnADirectoryLeavesNoFileBehind) {

@@ -142,20 +142,19 @@ TEST_F(MergeTest, TheScanOffersGroupsOfTheOpenCardFileAndChangesNothing) {
   EXPECT_EQ(scan.error, 0);
   std::vector<std::pair<std::vector<int32_t>, std::string>> groups;
   for (const auto& g : scan.groups) groups.emplace_back(g.records, g.reason);
-  // Meier and Mayer sound alike, two Hans Meier share the name: both offered as one group; the
-  // two numbers are the same.
-  ASSERT_EQ(groups.size(), 2u);
-  EXPECT_EQ(groups[0].first, (std::vector<int32_t>{1, 2, 3}));
-  EXPECT_EQ(groups[1].first, (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(groups[1].second, "gleiche Telefonnummer 0711123456");
+  // Meier and Mayer sound alike and share the postcode and the number: one group with both
+  // reasons. The Hans Meier in Hamburg shares only the name and is not offered.
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].first, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(groups[0].second,
+            "ähnlich klingender Name (Kölner Phonetik 67 068); gleicher Vorname und PLZ; "
+            "gleiche Telefonnummer 0711123456");
   EXPECT_EQ(ReadFileBytes(path_), before);
 
-  // A deleted card is no longer offered.
+  // A deleted card is no longer offered: the two Hans Meier left are two people.
   ASSERT_TRUE(cards.SetDeleted(2, true));
   scan = cardfile::ScanCardFile(cards, {"49", "0711"}, cardfile::kAllDuplicateRules);
-  ASSERT_EQ(scan.groups.size(), 1u);
-  EXPECT_EQ(scan.groups[0].records, (std::vector<int32_t>{1, 3}));
-  EXPECT_EQ(scan.groups[0].reason, "gleicher Name");
+  EXPECT_TRUE(scan.groups.empty());
 }
 
 TEST_F(MergeTest, TheScanStopsWhenTheProgressSaysSo) {
@@ -186,7 +185,10 @@ TEST_F(MergeTest, TheScanTellsItsProgressThroughTheGrouping) {
     return true;
   });
   EXPECT_EQ(scan.cards, 2490);
-  EXPECT_EQ(scan.groups.size(), 2u);
+  // The same name at the same firm, by both rules: one group with both reasons.
+  ASSERT_EQ(scan.groups.size(), 1u);
+  EXPECT_EQ(scan.groups[0].records.size(), 2490u);
+  EXPECT_EQ(scan.groups[0].reason, "gleicher Name; gleiche Firma; gleiche Firma, PLZ und Straße");
   EXPECT_EQ(told, (std::vector<long>{1000, 2000, 2500, 2583, steps}));
 
   // Abbrechen during the grouping gives no groups.

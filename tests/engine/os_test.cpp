@@ -1,4 +1,5 @@
 #include "base/os.h"
+#include "base/charset.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -61,6 +62,37 @@ TEST_F(OsTest, SameProcessMayOpenTwiceAnotherProcessGetsCode5) {
   }
   waitpid(pid, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), kOk);
+}
+
+// A file opened to be read only: it reads, refuses writes as write-protected without touching
+// the file, and keeps the sharing rule both ways (another process is kept out while we read it,
+// and we are kept out while another process holds it).
+TEST_F(OsTest, AReadOnlyOpenReadsRefusesWritesAndKeepsTheSharingRule) {
+  WriteFileBytes(dir_.file("r.dbf"), "daten");
+  std::unique_ptr<File> r;
+  ASSERT_EQ(CurrentEnv()->Open(dir_.file("R.DBF"), OpenMode::kReadOnly, &r), kOk);
+  char buf[8] = {};
+  size_t got = 0;
+  ASSERT_EQ(r->ReadAt(0, buf, sizeof buf, &got), kOk);
+  EXPECT_EQ(std::string(buf, got), "daten");
+  EXPECT_EQ(r->WriteAt(0, "X", 1), kWriteProtected);
+  EXPECT_EQ(r->Truncate(0), kWriteProtected);
+  EXPECT_EQ(r->Sync(), kOk);
+  EXPECT_EQ(ReadFileBytes(dir_.file("r.dbf")), "daten");
+  auto openInChild = [&](OpenMode mode) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::unique_ptr<File> c;
+      _exit(CurrentEnv()->Open(dir_.file("r.dbf"), mode, &c));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(openInChild(OpenMode::kReadOnly), kAccessDenied);
+  EXPECT_EQ(openInChild(OpenMode::kReadWrite), kAccessDenied);
+  r->Close();
+  EXPECT_EQ(openInChild(OpenMode::kReadOnly), kOk);
 }
 
 TEST_F(OsTest, FaultEnvFailsTheNthWrite) {
@@ -161,6 +193,62 @@ TEST_F(OsTest, CachedReadsSeeEveryWriteOfEveryHandle) {
   a->Close();
   b->Close();
   EXPECT_EQ(ReadFileBytes(dir_.file("c.dat")).size(), 20001u);
+}
+
+// A bulk append's writes gather in memory: in order, seen at once by every handle of the file
+// (whatever of them a read reaches goes to the file first), on disk after Sync.
+TEST_F(OsTest, HeldWritesAreSeenByEveryHandleAndReachTheFileInOrder) {
+  std::unique_ptr<File> a, b;
+  ASSERT_EQ(CurrentEnv()->Open(dir_.file("h.dat"), OpenMode::kCreate, &a), kOk);
+  ASSERT_EQ(a->WriteAt(0, "HEAD....", 8), kOk);
+  ASSERT_EQ(a->HoldWrites(true), kOk);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(a->WriteAt(8 + uint64_t(i) * 4, "rec;", 4), kOk);
+  ASSERT_EQ(a->WriteAt(4, "1000", 4), kOk);   // the count, a range of its own
+  ASSERT_EQ(a->WriteAt(8, "REC", 3), kOk);    // back into the first range
+  EXPECT_EQ(ReadFileBytes(dir_.file("h.dat")), "HEAD....");  // not yet handed over
+  ASSERT_EQ(CurrentEnv()->Open(dir_.file("h.dat"), OpenMode::kReadWrite, &b), kOk);
+  uint64_t size = 0;
+  EXPECT_EQ(b->Size(&size), kOk);
+  EXPECT_EQ(size, 4008u);
+  char buf[12] = {};
+  size_t got = 0;
+  ASSERT_EQ(b->ReadAt(0, buf, 12, &got), kOk);
+  EXPECT_EQ(std::string(buf, got), "HEAD1000REC;");
+  // Reading reached them: they are in the file now, and later ones gather again.
+  EXPECT_EQ(ReadFileBytes(dir_.file("h.dat")).size(), 4008u);
+  ASSERT_EQ(a->WriteAt(4008, "tail", 4), kOk);
+  EXPECT_EQ(ReadFileBytes(dir_.file("h.dat")).size(), 4008u);
+  ASSERT_EQ(a->Sync(), kOk);
+  const std::string bytes = ReadFileBytes(dir_.file("h.dat"));
+  EXPECT_EQ(bytes.size(), 4012u);
+  EXPECT_EQ(bytes.substr(0, 16), "HEAD1000REC;rec;");
+  EXPECT_EQ(bytes.substr(4004), "rec;tail");
+  // Without the hold every write goes to the file at once.
+  ASSERT_EQ(a->HoldWrites(false), kOk);
+  ASSERT_EQ(a->WriteAt(0, "head", 4), kOk);
+  EXPECT_EQ(ReadFileBytes(dir_.file("h.dat")).substr(0, 4), "head");
+  a->Close();
+  b->Close();
+}
+
+TEST(Charset, Utf8ToCp1252ExactlySaysWhetherTheTextCameOverWhole) {
+  struct Case {
+    std::string utf8;
+    bool exact;
+    std::string cp1252;
+  } cases[] = {
+      {"M\xC3\xBCller \xE2\x82\xAC", true, "M\xFCller \x80"},
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", false, "?\xF3" "d?"},  // Łódź
+      {"\xF0\x9F\x98\x80", false, "?"},                   // an emoji
+      {"\xC1\x81", false, "A"},                             // "A" in two bytes: no well-formed UTF-8
+      {"\xC2\x81", true, "\x81"},                            // a byte Windows-1252 leaves unassigned
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(base::Utf8ToCp1252Exactly(c.utf8, &out), c.exact) << c.utf8;
+    EXPECT_EQ(out, c.cp1252) << c.utf8;
+    EXPECT_EQ(out, base::Utf8ToCp1252(c.utf8)) << c.utf8;
+  }
 }
 
 TEST_F(OsTest, TinyCacheBudgetStillReadsRight) {

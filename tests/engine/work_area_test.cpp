@@ -634,6 +634,45 @@ TEST_F(WorkAreaTest, FatalPathClosesEveryArea) {
   EXPECT_EQ(bytes.back(), '\x1A');
 }
 
+// Typed names travel as they are, blanks and quotes included, and an area that only reads opens
+// table, memo and index read-only: it navigates and reads memos, refuses writes as
+// write-protected and leaves every byte as it was.
+TEST_F(WorkAreaTest, TypedNamesAndAnAreaThatOnlyReads) {
+  const std::string path = std::filesystem::current_path().string() + "/Die \"Liste\" ALIAS X.dbf";
+  Create(path, {F("NAME", 'C', 10), F("NOTIZ", 'M', 10)});
+  Use(TableSpec(path, "liste"), nullptr, 0);
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  EXPECT_EQ(Alias(), "LISTE");
+  for (const char* n : {"b", "a"}) {
+    ClearRecord();
+    SetC(1, n);
+    Append();
+  }
+  Index_On(IndexName(path + " Name"), [] { return GetC(1); });
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  Use("", nullptr, 0);
+  const std::string table = ReadFileBytes(path), index = ReadFileBytes(path + " Name.IND");
+
+  Use(TableSpec::ForReading(path), nullptr, 0);
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  Set_Index_To(1, IndexName(path + " Name"), [] { return GetC(1); });
+  ASSERT_EQ(DbErrorCode, 0) << Msg();
+  GoTop();
+  EXPECT_EQ(GetC(1), "a");
+  SetC(1, "z");
+  Replace();
+  EXPECT_EQ(DbErrorCode, 19);
+  DbErrorCode = 0;
+  ClearRecord();
+  SetC(1, "c");
+  Append();
+  EXPECT_EQ(DbErrorCode, 19);
+  DbErrorCode = 0;
+  Use("", nullptr, 0);
+  EXPECT_EQ(ReadFileBytes(path), table);
+  EXPECT_EQ(ReadFileBytes(path + " Name.IND"), index);
+}
+
 // A quoted file name may hold blanks, quotes and the command's keywords; the keywords after it
 // still count. Unquoted, the name ends at the first blank as before.
 TEST_F(WorkAreaTest, QuotedNamesHoldBlanksAndKeywords) {

@@ -459,6 +459,44 @@ TEST_F(ExchangeTest, ListEntriesAndFieldLists) {
   EXPECT_TRUE(back.yesNo);
 }
 
+// The source is read twice, never whole: the first pass counts the cards and lists what does
+// not fit, the second appends. A source changed in between so that a value no longer fits
+// stores nothing; with the change accepted it stores all of it.
+TEST_F(ExchangeTest, AnImportReadsItsSourceTwiceAndStoresNothingThatWasNotChecked) {
+  const std::string path = dir.file("k.dbf");
+  ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 20, 7, {}));
+  ASSERT_TRUE(cardfile::BuildCardFileIndexes(path, {1, 2}, true));
+  const std::string before = ReadFileBytes(path);
+  // Values cross the reader's buffer, in a quoted memo of 70,000 bytes and in 3,000 records.
+  std::string csv = "Name,Ort,Notiz\r\n";
+  for (int i = 0; i < 3000; ++i) csv += "Name " + std::to_string(i) + ",Bonn,\r\n";
+  WriteFileBytes("quelle.csv", csv + "Lang,K\xC3\xB6ln,\"" + std::string(70000, 'x') + "\"\r\n\r\n");
+  ImportPlan plan;
+  plan.labels = CardLabels::Defaults();
+  std::string message;
+  ASSERT_TRUE(LoadImportSource("quelle.csv", ImportSource::Kind::kNone, plan.labels, &plan.source, &message));
+  plan.connections = ConnectByName(plan.source, plan.labels);
+  const ImportCheck check = CheckImport(plan, 10);
+  ASSERT_TRUE(check.ok) << check.message;
+  EXPECT_EQ(check.cards, 3001);
+  EXPECT_EQ(check.changed, "Datensatz 3001, Memo: \"" + std::string(57, 'x') + "...\" ist länger als 65000 Zeichen und wird gekürzt");
+
+  WriteFileBytes("quelle.csv", csv);
+  ImportCheck clean = CheckImport(plan, 10);
+  EXPECT_EQ(clean.changed, "");
+  // Changed after the check: a value that does not fit now.
+  WriteFileBytes("quelle.csv", csv + "Schmidt-Oberhausen-Gro\xC3\x9F" "krotzenburg-Nord,Bonn,\r\n");
+  ImportResult r = ImportCards(path, {1, 2}, plan, false, {});
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.message.find("seit der Prüfung geändert"), std::string::npos) << r.message;
+  EXPECT_EQ(ReadFileBytes(path), before);
+  r = ImportCards(path, {1, 2}, plan, true, {});
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.appended, 3001);
+  std::vector<std::string> checked;
+  EXPECT_EQ(cardfile::CheckCardFileIndexes(path, &checked), "");
+}
+
 TEST_F(ExchangeTest, StoppedImportLeavesTheCardFileAsItWas) {
   const std::string path = dir.file("k.dbf");
   ASSERT_TRUE(cardfile::WriteSampleCardFile(path, 20, 7, {}));

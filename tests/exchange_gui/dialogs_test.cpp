@@ -88,8 +88,11 @@ TEST(ExchangeDialogs, ImportConnectsAndRuns) {
     return 2;
   };
   ui::ImportDialog d(dir.file("KORVEN.INI"), CardLabels::Defaults(), s,
-                     [&](const std::vector<ImportedCard>& cards) {
-                       got = cards;
+                     [&](const ImportPlan& plan, long cards, bool changesAccepted) {
+                       std::string message;
+                       EXPECT_TRUE(ReadImportCards(plan.source, plan.connections, plan.oem, plan.labels, &got, &message));
+                       EXPECT_EQ(cards, 2);
+                       EXPECT_FALSE(changesAccepted);
                        return true;
                      });
   Find<QLineEdit>(d, 100)->setText(QString::fromStdString(dir.file("quelle.txt")));
@@ -130,8 +133,13 @@ TEST(ExchangeDialogs, ImportAsksBeforeCuttingAValue) {
     return answer;
   };
   ui::ImportDialog d(dir.file("KORVEN.INI"), CardLabels::Defaults(), s,
-                     [&](const std::vector<ImportedCard>& cards) {
-                       runs.push_back(cards);
+                     [&](const ImportPlan& plan, long cards, bool changesAccepted) {
+                       std::vector<ImportedCard> read;
+                       std::string message;
+                       EXPECT_TRUE(ReadImportCards(plan.source, plan.connections, plan.oem, plan.labels, &read, &message));
+                       EXPECT_EQ(cards, static_cast<long>(read.size()));
+                       EXPECT_TRUE(changesAccepted);
+                       runs.push_back(read);
                        return true;
                      });
   d.show();

@@ -21,5 +21,9 @@ class ScriptedFolderHost : public folders::FolderHost {
   void StartProgram(const std::string& program, const std::vector<std::string>& arguments) override {
     started.push_back({program, arguments});
   }
-  void OpenWithDesktop(const std::string& path) override { desktopOpened.push_back(path); }
+  bool desktopHasProgram = true;  // false: no program takes the file
+  bool OpenWithDesktop(const std::string& path) override {
+    desktopOpened.push_back(path);
+    return desktopHasProgram;
+  }
 };

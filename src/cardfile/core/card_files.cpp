@@ -41,6 +41,7 @@ bool IsCardFile(const std::string& path) {
   engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);
   engine::DbfTable table;
   table.fileName = path;
+  table.readOnly = true;  // a look at the header: a card file we may only read is one too
   engine::OpenDbf(table);
   bool ok = !quiet.failed() && table.state != engine::DbfState::Closed && HasCardSignature(table);
   if (table.state != engine::DbfState::Closed) engine::CloseDbf(table);

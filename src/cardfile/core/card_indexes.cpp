@@ -18,11 +18,11 @@ bool BuildInFreeArea(const std::string& table, void* image, uint16_t size, const
   engine::Select(0);
   if (run.failed()) return false;
   const int area = engine::CurrentArea();
-  engine::Use(base::os::QuotedFileName(table), image, size);
+  engine::Use(engine::TableSpec(table), image, size);
   if (!run.failed()) {
     // One pass over the table for all of them.
     std::vector<engine::IndexToBuild> indexes;
-    for (size_t i = 0; i < files.size(); ++i) indexes.push_back({base::os::QuotedFileName(files[i]), keys[i]});
+    for (size_t i = 0; i < files.size(); ++i) indexes.push_back({engine::IndexName{files[i]}, keys[i]});
     engine::MakeIndexes(indexes);
   }
   run.CleanUp([&] {

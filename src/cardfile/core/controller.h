@@ -104,6 +104,7 @@ class CardFileController {
   // What the list shows before the row's first column (UTF-8; the birthday list's day and
   // age), empty for none.
   std::string RowNote(int32_t record) const;
+  bool HasRowNotes() const { return !rowNotes_.empty(); }
   const std::string& QuickSearchKey() const { return quickKey_; }  // folded, Windows-1252
   SearchState& SearchSettings() { return search_; }
   // The dialogs the commands open (set by the window; without them a command does nothing).

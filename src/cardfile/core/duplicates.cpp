@@ -7,6 +7,7 @@
 #include "cardfile/core/keys.h"
 #include "cardfile/core/live_cards.h"
 #include "base/charset.h"
+#include "engine/dates.h"
 
 namespace cardfile {
 namespace {
@@ -110,18 +111,38 @@ const char* DuplicateRuleName(DuplicateRule rule) {
   }
 }
 
+namespace {
+
+// The street folded, "Straße" written as "Str." the way most people shorten it.
+std::string FoldedStreet(const CardRecord& card) {
+  std::string street = Fold(card.DisplayText(kFieldStreet));
+  for (size_t p; (p = street.find("STRASSE")) != std::string::npos;) street.replace(p, 7, "STR");
+  return street;
+}
+
+}  // namespace
+
 DuplicateFacts FactsOf(const CardRecord& card, int32_t recNo, const phone::NumberRules& numbers, unsigned rules) {
   DuplicateFacts f;
   f.recNo = recNo;
-  if (rules & kRuleNames) {
-    std::string_view surname = card.DisplayText(kFieldSurname), first = card.DisplayText(kFieldFirstName);
-    std::string surnameCode = KoelnerPhonetik(surname);
-    if (!surnameCode.empty()) {
-      f.nameKey = Key({surnameCode, KoelnerPhonetik(first)});
-      f.foldedName = Key({Fold(surname), Fold(first)});
-    }
+  // Who the card names: every rule needs it to tell two people apart.
+  std::string_view surname = card.DisplayText(kFieldSurname), first = card.DisplayText(kFieldFirstName);
+  f.surnameCode = KoelnerPhonetik(surname);
+  f.firstCode = KoelnerPhonetik(first);
+  f.firstName = Fold(first);
+  if ((rules & kRuleNames) && !f.surnameCode.empty()) {
+    f.nameKey = Key({f.surnameCode, f.firstCode});
+    f.foldedName = Key({Fold(surname), f.firstName});
   }
-  if (rules & kRulePhones) {
+  if (rules & kRuleNames) {
+    f.firm = Fold(card.DisplayText(kFieldFirm1));
+    f.street = FoldedStreet(card);
+    f.postcode = Fold(card.DisplayText(kFieldPostcode));
+    f.town = Fold(card.DisplayText(kFieldTown));
+    const std::string date = engine::DisplayToStored(std::string(card.DisplayText(kFieldBirthday)));
+    if (date.find_first_not_of(' ') != std::string::npos) f.birthday = date;
+  }
+  if (rules & (kRulePhones | kRuleNames)) {
     for (int field = kFieldPhone1; field < kFieldPhone1 + kPhoneFields; ++field) {
       std::string n = phone::NormalisePhoneNumber(card.DisplayText(field), numbers);
       if (!n.empty() && std::find(f.phones.begin(), f.phones.end(), n) == f.phones.end()) f.phones.push_back(n);
@@ -130,9 +151,7 @@ DuplicateFacts FactsOf(const CardRecord& card, int32_t recNo, const phone::Numbe
   if (rules & kRuleCompany) {
     std::string firm = Fold(card.DisplayText(kFieldFirm1));
     if (!firm.empty()) {
-      std::string street = Fold(card.DisplayText(kFieldStreet));
-      for (size_t p; (p = street.find("STRASSE")) != std::string::npos;) street.replace(p, 7, "STR");
-      f.companyKey = Key({firm, Fold(card.DisplayText(kFieldPostcode)), street});
+      f.companyKey = Key({firm, Fold(card.DisplayText(kFieldPostcode)), FoldedStreet(card)});
     }
   }
   return f;
@@ -155,73 +174,193 @@ struct Keyed {
   }
 };
 
-// Sorts the keys and gives every run of two or more different records as a group.
-template <typename Describe>
-void Groups(std::vector<Keyed>& keyed, DuplicateRule rule, Describe describe, std::vector<DuplicateGroup>* out) {
+// Sorts the keys and hands each run of two or more cards with one key to onRun (indexes into
+// the facts, each card once).
+template <typename OnRun>
+void Runs(std::vector<Keyed>& keyed, OnRun onRun) {
   std::sort(keyed.begin(), keyed.end());
-  std::vector<DuplicateGroup> found;
+  std::vector<size_t> members;
   for (size_t i = 0; i < keyed.size();) {
     size_t j = i + 1;
     while (j < keyed.size() && keyed[j].hash == keyed[i].hash && keyed[j].key == keyed[i].key) ++j;
     // Most keys are single; a run of one record (a card with the same number twice) is none.
     if (j - i >= 2 && keyed[j - 1].recNo != keyed[i].recNo) {
-      DuplicateGroup g{rule, {}, {}};
-      std::vector<size_t> members;
-      for (size_t k = i; k < j; ++k) {
-        if (!g.records.empty() && g.records.back() == keyed[k].recNo) continue;
-        g.records.push_back(keyed[k].recNo);
-        members.push_back(keyed[k].card);
-      }
-      g.reason = describe(keyed[i].key, members);
-      found.push_back(std::move(g));
+      members.clear();
+      for (size_t k = i; k < j; ++k)
+        if (members.empty() || keyed[k - 1].recNo != keyed[k].recNo) members.push_back(keyed[k].card);
+      onRun(keyed[i].key, members);
     }
     i = j;
   }
-  std::sort(found.begin(), found.end(),
-            [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.records.front() < b.records.front(); });
-  for (auto& g : found) out->push_back(std::move(g));
 }
+
+// Two cards that name two different people: both have a surname, and the names do not sound
+// alike (an initial sounds like any first name).
+bool DifferentPeople(const DuplicateFacts& a, const DuplicateFacts& b) {
+  if (a.surnameCode.empty() || b.surnameCode.empty()) return false;
+  if (a.surnameCode != b.surnameCode) return true;
+  const bool initials = a.firstName.size() <= 1 || b.firstName.size() <= 1;
+  return !initials && a.firstCode != b.firstCode;
+}
+
+// The first number two cards share, or empty.
+std::string SharedPhone(const DuplicateFacts& a, const DuplicateFacts& b) {
+  for (const std::string& p : a.phones)
+    if (std::find(b.phones.begin(), b.phones.end(), p) != b.phones.end()) return p;
+  return {};
+}
+
+// What two cards whose names sound alike share besides (empty: nothing, so no pair). The same
+// first name counts only together with the same town or postcode: a Hans Meier in Hamburg is
+// not the one in Stuttgart.
+std::string FurtherFact(const DuplicateFacts& a, const DuplicateFacts& b) {
+  auto same = [](const std::string& x, const std::string& y) { return !x.empty() && x == y; };
+  if (same(a.firstName, b.firstName)) {
+    // "gleicher Name" says the first name already.
+    const std::string first = a.foldedName == b.foldedName ? "" : "gleicher Vorname und ";
+    if (same(a.town, b.town)) return first + (first.empty() ? "gleicher Ort" : "Ort");
+    if (same(a.postcode, b.postcode)) return first + (first.empty() ? "gleiche PLZ" : "PLZ");
+  }
+  if (same(a.street, b.street)) return "gleiche Straße";
+  if (std::string phone = SharedPhone(a, b); !phone.empty()) return "gleiche Telefonnummer " + phone;
+  if (same(a.firm, b.firm)) return "gleiche Firma";
+  if (same(a.birthday, b.birthday)) return "gleicher Geburtstag";
+  return {};
+}
+
+const char kSameName[] = "gleicher Name";
+const char kSoundAlike[] = "ähnlich klingender Name";
+
+// The groups as the pairs join them: a card in two pairs joins their groups.
+class PairGroups {
+ public:
+  explicit PairGroups(size_t cards) : parent_(cards) {
+    for (size_t i = 0; i < cards; ++i) parent_[i] = i;
+  }
+  // A pair joins the groups of its cards. Only what a group learns is kept: a pair within one
+  // group is noted only for a reason that group does not have yet, so a firm's thousand cards
+  // at one number keep one note, not half a million.
+  void Add(size_t a, size_t b, DuplicateRule rule, const std::string& reason) {
+    a = Root(a);
+    b = Root(b);
+    if (a == b && Knows(a, reason)) return;
+    if (b < a) std::swap(a, b);
+    parent_[b] = a;
+    pairs_.push_back({a, rule, reason});
+  }
+  std::vector<DuplicateGroup> Groups(const std::vector<DuplicateFacts>& cards) {
+    // Each group: its cards, the first rule of its pairs and every reason once, in the order found.
+    std::vector<long> groupOf(parent_.size(), -1);
+    std::vector<DuplicateGroup> groups;
+    std::vector<std::vector<std::string>> reasons;
+    for (const Pair& p : pairs_) {
+      const size_t root = Root(p.card);
+      if (groupOf[root] < 0) {
+        groupOf[root] = static_cast<long>(groups.size());
+        groups.push_back(DuplicateGroup{p.rule, {}, {}});
+        reasons.emplace_back();
+      }
+      DuplicateGroup& g = groups[static_cast<size_t>(groupOf[root])];
+      g.rule = std::min(g.rule, p.rule);
+      auto& r = reasons[static_cast<size_t>(groupOf[root])];
+      if (std::find(r.begin(), r.end(), p.reason) == r.end()) r.push_back(p.reason);
+    }
+    for (size_t i = 0; i < parent_.size(); ++i)
+      if (long g = groupOf[Root(i)]; g >= 0) groups[static_cast<size_t>(g)].records.push_back(cards[i].recNo);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      std::sort(groups[g].records.begin(), groups[g].records.end());
+      // Names that sound alike say more than two of them that are the same.
+      auto& r = reasons[g];
+      if (std::any_of(r.begin(), r.end(), [](const std::string& x) { return x.rfind(kSoundAlike, 0) == 0; }))
+        r.erase(std::remove(r.begin(), r.end(), kSameName), r.end());
+      for (const std::string& reason : r) groups[g].reason += (groups[g].reason.empty() ? "" : "; ") + reason;
+    }
+    std::sort(groups.begin(), groups.end(), [](const DuplicateGroup& a, const DuplicateGroup& b) {
+      return a.rule != b.rule ? a.rule < b.rule : a.records.front() < b.records.front();
+    });
+    return groups;
+  }
+
+ private:
+  struct Pair {
+    size_t card;
+    DuplicateRule rule;
+    std::string reason;
+  };
+  size_t Root(size_t i) {
+    while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
+    return i;
+  }
+  // Whether a group already has the reason: the pairs of one run come one after another, so
+  // looking back over the last few notes is enough to keep the run's repeats out.
+  bool Knows(size_t root, const std::string& reason) {
+    for (size_t k = pairs_.size(), seen = 0; k-- > 0 && seen < 16; ++seen)
+      if (pairs_[k].reason == reason && Root(pairs_[k].card) == root) return true;
+    return false;
+  }
+  std::vector<size_t> parent_;
+  std::vector<Pair> pairs_;
+};
 
 }  // namespace
 
 std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& cards, unsigned rules,
                                            const std::function<bool()>& ruleDone) {
-  std::vector<DuplicateGroup> out;
+  PairGroups pairs(cards.size());
   auto goOn = [&] { return !ruleDone || ruleDone(); };
   std::vector<Keyed> keyed;
   keyed.reserve(cards.size());
+  // Every pair of a run that the test lets through.
+  auto pairUp = [&](const std::vector<size_t>& members, DuplicateRule rule, auto reasonOf) {
+    for (size_t i = 0; i < members.size(); ++i)
+      for (size_t j = i + 1; j < members.size(); ++j) {
+        const std::string reason = reasonOf(cards[members[i]], cards[members[j]]);
+        if (!reason.empty()) pairs.Add(members[i], members[j], rule, reason);
+      }
+  };
   if (rules & kRuleNames) {
     for (size_t i = 0; i < cards.size(); ++i)
       if (!cards[i].nameKey.empty()) keyed.emplace_back(cards[i].nameKey, cards[i].recNo, i);
-    Groups(keyed, kRuleNames, [&](std::string_view key, const std::vector<size_t>& members) {
-      bool same = std::all_of(members.begin(), members.end(),
-                              [&](size_t m) { return cards[m].foldedName == cards[members[0]].foldedName; });
+    Runs(keyed, [&](std::string_view key, const std::vector<size_t>& members) {
       std::string code(key);
       std::replace(code.begin(), code.end(), '\x1F', ' ');
       while (!code.empty() && code.back() == ' ') code.pop_back();
-      return same ? "gleicher Name" : "ähnlich klingender Name (Kölner Phonetik " + code + ")";
-    }, &out);
-    if (!goOn()) return out;
+      const std::string soundAlike = std::string(kSoundAlike) + " (Kölner Phonetik " + code + ")";
+      // The name's reason and the further fact's, each noted once for the group.
+      pairUp(members, kRuleNames, [&](const DuplicateFacts& a, const DuplicateFacts& b) {
+        const std::string further = FurtherFact(a, b);
+        if (further.empty()) return std::string();
+        size_t ia = static_cast<size_t>(&a - cards.data()), ib = static_cast<size_t>(&b - cards.data());
+        pairs.Add(ia, ib, kRuleNames, a.foldedName == b.foldedName ? std::string(kSameName) : soundAlike);
+        return further;
+      });
+    });
+    if (!goOn()) return pairs.Groups(cards);
   }
   if (rules & kRulePhones) {
     keyed.clear();
     for (size_t i = 0; i < cards.size(); ++i)
       for (const std::string& p : cards[i].phones) keyed.emplace_back(p, cards[i].recNo, i);
-    Groups(keyed, kRulePhones, [](std::string_view key, const std::vector<size_t>&) {
-      return "gleiche Telefonnummer " + std::string(key);
-    }, &out);
-    if (!goOn()) return out;
+    Runs(keyed, [&](std::string_view key, const std::vector<size_t>& members) {
+      const std::string reason = "gleiche Telefonnummer " + std::string(key);
+      pairUp(members, kRulePhones, [&](const DuplicateFacts& a, const DuplicateFacts& b) {
+        return DifferentPeople(a, b) ? std::string() : reason;
+      });
+    });
+    if (!goOn()) return pairs.Groups(cards);
   }
   if (rules & kRuleCompany) {
     keyed.clear();
     for (size_t i = 0; i < cards.size(); ++i)
       if (!cards[i].companyKey.empty()) keyed.emplace_back(cards[i].companyKey, cards[i].recNo, i);
-    Groups(keyed, kRuleCompany, [](std::string_view, const std::vector<size_t>&) {
-      return std::string("gleiche Firma, PLZ und Straße");
-    }, &out);
+    Runs(keyed, [&](std::string_view, const std::vector<size_t>& members) {
+      pairUp(members, kRuleCompany, [&](const DuplicateFacts& a, const DuplicateFacts& b) {
+        return DifferentPeople(a, b) ? std::string() : std::string("gleiche Firma, PLZ und Straße");
+      });
+    });
     goOn();
   }
-  return out;
+  return pairs.Groups(cards);
 }
 
 bool ReadDuplicateFacts(const std::string& path, const phone::NumberRules& numbers, unsigned rules,

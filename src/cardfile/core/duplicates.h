@@ -1,11 +1,19 @@
 // Finding cards that may describe the same person or firm twice. The scan only offers
-// groups, each with the rule that matched; it never merges on its own.
+// groups, each with the rules that matched; it never merges on its own.
 //
-// Every rule gives each card a key (or none); cards with the same key form a group. Keys are
-// sorted, never compared pair by pair, so the scan grows with n log n.
-//   names    Kölner Phonetik of surname (Feld10) and first name (Feld9)
+// Every rule gives each card a key (or none); cards with the same key are candidates. Keys are
+// sorted, never compared all against all, so the scan grows with n log n plus the pairs among
+// cards of one key.
+//   names    Kölner Phonetik of surname (Feld10) and first name (Feld9). Names that sound alike
+//            are not enough: the two cards must also share one more fact (the same first name
+//            and the same town or postcode, the street, a telephone number, the firm or the
+//            birthday)
 //   phones   each telephone, fax and car telephone number (Feld13 … Feld17), normalised
 //   company  Fold of Firma 1 (Feld1), postcode (Feld5) and street (Feld4), "Straße" as "Str."
+// Two cards of two different named people (colleagues at one firm's switchboard, a family at
+// one home number) are never one pair under phones or company: they are one firm, not one
+// person. The pairs of all rules are joined into groups: every pair is in one group, which
+// gives all its reasons.
 #pragma once
 
 #include <cstdint>
@@ -37,22 +45,27 @@ struct DuplicateFacts {
   int32_t recNo = 0;
   std::string nameKey;     // empty: no surname
   std::string foldedName;  // Fold of surname and first name, for telling "same" from "sounds alike"
+  std::string surnameCode, firstCode;  // Kölner Phonetik of each
+  std::string firstName;   // Fold of the first name
   std::vector<std::string> phones;  // normalised, each once
   std::string companyKey;  // empty: no firm
+  // The further facts two sound-alike names must share one of (Fold of each; empty: none).
+  std::string firm, street, postcode, town, birthday;
 };
 
 DuplicateFacts FactsOf(const CardRecord& card, int32_t recNo, const phone::NumberRules& numbers,
                        unsigned rules = kAllDuplicateRules);
 
 struct DuplicateGroup {
-  DuplicateRule rule;
+  DuplicateRule rule;            // the first rule that joined two of its cards
   std::vector<int32_t> records;  // ascending
-  std::string reason;            // German, UTF-8: what the cards share
+  std::string reason;            // German, UTF-8: what the cards share, every rule's reason
 };
 
-// The groups of every chosen rule: names first, then phones, then company; within a rule in
-// the order of their smallest record number. ruleDone, when given, is told after each chosen
-// rule; answering false stops the grouping there (the groups found so far are given).
+// The groups of the chosen rules: those a names pair began first, then phones, then company;
+// within that in the order of their smallest record number. ruleDone, when given, is told after
+// each chosen rule; answering false stops the grouping there (the groups of the pairs found so
+// far are given).
 std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& cards, unsigned rules,
                                            const std::function<bool()>& ruleDone = {});
 

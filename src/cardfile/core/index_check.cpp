@@ -34,7 +34,7 @@ std::string CheckIndexFile(const std::string& indexPath, int keyLength, int32_t 
   auto fail = [&](const std::string& what) { return name + ": " + what; };
 
   std::unique_ptr<base::os::File> file;
-  int rc = base::os::CurrentEnv()->Open(indexPath, base::os::OpenMode::kReadWrite, &file);
+  int rc = base::os::CurrentEnv()->Open(indexPath, base::os::OpenMode::kReadOnly, &file);
   if (rc != base::os::kOk) return fail("kann nicht geöffnet werden (" + engine::DbErrorCodeTextUtf8(rc) + ")");
   uint64_t size = 0;
   rc = file->Size(&size);
@@ -154,7 +154,8 @@ class CheckArea {
   CheckArea(const std::string& path, void* image, uint16_t size) : saved_(engine::CurrentArea()) {
     if (!engine::RunChecked([] { engine::Select(0); })) return;
     area_ = engine::CurrentArea();
-    ok_ = engine::RunChecked([&] { engine::Use(base::os::QuotedFileName(path), image, size); });
+    // The check only reads.
+    ok_ = engine::RunChecked([&] { engine::Use(engine::TableSpec::ForReading(path), image, size); });
   }
   ~CheckArea() {
     if (area_) {

@@ -11,7 +11,7 @@ bool ForEachLiveCard(const std::string& path,
                      const std::function<void(int32_t recNo, const engine::DbfTable& table)>& visit) {
   engine::EngineRun run;  // the walk's error stays for the caller
   engine::Select(1);
-  engine::Use(base::os::QuotedFileName(path), &CardImage, sizeof CardImage);
+  engine::Use(engine::TableSpec::ForReading(path), &CardImage, sizeof CardImage);  // a walk only reads
   if (run.failed()) return false;
   const bool hideWas = engine::HideDeletedOn();
   engine::SetHideDeleted(true);

@@ -46,14 +46,12 @@ const char kSaveAsTempSuffix[] = ".~$S";
 
 bool Exists(const std::string& path) { return base::os::CurrentEnv()->Exists(path); }
 
-// File names go to the engine's commands in quotes, so blanks and any other character a file
-// name may hold stay part of the name.
-std::string Named(const std::string& path, const char* keywords = "") {
-  return base::os::QuotedFileName(path) + keywords;
-}
-
-void UseTable(const std::string& path, void* image, uint16_t size, const char* keywords = "") {
-  engine::Use(Named(path, keywords), image, size);
+// Paths go to the engine as typed values, so blanks and any other character a file name may
+// hold stay part of the name. Asking for exclusive use changes nothing in the engine (the sharing rule keeps other programs
+// out); the callers name it where the card-file code asks for it.
+enum class Sharing { kShared, kExclusive };
+void UseTable(const std::string& path, void* image, uint16_t size, Sharing = Sharing::kShared) {
+  engine::Use(engine::TableSpec(path), image, size);
 }
 
 void SplitPath(const std::string& full, CardFileHandle& h) {
@@ -78,7 +76,7 @@ CardFileSession::~CardFileSession() { Close(); }
 void CardFileSession::BuildIndexWithNotice(const std::string& file, const engine::KeyFunction& key) {
   platform::BusyScope busy;
   platform::MessageWindowScope notice(Text(resources::kMsgRebuildingIndex) + file);
-  engine::Index_On(Named(file), key);
+  engine::Index_On(engine::IndexName(file), key);
 }
 
 std::vector<std::string> CardFileSession::FileSet() const {
@@ -93,15 +91,10 @@ std::vector<std::string> CardFileSession::FileSet() const {
 void CardFileSession::BuildIndexesWithNotice(const std::vector<engine::IndexToBuild>& indexes) {
   if (indexes.empty()) return;
   platform::BusyScope busy;
-  // The notice names the files as they are; the engine gets them quoted, as paths may hold blanks.
   std::string files;
-  std::vector<engine::IndexToBuild> named;
-  for (const auto& ix : indexes) {
-    files += (files.empty() ? "" : ", ") + ix.nameWithOptions;
-    named.push_back({Named(ix.nameWithOptions), ix.key});
-  }
+  for (const auto& ix : indexes) files += (files.empty() ? "" : ", ") + ix.index.path;
   platform::MessageWindowScope notice(Text(resources::kMsgRebuildingIndex) + files);
-  engine::MakeIndexes(named);
+  engine::MakeIndexes(indexes);
 }
 
 bool CardFileSession::Open(const std::string& path, bool newFlag) {
@@ -159,7 +152,7 @@ void CardFileSession::OpenFolderTable() {
   }
   if (ok && !Exists(table)) {
     ok = CreateFolderTable(table);
-    if (ok) UseTable(table, image, size, " EXCLUSIVE");
+    if (ok) UseTable(table, image, size, Sharing::kExclusive);
   }
   if (ok) {
     UseTable(table, image, size);
@@ -169,7 +162,7 @@ void CardFileSession::OpenFolderTable() {
     const std::string ode = FolderIndexPath(tablePath_, 1), orx = FolderIndexPath(tablePath_, 2);
     if (!Exists(orx) || !Exists(ode)) {
       engine::Use("", nullptr, 0);
-      UseTable(table, image, size, " exclusive");
+      UseTable(table, image, size, Sharing::kExclusive);
       std::vector<engine::IndexToBuild> missing;
       for (int slot : {1, 2}) {
         const std::string file = FolderIndexPath(tablePath_, slot);
@@ -181,14 +174,14 @@ void CardFileSession::OpenFolderTable() {
     }
     auto attachBoth = [&] {
       quiet.NextStep();
-      engine::Set_Index_To(1, Named(ode), FolderKeyRoutine(1));
-      if (!quiet.failed()) engine::Set_Index_To(2, Named(orx), FolderKeyRoutine(2));
+      engine::Set_Index_To(1, engine::IndexName(ode), FolderKeyRoutine(1));
+      if (!quiet.failed()) engine::Set_Index_To(2, engine::IndexName(orx), FolderKeyRoutine(2));
       return !quiet.failed();
     };
     if (!attachBoth() && quiet.code() != base::os::kAccessDenied) {
       // Left unfinished by a crash, or out of step with the table: both are built anew.
       engine::Use("", nullptr, 0);
-      UseTable(table, image, size, " exclusive");
+      UseTable(table, image, size, Sharing::kExclusive);
       BuildIndexesWithNotice({{ode, FolderKeyRoutine(1)}, {orx, FolderKeyRoutine(2)}});
       engine::Use("", nullptr, 0);
       UseTable(table, image, size);
@@ -216,17 +209,17 @@ bool CardFileSession::OpenCardTable() {
   if (!Exists(memo)) engine::CreateMemoFile(memo);
   if (!Exists(table)) {
     if (!CreateCardTable(table)) return false;
-    UseTable(table, image, size, " EXCLUSIVE");
+    UseTable(table, image, size, Sharing::kExclusive);
   }
   UseTable(table, image, size);
   if (engine::CurrentWorkArea() == nullptr) return false;
   card_.area = area;
 
   const std::string idl = CardIndexPath(tablePath_, 1);
-  bool attached = Exists(idl) && engine::RunQuietly([&] { engine::Set_Index_To(1, Named(idl), CardKeyRoutine(1)); });
+  bool attached = Exists(idl) && engine::RunQuietly([&] { engine::Set_Index_To(1, engine::IndexName(idl), CardKeyRoutine(1)); });
   if (!attached) {
     engine::Use("", nullptr, 0);
-    UseTable(table, image, size, " exclusive");
+    UseTable(table, image, size, Sharing::kExclusive);
     BuildIndexWithNotice(idl, CardKeyRoutine(1));
     engine::Use("", nullptr, 0);
     UseTable(table, image, size);
@@ -259,7 +252,7 @@ void CardFileSession::AttachIndexes(const std::array<uint8_t, 13>& switches, boo
   engine::CloseIndexes();
   auto attach = [&](int slot) {
     return engine::RunQuietly([&] {
-             engine::Set_Index_To(slot, Named(CardIndexPath(tablePath_, slot)), CardKeyRoutine(slot));
+             engine::Set_Index_To(slot, engine::IndexName(CardIndexPath(tablePath_, slot)), CardKeyRoutine(slot));
            }) &&
            !engine::IndexFileName(slot).empty();
   };
@@ -366,7 +359,7 @@ bool CardFileSession::SaveAs(const std::string& target) {
   std::vector<Copy> copies;
   auto copyTo = [&](const std::string& table) {
     const std::string temp = table + kSaveAsTempSuffix;
-    if (!engine::RunChecked([&] { engine::CopyTo(Named(temp)); })) return false;
+    if (!engine::RunChecked([&] { engine::CopyTo(engine::TableSpec(temp)); })) return false;
     copies.push_back({temp, table});
     return true;
   };
@@ -377,8 +370,8 @@ bool CardFileSession::SaveAs(const std::string& target) {
     engine::CloseIndexes();
     ok = copyTo(CompanionPath(targetTable, kFolderTableSuffix));
     folder_.Select();
-    engine::Set_Index_To(1, Named(FolderIndexPath(tablePath_, 1)), FolderKeyRoutine(1));
-    engine::Set_Index_To(2, Named(FolderIndexPath(tablePath_, 2)), FolderKeyRoutine(2));
+    engine::Set_Index_To(1, engine::IndexName(FolderIndexPath(tablePath_, 1)), FolderKeyRoutine(1));
+    engine::Set_Index_To(2, engine::IndexName(FolderIndexPath(tablePath_, 2)), FolderKeyRoutine(2));
     engine::SET_ORDER_TO(order == 0 ? 2 : order);
   }
   card_.Select();
@@ -475,6 +468,7 @@ bool CardFileOpener::IsDBaseFile(const std::string& path, bool report) {
     engine::QuietRun quiet;
     engine::DbfTable table;
     table.fileName = base::os::ResolveCase(path);
+    table.readOnly = true;  // only the header is looked at
     engine::OpenDbf(table);
     ok = engine::DbErrorCode != 210;
     if (table.state != engine::DbfState::Closed) engine::CloseDbf(table);
@@ -489,15 +483,16 @@ bool CardFileOpener::IsCardFileChecked(const std::string& path) {
     return false;
   }
   const std::string real = base::os::ResolveCase(path);
-  if (IsCardFile(real)) return true;
-  // A card file we may not write, or one another program holds, cannot be read either; say
-  // so instead of calling it a foreign file.
+  // The window writes its card file: one we may not write, or one another program holds, is
+  // named as such instead of being called a foreign file.
   std::string text = Text(resources::kMsgNotKorvenFile);
   std::unique_ptr<base::os::File> file;
   int rc = base::os::CurrentEnv()->Open(real, base::os::OpenMode::kReadWrite, &file);
   if (file) file->Close();
   if (rc == base::os::kAccessDenied || rc == base::os::kWriteProtected)
     text = base::os::MayWrite(real) ? kFileHeldText : kFileReadOnlyText;
+  else if (IsCardFile(real))
+    return true;
   platform::Prompts().inform(text, kCaption, platform::BoxIcon::kInformation);
   return false;
 }

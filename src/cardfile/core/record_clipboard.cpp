@@ -37,7 +37,7 @@ int OpenInFreeArea(const std::string& path, void* image, uint16_t size) {
   if (run.failed()) return 0;
   int area = engine::CurrentArea();
   // Quoted: the start directory may hold blanks.
-  engine::Use(base::os::QuotedFileName(path) + " EXCLUSIVE", image, size);
+  engine::Use(engine::TableSpec(path), image, size);
   return run.failed() ? 0 : area;
 }
 
@@ -201,7 +201,7 @@ bool RecordClipboard::create(int instance) {
   }
   if (ok) {
     engine::EngineRun run;
-    engine::Index_On(base::os::QuotedFileName(folderIndex), FolderKeyRoutine(2));
+    engine::Index_On(engine::IndexName{folderIndex}, FolderKeyRoutine(2));
     ok = !run.failed();
   }
   if (!ok) close();

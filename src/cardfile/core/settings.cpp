@@ -195,7 +195,7 @@ bool ReadSettings(const std::string& path, int screenWidth, CardFileSettings& ou
   std::string name = base::os::ResolveCase(path);
   std::unique_ptr<base::os::File> file;
   if (!env->Exists(name)) return false;
-  if (env->Open(name, base::os::OpenMode::kReadWrite, &file) != base::os::kOk) return false;
+  if (env->Open(name, base::os::OpenMode::kReadOnly, &file) != base::os::kOk) return false;
   uint8_t buf[2 + kSettingsRecordSize];
   size_t got = 0;
   int rc = file->ReadAt(0, buf, sizeof buf, &got);

@@ -19,9 +19,9 @@
 namespace cardfile::ui {
 namespace {
 
-CardFileWidget::FormOpenedHook& FormOpened() {
-  static CardFileWidget::FormOpenedHook hook;
-  return hook;
+std::vector<CardFileWidget::FormOpenedHook>& FormOpened() {
+  static std::vector<CardFileWidget::FormOpenedHook> hooks;
+  return hooks;
 }
 
 const QColor kListBackground(192, 192, 192);
@@ -100,6 +100,11 @@ CardFileWidget::CardFileWidget(shell::FrameController* frame, const std::string&
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->verticalHeader()->setMinimumSectionSize(1);
+  view_->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // A list with notes (the birthdays: day and age) shows them before its rows, each whole.
+  auto showNotes = [this] { view_->verticalHeader()->setVisible(controller_.HasRowNotes()); };
+  connect(model_, &QAbstractItemModel::modelReset, this, showNotes);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, showNotes);
   view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   QPalette p = view_->palette();
@@ -155,11 +160,17 @@ bool CardFileWidget::runForm(FormState& state) {
   };
   RecordFormDialog dialog(state, controller_.Settings(), std::move(actions), window());
   form = &dialog;
-  if (FormOpened()) FormOpened()(*this, dialog);
+  for (const FormOpenedHook& hook : FormOpened())
+    if (hook) hook(*this, dialog);
   return dialog.exec() == QDialog::Accepted;
 }
 
-void CardFileWidget::setFormOpenedHook(FormOpenedHook hook) { FormOpened() = std::move(hook); }
+void CardFileWidget::setFormOpenedHook(FormOpenedHook hook) {
+  FormOpened().clear();
+  addFormOpenedHook(std::move(hook));
+}
+
+void CardFileWidget::addFormOpenedHook(FormOpenedHook hook) { FormOpened().push_back(std::move(hook)); }
 
 CardFileWidget::~CardFileWidget() {
   model_->disconnect(this);
@@ -186,6 +197,8 @@ void CardFileWidget::applyFont() {
   view_->setFont(f);
   QFontMetrics metrics(f);
   view_->verticalHeader()->setDefaultSectionSize(metrics.height());
+  // The title row grows with the font, so a large list font does not cut the column titles.
+  view_->horizontalHeader()->setFixedHeight(std::max(kHeaderHeight, metrics.height() + 6));
   // Sideways, a click on an arrow moves about two characters, whatever the columns add up to.
   view_->horizontalScrollBar()->setSingleStep(std::max(2 * metrics.averageCharWidth(), 8));
   // Room for a date or a short name in the last column when the columns reach past the edge.

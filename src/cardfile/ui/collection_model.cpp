@@ -25,14 +25,7 @@ QVariant CollectionModel::data(const QModelIndex& index, int role) const {
     int field = settings_.ColumnField(index.column() + 1);
     std::string text(e.fields[field - 1]);  // kept without trailing blanks
     if (index.column() != 0) return QString::fromStdString(base::Cp1252ToUtf8(text));
-    std::string note = rowNote_ ? rowNote_(e.record) : std::string();
-    if (!note.empty()) note += " \xE2\x80\x93 ";  // an en dash between note and name
-    return QString::fromStdString((e.marked ? ">" : " ") + note + base::Cp1252ToUtf8(text));
-  }
-  if (role == Qt::ToolTipRole && index.column() == 0 && rowNote_) {
-    // The note in full when the first column is too narrow for it.
-    const std::string note = rowNote_(e.record);
-    if (!note.empty()) return data(index, Qt::DisplayRole).toString().trimmed();
+    return QString::fromStdString((e.marked ? ">" : " ") + base::Cp1252ToUtf8(text));
   }
   if (role == Qt::UserRole) return e.record;
   return {};
@@ -40,7 +33,14 @@ QVariant CollectionModel::data(const QModelIndex& index, int role) const {
 
 QVariant CollectionModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
-  if (orientation == Qt::Vertical) return section + 1;
+  if (orientation == Qt::Vertical) {
+    // A row's note ("heute 76", "So 20.1. 58") heads its row, in a column of its own.
+    if (rowNote_ && section >= 0 && section < list_.Count()) {
+      const std::string note = rowNote_(list_.At(section).record);
+      if (!note.empty()) return QString::fromStdString(note);
+    }
+    return section + 1;
+  }
   if (section < 0 || section >= columns_) return {};
   // A column whose field is not set yet (the settings are read after the view asks) has no title.
   const int field = settings_.ColumnField(section + 1);

@@ -87,7 +87,10 @@ const DuplicateGroupsModel::Shown& DuplicateGroupsModel::shown(int32_t record) c
 }
 
 QVariant DuplicateGroupsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || role != Qt::DisplayRole) return {};
+  if (!index.isValid()) return {};
+  // A group's line may be wider than the list: its tooltip gives all of it.
+  const bool groupTip = role == Qt::ToolTipRole && index.internalId() == kGroupRow;
+  if (role != Qt::DisplayRole && !groupTip) return {};
   if (index.internalId() == kGroupRow) {
     if (index.column() != kNumber) return {};
     const Entry& e = groups_[static_cast<size_t>(index.row())];

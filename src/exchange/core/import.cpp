@@ -35,11 +35,6 @@ std::string TrimBlanks(std::string s) {
   return s.substr(i);
 }
 
-std::string TrimTrailingBlanks(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 std::string LowerExtension(const std::string& path) {
   std::string e = base::os::Extension(path);
   for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -50,6 +45,7 @@ bool IsDBaseTable(const std::string& path) {
   engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);
   engine::DbfTable t;
   t.fileName = path;
+  t.readOnly = true;  // a source is only read
   engine::OpenDbf(t);
   bool ok = !quiet.failed();
   if (t.state != engine::DbfState::Closed) engine::CloseDbf(t);
@@ -58,6 +54,13 @@ bool IsDBaseTable(const std::string& path) {
 
 bool IsUtf8(const std::string& s) {
   size_t i = 0;
+  // ASCII eight bytes at a time; the rest byte by byte.
+  while (i + 8 <= s.size()) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & 0x8080808080808080ull) break;
+    i += 8;
+  }
   while (i < s.size()) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
@@ -89,48 +92,75 @@ char CsvSeparator(const std::string& bytes, size_t start) {
   return ',';
 }
 
-// RFC 4180 with the separator of the header line: quoted fields may hold separators, line ends
-// and doubled quotes. A UTF-8 byte-order mark is skipped; a file that is not UTF-8 is read as
-// Windows-1252. Every record as its fields (UTF-8).
-std::vector<std::vector<std::string>> ReadCsv(const std::string& raw) {
-  size_t i = 0;
-  if (raw.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
-  std::string converted;
-  if (!IsUtf8(raw)) converted = base::Cp1252ToUtf8(std::string_view(raw).substr(i)), i = 0;
-  const std::string& bytes = converted.empty() ? raw : converted;
-  const char separator = CsvSeparator(bytes, i);
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row(1);
+// One record of a CSV file (RFC 4180): quoted fields may hold separators, line ends and
+// doubled quotes; CR LF ends a record as one line end; a line with nothing on it is no record.
+// The fields of row are reused from record to record, so a long file costs no allocations, and
+// runs of plain characters are taken from the reader's buffer at once. False at the end.
+bool ReadCsvRecord(platform::FileReader& in, char separator, std::vector<std::string>* row) {
+  size_t field = 0;
+  auto start = [&] {
+    if (field == row->size()) row->emplace_back();
+    else (*row)[field].clear();
+  };
+  start();
   bool quoted = false, any = false;
-  for (; i < bytes.size(); ++i) {
-    char c = bytes[i];
+  for (;;) {
+    const char* bytes = nullptr;
+    size_t available = 0;
+    if (!in.Span(&bytes, &available)) break;
+    size_t plain = 0;
     if (quoted) {
-      if (c == '"' && i + 1 < bytes.size() && bytes[i + 1] == '"') {
-        row.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
+      while (plain < available && bytes[plain] != '"') ++plain;
+    } else {
+      while (plain < available && bytes[plain] != '"' && bytes[plain] != separator && bytes[plain] != '\r' &&
+             bytes[plain] != '\n')
+        ++plain;
+      if (plain) any = true;
+    }
+    if (plain) {
+      (*row)[field].append(bytes, plain);
+      in.Skip(plain);
+      continue;
+    }
+    const int c = in.Get();
+    if (quoted) {
+      // c is a quote: a doubled one stands for itself, else the quoted part ends.
+      if (in.Peek() == '"') {
+        (*row)[field] += '"';
+        in.Get();
       } else {
-        row.back() += c;
+        quoted = false;
       }
     } else if (c == '"') {
       quoted = true;
       any = true;
     } else if (c == separator) {
-      row.emplace_back();
+      ++field;
+      start();
       any = true;
-    } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      if (any || !row.back().empty()) rows.push_back(row);
-      row.assign(1, "");
-      any = false;
-    } else {
-      row.back() += c;
-      any = true;
+    } else {  // a line end
+      if (c == '\r' && in.Peek() == '\n') in.Get();
+      if (any) break;
     }
   }
-  if (any || !row.back().empty()) rows.push_back(row);
-  return rows;
+  if (!any) return false;
+  row->resize(field + 1);
+  return true;
+}
+
+// Opens a CSV source at its first record: past a UTF-8 byte-order mark.
+int OpenCsv(const std::string& path, platform::FileReader& in) {
+  if (int rc = in.Open(path)) return rc;
+  in.SkipPrefix("\xEF\xBB\xBF");
+  return 0;
+}
+
+// A CSV file's values as UTF-8: its bytes, or Windows-1252 converted.
+void CsvValuesToUtf8(bool utf8, std::vector<std::string>* row) {
+  if (utf8) return;
+  for (std::string& v : *row)
+    if (std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+      v = base::Cp1252ToUtf8(v);
 }
 
 // Whether the bytes are a text at all: files of other kinds (a WordPerfect document, a PDF,
@@ -152,7 +182,66 @@ std::string NoSourceText(const std::string& path) {
   return "Die Datei ist weder Text noch eine dBase-Tabelle und kann nicht importiert werden: " + path;
 }
 
-bool Blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+bool Blank(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+}
+
+// What tells a text from other files.
+constexpr size_t kHeadBytes = 64 * 1024;
+
+bool ReadHead(platform::FileReader& in, size_t n, std::string* head) {
+  head->clear();
+  for (int c; head->size() < n && (c = in.Get()) >= 0;) head->push_back(static_cast<char>(c));
+  return in.error() == 0;
+}
+
+// The start of a delimited text up to the end of its second line, as AnalyseText reads it.
+bool ReadFirstTwoLines(platform::FileReader& in, std::string* text) {
+  text->clear();
+  for (int line = 0; line < 2; ++line) {
+    while (in.Peek() >= 0 && in.Peek() < 14) text->push_back(static_cast<char>(in.Get()));
+    while (in.Peek() >= 0 && in.Peek() != '\r' && in.Peek() != '\n') text->push_back(static_cast<char>(in.Get()));
+  }
+  return in.error() == 0;
+}
+
+bool HoldsVcard(const std::string& path) {
+  platform::FileReader in;
+  if (in.Open(path) != 0) return false;
+  std::string line;
+  while (in.Line(&line)) {
+    for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (line.find("BEGIN:VCARD") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A CSV file's separator (from its first line), its character set (UTF-8 unless some line is
+// not) and its header record (UTF-8).
+bool ReadCsvHeader(const std::string& path, ImportSource* source, std::vector<std::string>* header) {
+  platform::FileReader in;
+  std::string line;
+  if (in.Open(path) != 0) return false;
+  source->utf8 = true;
+  while (in.Line(&line))
+    if (!IsUtf8(line)) {
+      source->utf8 = false;
+      break;
+    }
+  if (in.error() || OpenCsv(path, in) != 0) return false;
+  std::string first;
+  for (bool quoted = false; in.Peek() >= 0;) {
+    const char c = static_cast<char>(in.Get());
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && (c == '\r' || c == '\n')) break;
+    first += c;
+  }
+  source->csvSeparator = CsvSeparator(first, 0);
+  if (in.error() || OpenCsv(path, in) != 0) return false;
+  header->clear();
+  if (ReadCsvRecord(in, source->csvSeparator, header)) CsvValuesToUtf8(source->utf8, header);
+  return in.error() == 0;
+}
 
 }  // namespace
 
@@ -200,11 +289,11 @@ bool FieldReader::Read(int j, int n, const std::string& separator, std::string* 
   const bool quotedValues = separator == "\",\"";
   bool first = true;
   while (!AtEnd()) {
-    char c = bytes_[pos_++];
+    const char c = static_cast<char>(Get());
     if (c == '\r' || c == '\n') {
       if (j == n) {
         // A CR LF pair ends the record as one line end.
-        if (c == '\r' && pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+        if (c == '\r' && Peek() == '\n') Get();
         break;
       }
       continue;  // the record goes on in the next line
@@ -218,9 +307,9 @@ bool FieldReader::Read(int j, int n, const std::string& separator, std::string* 
         continue;  // the opening quote
       }
       if (AtEnd()) break;
-      char d = bytes_[pos_++];
+      const char d = static_cast<char>(Get());
       if (d == ',' || d == '\r' || d == '\n') {
-        if (d == '\r' && pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+        if (d == '\r' && Peek() == '\n') Get();
         break;
       }
       *value += c;
@@ -253,6 +342,7 @@ bool LoadImportSource(const std::string& path, ImportSource::Kind kind, const Ca
     engine::QuietRun quiet;
     engine::DbfTable t;
     t.fileName = path;
+    t.readOnly = true;
     engine::OpenDbf(t);
     if (quiet.failed()) {
       *message = CannotReadText(path) + " (" + base::Cp850ToUtf8(engine::TakeDbErrorText()) + ")";
@@ -263,43 +353,44 @@ bool LoadImportSource(const std::string& path, ImportSource::Kind kind, const Ca
       s.types.push_back(f.type);
     }
     engine::CloseDbf(t);
-  } else if (kind == Kind::kVcard) {
-    s.names = TargetNames(labels);
-    std::string bytes;
-    if (platform::ReadFileBytes(path, &bytes) != 0) {
-      *message = CannotReadText(path);
-      return false;
-    }
-    std::string upper = bytes;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!LooksLikeText(bytes) || upper.find("BEGIN:VCARD") == std::string::npos) {
-      *message = "Die Datei enthält keine vCard und kann nicht importiert werden: " + path;
-      return false;
-    }
   } else {
-    std::string bytes;
-    if (platform::ReadFileBytes(path, &bytes) != 0) {
+    // The source is looked at in pieces, never read whole: its start tells a text from other
+    // files; the rest is read line by line where a kind needs it.
+    platform::FileReader in;
+    std::string head;
+    if (in.Open(path) != 0 || !ReadHead(in, kHeadBytes, &head)) {
       *message = CannotReadText(path);
       return false;
     }
-    if (!LooksLikeText(bytes)) {
+    if (kind == Kind::kVcard) {
+      s.names = TargetNames(labels);
+      if (!LooksLikeText(head) || !HoldsVcard(path)) {
+        *message = "Die Datei enthält keine vCard und kann nicht importiert werden: " + path;
+        return false;
+      }
+    } else if (!LooksLikeText(head)) {
       *message = NoSourceText(path);
       return false;
-    }
-    if (kind == Kind::kCsv) {
-      auto rows = ReadCsv(bytes);
-      if (rows.empty()) {
+    } else if (kind == Kind::kCsv) {
+      std::vector<std::string> header;
+      if (!ReadCsvHeader(path, &s, &header)) {
+        *message = CannotReadText(path);
+        return false;
+      }
+      if (header.empty()) {
         *message = CannotReadText(path) + " (keine Kopfzeile)";
         return false;
       }
-      for (const std::string& name : rows[0]) s.names.push_back(base::Utf8ToCp1252(name));
+      for (const std::string& name : header) s.names.push_back(base::Utf8ToCp1252(name));
     } else {
-      if (!AnalyseText(bytes, &s.layout)) {
+      std::string lines;
+      if (in.Open(path) != 0 || !ReadFirstTwoLines(in, &lines) || !AnalyseText(lines, &s.layout)) {
         *message = CannotReadText(path);
         return false;
       }
       if (s.layout.header) {
-        FieldReader reader(bytes);
+        in.Open(path);
+        FieldReader reader(in);
         for (int j = 1; j <= s.layout.fieldCount; ++j) {
           std::string name;
           reader.Read(j, s.layout.fieldCount, s.layout.headerSeparator, &name);
@@ -459,9 +550,11 @@ bool ParseConnections(const std::string& map, const ImportSource& source, const 
 // ---- storing ----
 
 std::string CardText(const std::string& utf8, std::string* foreign) {
-  std::string text = base::Utf8ToCp1252(utf8);
-  if (base::Cp1252ToUtf8(text) != utf8) *foreign = utf8;
-  else foreign->clear();
+  foreign->clear();
+  // Plain ASCII is the same in both character sets.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return utf8;
+  std::string text;
+  if (!base::Utf8ToCp1252Exactly(utf8, &text)) *foreign = utf8;
   return text;
 }
 
@@ -509,16 +602,19 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
   for (int t = 1; t <= kImportTargets; ++t) {
     int m = connections[t - 1];
     if (m < 1 || m > static_cast<int>(values.size())) continue;
-    std::string v = values[m - 1];
-    if (oem) v = base::Cp850ToCp1252(v);
+    // The value as given, copied only where it must change.
+    const std::string* given = &values[m - 1];
+    std::string changedValue;
+    if (oem) given = &(changedValue = base::Cp850ToCp1252(*given));
     if (static_cast<size_t>(m) <= foreign.size() && !foreign[m - 1].empty())
       out.changed.push_back({t, foreign[m - 1], Misfit::kCharacter, {}});
-    v = WithoutNul(v, t, out);
+    if (given->find('\0') != std::string::npos) given = &(changedValue = WithoutNul(*given, t, out));
+    const std::string& v = *given;
     if (t < cardfile::kFieldBirthday) {
       const size_t width = cardfile::kCardFields[t - 1].length;
       // Blanks after the text (a dBase field's padding) are no loss.
-      if (TrimTrailingBlanks(v).size() > width) out.changed.push_back({t, v, Misfit::kTooLong, {}});
-      card.SetDisplayField(t, v.substr(0, width));
+      if (v.size() > width && v.find_last_not_of(' ') >= width) out.changed.push_back({t, v, Misfit::kTooLong, {}});
+      card.SetDisplayField(t, std::string_view(v).substr(0, width));
     } else if (t == cardfile::kFieldBirthday) {
       // A date is read as people write it and held with its four-digit year, so the century
       // it came with is the one stored. A dBase date field holds the stored form itself.
@@ -534,7 +630,7 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
     } else if (t <= kTargetBusiness) {
       char c = v.empty() ? ' ' : v[0];
       // "T" is what the text and dBase exports write for yes.
-      bool yes = std::strchr("JjYyTt", c) != nullptr && c != 0;
+      const bool yes = c == 'J' || c == 'j' || c == 'Y' || c == 'y' || c == 'T' || c == 't';
       if (t == kTargetReminder) card.Erinnern = yes;
       else if (t < kTargetMarked) card.SetGroup(t - kTargetFirstGroup + 1, yes);
       else if (t == kTargetMarked) card.Markieren = yes;
@@ -556,183 +652,284 @@ ImportedCard StoreOneRecord(const std::vector<std::string>& values, const std::v
   return out;
 }
 
-std::string ChangedValuesText(const std::vector<ImportedCard>& cards, const CardLabels& labels, size_t maxLines) {
-  const std::vector<std::string> targets = TargetNames(labels);
+MisfitList::MisfitList(const CardLabels& labels, size_t maxLines) : targets_(TargetNames(labels)), maxLines_(maxLines) {}
+
+void MisfitList::Add(const ImportedCard& card) {
+  ++cards_;
+  for (const ChangedValue& c : card.changed) {
+    if (c.reason == Misfit::kUnconnected) {
+      if (std::find(columns_.begin(), columns_.end(), c.column) == columns_.end()) columns_.push_back(c.column);
+      continue;
+    }
+    // Only the lines that can be shown are written out; the rest are counted.
+    if (valueLines_++ >= maxLines_) continue;
+    std::string value = c.reason == Misfit::kNul ? c.value : TrimBlanks(c.value);
+    std::replace(value.begin(), value.end(), '\0', ' ');
+    // Names and values are Windows-1252 like the card (a foreign character's value is UTF-8
+    // already); the message is UTF-8.
+    if (c.reason != Misfit::kCharacter) {
+      if (value.size() > 60) value = value.substr(0, 57) + "...";
+      value = base::Cp1252ToUtf8(value);
+    } else if (value.size() > 60) {
+      size_t cut = 57;
+      while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+      value = value.substr(0, cut) + "...";
+    }
+    std::string line = "Datensatz " + std::to_string(cards_) + ", " +
+                       base::Cp1252ToUtf8(TrimBlanks(targets_[static_cast<size_t>(c.target - 1)])) + ": \"" +
+                       value + "\" ";
+    switch (c.reason) {
+      case Misfit::kTooLong:
+        line += "ist länger als " + std::to_string(cardfile::kCardFields[c.target - 1].length) +
+                " Zeichen und wird gekürzt";
+        break;
+      case Misfit::kNoDate: line += "ist kein gültiges Datum; das Datum bleibt leer"; break;
+      case Misfit::kNotANumber: line += "ist keine ganze Zahl; gespeichert wird 0"; break;
+      case Misfit::kCharacter:
+        line += "enthält Zeichen, die die Kartei nicht aufnehmen kann; sie werden zu \"?\"";
+        break;
+      case Misfit::kNul: line += "enthält ein NUL-Zeichen; es wird weggelassen"; break;
+      case Misfit::kMemoTooLong:
+        line += "ist länger als " + std::to_string(kMemoCapacity) + " Zeichen und wird gekürzt";
+        break;
+      case Misfit::kUnconnected: break;
+    }
+    lines_.push_back(std::move(line));
+  }
+}
+
+std::string MisfitList::Text() const {
   std::string text;
-  size_t lines = 0, more = 0;
+  size_t shown = 0;
   auto add = [&](const std::string& line) {
-    if (lines == maxLines) {
-      ++more;
-      return;
-    }
-    text += (lines ? "\r" : "") + line;
-    ++lines;
+    if (shown == maxLines_) return;
+    text += (shown ? "\r" : "") + line;
+    ++shown;
   };
-  // Columns connected to nothing, once each, in the order they are first met.
-  std::vector<std::string> columns;
-  for (const ImportedCard& card : cards)
-    for (const ChangedValue& c : card.changed)
-      if (c.reason == Misfit::kUnconnected && std::find(columns.begin(), columns.end(), c.column) == columns.end()) {
-        columns.push_back(c.column);
-        add("Spalte \"" + base::Cp1252ToUtf8(c.column) +
-            "\" ist mit keinem Kartenfeld verbunden; ihre Werte kommen als Zeilen in die Notiz");
-      }
-  for (size_t r = 0; r < cards.size(); ++r)
-    for (const ChangedValue& c : cards[r].changed) {
-      if (c.reason == Misfit::kUnconnected) continue;
-      std::string value = c.reason == Misfit::kNul ? c.value : TrimBlanks(c.value);
-      std::replace(value.begin(), value.end(), '\0', ' ');
-      // Names and values are Windows-1252 like the card (a foreign character's value is UTF-8
-      // already); the message is UTF-8.
-      if (c.reason != Misfit::kCharacter) {
-        if (value.size() > 60) value = value.substr(0, 57) + "...";
-        value = base::Cp1252ToUtf8(value);
-      } else if (value.size() > 60) {
-        size_t cut = 57;
-        while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
-        value = value.substr(0, cut) + "...";
-      }
-      std::string line = "Datensatz " + std::to_string(r + 1) + ", " +
-                         base::Cp1252ToUtf8(TrimBlanks(targets[static_cast<size_t>(c.target - 1)])) + ": \"" +
-                         value + "\" ";
-      switch (c.reason) {
-        case Misfit::kTooLong:
-          line += "ist länger als " + std::to_string(cardfile::kCardFields[c.target - 1].length) +
-                  " Zeichen und wird gekürzt";
-          break;
-        case Misfit::kNoDate: line += "ist kein gültiges Datum; das Datum bleibt leer"; break;
-        case Misfit::kNotANumber: line += "ist keine ganze Zahl; gespeichert wird 0"; break;
-        case Misfit::kCharacter:
-          line += "enthält Zeichen, die die Kartei nicht aufnehmen kann; sie werden zu \"?\"";
-          break;
-        case Misfit::kNul: line += "enthält ein NUL-Zeichen; es wird weggelassen"; break;
-        case Misfit::kMemoTooLong:
-          line += "ist länger als " + std::to_string(kMemoCapacity) + " Zeichen und wird gekürzt";
-          break;
-        case Misfit::kUnconnected: break;
-      }
-      add(line);
-    }
-  if (more) text += "\r... und " + std::to_string(more) + " weitere";
+  // Columns connected to nothing first, once each.
+  for (const std::string& column : columns_)
+    add("Spalte \"" + base::Cp1252ToUtf8(column) +
+        "\" ist mit keinem Kartenfeld verbunden; ihre Werte kommen als Zeilen in die Notiz");
+  for (const std::string& line : lines_) add(line);
+  if (const size_t more = columns_.size() + valueLines_ - shown) text += "\r... und " + std::to_string(more) + " weitere";
   return text;
+}
+
+std::string ChangedValuesText(const std::vector<ImportedCard>& cards, const CardLabels& labels, size_t maxLines) {
+  MisfitList list(labels, maxLines);
+  for (const ImportedCard& card : cards) list.Add(card);
+  return list.Text();
 }
 
 namespace {
 
 // One source record into a card, with every column that feeds no target kept in the memo.
 // A record whose values are all blank is no card.
-void TakeRecord(const ImportSource& source, const Connections& connections, bool oem,
-                const std::vector<std::string>& values, const std::vector<std::string>& foreign,
-                std::vector<ImportedCard>* cards) {
-  if (std::all_of(values.begin(), values.end(), Blank)) return;
-  ImportedCard card = StoreOneRecord(values, source.types, connections, oem, foreign);
+bool TakeRecord(const ImportSource& source, const Connections& connections, bool oem,
+                const std::vector<std::string>& values, const std::vector<std::string>& foreign, ImportedCard* card) {
+  if (std::all_of(values.begin(), values.end(), Blank)) return false;
+  *card = StoreOneRecord(values, source.types, connections, oem, foreign);
+  std::vector<bool> connected(values.size());
+  for (int m : connections)
+    if (m >= 1 && static_cast<size_t>(m) <= values.size()) connected[static_cast<size_t>(m) - 1] = true;
   for (size_t m = 0; m < values.size(); ++m) {
-    if (std::find(connections.begin(), connections.end(), static_cast<int>(m) + 1) != connections.end()) continue;
+    if (connected[m]) continue;
     const std::string column = m < source.names.size() ? source.names[m] : "Feld" + std::to_string(m + 1);
-    KeepUnconnected(card, column, oem ? base::Cp850ToCp1252(values[m]) : values[m],
+    KeepUnconnected(*card, column, oem ? base::Cp850ToCp1252(values[m]) : values[m],
                     m < foreign.size() ? foreign[m] : std::string());
   }
-  cards->push_back(std::move(card));
+  return true;
+}
+
+// UTF-8 values into the card's Windows-1252, each character it cannot hold noted.
+void ToCardTexts(const std::vector<std::string>& utf8, std::vector<std::string>* values,
+                 std::vector<std::string>* foreign) {
+  values->resize(utf8.size());
+  foreign->resize(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) (*values)[i] = CardText(utf8[i], &(*foreign)[i]);
 }
 
 }  // namespace
 
-bool ReadImportCards(const ImportSource& source, const Connections& connections, bool oem,
-                     const CardLabels& labels, std::vector<ImportedCard>* cards, std::string* message) {
+// What a reader holds while it goes through its source: the open file (or table), and the
+// values of the record at hand, reused from record to record.
+struct ImportReader::State {
+  explicit State(const ImportPlan& p) : plan(p) {}
+  const ImportPlan& plan;
+  std::string failure;
+  bool started = false, done = false;
+  platform::FileReader file;
+  std::unique_ptr<FieldReader> fields;
+  std::vector<std::string> raw, values, foreign;
+  // dBase sources
+  engine::DbfTable table;
+  std::unique_ptr<engine::MemoFile> memo;
+  std::string memoText;
+  int32_t record = 0;
+  // vCard sources
+  VcardSplitter vcards;
+  std::string line;
+
+  ~State() {
+    if (memo) engine::CloseMemo(memo);
+    if (table.state != engine::DbfState::Closed) engine::CloseDbf(table);
+  }
+
+  bool Fail(std::string text) {
+    failure = std::move(text);
+    done = true;
+    return false;
+  }
+  bool Start();
+  bool Next(ImportedCard* card);
+  bool NextDBase(ImportedCard* card);
+};
+
+bool ImportReader::State::Start() {
   using Kind = ImportSource::Kind;
-  cards->clear();
+  const ImportSource& source = plan.source;
+  started = true;
   if (source.kind == Kind::kDBase) {
-    engine::QuietRun quiet;
-    engine::DbfTable t;
-    t.fileName = source.path;
-    engine::OpenDbf(t);
-    std::unique_ptr<engine::MemoFile> memo;
-    if (!quiet.failed() && t.hasMemo) memo = engine::OpenMemo(engine::MemoFileName(source.path));
-    std::vector<std::string> values(t.fields.size());
-    std::string memoText(65535, '\0');
-    for (int32_t k = 1; k <= t.recordCount && !quiet.failed(); ++k) {
-      engine::GetDbfRecord(t, k);
-      if (quiet.failed()) break;
-      for (size_t i = 0; i < t.fields.size(); ++i) {
-        const auto& f = t.fields[i];
-        values[i].assign(reinterpret_cast<const char*>(t.record.data()) + f.offset, f.length);
-        // A memo field gives its text, not its block number.
-        if (f.type == 'M') {
-          long block = std::strtol(values[i].c_str(), nullptr, 10);
-          values[i].clear();
-          if (block > 0 && memo) {
-            engine::ReadMemoFrom(*memo, static_cast<int32_t>(block), memoText.data(),
-                                 static_cast<uint16_t>(memoText.size()), 0, k);
-            values[i] = memoText.c_str();
-            if (values[i].size() >= 2 && values[i].compare(values[i].size() - 2, 2, "\r\n") == 0)
-              values[i].resize(values[i].size() - 2);
+    // A failure of the source is told as the reader's own; the engine's state stays as it was.
+    engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);
+    table.fileName = source.path;
+    table.readOnly = true;
+    engine::OpenDbf(table);
+    if (!quiet.failed() && table.hasMemo) memo = engine::OpenMemo(engine::MemoFileName(source.path), true);
+    if (quiet.failed())
+      return Fail(CannotReadText(source.path) + " (" + base::Cp850ToUtf8(engine::TakeDbErrorText()) + ")");
+    values.resize(table.fields.size());
+    memoText.assign(65535, '\0');
+    return true;
+  }
+  const int rc = source.kind == Kind::kCsv ? OpenCsv(source.path, file) : file.Open(source.path);
+  if (rc != 0) return Fail(CannotReadText(source.path));
+  if (source.kind == Kind::kCsv) {
+    // The header record names the columns; the cards come after it.
+    ReadCsvRecord(file, source.csvSeparator, &raw);
+  } else if (source.kind == Kind::kText) {
+    const TextLayout& l = source.layout;
+    fields = std::make_unique<FieldReader>(file);
+    std::string value;
+    if (l.header)
+      for (int j = 1; j <= l.fieldCount; ++j) fields->Read(j, l.fieldCount, l.headerSeparator, &value);
+    values.assign(static_cast<size_t>(l.fieldCount), " ");
+  }
+  return file.error() == 0 || Fail(CannotReadText(source.path));
+}
+
+bool ImportReader::State::NextDBase(ImportedCard* card) {
+  const ImportSource& source = plan.source;
+  engine::QuietRun quiet(engine::QuietRun::Outer::kRestore);
+  while (record < table.recordCount) {
+    const int32_t k = ++record;
+    engine::GetDbfRecord(table, k);
+    if (quiet.failed()) break;
+    for (size_t i = 0; i < table.fields.size(); ++i) {
+      const auto& f = table.fields[i];
+      values[i].assign(reinterpret_cast<const char*>(table.record.data()) + f.offset, f.length);
+      // A memo field gives its text, not its block number.
+      if (f.type == 'M') {
+        long block = std::strtol(values[i].c_str(), nullptr, 10);
+        values[i].clear();
+        if (block > 0 && memo) {
+          engine::ReadMemoFrom(*memo, static_cast<int32_t>(block), memoText.data(),
+                               static_cast<uint16_t>(memoText.size()), 0, k);
+          values[i] = memoText.c_str();
+          if (values[i].size() >= 2 && values[i].compare(values[i].size() - 2, 2, "\r\n") == 0)
+            values[i].resize(values[i].size() - 2);
+        }
+      }
+    }
+    if (quiet.failed()) break;
+    if (TakeRecord(source, plan.connections, plan.oem, values, {}, card)) return true;
+  }
+  if (quiet.failed())
+    return Fail(CannotReadText(source.path) + " (" + base::Cp850ToUtf8(engine::TakeDbErrorText()) + ")");
+  done = true;
+  return false;
+}
+
+bool ImportReader::State::Next(ImportedCard* card) {
+  using Kind = ImportSource::Kind;
+  if (done || (!started && !Start())) return false;
+  const ImportSource& source = plan.source;
+  bool got = false;
+  switch (source.kind) {
+    case Kind::kDBase: return NextDBase(card);
+    case Kind::kCsv:
+      while (!got && ReadCsvRecord(file, source.csvSeparator, &raw)) {
+        CsvValuesToUtf8(source.utf8, &raw);
+        ToCardTexts(raw, &values, &foreign);
+        got = TakeRecord(source, plan.connections, plan.oem, values, foreign, card);
+      }
+      break;
+    case Kind::kVcard:
+      while (!got && file.Line(&line)) {
+        if (!vcards.Add(line)) continue;
+        for (const VcardValues& v : ReadVcards(vcards.Take(), plan.labels)) {
+          ToCardTexts(v.values, &values, &foreign);
+          if (!TakeRecord(source, plan.connections, plan.oem, values, foreign, card)) continue;
+          got = true;
+          // What a vCard holds beyond the card's fields goes into the memo, labelled.
+          for (const auto& [label, value] : v.extras) {
+            std::string unfit;
+            std::string text = CardText(value, &unfit);
+            KeepUnconnected(*card, base::Utf8ToCp1252(label), text, unfit);
           }
         }
       }
-      TakeRecord(source, connections, oem, values, {}, cards);
-    }
-    if (memo) engine::CloseMemo(memo);
-    if (t.state != engine::DbfState::Closed) engine::CloseDbf(t);
-    if (quiet.failed()) {
-      *message = CannotReadText(source.path) + " (" + base::Cp850ToUtf8(engine::TakeDbErrorText()) + ")";
-      cards->clear();
-      return false;
-    }
-    return true;
-  }
-  std::string bytes;
-  if (platform::ReadFileBytes(source.path, &bytes) != 0) {
-    *message = CannotReadText(source.path);
-    return false;
-  }
-  // UTF-8 values into the card's Windows-1252, each character it cannot hold noted.
-  auto convert = [](const std::vector<std::string>& utf8, std::vector<std::string>* values,
-                    std::vector<std::string>* foreign) {
-    values->resize(utf8.size());
-    foreign->resize(utf8.size());
-    for (size_t i = 0; i < utf8.size(); ++i) (*values)[i] = CardText(utf8[i], &(*foreign)[i]);
-  };
-  std::vector<std::string> values, foreign;
-  if (source.kind == Kind::kVcard) {
-    for (const VcardValues& v : ReadVcards(bytes, labels)) {
-      convert(v.values, &values, &foreign);
-      const size_t before = cards->size();
-      TakeRecord(source, connections, oem, values, foreign, cards);
-      if (cards->size() == before) continue;
-      // What a vCard holds beyond the card's fields goes into the memo, labelled.
-      for (const auto& [label, value] : v.extras) {
-        std::string unfit;
-        std::string text = CardText(value, &unfit);
-        KeepUnconnected(cards->back(), base::Utf8ToCp1252(label), text, unfit);
+      break;
+    case Kind::kText: {
+      const int n = source.layout.fieldCount;
+      std::string value;
+      while (!got && !fields->AtEnd()) {
+        bool any = false;
+        for (int j = 1; j <= n; ++j) {
+          if (!fields->Read(j, n, source.layout.valueSeparator, &value)) break;
+          if (!value.empty()) any = true;
+          values[static_cast<size_t>(j - 1)] = value.empty() ? " " : value;
+        }
+        if (any) got = TakeRecord(source, plan.connections, plan.oem, values, {}, card);
       }
+      break;
     }
-    return true;
+    case Kind::kNone: return Fail(CannotReadText(source.path));
   }
-  if (source.kind == Kind::kCsv) {
-    auto rows = ReadCsv(bytes);
-    for (size_t r = 1; r < rows.size(); ++r) {
-      convert(rows[r], &values, &foreign);
-      TakeRecord(source, connections, oem, values, foreign, cards);
-    }
-    return true;
-  }
-  const TextLayout& l = source.layout;
-  const int n = l.fieldCount;
-  FieldReader reader(bytes);
-  std::string value;
-  if (l.header)
-    for (int j = 1; j <= n; ++j) reader.Read(j, n, l.headerSeparator, &value);
-  values.assign(n, " ");
-  while (!reader.AtEnd()) {
-    bool any = false;
-    for (int j = 1; j <= n; ++j) {
-      if (!reader.Read(j, n, l.valueSeparator, &value)) break;
-      if (!value.empty()) any = true;
-      values[j - 1] = value.empty() ? " " : value;
-    }
-    if (any) TakeRecord(source, connections, oem, values, {}, cards);
-  }
-  return true;
+  if (file.error()) return Fail(CannotReadText(source.path));
+  if (!got) done = true;
+  return got;
+}
+
+ImportReader::ImportReader(const ImportPlan& plan) : state_(std::make_unique<State>(plan)) {}
+ImportReader::~ImportReader() = default;
+bool ImportReader::Next(ImportedCard* card) { return state_->Next(card); }
+std::string ImportReader::failure() const { return state_->failure; }
+
+ImportCheck CheckImport(const ImportPlan& plan, size_t maxLines) {
+  ImportCheck check;
+  MisfitList list(plan.labels, maxLines);
+  ImportReader reader(plan);
+  ImportedCard card;
+  while (reader.Next(&card)) list.Add(card);
+  check.message = reader.failure();
+  check.ok = check.message.empty();
+  check.cards = list.cards();
+  check.changed = list.Text();
+  return check;
+}
+
+bool ReadImportCards(const ImportSource& source, const Connections& connections, bool oem,
+                     const CardLabels& labels, std::vector<ImportedCard>* cards, std::string* message) {
+  cards->clear();
+  ImportPlan plan{source, connections, oem, labels};
+  ImportReader reader(plan);
+  ImportedCard card;
+  while (reader.Next(&card)) cards->push_back(std::move(card));
+  if (reader.failure().empty()) return true;
+  *message = reader.failure();
+  cards->clear();
+  return false;
 }
 
 // ---- appending ----
@@ -784,8 +981,8 @@ bool Restore(const std::string& tablePath, const std::string& memoPath, const Ta
 
 }  // namespace
 
-ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int>& indexSlots,
-                         const std::vector<ImportedCard>& cards, const std::function<bool(long)>& progress) {
+ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int>& indexSlots, CardSource& cards,
+                         const std::function<bool(long)>& progress) {
   ImportResult result;
   const std::string memoPath = cardfile::CompanionPath(cardTablePath, cardfile::kCardMemoSuffix);
   TableMark mark;
@@ -795,13 +992,14 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
   engine::QuietRun quiet;
   engine::Select(0);
   const int area = engine::CurrentArea();
-  engine::Use(base::os::QuotedFileName(cardTablePath), &cardfile::CardImage, sizeof cardfile::CardImage);
+  engine::Use(engine::TableSpec(cardTablePath), &cardfile::CardImage, sizeof cardfile::CardImage);
   for (int slot : indexSlots) {
     if (quiet.failed()) break;
-    engine::Set_Index_To(slot, base::os::QuotedFileName(cardfile::CardIndexPath(cardTablePath, slot)),
+    engine::Set_Index_To(slot, engine::IndexName{cardfile::CardIndexPath(cardTablePath, slot)},
                          cardfile::CardKeyRoutine(slot));
   }
   if (quiet.failed()) {
+    result.code = engine::DbErrorCode;
     result.message = base::Cp850ToUtf8(engine::TakeDbErrorText());
     engine::Select(area);
     engine::Use("", nullptr, 0);
@@ -811,6 +1009,7 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
   // Nothing of the import counts until all of it is in: a killed process leaves the card file
   // as it was (the next opening cuts it back).
   if (!engine::BeginAppendRun()) {
+    result.code = engine::DbErrorCode;
     result.message = base::Cp850ToUtf8(engine::TakeDbErrorText());
     engine::Select(area);
     engine::Use("", nullptr, 0);
@@ -820,7 +1019,8 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
   engine::WorkArea* wa = engine::CurrentWorkArea();
   mark.records = engine::RecCount();
   const uint16_t headerLength = wa->table.headerLength, recordLength = wa->table.recordLength;
-  for (const ImportedCard& c : cards) {
+  ImportedCard c;
+  while (!quiet.failed() && cards.Next(&c)) {
     engine::ClearRecord();
     cardfile::CardImage = c.card;
     cardfile::CardImage.Memo = 0;
@@ -834,9 +1034,15 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
       break;
     }
   }
-  if (!quiet.failed() && !result.cancelled) engine::EndAppendRun();
-  const bool failed = quiet.failed() || result.cancelled;
-  if (quiet.failed()) result.message = base::Cp850ToUtf8(engine::TakeDbErrorText());
+  // A source that fails half way stores nothing of it.
+  const std::string sourceFailure = quiet.failed() ? std::string() : cards.failure();
+  if (!quiet.failed() && !result.cancelled && sourceFailure.empty()) engine::EndAppendRun();
+  const bool failed = quiet.failed() || result.cancelled || !sourceFailure.empty();
+  if (quiet.failed()) {
+    result.code = engine::DbErrorCode;
+    result.message = base::Cp850ToUtf8(engine::TakeDbErrorText());
+  }
+  else if (!sourceFailure.empty()) result.message = sourceFailure;
   engine::Select(area);
   engine::Use("", nullptr, 0);
   engine::Select(saved);
@@ -850,6 +1056,55 @@ ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int
   }
   result.ok = true;
   return result;
+}
+
+namespace {
+
+class CardList : public CardSource {
+ public:
+  explicit CardList(const std::vector<ImportedCard>& cards) : cards_(cards) {}
+  bool Next(ImportedCard* card) override {
+    if (next_ == cards_.size()) return false;
+    *card = cards_[next_++];
+    return true;
+  }
+
+ private:
+  const std::vector<ImportedCard>& cards_;
+  size_t next_ = 0;
+};
+
+// The source's cards as the first pass saw them: a card that would now be changed means the
+// source was changed in between, and nothing of it is stored unasked.
+class CheckedCards : public CardSource {
+ public:
+  CheckedCards(const ImportPlan& plan, bool changesAccepted) : reader_(plan), accepted_(changesAccepted) {}
+  bool Next(ImportedCard* card) override {
+    if (!reader_.Next(card)) return false;
+    if (accepted_ || card->changed.empty()) return true;
+    failure_ = "Die Quelle wurde seit der Prüfung geändert; bitte den Import neu beginnen.";
+    return false;
+  }
+  std::string failure() const override { return failure_.empty() ? reader_.failure() : failure_; }
+
+ private:
+  ImportReader reader_;
+  bool accepted_;
+  std::string failure_;
+};
+
+}  // namespace
+
+ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int>& indexSlots,
+                         const std::vector<ImportedCard>& cards, const std::function<bool(long)>& progress) {
+  CardList list(cards);
+  return AppendCards(cardTablePath, indexSlots, list, progress);
+}
+
+ImportResult ImportCards(const std::string& cardTablePath, const std::vector<int>& indexSlots, const ImportPlan& plan,
+                         bool changesAccepted, const std::function<bool(long)>& progress) {
+  CheckedCards cards(plan, changesAccepted);
+  return AppendCards(cardTablePath, indexSlots, cards, progress);
 }
 
 }  // namespace exchange

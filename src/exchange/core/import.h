@@ -7,18 +7,21 @@
 //   19 Erinnern  20-29 G1…G10  30 Markieren  31 Geschaeft  (yes for J, j, Y, y, T, t)
 //   32 Privat (a whole number, blanks around it allowed; else 0)   33 Memo (the card's memo)
 //
-// The whole source is read and turned into cards before the first card is appended, so a
-// source that cannot be read appends nothing; a failure or a cancel while appending takes
-// back every card this import appended (the table, its memo file and its indexes).
+// The source is read twice and never held whole: a first pass (CheckImport) lists what does not
+// fit before anything is stored, the second (ImportCards) appends card by card. A failure or a
+// cancel while appending takes back every card this import appended (the table, its memo file
+// and its indexes), so an import lands whole or not at all.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cardfile/core/schema.h"
 #include "exchange/core/export_writers.h"
+#include "platform/file_bytes.h"
 
 namespace exchange {
 
@@ -46,16 +49,23 @@ struct TextLayout {
 bool AnalyseText(const std::string& bytes, TextLayout* layout);
 
 // Reads the fields of a text source as the old reader did: a record may continue on the next
-// line; a byte 1A ends the file.
+// line; a byte 1A ends the file. From a text in memory or straight from a file.
 class FieldReader {
  public:
-  explicit FieldReader(const std::string& bytes) : bytes_(bytes) {}
+  explicit FieldReader(const std::string& bytes) : bytes_(&bytes) {}
+  explicit FieldReader(platform::FileReader& file) : file_(&file) {}
   // The value of position j of n with the separator; false when the file had already ended.
   bool Read(int j, int n, const std::string& separator, std::string* value);
-  bool AtEnd() const { return pos_ >= bytes_.size() || bytes_[pos_] == '\x1A'; }
+  bool AtEnd() {
+    const int c = Peek();
+    return c < 0 || c == 0x1A;
+  }
 
  private:
-  const std::string& bytes_;
+  int Peek() { return file_ ? file_->Peek() : pos_ < bytes_->size() ? static_cast<unsigned char>((*bytes_)[pos_]) : -1; }
+  int Get() { return file_ ? file_->Get() : pos_ < bytes_->size() ? static_cast<unsigned char>((*bytes_)[pos_++]) : -1; }
+  const std::string* bytes_ = nullptr;
+  platform::FileReader* file_ = nullptr;
   size_t pos_ = 0;
 };
 
@@ -65,6 +75,10 @@ struct ImportSource {
   std::vector<std::string> names;  // source field names (Windows-1252)
   std::vector<char> types;         // dBase field types, for dates
   TextLayout layout;               // text sources
+  // CSV sources: the separator of the header line, and whether the bytes are UTF-8 (else
+  // Windows-1252).
+  char csvSeparator = ',';
+  bool utf8 = true;
 };
 
 // Loads the source fields: by the kind asked for, or (kNone) a dBase table, a vCard file
@@ -109,12 +123,69 @@ struct ImportedCard {
 };
 
 // The changed values of the cards, one line each ("Datensatz 3, Firma 1: "…" ist länger als 30
-// Zeichen und wird gekürzt"), numbered by the source record; the columns connected to nothing
-// come first, once each. At most maxLines lines, then how many more. Empty when every value
-// fits. UTF-8.
+// Zeichen und wird gekürzt"), numbered by the card; the columns connected to nothing come
+// first, once each. At most maxLines lines, then how many more. Empty when every value fits.
+// UTF-8. Cards are added one at a time, so the list costs its lines, not the source.
+class MisfitList {
+ public:
+  MisfitList(const CardLabels& labels, size_t maxLines);
+  void Add(const ImportedCard& card);
+  long cards() const { return cards_; }
+  bool empty() const { return columns_.empty() && valueLines_ == 0; }
+  std::string Text() const;
+
+ private:
+  std::vector<std::string> targets_;
+  size_t maxLines_;
+  long cards_ = 0;
+  std::vector<std::string> columns_;  // Windows-1252, in the order first met
+  std::vector<std::string> lines_;    // the first maxLines value lines
+  size_t valueLines_ = 0;
+};
 std::string ChangedValuesText(const std::vector<ImportedCard>& cards, const CardLabels& labels, size_t maxLines);
 
-// Reads every record of the source and stores it into a card (oem: values from code page 850).
+// What an import reads: the source, its connections, whether values come in code page 850,
+// and the card file's labels (a vCard's groups are named by them).
+struct ImportPlan {
+  ImportSource source;
+  Connections connections{};
+  bool oem = false;
+  CardLabels labels;
+};
+
+// Cards one at a time, from wherever they come.
+class CardSource {
+ public:
+  virtual ~CardSource() = default;
+  // The next card; false at the end or after a failure (failure() then says why).
+  virtual bool Next(ImportedCard* card) = 0;
+  virtual std::string failure() const { return {}; }
+};
+
+// The records of a source, each stored into a card as it is read (blank records are no card).
+class ImportReader : public CardSource {
+ public:
+  explicit ImportReader(const ImportPlan& plan);
+  ~ImportReader() override;
+  bool Next(ImportedCard* card) override;
+  std::string failure() const override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The first pass: how many cards the source gives and what of it does not fit (MisfitList's
+// text, at most maxLines lines). ok false: the source cannot be read (message).
+struct ImportCheck {
+  bool ok = false;
+  long cards = 0;
+  std::string changed;
+  std::string message;
+};
+ImportCheck CheckImport(const ImportPlan& plan, size_t maxLines);
+
+// Every card of the source at once, for small sources and tests.
 bool ReadImportCards(const ImportSource& source, const Connections& connections, bool oem,
                      const CardLabels& labels, std::vector<ImportedCard>* cards, std::string* message);
 
@@ -142,8 +213,16 @@ struct ImportResult {
   bool cancelled = false;
   long appended = 0;
   std::string message;
+  int code = 0;  // the engine's code of a failure (5: held or not ours to write, 19, 101 …)
 };
+ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int>& indexSlots, CardSource& cards,
+                         const std::function<bool(long)>& progress);
 ImportResult AppendCards(const std::string& cardTablePath, const std::vector<int>& indexSlots,
                          const std::vector<ImportedCard>& cards, const std::function<bool(long)>& progress);
+
+// The second pass: the source's cards appended. Unless changesAccepted, a card whose values do
+// not fit (the source changed since CheckImport) ends the import with nothing stored.
+ImportResult ImportCards(const std::string& cardTablePath, const std::vector<int>& indexSlots, const ImportPlan& plan,
+                         bool changesAccepted, const std::function<bool(long)>& progress);
 
 }  // namespace exchange

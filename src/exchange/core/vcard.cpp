@@ -249,6 +249,21 @@ int TelField(const Property& p, const std::string& number, const std::function<b
 
 }  // namespace
 
+bool VcardSplitter::Add(const std::string& line) {
+  const Property p = Parse(line.empty() || line.back() != '\r' ? line : line.substr(0, line.size() - 1));
+  if (p.name == "BEGIN" && Upper(p.value) == "VCARD") {
+    // A card begun again starts anew, as ReadVcards reads it.
+    inCard_ = true;
+    text_.clear();
+  }
+  if (!inCard_) return false;
+  text_ += line;
+  text_ += '\n';
+  if (p.name != "END") return false;
+  inCard_ = false;
+  return true;
+}
+
 std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& labels) {
   std::vector<VcardValues> cards;
   std::vector<std::string> values;

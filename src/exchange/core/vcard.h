@@ -34,6 +34,19 @@ struct VcardValues {
   std::vector<std::pair<std::string, std::string>> extras;  // label, value
 };
 
+// Cuts a file's lines into its vCards, so that a file is read one vCard at a time: Add gets
+// each line (without its line feed) and says true when the line ended a vCard, whose text
+// Take then hands over for ReadVcards.
+class VcardSplitter {
+ public:
+  bool Add(const std::string& line);
+  std::string Take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+  bool inCard_ = false;
+};
+
 // Every vCard of a file's text (UTF-8; a 2.1 file's quoted-printable values decoded).
 std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& labels);
 

@@ -304,7 +304,7 @@ void FieldListDialog::accept() {
 // ---- DLG_IMPORT ----
 
 ImportDialog::ImportDialog(std::string iniPath, CardLabels labels, DialogServices services,
-                           std::function<bool(const std::vector<ImportedCard>&)> run, QWidget* parent)
+                           std::function<bool(const ImportPlan&, long cards, bool changesAccepted)> run, QWidget* parent)
     : QDialog(parent),
       iniPath_(std::move(iniPath)),
       labels_(std::move(labels)),
@@ -407,22 +407,23 @@ void ImportDialog::accept() {
     if (!services_.ask || services_.ask(Text(resources::kMsgNoConnectionYet), "Ok", "", "Abbrechen") == 3) QDialog::accept();
     return;
   }
-  std::vector<ImportedCard> cards;
-  std::string message;
-  if (!ReadImportCards(source_, connections_, oem_->isChecked(), labels_, &cards, &message)) {
-    if (services_.ask) services_.ask(message, "", "Ok", "");
+  // The source is read a first time to list what would not arrive as it stands; the run reads
+  // it again to append.
+  const ImportPlan plan{source_, connections_, oem_->isChecked(), labels_};
+  const ImportCheck check = CheckImport(plan, 12);
+  if (!check.ok) {
+    if (services_.ask) services_.ask(check.message, "", "Ok", "");
     QDialog::accept();
     return;
   }
   // Values that would not arrive as they stand are shown first; "Abbrechen" goes back to the
   // dialog with nothing imported.
-  std::string changed = ChangedValuesText(cards, labels_, 12);
-  if (!changed.empty() && services_.ask &&
-      services_.ask("Einige Werte passen nicht in ihr Kartenfeld:\r" + changed +
+  if (!check.changed.empty() && services_.ask &&
+      services_.ask("Einige Werte passen nicht in ihr Kartenfeld:\r" + check.changed +
                         "\rSollen die Daten trotzdem so importiert werden?",
                     "Importieren", "", "Abbrechen") == 3)
     return;
-  if (run_) run_(cards);
+  if (run_) run_(plan, check.cards, !check.changed.empty());
   QDialog::accept();
 }
 

@@ -75,7 +75,7 @@ class ImportDialog : public QDialog {
  public:
   // run: appends the cards (the card-file window's part); its answer says whether it did.
   ImportDialog(std::string iniPath, CardLabels labels, DialogServices services,
-               std::function<bool(const std::vector<ImportedCard>&)> run, QWidget* parent = nullptr);
+               std::function<bool(const ImportPlan&, long cards, bool changesAccepted)> run, QWidget* parent = nullptr);
   void accept() override;
 
  private:
@@ -85,7 +85,7 @@ class ImportDialog : public QDialog {
   std::string iniPath_;
   CardLabels labels_;
   DialogServices services_;
-  std::function<bool(const std::vector<ImportedCard>&)> run_;
+  std::function<bool(const ImportPlan&, long cards, bool changesAccepted)> run_;
   std::vector<std::string> targetNames_;
   ImportSource source_;
   Connections connections_{};

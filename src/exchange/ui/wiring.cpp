@@ -84,7 +84,8 @@ void RunExportOn(shell::MainWindow& main, cardfile::CardFileController& c) {
 
 // Appends through the engine: the window's table is closed for the run (the import opens it
 // with every index the card file keeps) and opened again with its indexes and order.
-bool RunImportOn(shell::MainWindow& main, cardfile::CardFileController& c, const std::vector<ImportedCard>& cards) {
+bool RunImportOn(shell::MainWindow& main, cardfile::CardFileController& c, const ImportPlan& plan, long cards,
+                 bool changesAccepted) {
   cardfile::CardFileSession& session = c.Session();
   std::vector<int> indexSlots = {1};
   for (int n = 1; n <= cardfile::kCardIndexes; ++n)
@@ -93,8 +94,8 @@ bool RunImportOn(shell::MainWindow& main, cardfile::CardFileController& c, const
   const int order = engine::CurrentOrder();
   engine::Use("", nullptr, 0);
   auto& prompts = platform::Prompts();
-  ImportResult r = WithProgress(main, resources::kMsgImporting, static_cast<long>(cards.size()), [&](const std::function<bool(long)>& progress) {
-    return AppendCards(session.Path(), indexSlots, cards, progress);
+  ImportResult r = WithProgress(main, resources::kMsgImporting, cards, [&](const std::function<bool(long)>& progress) {
+    return ImportCards(session.Path(), indexSlots, plan, changesAccepted, progress);
   });
   session.ReopenShared();
   session.AttachIndexes(session.Settings().indexSwitches, false);
@@ -124,7 +125,9 @@ void WireExchange(shell::MainWindow& main) {
     if (!w) return;
     cardfile::CardFileController& c = w->controller();
     ImportDialog dialog(IniPath(), LabelsOf(c), Services(main),
-                        [&main, &c](const std::vector<ImportedCard>& cards) { return RunImportOn(main, c, cards); },
+                        [&main, &c](const ImportPlan& plan, long cards, bool changesAccepted) {
+                          return RunImportOn(main, c, plan, cards, changesAccepted);
+                        },
                         FrontWindow(main));
     dialog.exec();
   });

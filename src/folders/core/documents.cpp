@@ -46,7 +46,14 @@ void OpenDocument(FolderHost& host, const FolderDefinition& definition, const Do
   if (words.empty() && !item) return;
   host.SetWaitCursor(true);
   if (words.empty()) {
-    host.OpenWithDesktop(FileSystemPath(*item));
+    const std::string path = FileSystemPath(*item);
+    if (!host.OpenWithDesktop(path)) {
+      host.SetWaitCursor(false);
+      platform::Prompts().inform("Für diese Art Dokument ist auf dem Desktop kein Programm eingerichtet:\r" + path +
+                                     "\rTragen Sie in den Ordneroptionen ein Programm ein.",
+                                 "KORVEN", platform::BoxIcon::kInformation);
+      return;
+    }
   } else {
     std::string program = words.front();
     words.erase(words.begin());

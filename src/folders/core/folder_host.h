@@ -17,8 +17,8 @@ class FolderHost {
   // Starts a program with its arguments, each handed over as it stands (no shell between).
   // Whether it started is not asked.
   virtual void StartProgram(const std::string& program, const std::vector<std::string>& arguments) = 0;
-  // Opens a file with the desktop's program for its kind.
-  virtual void OpenWithDesktop(const std::string& path) = 0;
+  // Opens a file with the desktop's program for its kind; false when no program took it.
+  virtual bool OpenWithDesktop(const std::string& path) = 0;
 };
 
 }  // namespace folders

@@ -1,10 +1,11 @@
 #include "folders/ui/qt_folder_host.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
+
+#include "platform/desktop_uri.h"
 
 namespace folders::ui {
 
@@ -23,8 +24,11 @@ void QtFolderHost::StartProgram(const std::string& program, const std::vector<st
   QProcess::startDetached(QString::fromStdString(program), args);
 }
 
-void QtFolderHost::OpenWithDesktop(const std::string& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+// The desktop's opener for the file's kind: gio, else xdg-open, as for links (the opener's
+// answer tells whether a program took it).
+bool QtFolderHost::OpenWithDesktop(const std::string& path) {
+  return platform::OpenWithDesktop(
+      QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString());
 }
 
 }  // namespace folders::ui

@@ -10,7 +10,7 @@ class QtFolderHost : public FolderHost {
  public:
   void SetWaitCursor(bool on) override;
   void StartProgram(const std::string& program, const std::vector<std::string>& arguments) override;
-  void OpenWithDesktop(const std::string& path) override;
+  bool OpenWithDesktop(const std::string& path) override;
 };
 
 }  // namespace folders::ui

@@ -2,11 +2,12 @@
 // start of Korven in that directory. The demo start uses it; the program itself never reads
 // arguments.
 //   korven-layout DIRECTORY CARDFILE...
+// Each card file is written as given: a name relative to DIRECTORY is opened from there, so a
+// copied or moved directory opens its own card file.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "base/os.h"
 #include "shell/core/kv_cfg.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
   std::vector<shell::WindowRecord> windows;
   for (int i = 2; i < argc; ++i) {
     shell::WindowRecord w;
-    w.title = base::os::FullPath(argv[i]);
+    w.title = argv[i];
     w.maximized = true;
     windows.push_back(w);
   }

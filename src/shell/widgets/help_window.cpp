@@ -1,5 +1,6 @@
 #include "shell/widgets/help_window.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
@@ -45,6 +46,15 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 void HelpWindow::showContext(int context) {
   browser_->setSource(QUrl(QString::fromLatin1(kHelpFile) + QLatin1Char('#') + QString::number(context)));
   browser_->scrollToAnchor(QString::number(context));
+  // Asked from a dialog, the help stands above it and takes the keyboard and the mouse until it
+  // is closed; otherwise a modal dialog would keep it behind and out of reach.
+  const Qt::WindowModality wanted =
+      QApplication::activeModalWidget() && QApplication::activeModalWidget() != this ? Qt::ApplicationModal
+                                                                                     : Qt::NonModal;
+  if (windowModality() != wanted) {
+    hide();
+    setWindowModality(wanted);
+  }
   show();
   raise();
   activateWindow();

@@ -31,6 +31,7 @@
 #include "engine/work_area.h"
 #include "exchange/core/export_format.h"
 #include "exchange/core/export_run.h"
+#include "exchange/core/export_writers.h"
 #include "exchange/core/import.h"
 #include "phone/core/modem_settings.h"
 #include "platform/file_bytes.h"
@@ -59,9 +60,35 @@ int Fail(const std::string& utf8) {
   return 1;
 }
 
+// The card file the command works on (its first argument), named when a refusal says why.
+std::string g_subject;
+
+// Why a file was refused, in words for the codes whose DOS texts say little here: another
+// program holds it (the sharing rule), it may only be read, or the disk is full. Empty for
+// other codes.
+std::string RefusalText(int code, const std::string& path) {
+  if (path.empty()) return {};
+  const std::string number = " (Fehler " + std::to_string(code) + ")";
+  switch (code) {
+    case base::os::kAccessDenied:
+      // Refused though we may write it: the sharing rule, so another program has it open.
+      if (!base::os::CurrentEnv()->Exists(path) || base::os::MayWrite(path))
+        return path + " wird von einem anderen Programm benutzt" + number;
+      return path + " ist schreibgeschützt" + number;
+    case base::os::kWriteProtected: return path + " ist schreibgeschützt" + number;
+    case base::os::kDiskWrite:
+    case 1004: return "Datenträger voll: " + path + number;
+    default: return {};
+  }
+}
+
 // The engine's last message (code page 850) as the reason of a failure, with the text of its
 // code beside the number.
 int EngineFailure() {
+  if (std::string refusal = RefusalText(engine::DbErrorCode, g_subject); !refusal.empty()) {
+    engine::TakeDbErrorText();
+    return Fail(refusal);
+  }
   std::string text = base::Cp850ToUtf8(engine::TakeDbErrorText());
   std::string codeText = engine::DbErrorCodeTextUtf8(engine::DbErrorCode);
   while (!codeText.empty() && codeText.back() == ' ') codeText.pop_back();
@@ -74,10 +101,13 @@ int EngineFailure() {
 std::string WhyNoCardFile(const std::string& path) {
   if (!base::os::CurrentEnv()->Exists(path)) return "Datei nicht gefunden: " + path;
   std::unique_ptr<base::os::File> file;
-  int rc = base::os::CurrentEnv()->Open(path, base::os::OpenMode::kReadWrite, &file);
+  int rc = base::os::CurrentEnv()->Open(path, base::os::OpenMode::kReadOnly, &file);
   if (file) file->Close();
-  if (rc != base::os::kOk)
-    return engine::DbErrorCodeTextUtf8(rc) + ": " + path + " (Fehler " + std::to_string(rc) + ")";
+  if (rc != base::os::kOk) {
+    std::string refusal = RefusalText(rc, path);
+    return !refusal.empty() ? refusal
+                            : engine::DbErrorCodeTextUtf8(rc) + ": " + path + " (Fehler " + std::to_string(rc) + ")";
+  }
   return "Keine Kartei: " + path;
 }
 
@@ -112,14 +142,15 @@ std::string TrimRight(std::string s) {
 // The settings record spreads its columns over a screen width; the tools use none of that.
 constexpr int kAnyScreenWidth = 640;
 
-// Opens a table for reading by the tools; closes it again when it goes out of scope.
+// Opens a table for reading by the tools, read-only, so a card file the user may only read
+// can be looked at; closes it again when it goes out of scope.
 class OpenTable {
  public:
   explicit OpenTable(const std::string& path) {
     engine::EngineRun run;
     table_.fileName = path;
+    table_.readOnly = true;
     engine::OpenDbf(table_);
-    if (!run.failed()) engine::FinishInterruptedPack(table_);
     ok_ = !run.failed();
   }
   ~OpenTable() {
@@ -130,7 +161,7 @@ class OpenTable {
   engine::DbfTable& table() { return table_; }
   // The memo file, opened on first use; nullptr after an error.
   engine::MemoFile* memo() {
-    if (!memo_) memo_ = engine::OpenMemo(engine::MemoFileName(table_.fileName));
+    if (!memo_) memo_ = engine::OpenMemo(engine::MemoFileName(table_.fileName), true);
     return memo_.get();
   }
 
@@ -140,12 +171,14 @@ class OpenTable {
   bool ok_ = false;
 };
 
-// Opens a table in work area 1 with an engine-owned image (or the given one). The name goes in
-// quotes, so blanks and any other character of a file name stay part of it.
-bool UseTable(const std::string& path, void* image = nullptr, uint16_t size = 0) {
+// How a command uses its card file: commands that only read open every file of it read-only.
+enum class Access { kRead, kWrite };
+
+// Opens a table in work area 1 with an engine-owned image (or the given one).
+bool UseTable(const std::string& path, Access access, void* image = nullptr, uint16_t size = 0) {
   return engine::RunChecked([&] {
     engine::Select(1);
-    engine::Use(base::os::QuotedFileName(path), image, size);
+    engine::Use(engine::TableSpec(path, {}, access == Access::kRead), image, size);
   });
 }
 
@@ -197,9 +230,10 @@ int CmdInfo(const Args& a) {
 }
 
 // One dump line: record number, deletion flag, then every field's stored text without
-// trailing blanks, a memo field replaced by its text.
+// trailing blanks, a memo field replaced by its text; with displayDates a date as the country
+// writes it, with its four-digit year (a date that is no real day stays as stored).
 bool RecordLine(const engine::DbfTable& table, const std::function<engine::MemoFile*()>& memoOf, int32_t n,
-                std::string* line) {
+                std::string* line, bool displayDates = false) {
   static std::string memoBuffer(65535, '\0');
   const auto& rec = table.record;
   *line = std::to_string(n) + "\t" + (rec[0] == '*' ? "*" : " ");
@@ -218,6 +252,8 @@ bool RecordLine(const engine::DbfTable& table, const std::function<engine::MemoF
         // Every stored line ends in CR LF; the last one is the format's, not the user's.
         if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
       }
+    } else if (f.type == 'D' && displayDates && engine::IsStoredDate(text)) {
+      text = exchange::LongDisplayDate(text);
     } else {
       text = TrimRight(text);
     }
@@ -242,7 +278,7 @@ bool ParseOrder(const std::string& text, int* order, std::string* why) {
 // order slot as its primary index.
 // An index file that fails its check when attached (a crash left it unfinished, or it is out
 // of step with its table) is rebuilt as the program's opening does it, with notice 2006.
-bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
+bool UseCardTableInOrder(const std::string& path, int order, std::string* why, Access access = Access::kRead) {
   if (!cardfile::IsCardFile(path)) {
     *why = WhyNoCardFile(path);
     return false;
@@ -252,12 +288,12 @@ bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
     *why = "Indexdatei fehlt: " + index;
     return false;
   }
-  if (!UseTable(path, &cardfile::CardImage, sizeof cardfile::CardImage)) return false;
+  if (!UseTable(path, access, &cardfile::CardImage, sizeof cardfile::CardImage)) return false;
   engine::SetHideDeleted(false);
   engine::SetExactSeek(false);
   {
     engine::EngineRun run;
-    engine::Set_Index_To(1, base::os::QuotedFileName(index), cardfile::CardKeyRoutine(order));
+    engine::Set_Index_To(1, engine::IndexName(index), cardfile::CardKeyRoutine(order));
     if (!run.failed()) return true;
     if (run.code() == base::os::kAccessDenied) return false;
   }
@@ -268,9 +304,9 @@ bool UseCardTableInOrder(const std::string& path, int order, std::string* why) {
     if (c == '\r') c = ' ';
   std::fprintf(stderr, "%s%s\n", notice.c_str(), index.c_str());
   if (!cardfile::BuildCardFileIndexes(path, {order}, false)) return false;
-  if (!UseTable(path, &cardfile::CardImage, sizeof cardfile::CardImage)) return false;
+  if (!UseTable(path, access, &cardfile::CardImage, sizeof cardfile::CardImage)) return false;
   return engine::RunChecked(
-      [&] { engine::Set_Index_To(1, base::os::QuotedFileName(index), cardfile::CardKeyRoutine(order)); });
+      [&] { engine::Set_Index_To(1, engine::IndexName(index), cardfile::CardKeyRoutine(order)); });
 }
 
 engine::MemoFile* AreaMemo() {
@@ -278,14 +314,14 @@ engine::MemoFile* AreaMemo() {
   return wa ? wa->memo.get() : nullptr;
 }
 
-int CmdDumpInOrder(const std::string& path, int order) {
+int CmdDumpInOrder(const std::string& path, int order, bool displayDates) {
   std::string why;
   if (!UseCardTableInOrder(path, order, &why)) return why.empty() ? EngineFailure() : Fail(why);
   engine::WorkArea* wa = engine::CurrentWorkArea();
   std::string line;
   engine::EngineRun run;
   for (engine::GoTop(); !run.failed() && !engine::dEOF(); engine::SKIP(1)) {
-    if (!RecordLine(wa->table, AreaMemo, engine::RecNo(), &line)) return EngineFailure();
+    if (!RecordLine(wa->table, AreaMemo, engine::RecNo(), &line, displayDates)) return EngineFailure();
     Out(line);
   }
   if (run.failed()) return EngineFailure();
@@ -296,10 +332,13 @@ int CmdDumpInOrder(const std::string& path, int order) {
 int CmdDump(const Args& a) {
   std::string path;
   int order = 0;
+  bool displayDates = false;
   for (size_t i = 0; i < a.size(); ++i) {
     std::string why;
     if (a[i] == "--order" && i + 1 < a.size()) {
       if (!ParseOrder(a[++i], &order, &why)) return Fail(why);
+    } else if (a[i] == "--dates") {
+      displayDates = true;
     } else if (path.empty()) {
       path = a[i];
     } else {
@@ -307,7 +346,7 @@ int CmdDump(const Args& a) {
     }
   }
   if (path.empty()) return Fail("Keine Datei angegeben");
-  if (order) return CmdDumpInOrder(path, order);
+  if (order) return CmdDumpInOrder(path, order, displayDates);
 
   OpenTable t(path);
   if (!t.ok()) return EngineFailure();
@@ -316,7 +355,7 @@ int CmdDump(const Args& a) {
   for (int32_t n = 1; n <= table.recordCount; ++n) {
     engine::GetDbfRecord(table, n);
     if (engine::DbErrorCode != 0) return EngineFailure();
-    if (!RecordLine(table, [&] { return t.memo(); }, n, &line)) return EngineFailure();
+    if (!RecordLine(table, [&] { return t.memo(); }, n, &line, displayDates)) return EngineFailure();
     Out(line);
   }
   return 0;
@@ -437,6 +476,11 @@ int CmdDemo(const Args& a) {
 }
 
 int CmdCheck(const Args& a) {
+  {
+    // A card file that cannot be read at all is refused with the reason, before the indexes.
+    OpenTable t(a[0]);
+    if (!t.ok()) return EngineFailure();
+  }
   std::vector<std::string> checked;
   std::string err = cardfile::CheckCardFileIndexes(a[0], &checked);
   if (!err.empty()) {
@@ -473,7 +517,7 @@ int CmdSearch(const Args& a) {
     }
   }
   if (text.empty()) return Fail("Kein Suchtext angegeben");
-  if (!UseTable(a[0])) return EngineFailure();
+  if (!UseTable(a[0], Access::kRead)) return EngineFailure();
   const std::string wanted = base::Utf8ToCp1252(text);
   bool fromTop = true;
   int hits = 0;
@@ -496,7 +540,7 @@ int CmdPack(const Args& a) {
   std::vector<std::string> tables = {a[0]};
   if (env->Exists(folder)) tables.push_back(folder);
   for (const auto& table : tables) {
-    if (!UseTable(table)) return EngineFailure();
+    if (!UseTable(table, Access::kWrite)) return EngineFailure();
     engine::PackMemoFile();
     if (engine::DbErrorCode != 0) return EngineFailure();
     engine::Use("", nullptr, 0);
@@ -509,8 +553,8 @@ int CmdPack(const Args& a) {
 int CmdCopy(const Args& a) {
   auto* env = base::os::CurrentEnv();
   if (env->Exists(a[1])) return Fail("Datei existiert bereits: " + a[1]);
-  if (!UseTable(a[0])) return EngineFailure();
-  engine::CopyTo(base::os::QuotedFileName(a[1]));
+  if (!UseTable(a[0], Access::kRead)) return EngineFailure();
+  engine::CopyTo(engine::TableSpec(a[1]));
   if (engine::DbErrorCode != 0) return EngineFailure();
   int32_t count = engine::RecCount();
   engine::Use("", nullptr, 0);
@@ -620,7 +664,7 @@ int CmdExport(const Args& a) {
   std::string why;
   if (base::os::CurrentEnv()->Exists(cardfile::CardIndexPath(path, 2))) {
     if (!UseCardTableInOrder(path, 2, &why)) return why.empty() ? EngineFailure() : Fail(why);
-  } else if (!UseTable(path, &cardfile::CardImage, sizeof cardfile::CardImage)) {
+  } else if (!UseTable(path, Access::kRead, &cardfile::CardImage, sizeof cardfile::CardImage)) {
     return EngineFailure();
   }
   exchange::ExportRunResult r = exchange::RunExport(f, LabelsOf(path), {});
@@ -675,10 +719,12 @@ int CmdImport(const Args& a) {
   if (std::all_of(connections.begin(), connections.end(), [](int c) { return c == 0; }))
     return Fail("Es wurde noch keine Verbindung hergestellt: kein Quellfeld trägt den Namen eines Kartenfelds "
                 "(--map angeben)");
-  std::vector<exchange::ImportedCard> cards;
-  if (!exchange::ReadImportCards(source, connections, oem, labels, &cards, &message)) return Fail(message);
+  // The source is read twice: first to list what does not fit, then to append.
+  const exchange::ImportPlan plan{source, connections, oem, labels};
+  const exchange::ImportCheck check = exchange::CheckImport(plan, 50);
+  if (!check.ok) return Fail(check.message);
   // A value that does not fit is never changed unasked: without --cut nothing is imported.
-  std::string changed = exchange::ChangedValuesText(cards, labels, 50);
+  std::string changed = check.changed;
   for (char& c : changed)
     if (c == '\r') c = '\n';
   if (!changed.empty() && !cut)
@@ -688,8 +734,12 @@ int CmdImport(const Args& a) {
     std::fflush(stdout);
     std::fprintf(stderr, "korvendb: beim Import geändert:\n%s\n", changed.c_str());
   }
-  exchange::ImportResult r = exchange::AppendCards(path, KeptIndexSlots(path), cards, {});
-  if (!r.ok) return Fail("Import fehlgeschlagen, die Kartei ist unverändert" + (r.message.empty() ? std::string() : ": " + r.message));
+  exchange::ImportResult r = exchange::ImportCards(path, KeptIndexSlots(path), plan, cut, {});
+  if (!r.ok) {
+    const std::string refusal = RefusalText(r.code, path);
+    const std::string why = !refusal.empty() ? refusal : r.message;
+    return Fail("Import fehlgeschlagen, die Kartei ist unverändert" + (why.empty() ? std::string() : ": " + why));
+  }
   Out("Importiert: " + std::to_string(r.appended) + (r.appended == 1 ? " Karte in " : " Karten in ") + path + "\n");
   return 0;
 }
@@ -787,8 +837,9 @@ int CmdBirthdays(const Args& a) {
 const Command kCommands[] = {
     {"create", "create DATEI.dbf      neue, leere Kartei anlegen", 1, 1, CmdCreate},
     {"info", "info DATEI            Kopf und Felder einer Tabelle zeigen", 1, 1, CmdInfo},
-    {"dump", "dump DATEI [--order N]  alle Datensätze zeigen (TAB-getrennt), wahlweise in\n"
-             "                        Indexfolge N (1 = .idl, N + 1 = .iN)", 1, 3, CmdDump},
+    {"dump", "dump DATEI [--order N] [--dates]  alle Datensätze zeigen (TAB-getrennt), wahlweise in\n"
+             "                        Indexfolge N (1 = .idl, N + 1 = .iN); --dates: Datumsfelder so, wie das\n"
+             "                        Land sie schreibt (06.02.1964), statt gespeichert (19640206)", 1, 4, CmdDump},
     {"find", "find DATEI --order N TEXT  Datensätze, deren Indextext mit TEXT beginnt", 4, 4, CmdFind},
     {"reindex", "reindex DATEI [--all]  Indexdateien neu erstellen: .idl, die in den Einstellungen (.DCF)\n"
                 "                        eingeschalteten (ohne .DCF: .i1) und die vorhandenen, dazu .ode und\n"
@@ -863,6 +914,7 @@ int Run(const std::vector<std::string>& args) {
       return 2;
     }
     // Errors come back to the command, which reports them and ends with a non-zero code.
+    g_subject = rest.empty() ? std::string() : rest[0];
     engine::AbortOff();
     engine::InitDates();
     return c.run(rest);

@@ -91,18 +91,25 @@ class DuplicatesUi : public FrameFixture {
     });
   }
   // A new card file in the frame with cards of (first name, surname, town), all listed.
-  CardFileWidget& NewCardFile(std::initializer_list<std::array<const char*, 3>> cards) {
+  struct NewCard {
+    const char* first;
+    const char* name;
+    const char* town;
+    const char* phone = "";
+  };
+  CardFileWidget& NewCardFile(std::initializer_list<NewCard> cards) {
     main_->setUp();
     prompts_.queue(dir_.file("dubletten.dbf"));
     main_->frame().command(shell::CM_NEW);
     CardFileWidget* w = cardfile::ui::ActiveCardFileWidget(*main_);
     EXPECT_NE(w, nullptr);
     w->controller().Session().Card().Select();
-    for (const auto& [first, name, town] : cards) {
+    for (const NewCard& c : cards) {
       engine::ClearRecord();
-      CardImage.Feld9 = first;
-      CardImage.Feld10 = name;
-      CardImage.Feld6 = town;
+      CardImage.Feld9 = c.first;
+      CardImage.Feld10 = c.name;
+      CardImage.Feld6 = c.town;
+      CardImage.Feld13 = c.phone;
       engine::Append();
     }
     w->controller().ShowAll();
@@ -118,8 +125,9 @@ class DuplicatesUi : public FrameFixture {
 };
 
 TEST_F(DuplicatesUi, AGroupIsMergedOnlyWhenTheUserConfirmsIt) {
-  CardFileWidget& w = NewCardFile({{"Hans", "Meier", "Stuttgart"}, {"Hans", "Mayer", ""}, {"Hans", "Meier", "Hamburg"},
-                                   {"Eva", "Schulz", "Ulm"}});
+  // Three who sound alike and were reached at one number, and one who is someone else.
+  CardFileWidget& w = NewCardFile({{"Hans", "Meier", "Stuttgart", "0711 4711"}, {"Hans", "Mayer", "", "0711 4711"},
+                                   {"Hans", "Meier", "Hamburg", "0711 4711"}, {"Eva", "Schulz", "Ulm"}});
   main_->updatePopup(3);
   EXPECT_TRUE(main_->action(shell::CM_FIND_DUPLICATES)->isEnabled());
   // The first time the user looks at the group and cancels the merge dialog: nothing changes.
@@ -133,7 +141,7 @@ TEST_F(DuplicatesUi, AGroupIsMergedOnlyWhenTheUserConfirmsIt) {
         // The three who sound alike in one group, with why and with name, place and number.
         EXPECT_EQ(tree->rowCount(), 1);
         const QModelIndex group = tree->index(0, 0);
-        EXPECT_EQ(group.data().toString().toStdString(), "Gruppe 1 (Name): ähnlich klingender Name (Kölner Phonetik 67 068), 3 Karten");
+        EXPECT_EQ(group.data().toString().toStdString(), "Gruppe 1 (Name): ähnlich klingender Name (Kölner Phonetik 67 068); gleiche Telefonnummer 07114711, 3 Karten");
         EXPECT_EQ(tree->rowCount(group), 3);
         EXPECT_EQ(tree->index(2, 0, group).data().toString(), "3");
         EXPECT_EQ(tree->index(2, 1, group).data().toString(), "Hans Meier");
@@ -147,7 +155,7 @@ TEST_F(DuplicatesUi, AGroupIsMergedOnlyWhenTheUserConfirmsIt) {
         EXPECT_EQ(dup->groupCount(), 1);
         EXPECT_EQ(tree->rowCount(tree->index(0, 0)), 2);
         EXPECT_EQ(tree->index(0, 0).data().toString().toStdString(),
-                  "Gruppe 1 (Name): ähnlich klingender Name (Kölner Phonetik 67 068), 2 Karten");
+                  "Gruppe 1 (Name): ähnlich klingender Name (Kölner Phonetik 67 068); gleiche Telefonnummer 07114711, 2 Karten");
         return int(QDialog::Rejected);
       },
       [&](QDialog& d) {

@@ -199,6 +199,8 @@ TEST_F(CardFileWindowSettings, ColumnsTitlesAndFontFollow) {
   const int rowAfter = window_->listView()->verticalHeader()->defaultSectionSize();
   EXPECT_GT(rowAfter, rowBefore);
   EXPECT_EQ(rowAfter, QFontMetrics(window_->listView()->font()).height());
+  // The title row grows with it: the titles are not cut.
+  EXPECT_GE(window_->header()->height(), QFontMetrics(window_->header()->font()).height() + 6);
 }
 
 }  // namespace

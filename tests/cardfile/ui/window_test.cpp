@@ -304,3 +304,23 @@ TEST_F(CardFileWindowTest, WideColumnsScrollSidewaysInStep) {
   EXPECT_TRUE(hookCodes_.empty());
 }
 }  // namespace
+
+namespace {
+// The birthday list's day and age head their rows in a column of their own, whole; the first
+// column keeps the card's own text; another list shows no such column.
+TEST_F(CardFileWindowTest, BirthdayNotesStandInAColumnOfTheirOwn) {
+  auto& w = Open({});
+  engine::ClearRecord();
+  CardImage.Feld1 = "Adler";
+  engine::Append();
+  engine::Poke("19510103", 18, engine::RecNo());  // the stored date, 3 January 1951
+  ASSERT_EQ(w.controller().ShowBirthdays(cardfile::CivilDate{2027, 1, 3}, 14), 1);
+  QHeaderView* notes = w.listView()->verticalHeader();
+  EXPECT_FALSE(notes->isHidden());
+  EXPECT_EQ(w.model()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("heute 76"));
+  EXPECT_EQ(Cell(0, 0), QStringLiteral(" Adler"));
+  EXPECT_GE(notes->width(), notes->fontMetrics().horizontalAdvance(QStringLiteral("heute 76")));
+  w.showAll();
+  EXPECT_TRUE(notes->isHidden());
+}
+}  // namespace

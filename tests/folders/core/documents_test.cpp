@@ -10,6 +10,7 @@
 #include "folder_fixture.h"
 #include "folders/core/documents.h"
 #include "folders/core/folder_definition.h"
+#include "platform/prompt_service.h"
 
 namespace {
 
@@ -62,6 +63,26 @@ TEST(OpenDocument, HandsThePathOverAsOneArgument) {
         << c.commandLine;
     EXPECT_EQ(host.waitDepth, 0);
   }
+}
+
+// A document of a kind the desktop has no program for is not passed over in silence.
+TEST(OpenDocument, SaysSoWhenTheDesktopHasNoProgramForIt) {
+  platform::ScriptedPromptService prompts;
+  platform::PromptServiceScope scope(prompts);
+  DocumentItem item = folders::ItemFromPath("/home/anna/plan.xyz", 0, 1);
+  FolderDefinition def{"Pl\xE4ne", "", "*.*", ""};
+  ScriptedFolderHost host;
+  host.desktopHasProgram = false;
+  folders::OpenDocument(host, def, &item);
+  EXPECT_EQ(host.desktopOpened, std::vector<std::string>{"/home/anna/plan.xyz"});
+  EXPECT_EQ(prompts.textsOf(platform::ScriptedPromptService::Kind::kMessageBox),
+            std::vector<std::string>{"Für diese Art Dokument ist auf dem Desktop kein Programm eingerichtet:\r"
+                                     "/home/anna/plan.xyz\rTragen Sie in den Ordneroptionen ein Programm ein."});
+  EXPECT_EQ(host.waitDepth, 0);
+  host.desktopHasProgram = true;
+  prompts.forget();
+  folders::OpenDocument(host, def, &item);
+  EXPECT_TRUE(prompts.asked().empty());
 }
 
 TEST(DocumentFilters, PatternsOfTheFolderDefinition) {

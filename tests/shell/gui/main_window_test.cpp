@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -522,6 +523,21 @@ TEST_F(MainWindowTest, HelpOpensAtItsContext) {
   EXPECT_TRUE(w.helpWindow()->isVisible());
   EXPECT_EQ(w.helpWindow()->browser()->source().fragment(), QStringLiteral("101"));
   EXPECT_TRUE(w.helpWindow()->browser()->toPlainText().contains(QStringLiteral("Tastenkombinationen")));
+  EXPECT_FALSE(w.helpWindow()->isModal());
+
+  // Asked from a modal dialog, the help stands above it and is not shut out by it; from the
+  // frame again it leaves the frame usable.
+  QDialog dialog(&w);
+  dialog.setModal(true);
+  dialog.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+  w.showHelp(102);
+  EXPECT_TRUE(w.helpWindow()->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), w.helpWindow());
+  w.helpWindow()->close();
+  dialog.close();
+  w.showHelp(101);
+  EXPECT_FALSE(w.helpWindow()->isModal());
 }
 
 // The help file as shipped: every context the program opens has one anchor followed by a
