@@ -242,7 +242,7 @@ TEST_F(PrintDialogs, DesignerPlacesAndDeletesThroughThePicture) {
   }
 }
 
-// The new user's format of the issue: made in the designer with the default font never chosen,
+// A new user's first format: made in the designer with the default font never chosen,
 // three fields in three rows. Its objects print at about 10 points, one record's last row stays
 // above the next record's first, and the preview puts the first row where the PDF has it.
 TEST_F(PrintDialogs, ANewFormatPrintsReadablyWithoutOverprintingAndThePreviewAgrees) {
