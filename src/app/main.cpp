@@ -13,7 +13,6 @@
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/duplicates_dialog.h"
 #include "cardfile/ui/wiring.h"
-#include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
 #include "carddav/ui/wiring.h"
@@ -122,10 +121,7 @@ int main(int argc, char** argv) {
 
   shell::QtPromptService prompts;
   platform::SetPromptService(&prompts);
-  engine::SetFatalBoxHandler([](const std::string& caption, const std::string& textCp850) {
-    platform::Prompts().messageBox(base::Cp850ToUtf8(textCp850), caption, platform::BoxButtons::kOk,
-                                platform::BoxIcon::kStop);
-  });
+  shell::InstallFatalBoxPrompt();
 
   QPointer<shell::MainWindow> window = new shell::MainWindow(startDirectory);
   shell::FileErrorHook::Options hook;

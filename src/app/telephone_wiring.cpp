@@ -5,7 +5,6 @@
 #include <QWidget>
 
 #include "cardfile/ui/card_file_window.h"
-#include "base/charset.h"
 #include "cardfile/ui/wiring.h"
 #include "phone/core/modem_types.h"
 #include "phone/core/port_names.h"
@@ -51,8 +50,7 @@ std::optional<DialCard> CurrentCard(shell::MainWindow& main) {
   }
   const cardfile::ListRow::Texts f = list.At(row).fields;
   DialCard card;
-  // The list holds the card file's Windows-1252 texts; the telephone takes the program's text.
-  auto text = [&](int field) { return base::Cp1252ToUtf8(Trimmed(f.Field(field))); };
+  auto text = [&](int field) { return Trimmed(f.FieldUtf8(field)); };
   for (size_t i = 0; i < card.numbers.size(); ++i) card.numbers[i] = text(cardfile::kFieldPhone1 + static_cast<int>(i));
   // Whose numbers: first name and name, else the firm.
   std::string first = text(cardfile::kFieldFirstName), name = text(cardfile::kFieldSurname);
@@ -81,13 +79,9 @@ void OpenTelephone(shell::MainWindow& main, const DialCard* card, int chosenFiel
 void DialFromForm(shell::MainWindow& main, const DialCard& card, int field, const std::function<void()>& backToForm) {
   if (DialsOnDesktop(main)) {
     // The desktop's program dials and shows the call: no telephone dialog in between.
-    const std::string number = base::Utf8ToCp1252(card.numbers[static_cast<size_t>(field - 1)]);
-    if (number.find_first_not_of(' ') == std::string::npos) return;  // an empty field dials nothing
-    std::string uri;
-    const DesktopDialResult result =
-        DialThroughDesktop(number, DialRules(main.frame().modem()), platform::OpenWithDesktop, &uri);
-    if (result != DesktopDialResult::kHandedOver)
-      platform::Prompts().ask(DesktopDialText(result, number, uri), "Ok", "", "");
+    const std::string tell = DialShownNumberThroughDesktop(card.numbers[static_cast<size_t>(field - 1)],
+                                                           DialRules(main.frame().modem()), platform::OpenWithDesktop);
+    if (!tell.empty()) platform::Prompts().ask(tell, "Ok", "", "");
   } else {
     OpenTelephone(main, &card, field);
   }

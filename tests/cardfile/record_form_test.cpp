@@ -409,4 +409,17 @@ TEST_F(RecordForm, MemoSheetKeepsLongMemosAndWritesOnlyChanges) {
   EXPECT_TRUE(hookCodes_.empty());
 }
 
+// The form's window and the memo sheet speak UTF-8; what reaches the card is Windows-1252, the
+// memo with "\r\n" line ends.
+TEST(RecordFormTexts, Utf8FacesStoreWindows1252) {
+  cardfile::FormData d;
+  d.SetTextUtf8(cardfile::kFirstFormEdit + 9, "Müller");
+  EXPECT_EQ(d.Field(10), "M\xFCller");
+  EXPECT_EQ(d.TextUtf8(cardfile::kFirstFormEdit + 9), "Müller");
+  EXPECT_EQ(cardfile::MemoSheet::Stored("Grüße\nvon Jörg"), "Gr\xFC\xDF" "e\r\nvon J\xF6rg");
+  cardfile::MemoSheet sheet(std::string("\xC4nderung\r\n"));
+  EXPECT_EQ(sheet.OriginalUtf8(), "Änderung\r\n");
+  EXPECT_FALSE(sheet.MustWrite(cardfile::MemoSheet::Stored("Änderung\n")));
+}
+
 }  // namespace

@@ -171,7 +171,7 @@ TEST_F(CardFileSettingsDialogs, ChangesSurviveCloseAndReopen) {
   auto& w = Open();
   std::array<std::string, 10> groups;
   for (int g = 0; g < 10; ++g) groups[g] = "Kreis " + std::to_string(g + 1);
-  groups[0] = "Kunden mit \xC4rger";  // Windows-1252
+  groups[0] = "Kunden mit \xC3\x84rger";  // typed as UTF-8, stored as Windows-1252
   dialogs_.groupNames = groups;
   w.EditGroupNames();
   std::array<std::string, 12> labels;

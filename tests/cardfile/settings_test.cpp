@@ -111,6 +111,23 @@ TEST(CardFileSettingsFile, LabelsAreCutToTheirFieldSizes) {
   EXPECT_EQ(body[146 + 86], 'A');    // field 7 begins right after it
 }
 
+// Windows and dialogs read and write the texts in UTF-8; the stored bytes stay Windows-1252 and a
+// text is cut by Windows-1252 characters, so "ß" counts one and is never split.
+TEST(CardFileSettingsFile, Utf8FacesStoreWindows1252) {
+  CardFileSettings s = cardfile::MakeDefaultSettings(640);
+  s.SetLabelUtf8(6, "Straße");  // five characters fit
+  EXPECT_EQ(s.Label(6), "Stra\xDF");
+  EXPECT_EQ(s.LabelUtf8(6), "Straß");
+  s.SetGroupNameUtf8(1, "Kunden mit Ärger");
+  EXPECT_EQ(s.GroupName(1), "Kunden mit \xC4rger");
+  EXPECT_EQ(s.GroupNameUtf8(1), "Kunden mit Ärger");
+  s.SetFolderNameUtf8(2, "Pläne");
+  s.SetFolderDirectoryUtf8(2, "/home/jörg/");
+  EXPECT_EQ(s.FolderName(2), "Pl\xE4ne");
+  EXPECT_EQ(s.FolderDirectory(2), "/home/j\xF6rg/");
+  EXPECT_EQ(s.FolderDirectoryUtf8(2), "/home/jörg/");
+}
+
 // A damaged or foreign record is repaired value by value: each value out of its range, and
 // each text without its terminator, takes its default; the user's other values stay, and the
 // record writes back terminated.

@@ -1,5 +1,7 @@
 #include "cardfile/core/card_memo.h"
 
+#include "base/charset.h"
+
 #include <cstring>
 #include <vector>
 
@@ -51,6 +53,18 @@ bool WriteCardMemo(CardFile& cards, int32_t record, const std::string& text) {
   if (!cards.Write(record, *card)) return false;
   cards.Commit();
   return true;
+}
+
+std::string MemoSheet::OriginalUtf8() const { return base::Cp1252ToUtf8(original_); }
+
+std::string MemoSheet::Stored(std::string_view shownUtf8) {
+  std::string withCrLf;
+  withCrLf.reserve(shownUtf8.size());
+  for (char c : shownUtf8) {
+    if (c == '\n') withCrLf += '\r';
+    withCrLf += c;
+  }
+  return base::Utf8ToCp1252(withCrLf);
 }
 
 }  // namespace cardfile

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cardfile/core/card_file.h"
 
@@ -36,6 +37,10 @@ class MemoSheet {
  public:
   explicit MemoSheet(std::optional<std::string> text) : had_(text.has_value()), original_(text.value_or("")) {}
   const std::string& Original() const { return original_; }
+  // The text as the sheet's edit shows it (UTF-8), and the bytes a shown text is stored as
+  // (line ends "\n" become "\r\n", counted as two against the limit).
+  std::string OriginalUtf8() const;
+  static std::string Stored(std::string_view shownUtf8);
   // The most a user may make of the text (in Windows-1252 bytes, line ends counted as two).
   size_t Limit() const { return original_.size() > kMemoSheetLimit ? original_.size() : kMemoSheetLimit; }
   // OK writes only a changed text.

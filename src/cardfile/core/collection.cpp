@@ -1,5 +1,7 @@
 #include "cardfile/core/collection.h"
 
+#include "base/charset.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -415,5 +417,7 @@ std::vector<int> Collection::SelectedRows() const {
     if (rows_[i].flags & kSelected) out.push_back(static_cast<int>(i));
   return out;
 }
+
+std::string ListRow::Texts::FieldUtf8(int n) const { return base::Cp1252ToUtf8(Field(n)); }
 
 }  // namespace cardfile

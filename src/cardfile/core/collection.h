@@ -113,6 +113,8 @@ struct ListRow {
     }
     // Display field n (1 … 18, CardField).
     std::string_view Field(int n) const { return (*this)[static_cast<size_t>(n - 1)]; }
+    // The same text in UTF-8, for the list's view.
+    std::string FieldUtf8(int n) const;
 
    private:
     friend class Collection;

@@ -418,6 +418,14 @@ std::vector<std::string> CardFileController::FieldLabels() const {
   return out;
 }
 
+std::vector<std::string> CardFileController::FieldLabelsUtf8() const {
+  std::vector<std::string> out;
+  for (const std::string& l : FieldLabels()) out.push_back(base::Cp1252ToUtf8(l));
+  return out;
+}
+
+std::string CardFileController::FieldNameListUtf8() const { return base::Cp1252ToUtf8(FieldNameList()); }
+
 std::string CardFileController::FieldNameList() const {
   std::string out;
   for (const std::string& l : FieldLabels()) {

@@ -116,6 +116,9 @@ class CardFileController {
   FileNameParts FileName() const;
   std::string FieldNameList() const;  // labels joined by ";" (Windows-1252)
   std::vector<std::string> FieldLabels() const;
+  // The same in UTF-8, for windows.
+  std::string FieldNameListUtf8() const;
+  std::vector<std::string> FieldLabelsUtf8() const;
   // Goes to the record of a list row; false when the position is not in the list.
   bool GoToRow(int row);
   // Goes to the record of a list row and hands it to the print data (onFetchRecord); false

@@ -1,6 +1,7 @@
 // The dialogs of a card-file window that change its search state and its settings. The logic
 // hands each dialog what it shows and takes back what the user chose; the desktop program
-// implements them with Qt dialogs, tests with scripted answers. Texts are Windows-1252.
+// implements them with Qt dialogs, tests with scripted answers. Texts are UTF-8 (the search
+// state's keyword stays Windows-1252 and is read through its UTF-8 accessors).
 #pragma once
 
 #include <array>

@@ -291,4 +291,15 @@ MergeOutcome MergeCards(CardFile& cards, const MergePlan& plan, const std::strin
   return out;
 }
 
+std::string MergePlan::LabelUtf8(int field) const { return base::Cp1252ToUtf8(Label(field)); }
+std::string MergePlan::ValueUtf8(int index, int field) const { return base::Cp1252ToUtf8(Value(index, field)); }
+
+std::string MergePlan::ResultMemoUtf8(const std::string& today) const {
+  const std::string memo = base::Cp1252ToUtf8(ResultMemo(today));
+  std::string shown;
+  for (size_t i = 0; i < memo.size(); ++i)
+    if (memo[i] != '\r' || i + 1 >= memo.size() || memo[i + 1] != '\n') shown += memo[i];
+  return shown;
+}
+
 }  // namespace cardfile

@@ -57,6 +57,10 @@ class MergePlan {
   // The value of a card in a field as shown (Windows-1252, no trailing blanks; "" for none;
   // field kMergeBusinessField gives "Geschäft" or "Privat").
   std::string Value(int index, int field) const;
+  // Label, value and new memo in UTF-8, for the merge dialog (the memo's line ends as "\n").
+  std::string LabelUtf8(int field) const;
+  std::string ValueUtf8(int index, int field) const;
+  std::string ResultMemoUtf8(const std::string& today) const;
   // The included cards do not all show the same value in the field.
   bool Differs(int field) const;
   bool CanMerge() const;

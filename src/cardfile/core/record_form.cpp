@@ -1,5 +1,7 @@
 #include "cardfile/core/record_form.h"
 
+#include "base/charset.h"
+
 #include "cardfile/core/settings.h"
 #include "engine/dates.h"
 
@@ -93,5 +95,8 @@ std::string EightCharacterBirthday(const CardRecord& record) {
   if (date.size() > 8 && engine::IsValidDate(date)) return engine::StoredToDisplay(engine::DisplayToStored(date));
   return date;
 }
+
+std::string FormData::TextUtf8(int edit) const { return base::Cp1252ToUtf8(Text(edit)); }
+void FormData::SetTextUtf8(int edit, std::string_view utf8) { Text(edit) = base::Utf8ToCp1252(utf8); }
 
 }  // namespace cardfile

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "cardfile/core/schema.h"
 
@@ -47,6 +48,11 @@ struct FormData {
   std::string& Field(int n) { return texts[static_cast<size_t>(n - 1)]; }
   const std::string& Field(int n) const { return texts[static_cast<size_t>(n - 1)]; }
   // The birthday's three edits.
+  // Edit 101 … 120's text in UTF-8, for the form's window; the setter takes text that
+  // Windows-1252 holds (the edits refuse the rest as it is typed).
+  std::string TextUtf8(int edit) const;
+  void SetTextUtf8(int edit, std::string_view utf8);
+
   std::string& Day() { return texts[kDayEdit - 1]; }
   std::string& Month() { return texts[kMonthEdit - 1]; }
   std::string& Year() { return texts[kYearEdit - 1]; }

@@ -1,5 +1,7 @@
 #include "cardfile/core/schema.h"
 
+#include "base/charset.h"
+
 #include <cstdio>
 
 #include "base/os.h"
@@ -159,5 +161,7 @@ std::string ClipboardFolderIndexName(int instance) {
   std::snprintf(buf, sizeof buf, "ZB%d", instance);
   return std::string(buf) + base::os::SuffixInCaseOf(ClipboardFolderTableName(instance), kFolderIndexSuffix);
 }
+
+std::string CardRecord::DisplayFieldUtf8(int n) const { return base::Cp1252ToUtf8(DisplayText(n)); }
 
 }  // namespace cardfile

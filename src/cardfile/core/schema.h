@@ -89,6 +89,8 @@ struct __attribute__((packed)) CardRecord {
   std::string DisplayField(int n) const;
   // The same text as a view into the image (valid while the image is unchanged).
   std::string_view DisplayText(int n) const;
+  // Display field n in UTF-8, for windows.
+  std::string DisplayFieldUtf8(int n) const;
   void SetDisplayField(int n, std::string_view text);
   // Group membership n (1 … 10).
   bool Group(int n) const;

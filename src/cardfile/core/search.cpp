@@ -11,6 +11,13 @@
 
 namespace cardfile {
 
+std::string SearchState::KeywordUtf8() const { return base::Cp1252ToUtf8(keyword); }
+
+void SearchState::SetKeywordUtf8(std::string_view utf8) {
+  keyword = base::Utf8ToCp1252(utf8);
+  if (keyword.size() > kKeywordMax) keyword.resize(kKeywordMax);
+}
+
 std::string SearchListTitle(SearchType type) {
   switch (type) {
     case SearchType::kKeyword: return "Stichwortsuche";

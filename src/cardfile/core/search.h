@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace cardfile {
 
@@ -27,6 +28,10 @@ struct SearchState {
   SearchType type = SearchType::kKeyword;
   SearchAction action = SearchAction::kNone;
   std::array<bool, 10> groups{};  // group 1 … 10 ticked
+
+  // The keyword in UTF-8 for the dialog; the setter keeps at most kKeywordMax characters.
+  std::string KeywordUtf8() const;
+  void SetKeywordUtf8(std::string_view utf8);
 };
 
 // The list title of a search of this type ("Stichwortsuche", "Gruppensuche", "Markierte

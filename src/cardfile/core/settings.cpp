@@ -52,6 +52,24 @@ void CardFileSettings::SetFolderExtension(int f, const std::string& t) { ToBuffe
 std::string CardFileSettings::FolderDirectory(int f) const { return FromBuffer(folderDirectories[f - 1]); }
 void CardFileSettings::SetFolderDirectory(int f, const std::string& t) { ToBuffer(folderDirectories[f - 1], t); }
 
+namespace {
+std::string Utf8(const std::string& cp1252) { return base::Cp1252ToUtf8(cp1252); }
+std::string Cp1252(std::string_view utf8) { return base::Utf8ToCp1252(utf8); }
+}  // namespace
+
+std::string CardFileSettings::LabelUtf8(int f) const { return Utf8(Label(f)); }
+void CardFileSettings::SetLabelUtf8(int f, std::string_view t) { SetLabel(f, Cp1252(t)); }
+std::string CardFileSettings::GroupNameUtf8(int g) const { return Utf8(GroupName(g)); }
+void CardFileSettings::SetGroupNameUtf8(int g, std::string_view t) { SetGroupName(g, Cp1252(t)); }
+std::string CardFileSettings::FolderNameUtf8(int f) const { return Utf8(FolderName(f)); }
+void CardFileSettings::SetFolderNameUtf8(int f, std::string_view t) { SetFolderName(f, Cp1252(t)); }
+std::string CardFileSettings::FolderCommandLineUtf8(int f) const { return Utf8(FolderCommandLine(f)); }
+void CardFileSettings::SetFolderCommandLineUtf8(int f, std::string_view t) { SetFolderCommandLine(f, Cp1252(t)); }
+std::string CardFileSettings::FolderExtensionUtf8(int f) const { return Utf8(FolderExtension(f)); }
+void CardFileSettings::SetFolderExtensionUtf8(int f, std::string_view t) { SetFolderExtension(f, Cp1252(t)); }
+std::string CardFileSettings::FolderDirectoryUtf8(int f) const { return Utf8(FolderDirectory(f)); }
+void CardFileSettings::SetFolderDirectoryUtf8(int f, std::string_view t) { SetFolderDirectory(f, Cp1252(t)); }
+
 std::string DefaultLabel(int field) { return base::Utf8ToCp1252(Text(resources::kFirstDefaultLabel + field)); }
 
 CardFileSettings MakeDefaultSettings(int screenWidth) {

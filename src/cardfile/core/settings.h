@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/logfont.h"
 
@@ -86,6 +87,20 @@ struct CardFileSettings {
   void SetFolderExtension(int folder, const std::string& text);
   std::string FolderDirectory(int folder) const;
   void SetFolderDirectory(int folder, const std::string& text);
+  // The same texts in UTF-8 for windows and dialogs, converted here and nowhere above. A setter
+  // takes text that Windows-1252 holds (the edits refuse anything else as it is typed).
+  std::string LabelUtf8(int field) const;
+  void SetLabelUtf8(int field, std::string_view utf8);
+  std::string GroupNameUtf8(int group) const;
+  void SetGroupNameUtf8(int group, std::string_view utf8);
+  std::string FolderNameUtf8(int folder) const;
+  void SetFolderNameUtf8(int folder, std::string_view utf8);
+  std::string FolderCommandLineUtf8(int folder) const;
+  void SetFolderCommandLineUtf8(int folder, std::string_view utf8);
+  std::string FolderExtensionUtf8(int folder) const;
+  void SetFolderExtensionUtf8(int folder, std::string_view utf8);
+  std::string FolderDirectoryUtf8(int folder) const;
+  void SetFolderDirectoryUtf8(int folder, std::string_view utf8);
   bool IndexOn(int n) const { return indexSwitches[n - 1] != 0; }  // n 1..13
   int ColumnField(int column) const { return columnFields[column - 1]; }
   // The display field that index n sorts by: n for 1..12, 18 for 13.

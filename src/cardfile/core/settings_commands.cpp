@@ -21,7 +21,7 @@ const char kCaption[] = "KORVEN";
 std::array<std::string, kGroupCount> CardFileController::GroupNames() const {
   std::array<std::string, kGroupCount> names;
   const CardFileSettings& s = const_cast<CardFileSession&>(session_).Settings();
-  for (int g = 1; g <= kGroupCount; ++g) names[g - 1] = s.GroupName(g);
+  for (int g = 1; g <= kGroupCount; ++g) names[g - 1] = s.GroupNameUtf8(g);
   return names;
 }
 
@@ -30,7 +30,7 @@ void CardFileController::EditGroupNames() {
   if (!dialogs_) return;
   std::array<std::string, kGroupCount> names = GroupNames();
   if (!dialogs_->GroupNames(names)) return;
-  for (int g = 1; g <= kGroupCount; ++g) Settings().SetGroupName(g, names[g - 1]);
+  for (int g = 1; g <= kGroupCount; ++g) Settings().SetGroupNameUtf8(g, names[g - 1]);
 }
 
 void CardFileController::EditFieldLabels() {
@@ -39,11 +39,11 @@ void CardFileController::EditFieldLabels() {
   std::array<std::string, 12> labels;
   std::array<int, 12> limits{};
   for (int f = 1; f <= 12; ++f) {
-    labels[f - 1] = Settings().Label(f);
+    labels[f - 1] = Settings().LabelUtf8(f);
     limits[f - 1] = kLabelSizes[f - 1] - 1;
   }
   if (!dialogs_->FieldLabels(labels, limits)) return;
-  for (int f = 1; f <= 12; ++f) Settings().SetLabel(f, labels[f - 1]);
+  for (int f = 1; f <= 12; ++f) Settings().SetLabelUtf8(f, labels[f - 1]);
 }
 
 void CardFileController::ChooseIndexes() {
@@ -55,7 +55,7 @@ void CardFileController::ChooseIndexes() {
   std::array<std::string, kIndexCount> titles;
   for (int n = 1; n <= kIndexCount; ++n) {
     switches[n - 1] = s.IndexOn(n);
-    titles[n - 1] = s.Label(CardFileSettings::FieldOfIndex(n));
+    titles[n - 1] = s.LabelUtf8(CardFileSettings::FieldOfIndex(n));
   }
   if (!dialogs_->IndexSwitches(switches, titles)) return;
   if (std::none_of(switches.begin(), switches.end(), [](bool on) { return on; })) {
@@ -131,7 +131,7 @@ void CardFileController::ChooseColumnField(int column) {
   platform::WorkScope command;
   CardFileSettings& s = Settings();
   if (!dialogs_ || column < 1 || column > s.columnCount) return;
-  const std::string old = s.Label(s.ColumnField(column));
+  const std::string old = s.LabelUtf8(s.ColumnField(column));
   std::vector<std::string> labels;
   int choice = 0;
   if (column == 1) {
@@ -142,7 +142,7 @@ void CardFileController::ChooseColumnField(int column) {
       if (!s.IndexOn(n)) continue;
       if (n == s.currentIndex) choice = static_cast<int>(indexes.size());
       indexes.push_back(n);
-      labels.push_back(s.Label(CardFileSettings::FieldOfIndex(n)));
+      labels.push_back(s.LabelUtf8(CardFileSettings::FieldOfIndex(n)));
     }
     if (labels.empty() || !dialogs_->ChooseField("Anzeige", old, labels, choice)) return;
     if (choice < 0 || choice >= static_cast<int>(indexes.size())) return;
@@ -151,7 +151,7 @@ void CardFileController::ChooseColumnField(int column) {
     s.currentIndex = static_cast<int16_t>(n);
     s.columnFields[0] = static_cast<int16_t>(CardFileSettings::FieldOfIndex(n));
   } else {
-    for (int f = 1; f <= kLabelCount; ++f) labels.push_back(s.Label(f));
+    for (int f = 1; f <= kLabelCount; ++f) labels.push_back(s.LabelUtf8(f));
     choice = s.ColumnField(column) - 1;
     if (!dialogs_->ChooseField("Anzeige", old, labels, choice)) return;
     if (choice < 0 || choice >= kLabelCount) return;
@@ -165,9 +165,9 @@ void CardFileController::ChooseSecondRank() {
   CardFileSettings& s = Settings();
   if (!dialogs_) return;
   std::vector<std::string> labels;
-  for (int f = 1; f <= kLabelCount; ++f) labels.push_back(s.Label(f));
+  for (int f = 1; f <= kLabelCount; ++f) labels.push_back(s.LabelUtf8(f));
   int choice = s.secondRank - 1;
-  if (!dialogs_->ChooseField(Text(resources::kMsgSecondRankCaption), s.Label(s.secondRank), labels, choice)) return;
+  if (!dialogs_->ChooseField(Text(resources::kMsgSecondRankCaption), s.LabelUtf8(s.secondRank), labels, choice)) return;
   if (choice < 0 || choice >= kLabelCount) return;
   s.secondRank = static_cast<uint8_t>(choice + 1);
   Refresh();

@@ -9,7 +9,6 @@
 
 #include "cardfile/ui/memo_dialog.h"
 #include "cardfile/ui/record_form_dialog.h"
-#include "base/charset.h"
 #include "platform/qt_font.h"
 #include "shell/core/frame_controller.h"
 #include "shell/core/sibling_entries.h"
@@ -27,8 +26,6 @@ std::vector<CardFileWidget::FormOpenedHook>& FormOpened() {
 const QColor kListBackground(192, 192, 192);
 const QColor kGray(128, 128, 128);
 constexpr int kHeaderHeight = 21;
-
-QString FromCp1252(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
 
 // "DATEIKASTEN": a card box with index cards standing in it.
 QIcon CardBoxIcon() {
@@ -294,11 +291,11 @@ void CardFileWidget::closeEvent(QCloseEvent* event) {
   controller_.Destroy();
 }
 
-std::string CardFileWidget::fieldNameList() { return base::Cp1252ToUtf8(controller_.FieldNameList()); }
+std::string CardFileWidget::fieldNameList() { return controller_.FieldNameListUtf8(); }
 
 QStringList CardFileWidget::fieldLabels() const {
   QStringList labels;
-  for (const std::string& l : controller_.FieldLabels()) labels << FromCp1252(l);
+  for (const std::string& l : controller_.FieldLabelsUtf8()) labels << QString::fromStdString(l);
   return labels;
 }
 

@@ -1,7 +1,6 @@
 #include "cardfile/ui/collection_model.h"
 
 #include "cardfile/core/schema.h"
-#include "base/charset.h"
 
 namespace cardfile::ui {
 
@@ -23,9 +22,9 @@ QVariant CollectionModel::data(const QModelIndex& index, int role) const {
   const ListRow e = list_.At(index.row());
   if (role == Qt::DisplayRole) {
     int field = settings_.ColumnField(index.column() + 1);
-    std::string text(e.fields[field - 1]);  // kept without trailing blanks
-    if (index.column() != 0) return QString::fromStdString(base::Cp1252ToUtf8(text));
-    return QString::fromStdString((e.marked ? ">" : " ") + base::Cp1252ToUtf8(text));
+    const std::string text = e.fields.FieldUtf8(field);  // kept without trailing blanks
+    if (index.column() != 0) return QString::fromStdString(text);
+    return QString::fromStdString((e.marked ? ">" : " ") + text);
   }
   if (role == Qt::UserRole) return e.record;
   return {};
@@ -45,7 +44,7 @@ QVariant CollectionModel::headerData(int section, Qt::Orientation orientation, i
   // A column whose field is not set yet (the settings are read after the view asks) has no title.
   const int field = settings_.ColumnField(section + 1);
   if (field < 1 || field > cardfile::kDisplayFields) return {};
-  return QString::fromStdString(base::Cp1252ToUtf8(settings_.Label(field)));
+  return QString::fromStdString(settings_.LabelUtf8(field));
 }
 
 void CollectionModel::columnsChanged() {

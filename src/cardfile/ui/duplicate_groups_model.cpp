@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "base/charset.h"
-
 namespace cardfile::ui {
 namespace {
 
-QString Trimmed(std::string_view cp1252) { return QString::fromStdString(base::Cp1252ToUtf8(cp1252)).trimmed(); }
+QString Trimmed(const std::string& utf8) { return QString::fromStdString(utf8).trimmed(); }
 
 QString RuleWord(DuplicateRule rule) {
   switch (rule) {
@@ -75,10 +73,10 @@ const DuplicateGroupsModel::Shown& DuplicateGroupsModel::shown(int32_t record) c
   if (it != shown_.end()) return it->second;
   Shown s;
   if (std::optional<CardRecord> c = read_ ? read_(record) : std::nullopt) {
-    s.name = (Trimmed(c->DisplayText(kFieldFirstName)) + QLatin1Char(' ') + Trimmed(c->DisplayText(kFieldSurname))).trimmed();
-    s.firm = Trimmed(c->DisplayText(kFieldFirm1));
-    s.place = (Trimmed(c->DisplayText(kFieldPostcode)) + QLatin1Char(' ') + Trimmed(c->DisplayText(kFieldTown))).trimmed();
-    s.street = Trimmed(c->DisplayText(kFieldStreet));
+    s.name = (Trimmed(c->DisplayFieldUtf8(kFieldFirstName)) + QLatin1Char(' ') + Trimmed(c->DisplayFieldUtf8(kFieldSurname))).trimmed();
+    s.firm = Trimmed(c->DisplayFieldUtf8(kFieldFirm1));
+    s.place = (Trimmed(c->DisplayFieldUtf8(kFieldPostcode)) + QLatin1Char(' ') + Trimmed(c->DisplayFieldUtf8(kFieldTown))).trimmed();
+    s.street = Trimmed(c->DisplayFieldUtf8(kFieldStreet));
   } else {
     // Kept as well: a card that failed once is not read again on every paint.
     s.name = QStringLiteral("(Karte nicht lesbar)");

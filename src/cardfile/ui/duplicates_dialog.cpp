@@ -20,7 +20,6 @@
 
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/wiring.h"
-#include "base/charset.h"
 #include "engine/errors.h"
 #include "platform/busy.h"
 #include "shell/core/commands.h"
@@ -32,8 +31,7 @@
 namespace cardfile::ui {
 namespace {
 
-QString FromCp1252(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
-QString Plain(const std::string& cp1252) { return FromCp1252(cp1252).remove(QLatin1Char('&')); }
+QString Plain(const std::string& utf8Label) { return QString::fromStdString(utf8Label).remove(QLatin1Char('&')); }
 // A value as a button shows it: an ampersand is no mnemonic there.
 QString OnButton(const QString& text) {
   return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -203,11 +201,11 @@ MergeDialog::MergeDialog(MergePlan& plan, const std::string& today, HelpFunction
     bool any = false;
     for (int i = 0; i < n; ++i) any = any || !plan_.Value(i, f).empty();
     if (!any) continue;  // no card has a value there: nothing to choose
-    const QString label = Plain(plan_.Label(f));
+    const QString label = Plain(plan_.LabelUtf8(f));
     grid->addWidget(new QLabel(label + QLatin1Char(':')), row, 0);
     auto* choice = new QButtonGroup(this);
     for (int i = 0; i < n; ++i) {
-      const QString value = FromCp1252(plan_.Value(i, f));
+      const QString value = QString::fromStdString(plan_.ValueUtf8(i, f));
       auto* b = new QRadioButton(value.isEmpty() ? QStringLiteral("(leer)") : OnButton(value));
       b->setObjectName(QStringLiteral("field%1_%2").arg(f).arg(i));
       b->setAccessibleName(QStringLiteral("%1: %2 (Karte Nr. %3)")
@@ -287,7 +285,7 @@ void MergeDialog::update() {
       QSignalBlocker quiet(b);
       b->setChecked(plan_.Choice(f) == i);
     }
-  preview_->setPlainText(FromCp1252(plan_.ResultMemo(today_)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  preview_->setPlainText(QString::fromStdString(plan_.ResultMemoUtf8(today_)));
   QStringList others;
   for (int32_t r : plan_.Others()) others << QStringLiteral("Nr. %1").arg(r);
   const int32_t kept = plan_.Cards()[static_cast<size_t>(plan_.Keep())].record;

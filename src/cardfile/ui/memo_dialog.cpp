@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "shell/widgets/cp1252_input.h"
-#include "base/charset.h"
 
 namespace cardfile::ui {
 namespace {
@@ -24,13 +23,7 @@ constexpr int kRings = 9;
 constexpr int kRingHeight = 22;
 constexpr int kStack = 8;            // the farthest sheet lies 8 pixels left and down
 
-QString FromCp1252(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
-
-std::string Stored(const QString& shown) {
-  QString text = shown;
-  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  return base::Utf8ToCp1252(text.toStdString());
-}
+std::string Stored(const QString& shown) { return MemoSheet::Stored(shown.toStdString()); }
 
 // The sheet: rings in a row at the top, the edit below, and behind the edit the edges of four
 // more sheets, 2, 4, 6 and 8 pixels to the left and down.
@@ -89,7 +82,7 @@ MemoDialog::MemoDialog(const MemoSheet& sheet, QWidget* parent) : QDialog(parent
   edit_->setPalette(pal);
   // The writing keeps 4 pixels from every edge of the sheet.
   edit_->document()->setDocumentMargin(4);
-  edit_->setPlainText(FromCp1252(sheet.Original()));
+  edit_->setPlainText(QString::fromStdString(sheet.OriginalUtf8()));
   lastAllowed_ = edit_->toPlainText();
   connect(edit_, &QPlainTextEdit::textChanged, this, &MemoDialog::keepWithinLimit);
   background->edit = edit_;

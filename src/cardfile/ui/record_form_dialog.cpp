@@ -16,7 +16,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "base/charset.h"
 #include "engine/dates.h"
 
 #include "shell/widgets/cp1252_input.h"
@@ -24,10 +23,9 @@
 namespace cardfile::ui {
 namespace {
 
-QString FromCp1252(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
-std::string ToCp1252(const QString& s) { return base::Utf8ToCp1252(s.toStdString()); }
+QString Shown(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-QString Plain(const std::string& cp1252Label) { return FromCp1252(cp1252Label).remove(QLatin1Char('&')); }
+QString Plain(const std::string& utf8Label) { return Shown(utf8Label).remove(QLatin1Char('&')); }
 
 QPushButton* StepButton(const QString& text, int id, const QString& name, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
@@ -59,11 +57,11 @@ RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& set
   // A label beside its edit; labels 301 … 312 show the field labels of display fields 1 … 12,
   // the phone and birthday edits the labels of their fields as well.
   auto label = [&](int field, int labelId) {
-    auto* l = new QLabel(FromCp1252(settings.Label(field)), this);
+    auto* l = new QLabel(Shown(settings.LabelUtf8(field)), this);
     if (labelId) l->setObjectName(QString::number(labelId));
     QLineEdit* e = edits_[static_cast<size_t>(field < kFieldBirthday ? field - 1 : kDayEdit - 1)];
     l->setBuddy(e);
-    e->setAccessibleName(Plain(settings.Label(field)));
+    e->setAccessibleName(Plain(settings.LabelUtf8(field)));
     return l;
   };
 
@@ -99,7 +97,7 @@ RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& set
     dial->setObjectName(QString::number(7109 + n));
     dial->setIcon(phone);
     dial->setIconSize(QSize(20, 20));
-    const QString name = QStringLiteral("%1 wählen").arg(Plain(settings.Label(field)));
+    const QString name = QStringLiteral("%1 wählen").arg(Plain(settings.LabelUtf8(field)));
     dial->setAccessibleName(name);
     dial->setToolTip(name);
     dial->setFocusPolicy(Qt::StrongFocus);
@@ -122,7 +120,7 @@ RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& set
     // A date is typed as digits; blanks stay for a date stored with them.
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), e));
     e->setFixedWidth(metrics.averageCharWidth() * (dateChars[k] + 2) + 10);
-    e->setAccessibleName(QStringLiteral("%1: %2").arg(Plain(settings.Label(kFieldBirthday)), QString::fromUtf8(dateNames[k])));
+    e->setAccessibleName(QStringLiteral("%1: %2").arg(Plain(settings.LabelUtf8(kFieldBirthday)), QString::fromUtf8(dateNames[k])));
     date->addWidget(e);
     if (k < 2) date->addWidget(new QLabel(separator, this));
   }
@@ -147,7 +145,7 @@ RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& set
   auto* groupBox = new QGroupBox(QStringLiteral("Gruppen"), this);
   auto* groupGrid = new QGridLayout(groupBox);
   for (int g = 0; g < kGroupCount; ++g) {
-    auto* c = new QCheckBox(FromCp1252(settings.GroupName(g + 1)), groupBox);
+    auto* c = new QCheckBox(Shown(settings.GroupNameUtf8(g + 1)), groupBox);
     c->setObjectName(QString::number(122 + g));
     if (c->text().isEmpty()) c->setAccessibleName(QStringLiteral("Gruppe %1").arg(g + 1));
     groups_[static_cast<size_t>(g)] = c;
@@ -241,7 +239,7 @@ void RecordFormDialog::addCommandButton(QPushButton* button) {
 
 void RecordFormDialog::takeData() {
   FormData& d = state_.data;
-  for (int i = 0; i < kFormEdits; ++i) d.texts[static_cast<size_t>(i)] = ToCp1252(edits_[static_cast<size_t>(i)]->text());
+  for (int i = 0; i < kFormEdits; ++i) d.SetTextUtf8(kFirstFormEdit + i, edits_[static_cast<size_t>(i)]->text().toStdString());
   d.reminder = reminder_->isChecked();
   for (int g = 0; g < kGroupCount; ++g) d.groups[static_cast<size_t>(g)] = groups_[static_cast<size_t>(g)]->isChecked();
   d.marked = marked_->isChecked();
@@ -251,7 +249,7 @@ void RecordFormDialog::takeData() {
 
 void RecordFormDialog::showData() {
   const FormData& d = state_.data;
-  for (int i = 0; i < kFormEdits; ++i) edits_[static_cast<size_t>(i)]->setText(FromCp1252(d.texts[static_cast<size_t>(i)]));
+  for (int i = 0; i < kFormEdits; ++i) edits_[static_cast<size_t>(i)]->setText(Shown(d.TextUtf8(kFirstFormEdit + i)));
   reminder_->setChecked(d.reminder);
   for (int g = 0; g < kGroupCount; ++g) groups_[static_cast<size_t>(g)]->setChecked(d.groups[static_cast<size_t>(g)]);
   marked_->setChecked(d.marked);
@@ -277,9 +275,9 @@ void RecordFormDialog::accept() {
   takeData();
   QLineEdit* day = edits_[kDayEdit - 1];
   auto showBirthday = [this, day] {
-    day->setText(FromCp1252(state_.data.Day()));
-    edits_[kMonthEdit - 1]->setText(FromCp1252(state_.data.Month()));
-    edits_[kYearEdit - 1]->setText(FromCp1252(state_.data.Year()));
+    day->setText(Shown(state_.data.TextUtf8(kFirstFormEdit + kDayEdit - 1)));
+    edits_[kMonthEdit - 1]->setText(Shown(state_.data.TextUtf8(kFirstFormEdit + kMonthEdit - 1)));
+    edits_[kYearEdit - 1]->setText(Shown(state_.data.TextUtf8(kFirstFormEdit + kYearEdit - 1)));
   };
   // The completed year ("61" → "1961") is on screen before a question about the date; the
   // emptied date shows after it.

@@ -18,16 +18,13 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "base/charset.h"
 #include "shell/widgets/font_dialog.h"
 #include "resources/help_contexts.h"
 
 namespace cardfile::ui {
 namespace {
 
-
-QString FromCp1252(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
-std::string ToCp1252(const QString& s) { return base::Utf8ToCp1252(s.toStdString()); }
+QString Shown(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // A text as a screen reader says it: without its mnemonic mark and trailing colon.
 QString Spoken(QString text) {
@@ -92,7 +89,7 @@ SearchDialog::SearchDialog(const SearchState& state, const std::array<std::strin
   setWindowTitle(QStringLiteral("Suche"));
 
   keyword_ = Edit(102, static_cast<int>(kKeywordMax), QStringLiteral("Stichwort"));
-  keyword_->setText(FromCp1252(state.keyword));
+  keyword_->setText(Shown(state.KeywordUtf8()));
   keyword_->selectAll();
 
   auto* typeBox = new QGroupBox(QStringLiteral("Suchen nach"));
@@ -115,7 +112,7 @@ SearchDialog::SearchDialog(const SearchState& state, const std::array<std::strin
   auto* groupBox = new QGroupBox(QStringLiteral("Gruppen"));
   auto* groupGrid = new QGridLayout(groupBox);
   for (int g = 0; g < kGroupCount; ++g) {
-    QString name = FromCp1252(groupNames[static_cast<size_t>(g)]);
+    QString name = Shown(groupNames[static_cast<size_t>(g)]);
     groups_[static_cast<size_t>(g)] = Named(new QCheckBox(name), 122 + g, name.isEmpty() ? QStringLiteral("Gruppe %1").arg(g + 1) : name);
     groups_[static_cast<size_t>(g)]->setChecked(state.groups[static_cast<size_t>(g)]);
     groupGrid->addWidget(groups_[static_cast<size_t>(g)], g % 5, g / 5);
@@ -162,8 +159,7 @@ void SearchDialog::takeKeyword(const QString& keyword) {
 
 SearchState SearchDialog::state() const {
   SearchState s;
-  s.keyword = ToCp1252(keyword_->text());
-  if (s.keyword.size() > kKeywordMax) s.keyword.resize(kKeywordMax);
+  s.SetKeywordUtf8(keyword_->text().toStdString());
   s.type = static_cast<SearchType>(types_->checkedId());
   s.action = static_cast<SearchAction>(actions_->checkedId());
   for (int g = 0; g < kGroupCount; ++g) s.groups[static_cast<size_t>(g)] = groups_[static_cast<size_t>(g)]->isChecked();
@@ -180,7 +176,7 @@ NamesDialog::NamesDialog(const QString& objectName, const QString& caption, int 
   setWindowTitle(caption);
   auto* grid = new QGridLayout;
   for (size_t i = 0; i < names.size(); ++i) {
-    QString current = FromCp1252(names[i]);
+    QString current = Shown(names[i]);
     // Group names are numbered (the number is the mnemonic: "Gruppe 1&0" for the tenth);
     // field labels show the label they replace.
     QString title = showCurrent ? current : QStringLiteral("Gruppe %1").arg(i + 1);
@@ -204,7 +200,7 @@ NamesDialog::NamesDialog(const QString& objectName, const QString& caption, int 
 
 std::vector<std::string> NamesDialog::names() const {
   std::vector<std::string> out;
-  for (QLineEdit* e : edits_) out.push_back(ToCp1252(e->text()));
+  for (QLineEdit* e : edits_) out.push_back(e->text().toStdString());
   return out;
 }
 
@@ -218,7 +214,7 @@ IndexDialog::IndexDialog(const std::array<bool, kIndexCount>& switches,
   auto* box = new QGroupBox(QStringLiteral("Sortierungen, die geführt werden"));
   auto* grid = new QGridLayout(box);
   for (int n = 0; n < kIndexCount; ++n) {
-    QString title = FromCp1252(titles[static_cast<size_t>(n)]);
+    QString title = Shown(titles[static_cast<size_t>(n)]);
     QCheckBox* c = Named(new QCheckBox(title), 111 + n, title);
     c->setChecked(switches[static_cast<size_t>(n)]);
     grid->addWidget(c, n % 7, n / 7);
@@ -277,9 +273,9 @@ FieldChoiceDialog::FieldChoiceDialog(const QString& caption, const std::string& 
   setObjectName(QStringLiteral("DLG_ANZEIGE"));
   setWindowTitle(caption);
   auto* oldTitle = Named(new QLabel(QStringLiteral("Alter Feldname:")), 300, QStringLiteral("Alter Feldname"));
-  auto* oldName = Named(new QLabel(FromCp1252(oldLabel)), 100, FromCp1252(oldLabel));
+  auto* oldName = Named(new QLabel(Shown(oldLabel)), 100, Shown(oldLabel));
   list_ = Named(new QListWidget, 101, QStringLiteral("Feldnamen"));
-  for (const std::string& l : labels) list_->addItem(FromCp1252(l));
+  for (const std::string& l : labels) list_->addItem(Shown(l));
   if (choice >= 0 && choice < list_->count()) list_->setCurrentRow(choice);
   connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
   auto* row = new QHBoxLayout;

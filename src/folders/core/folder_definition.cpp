@@ -1,5 +1,7 @@
 #include "folders/core/folder_definition.h"
 
+#include "base/charset.h"
+
 namespace folders {
 namespace {
 
@@ -18,6 +20,20 @@ void StoreDefinition(cardfile::CardFileSettings& s, int folder, const FolderDefi
   s.SetFolderCommandLine(folder, Cut(d.commandLine, kCommandLineChars));
   s.SetFolderExtension(folder, Cut(d.extension, kExtensionChars));
   s.SetFolderDirectory(folder, Cut(d.directory, kDirectoryChars));
+}
+
+std::string FolderDefinition::NameUtf8() const { return base::Cp1252ToUtf8(name); }
+
+FolderDefinition DefinitionOfUtf8(const cardfile::CardFileSettings& s, int folder) {
+  const FolderDefinition d = DefinitionOf(s, folder);
+  return {base::Cp1252ToUtf8(d.name), base::Cp1252ToUtf8(d.commandLine), base::Cp1252ToUtf8(d.extension),
+          base::Cp1252ToUtf8(d.directory)};
+}
+
+void StoreDefinitionUtf8(cardfile::CardFileSettings& s, int folder, const FolderDefinition& utf8) {
+  StoreDefinition(s, folder,
+                  {base::Utf8ToCp1252(utf8.name), base::Utf8ToCp1252(utf8.commandLine),
+                   base::Utf8ToCp1252(utf8.extension), base::Utf8ToCp1252(utf8.directory)});
 }
 
 }  // namespace folders

@@ -24,10 +24,16 @@ struct FolderDefinition {
   std::string commandLine;  // the program that opens the folder's documents; "" = the desktop's
   std::string extension;    // the file pattern offered when a document is added
   std::string directory;    // where the file chooser starts; "" = the current directory
+
+  std::string NameUtf8() const;  // the caption, for windows
 };
 
 FolderDefinition DefinitionOf(const cardfile::CardFileSettings& settings, int folder);  // folder 1..4
 // Stores the definition, each text cut to the dialog's limit.
 void StoreDefinition(cardfile::CardFileSettings& settings, int folder, const FolderDefinition& definition);
+// The same with the texts in UTF-8, as the options dialog shows and takes them; the dialog's
+// limits count Windows-1252 characters, one byte each.
+FolderDefinition DefinitionOfUtf8(const cardfile::CardFileSettings& settings, int folder);
+void StoreDefinitionUtf8(cardfile::CardFileSettings& settings, int folder, const FolderDefinition& utf8);
 
 }  // namespace folders

@@ -10,6 +10,7 @@
 #include "engine/index_file.h"
 #include "engine/memo_file.h"
 #include "engine/work_area.h"
+#include "base/charset.h"
 #include "platform/busy.h"
 
 namespace folders {
@@ -41,6 +42,10 @@ std::string StoredName(const cardfile::FolderRecord& entry) {
 }
 
 }  // namespace
+
+std::string DocumentItem::DisplayNameUtf8() const { return base::Cp1252ToUtf8(displayName); }
+std::string DocumentItem::DirectoryUtf8() const { return base::Cp1252ToUtf8(directory); }
+std::string DocumentItem::PathUtf8() const { return base::Cp1252ToUtf8(Path()); }
 
 DocumentItem ItemFromPath(const std::string& path, int32_t memo, int32_t record) {
   DocumentItem item;

@@ -31,6 +31,10 @@ struct DocumentItem {
   int32_t record = 0;       // record number in the folder table
 
   std::string Path() const { return directory + displayName; }
+  // The same texts in UTF-8, for the document list.
+  std::string DisplayNameUtf8() const;
+  std::string DirectoryUtf8() const;
+  std::string PathUtf8() const;
 };
 
 DocumentItem ItemFromPath(const std::string& path, int32_t memo, int32_t record);

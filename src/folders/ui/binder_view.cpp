@@ -6,15 +6,11 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
-#include "base/charset.h"
-
 namespace folders::ui {
 namespace {
 
 constexpr int kItemHeight = 16;
 const QColor kGray(128, 128, 128);
-
-QString FromStored(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
 
 // Items show the display name clipped to the item; a selected item is inverted, the focused
 // one has a focus rectangle.
@@ -193,8 +189,8 @@ void BinderView::fillList() {
   syncing_ = true;
   list_->clear();
   for (const DocumentItem& item : binder_.Items()) {
-    auto* it = new QListWidgetItem(FromStored(item.displayName), list_);
-    it->setToolTip(FromStored(item.Path()));
+    auto* it = new QListWidgetItem(QString::fromStdString(item.DisplayNameUtf8()), list_);
+    it->setToolTip(QString::fromStdString(item.PathUtf8()));
   }
   syncing_ = false;
 }
@@ -224,7 +220,7 @@ void BinderView::showSelected() {
   FileFacts facts = binder_.SelectedFileFacts();
   QPalette pal = infoValues_[0]->palette();
   pal.setColor(QPalette::WindowText, facts.found ? QColor(Qt::black) : QColor(Qt::red));
-  const QString values[] = {FromStored(item->directory), QString::fromStdString(facts.size),
+  const QString values[] = {QString::fromStdString(item->DirectoryUtf8()), QString::fromStdString(facts.size),
                             QString::fromStdString(facts.date), QString::fromStdString(facts.time),
                             facts.found ? QStringLiteral("Vorhanden") : QStringLiteral("Nicht gefunden!")};
   for (int i = 0; i < 5; ++i) {

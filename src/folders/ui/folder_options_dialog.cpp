@@ -6,28 +6,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "base/charset.h"
 #include "resources/help_contexts.h"
 #include "shell/widgets/cp1252_input.h"
 
 namespace folders::ui {
-namespace {
-
-
-QString FromStored(const std::string& s) { return QString::fromStdString(base::Cp1252ToUtf8(s)); }
-std::string ToStored(const QString& s) { return base::Utf8ToCp1252(s.toStdString()); }
-
-}  // namespace
 
 FolderOptionsDialog::FolderOptionsDialog(cardfile::CardFileSettings& settings, int folder,
                                          std::function<void(int)> help, QWidget* parent)
     : QDialog(parent), settings_(settings), folder_(folder) {
   setObjectName(QStringLiteral("DLG_ORDNEROPTIONEN"));
   setWindowTitle(QStringLiteral("Ordneroptionen"));
-  const FolderDefinition d = DefinitionOf(settings, folder);
+  const FolderDefinition d = DefinitionOfUtf8(settings, folder);
   auto* form = new QFormLayout;
   auto add = [&](int id, const QString& label, int chars, const std::string& value) {
-    auto* e = new QLineEdit(FromStored(value), this);
+    auto* e = new QLineEdit(QString::fromStdString(value), this);
     e->setObjectName(QString::number(id));
     e->setMaxLength(chars);
     shell::RefuseUnstorable(e);
@@ -66,9 +58,9 @@ FolderOptionsDialog::FolderOptionsDialog(cardfile::CardFileSettings& settings, i
 QLineEdit* FolderOptionsDialog::edit(int id) const { return findChild<QLineEdit*>(QString::number(id)); }
 
 void FolderOptionsDialog::accept() {
-  StoreDefinition(settings_, folder_,
-                  {ToStored(name_->text()), ToStored(commandLine_->text()), ToStored(extension_->text()),
-                   ToStored(directory_->text())});
+  StoreDefinitionUtf8(settings_, folder_,
+                      {name_->text().toStdString(), commandLine_->text().toStdString(),
+                       extension_->text().toStdString(), directory_->text().toStdString()});
   QDialog::accept();
 }
 

@@ -2,7 +2,6 @@
 
 #include <QPushButton>
 
-#include "base/charset.h"
 #include "folders/ui/pictures.h"
 
 namespace folders::ui {
@@ -10,7 +9,7 @@ namespace folders::ui {
 FolderWindow::FolderWindow(FolderTable& table, FolderHost& host, const BinderSetup& setup, QWidget* parent)
     : QDialog(parent), binder_(table, host, setup) {
   setObjectName(QStringLiteral("DLG_ORDNER"));
-  setWindowTitle(QString::fromStdString(base::Cp1252ToUtf8(binder_.Definition().name)));
+  setWindowTitle(QString::fromStdString(binder_.Definition().NameUtf8()));
   setFixedSize(512, 312);
   view_ = new BinderView(binder_, this);
   view_->move(72, 10);

@@ -7,7 +7,6 @@
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/wiring.h"
 #include "cardfile/ui/record_form_dialog.h"
-#include "base/charset.h"
 #include "folders/core/folder_definition.h"
 #include "folders/ui/folder_options_dialog.h"
 #include "folders/ui/folder_spine.h"
@@ -28,7 +27,7 @@ std::function<void(int)>& Help() {
 std::array<QString, 4> FolderNames(cardfile::CardFileController& cardFile) {
   std::array<QString, 4> names;
   for (int f = 1; f <= 4; ++f)
-    names[f - 1] = QString::fromStdString(base::Cp1252ToUtf8(cardFile.Settings().FolderName(f)));
+    names[f - 1] = QString::fromStdString(cardFile.Settings().FolderNameUtf8(f));
   return names;
 }
 
@@ -62,7 +61,7 @@ void OpenShelf(QWidget* parent, cardfile::CardFileController& cardFile, bool opt
     }
     FolderOptionsDialog options(cardFile.Settings(), folder, Help(), shelf);
     if (options.exec() != QDialog::Accepted) return QString();
-    return QString::fromStdString(base::Cp1252ToUtf8(cardFile.Settings().FolderName(folder)));
+    return QString::fromStdString(cardFile.Settings().FolderNameUtf8(folder));
   };
   ShelfDialog dialog(optionsMode ? ShelfMode::kOptions : ShelfMode::kOpen, FolderNames(cardFile), open, parent);
   shelf = &dialog;

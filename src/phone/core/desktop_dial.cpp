@@ -46,4 +46,12 @@ std::string DesktopDialText(DesktopDialResult result, std::string_view number, c
   return {};
 }
 
+std::string DialShownNumberThroughDesktop(std::string_view utf8Number, const NumberRules& rules, const UriOpener& open) {
+  const std::string number = base::Utf8ToCp1252(utf8Number);
+  if (number.find_first_not_of(' ') == std::string::npos) return std::string();
+  std::string uri;
+  const DesktopDialResult result = DialThroughDesktop(number, rules, open, &uri);
+  return result == DesktopDialResult::kHandedOver ? std::string() : DesktopDialText(result, number, uri);
+}
+
 }  // namespace phone

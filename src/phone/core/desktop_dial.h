@@ -38,4 +38,9 @@ DesktopDialResult DialThroughDesktop(std::string_view number, const NumberRules&
 // What the user is told (UTF-8): where the number went, or why nothing was dialled.
 std::string DesktopDialText(DesktopDialResult result, std::string_view number, const std::string& uri);
 
+// A card's number as the program shows it (UTF-8) dialled through the desktop: converted to
+// the card file's characters here. Answers what the user is to be told, "" when the number
+// was handed over or is blank (a blank field dials nothing).
+std::string DialShownNumberThroughDesktop(std::string_view utf8Number, const NumberRules& rules, const UriOpener& open);
+
 }  // namespace phone

@@ -1,5 +1,7 @@
 #include "phone/core/modem_setup.h"
 
+#include "base/charset.h"
+
 #include <cctype>
 
 namespace phone {
@@ -60,6 +62,29 @@ void ApplyControls(const ModemControls& c, ModemSettings* s) {
   s->ResetCommand = Cut(c.reset, ModemSettings::kCommandWidth);
   s->LocalAreaCode = Cut(c.areaCode, ModemSettings::kCommandWidth);
   s->PulseDialling = c.pulse ? 1 : 0;
+}
+
+std::string TextUtf8(const std::string& stored) { return base::Cp1252ToUtf8(stored); }
+
+ModemBox BoxUtf8(const std::vector<std::string>& entries, const std::string& stored) {
+  ModemBox box;
+  for (const std::string& e : entries) box.entries.push_back(TextUtf8(e));
+  box.selected = FindBoxEntry(entries, stored);
+  return box;
+}
+
+ModemControls ControlsUtf8(const ModemSettings& settings) {
+  ModemControls c = ControlsFrom(settings);
+  for (std::string* t : {&c.modemType, &c.port, &c.init, &c.dial, &c.escape, &c.hangUp, &c.pause, &c.reset, &c.areaCode})
+    *t = TextUtf8(*t);
+  return c;
+}
+
+void ApplyControlsUtf8(const ModemControls& utf8, ModemSettings* settings) {
+  ModemControls c = utf8;
+  for (std::string* t : {&c.modemType, &c.port, &c.init, &c.dial, &c.escape, &c.hangUp, &c.pause, &c.reset, &c.areaCode})
+    *t = base::Utf8ToCp1252(*t);
+  ApplyControls(c, settings);
 }
 
 }  // namespace phone

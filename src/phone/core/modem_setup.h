@@ -30,6 +30,7 @@ int FindBoxEntry(const std::vector<std::string>& entries, const std::string& tex
 
 // "Impuls-" replaces the first "DT" by "DP", "Tonwahl" the first "DP" by "DT"; otherwise the
 // text stays as it is.
+// Only ASCII letters change, so the same works on the UTF-8 text an edit shows.
 std::string SwitchDialling(std::string dialCommand, bool pulse);
 
 // What the dialog's controls hold (Windows-1252 bytes).
@@ -41,5 +42,16 @@ struct ModemControls {
 ModemControls ControlsFrom(const ModemSettings& settings);
 // OK: every control back into the settings; the port name keeps at most 4 characters.
 void ApplyControls(const ModemControls& controls, ModemSettings* settings);
+
+// The dialog's face of the same, in UTF-8 (converted here, nowhere above): a box's entries and
+// the one it selects for the stored text, the controls, and OK's way back.
+struct ModemBox {
+  std::vector<std::string> entries;
+  int selected = -1;
+};
+ModemBox BoxUtf8(const std::vector<std::string>& entries, const std::string& stored);
+ModemControls ControlsUtf8(const ModemSettings& settings);
+void ApplyControlsUtf8(const ModemControls& utf8, ModemSettings* settings);
+std::string TextUtf8(const std::string& stored);  // a modem text (Windows-1252) as the dialog shows it
 
 }  // namespace phone

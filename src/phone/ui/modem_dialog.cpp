@@ -17,11 +17,13 @@
 #include "phone/core/modem_types.h"
 #include "phone/core/port_names.h"
 #include "phone/ui/qt_serial_port.h"
-#include "phone/ui/texts.h"
 #include "platform/prompt_service.h"
 
 namespace phone::ui {
 namespace {
+
+QString Shown(const std::string& utf8) { return QString::fromStdString(utf8); }
+std::string Typed(const QString& text) { return text.toStdString(); }
 
 QComboBox* MakeBox(int id, int maxLength, const std::vector<std::string>& entries, const std::string& stored) {
   auto* box = new QComboBox;
@@ -29,10 +31,10 @@ QComboBox* MakeBox(int id, int maxLength, const std::vector<std::string>& entrie
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);
   box->lineEdit()->setMaxLength(maxLength);
-  for (const std::string& e : entries) box->addItem(Text(e));
-  int at = FindBoxEntry(entries, stored);
-  box->setCurrentIndex(at);
-  if (at < 0) box->setEditText(QString());
+  const ModemBox shown = BoxUtf8(entries, stored);
+  for (const std::string& e : shown.entries) box->addItem(Shown(e));
+  box->setCurrentIndex(shown.selected);
+  if (shown.selected < 0) box->setEditText(QString());
   return box;
 }
 
@@ -46,10 +48,10 @@ ModemDialog::ModemDialog(ModemSettings& settings, std::string modemTypesPath, QW
       iniPath_(iniPath.empty() ? KorvenIniPath() : std::move(iniPath)) {
   setObjectName(QStringLiteral("DLG_Modem"));
   setWindowTitle(QStringLiteral("Modem"));
-  ModemControls c = ControlsFrom(settings_);
+  ModemControls c = ControlsUtf8(settings_);
 
-  type_ = MakeBox(kModemTypeBox, 35, ReadModemTypeNames(typesPath_), c.modemType);
-  port_ = MakeBox(kPortBox, 5, PortNames(), c.port);
+  type_ = MakeBox(kModemTypeBox, 35, ReadModemTypeNames(typesPath_), settings_.ModemType);
+  port_ = MakeBox(kPortBox, 5, PortNames(), settings_.Port);
   connect(type_, qOverload<int>(&QComboBox::activated), this, [this] { typePicked_ = true; });
   type_->installEventFilter(this);
   type_->lineEdit()->installEventFilter(this);
@@ -61,13 +63,13 @@ ModemDialog::ModemDialog(ModemSettings& settings, std::string modemTypesPath, QW
   pause_ = addEdit(kPauseEdit, 1);
   reset_ = addEdit(kResetEdit, 10);
   areaCode_ = addEdit(kAreaCodeEdit, 10);
-  init_->setText(Text(c.init));
-  dial_->setText(Text(c.dial));
-  escape_->setText(Text(c.escape));
-  hangUp_->setText(Text(c.hangUp));
-  pause_->setText(Text(c.pause));
-  reset_->setText(Text(c.reset));
-  areaCode_->setText(Text(c.areaCode));
+  init_->setText(Shown(c.init));
+  dial_->setText(Shown(c.dial));
+  escape_->setText(Shown(c.escape));
+  hangUp_->setText(Shown(c.hangUp));
+  pause_->setText(Shown(c.pause));
+  reset_->setText(Shown(c.reset));
+  areaCode_->setText(Shown(c.areaCode));
 
   pulse_ = new QRadioButton(QStringLiteral("&Impuls-"));
   pulse_->setObjectName(QString::number(kPulseRadio));
@@ -77,10 +79,10 @@ ModemDialog::ModemDialog(ModemSettings& settings, std::string modemTypesPath, QW
   // On toggling, not on a click only: a screen reader's toggle action switches the dial
   // command too.
   connect(pulse_, &QRadioButton::toggled, this, [this](bool on) {
-    if (on) dial_->setText(Text(SwitchDialling(Bytes(dial_->text()), true)));
+    if (on) dial_->setText(Shown(SwitchDialling(Typed(dial_->text()), true)));
   });
   connect(tone_, &QRadioButton::toggled, this, [this](bool on) {
-    if (on) dial_->setText(Text(SwitchDialling(Bytes(dial_->text()), false)));
+    if (on) dial_->setText(Shown(SwitchDialling(Typed(dial_->text()), false)));
   });
 
   auto* form = new QFormLayout;
@@ -161,22 +163,22 @@ void ModemDialog::typeBoxLeft() {
   QWidget* now = focusWidget();
   if (!typePicked_ || now == type_ || now == type_->lineEdit() || type_->currentIndex() < 0) return;
   if (auto init = ReadModemTypeInit(typesPath_, static_cast<size_t>(type_->currentIndex())))
-    init_->setText(Text(*init));
+    init_->setText(Shown(TextUtf8(*init)));
 }
 
 void ModemDialog::accept() {
   ModemControls c;
-  c.modemType = Bytes(type_->currentText());
-  c.port = Bytes(port_->currentText());
-  c.init = Bytes(init_->text());
-  c.dial = Bytes(dial_->text());
-  c.escape = Bytes(escape_->text());
-  c.hangUp = Bytes(hangUp_->text());
-  c.pause = Bytes(pause_->text());
-  c.reset = Bytes(reset_->text());
-  c.areaCode = Bytes(areaCode_->text());
+  c.modemType = Typed(type_->currentText());
+  c.port = Typed(port_->currentText());
+  c.init = Typed(init_->text());
+  c.dial = Typed(dial_->text());
+  c.escape = Typed(escape_->text());
+  c.hangUp = Typed(hangUp_->text());
+  c.pause = Typed(pause_->text());
+  c.reset = Typed(reset_->text());
+  c.areaCode = Typed(areaCode_->text());
   c.pulse = pulse_->isChecked();
-  ApplyControls(c, &settings_);
+  ApplyControlsUtf8(c, &settings_);
   // Kept only once chosen: until then the route follows whether a modem port is there.
   if (viaDesktop_->isChecked() != desktopAtStart_ &&
       !WriteDialRoute(iniPath_, viaDesktop_->isChecked() ? DialRoute::kDesktop : DialRoute::kModem))

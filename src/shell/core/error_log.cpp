@@ -78,4 +78,11 @@ void InstallFileErrorHook(FileErrorHook::Options options) {
   engine::InstallErrorHook([hook]() { (*hook)(); });
 }
 
+void InstallFatalBoxPrompt() {
+  engine::SetFatalBoxHandler([](const std::string& caption, const std::string& textCp850) {
+    platform::Prompts().messageBox(base::Cp850ToUtf8(textCp850), caption, platform::BoxButtons::kOk,
+                                   platform::BoxIcon::kStop);
+  });
+}
+
 }  // namespace shell

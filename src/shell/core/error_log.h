@@ -59,4 +59,8 @@ class FileErrorHook {
 // Makes the hook the engine's error hook.
 void InstallFileErrorHook(FileErrorHook::Options options);
 
+// The engine's fatal box (its code page 850 text converted here) shown as a stop message
+// through the prompt service.
+void InstallFatalBoxPrompt();
+
 }  // namespace shell

@@ -48,7 +48,7 @@ void ExpectAllNamed(QWidget& dialog) {
 std::array<std::string, 10> Groups() {
   std::array<std::string, 10> g;
   for (int i = 0; i < 10; ++i) g[i] = "Gruppe " + std::to_string(i + 1);
-  g[2] = "Fu\xDF" "ball";  // Windows-1252
+  g[2] = "Fu\xC3\x9F" "ball";  // UTF-8, as the logic hands the names over
   return g;
 }
 

@@ -85,6 +85,18 @@ TEST(OpenDocument, SaysSoWhenTheDesktopHasNoProgramForIt) {
   EXPECT_TRUE(prompts.asked().empty());
 }
 
+// The options dialog's UTF-8 texts are stored as Windows-1252 and cut by characters.
+TEST(FolderDefinitionTexts, Utf8IsStoredAsWindows1252) {
+  cardfile::CardFileSettings s = cardfile::MakeDefaultSettings(640);
+  folders::StoreDefinitionUtf8(s, 3, {"Pläne für 2027", "", "*.odt", "/home/jörg"});
+  EXPECT_EQ(s.FolderName(3), "Pl\xE4ne f\xFCr");  // nine characters
+  EXPECT_EQ(s.FolderDirectory(3), "/home/j\xF6rg");
+  const FolderDefinition shown = folders::DefinitionOfUtf8(s, 3);
+  EXPECT_EQ(shown.name, "Pläne für");
+  EXPECT_EQ(shown.extension, "*.odt");
+  EXPECT_EQ(folders::DefinitionOf(s, 3).NameUtf8(), "Pläne für");
+}
+
 TEST(DocumentFilters, PatternsOfTheFolderDefinition) {
   struct Case {
     const char* pattern;

@@ -74,6 +74,22 @@ TEST(DesktopDial, NoProgramOrNoNumberIsSaid) {
   EXPECT_EQ(DesktopDialText(DesktopDialResult::kNoNumber, "Zentrale \xFC", ""), "„Zentrale ü“ ist keine Telefonnummer.");
 }
 
+// A card's number as the form shows it (UTF-8): blank dials nothing, a number is handed over,
+// a text that is no number is said in the program's characters.
+TEST(DesktopDial, ShownNumbersFromACard) {
+  const NumberRules rules{"49", "0711"};
+  std::vector<std::string> handed;
+  UriOpener desktop = [&](const std::string& uri) {
+    handed.push_back(uri);
+    return true;
+  };
+  EXPECT_EQ(DialShownNumberThroughDesktop("   ", rules, desktop), "");
+  EXPECT_EQ(DialShownNumberThroughDesktop("0711 1234", rules, desktop), "");
+  EXPECT_EQ(handed, std::vector<std::string>{"tel:+497111234"});
+  EXPECT_EQ(DialShownNumberThroughDesktop("Zentrale ü", rules, desktop), "„Zentrale ü“ ist keine Telefonnummer.");
+  EXPECT_EQ(handed.size(), 1u);
+}
+
 TEST(DesktopDial, RouteKeptInTheProfileWithTheDesktopWithoutAModem) {
   TempDir dir;
   const std::string ini = dir.file("KORVEN.INI");
