@@ -1,5 +1,6 @@
 #include "base/os.h"
 #include "base/charset.h"
+#include "base/storable_text.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -248,6 +249,7 @@ TEST(Charset, Utf8ToCp1252ExactlySaysWhetherTheTextCameOverWhole) {
     EXPECT_EQ(base::Utf8ToCp1252Exactly(c.utf8, &out), c.exact) << c.utf8;
     EXPECT_EQ(out, c.cp1252) << c.utf8;
     EXPECT_EQ(out, base::Utf8ToCp1252(c.utf8)) << c.utf8;
+    EXPECT_EQ(base::FitsCp1252(c.utf8), c.exact) << c.utf8;
   }
 }
 

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QToolTip>
 
-#include "base/charset.h"
+#include "base/storable_text.h"
 
 namespace shell {
 
@@ -15,8 +15,7 @@ QString StorablePart(const QString& text, QString* leftOut) {
     // One character, a surrogate pair included.
     const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
     const QString ch = text.mid(i, n);
-    const std::string utf8 = ch.toStdString();
-    if (base::Cp1252ToUtf8(base::Utf8ToCp1252(utf8)) == utf8) {
+    if (base::FitsCp1252(ch.toStdString())) {
       kept += ch;
     } else if (leftOut) {
       if (!leftOut->isEmpty()) *leftOut += QLatin1Char(' ');

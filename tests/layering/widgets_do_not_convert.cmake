@@ -1,0 +1,28 @@
+# Card text is converted once, in the cores: no widget library and not the composition root
+# includes the character-set conversions. Fails naming each file that does.
+#   cmake -DSOURCE_DIR=<repository>/src -P widgets_do_not_convert.cmake
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR not set")
+endif()
+set(widget_folders
+    cardfile/ui folders/ui phone/ui carddav/ui shell/widgets install/widgets app)
+set(offenders "")
+foreach(folder ${widget_folders})
+  if(NOT IS_DIRECTORY ${SOURCE_DIR}/${folder})
+    message(FATAL_ERROR "no folder ${SOURCE_DIR}/${folder}")
+  endif()
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
+  foreach(file ${files})
+    file(STRINGS ${file} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]base/charset\\.h[\">]")
+    if(hits)
+      file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
+      list(APPEND offenders ${shown})
+    endif()
+  endforeach()
+endforeach()
+if(offenders)
+  list(JOIN offenders "\n  " listed)
+  message(FATAL_ERROR "These widget files include base/charset.h; let the core hand them UTF-8:\n  ${listed}")
+endif()
+list(JOIN widget_folders ", " clean)
+message(STATUS "No widget file converts card text (${clean})")
