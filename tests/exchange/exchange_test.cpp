@@ -73,6 +73,24 @@ std::string Record(const ExportFormat& f, const cardfile::CardRecord& c) {
   return out;
 }
 
+// The dialogs list the labels in UTF-8 and find a field back by its shown label; of equal
+// labels the highest-numbered field is meant.
+TEST(ExchangeDialogTexts, LabelsShownAndFoundInUtf8) {
+  CardLabels labels = CardLabels::Defaults();
+  labels.fields[3] = "Stra\xDF" "e";
+  labels.fields[8] = "Stra\xDF" "e";
+  labels.groups[0] = "\xC4rger";
+  EXPECT_EQ(labels.FieldUtf8(4), "Straße");
+  EXPECT_EQ(labels.GroupUtf8(1), "Ärger");
+  EXPECT_EQ(labels.FieldOfLabelUtf8("Straße"), 9);
+  EXPECT_EQ(labels.FieldOfLabelUtf8("Strasse"), 0);
+  const std::vector<std::string> targets = TargetNamesUtf8(labels);
+  ASSERT_EQ(targets.size(), TargetNames(labels).size());
+  EXPECT_EQ(targets[3], "Straße");
+  EXPECT_EQ(DriverTextStored("Bürokarten.fdr"), "B\xFCrokarten.fdr");
+  EXPECT_EQ(DriverTextUtf8("B\xFCrokarten.fdr"), "Bürokarten.fdr");
+}
+
 TEST_F(ExchangeTest, CharacterCodes) {
   struct Case {
     const char* in;

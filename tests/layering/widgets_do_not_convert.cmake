@@ -5,7 +5,7 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not set")
 endif()
 set(widget_folders
-    cardfile/ui folders/ui phone/ui carddav/ui shell/widgets install/widgets app)
+    cardfile/ui folders/ui phone/ui exchange/ui carddav/ui shell/widgets install/widgets app)
 set(offenders "")
 foreach(folder ${widget_folders})
   if(NOT IS_DIRECTORY ${SOURCE_DIR}/${folder})

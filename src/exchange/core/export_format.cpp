@@ -1,4 +1,6 @@
 #include "exchange/core/export_format.h"
+
+#include "base/charset.h"
 #include "exchange/core/export_writers.h"
 
 #include <algorithm>
@@ -189,6 +191,17 @@ std::string CompleteTargetPath(const std::string& text, const std::string& start
   if (dir.empty()) dir = startDirectory + "/";
   if (formatFile == kDBaseFormatFile) return DBaseTablePath(dir + name);
   return dir + name;
+}
+
+std::string DriverTextUtf8(const std::string& stored) { return base::Cp1252ToUtf8(stored); }
+std::string DriverTextStored(std::string_view utf8) { return base::Utf8ToCp1252(utf8); }
+
+std::vector<DriverListItem> DriverListUtf8(const std::string& driverDir, const std::string& extension,
+                                           const std::string& typeWord) {
+  std::vector<DriverListItem> items;
+  for (const std::string& e : ListFilesOfKind(driverDir, extension, typeWord))
+    items.push_back({DriverTextUtf8(e.substr(0, std::min(e.size(), kListEntryNameWidth))), DriverTextUtf8(EntryFileName(e))});
+  return items;
 }
 
 }  // namespace exchange

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace exchange {
@@ -100,6 +101,18 @@ FieldList ReadFieldListForEditing(const std::string& path);
 bool WriteFieldList(const std::string& path, const FieldList& list);
 // The list file for a typed name: its extension replaced by ".FDR".
 std::string FieldListFileName(const std::string& typed);
+
+// The DRIVER directory's names (list names, file names) are Windows-1252; the dialogs show and
+// take them in UTF-8.
+std::string DriverTextUtf8(const std::string& stored);
+std::string DriverTextStored(std::string_view utf8);
+// The entries of ListFilesOfKind as the dialog lists them: the name (the entry's first
+// kListEntryNameWidth characters) and the file name, both UTF-8.
+struct DriverListItem {
+  std::string name, file;
+};
+std::vector<DriverListItem> DriverListUtf8(const std::string& driverDir, const std::string& extension,
+                                           const std::string& typeWord);
 
 }  // namespace exchange
 

@@ -488,4 +488,14 @@ std::unique_ptr<ExportWriter> MakeWriter(const ExportFormat& f, const CardLabels
   return std::make_unique<TextWriter>(f, labels);
 }
 
+std::string CardLabels::FieldUtf8(int field) const { return base::Cp1252ToUtf8(fields[static_cast<size_t>(field - 1)]); }
+std::string CardLabels::GroupUtf8(int group) const { return base::Cp1252ToUtf8(groups[static_cast<size_t>(group - 1)]); }
+
+int CardLabels::FieldOfLabelUtf8(std::string_view utf8) const {
+  const std::string label = base::Utf8ToCp1252(utf8);
+  for (int f = kOrdinaryFields; f >= 1; --f)
+    if (fields[static_cast<size_t>(f - 1)] == label) return f;
+  return 0;
+}
+
 }  // namespace exchange

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cardfile/core/birthdays.h"
@@ -30,6 +31,12 @@ struct CardLabels {
   std::array<std::string, kOrdinaryFields> fields;
   std::array<std::string, kGroups> groups;
   static CardLabels Defaults();
+
+  // For the dialogs, in UTF-8: field 1 … kOrdinaryFields, group 1 … kGroups, and the field a
+  // shown label names (the highest-numbered of equal labels; 0 for none).
+  std::string FieldUtf8(int field) const;
+  std::string GroupUtf8(int group) const;
+  int FieldOfLabelUtf8(std::string_view utf8) const;
 };
 
 // The WordPerfect merge codes.

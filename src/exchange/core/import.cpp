@@ -1107,4 +1107,16 @@ ImportResult ImportCards(const std::string& cardTablePath, const std::vector<int
   return AppendCards(cardTablePath, indexSlots, cards, progress);
 }
 
+std::vector<std::string> TargetNamesUtf8(const CardLabels& labels) {
+  std::vector<std::string> out;
+  for (const std::string& t : TargetNames(labels)) out.push_back(base::Cp1252ToUtf8(t));
+  return out;
+}
+
+std::vector<std::string> ImportSource::NamesUtf8() const {
+  std::vector<std::string> out;
+  for (const std::string& n : names) out.push_back(base::Cp1252ToUtf8(n));
+  return out;
+}
+
 }  // namespace exchange

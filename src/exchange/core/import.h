@@ -37,6 +37,8 @@ static_assert(kImportTargets == cardfile::kCardFieldCount, "one target per field
 constexpr int kMaxSourceFields = 128;
 
 std::vector<std::string> TargetNames(const CardLabels& labels);
+// The same in UTF-8, as the import dialog lists them.
+std::vector<std::string> TargetNamesUtf8(const CardLabels& labels);
 
 // The layout of a delimited text file found from its first two lines.
 struct TextLayout {
@@ -79,6 +81,8 @@ struct ImportSource {
   // Windows-1252).
   char csvSeparator = ',';
   bool utf8 = true;
+
+  std::vector<std::string> NamesUtf8() const;  // the source field names as the dialog lists them
 };
 
 // Loads the source fields: by the kind asked for, or (kNone) a dBase table, a vCard file

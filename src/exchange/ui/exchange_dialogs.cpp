@@ -16,7 +16,6 @@
 #include <filesystem>
 
 #include "cardfile/core/keys.h"
-#include "base/charset.h"
 #include "platform/profile.h"
 #include "resources/strings.h"
 #include "resources/help_contexts.h"
@@ -25,8 +24,9 @@
 namespace exchange::ui {
 namespace {
 
-QString Ui(const std::string& cp1252) { return QString::fromStdString(base::Cp1252ToUtf8(cp1252)); }
-std::string Card(const QString& text) { return base::Utf8ToCp1252(text.toStdString()); }
+QString Shown(const std::string& utf8) { return QString::fromStdString(utf8); }
+// A DRIVER name as shown back to the bytes it has in the directory and its files.
+std::string Stored(const QString& shown) { return DriverTextStored(shown.toStdString()); }
 std::string Text(int id) { return std::string(resources::StringText(id)); }
 
 QLabel* Label(const char* text, QWidget* buddy) {
@@ -105,8 +105,8 @@ ExportDialog::ExportDialog(std::string iniPath, std::string driverDir, std::stri
     sourceLayout->addWidget(r, i, 0);
   }
   for (int g = 0; g < kGroups; ++g) {
-    auto* box = Id(new QCheckBox(Ui(labels_.groups[g])), 122 + g);
-    box->setAccessibleName(Ui(labels_.groups[g]));
+    auto* box = Id(new QCheckBox(Shown(labels_.GroupUtf8(g + 1))), 122 + g);
+    box->setAccessibleName(Shown(labels_.GroupUtf8(g + 1)));
     groups_.push_back(box);
     sourceLayout->addWidget(box, g % 5, 1 + g / 5);
   }
@@ -128,7 +128,7 @@ ExportDialog::ExportDialog(std::string iniPath, std::string driverDir, std::stri
   auto select = [](QComboBox* box, const std::string& name) {
     if (name.empty()) return;
     for (int i = 0; i < box->count(); ++i)
-      if (box->itemText(i).startsWith(Ui(name), Qt::CaseInsensitive)) {
+      if (box->itemText(i).startsWith(Shown(DriverTextUtf8(name)), Qt::CaseInsensitive)) {
         box->setCurrentIndex(i);
         return;
       }
@@ -142,18 +142,17 @@ ExportDialog::ExportDialog(std::string iniPath, std::string driverDir, std::stri
 
 void ExportDialog::fillLists() {
   formats_->clear();
-  for (const std::string& e : ListFilesOfKind(driverDir_, "edr", kExportTypeWord)) {
-    formats_->addItem(Ui(e.substr(0, std::min(e.size(), kListEntryNameWidth))).trimmed(), Ui(EntryFileName(e)));
-  }
+  for (const DriverListItem& e : DriverListUtf8(driverDir_, "edr", kExportTypeWord))
+    formats_->addItem(Shown(e.name).trimmed(), Shown(e.file));
   fillFieldLists("");
 }
 
 void ExportDialog::fillFieldLists(const std::string& select) {
   lists_->clear();
-  for (const std::string& e : ListFilesOfKind(driverDir_, "fdr", kFieldListTypeWord))
-    lists_->addItem(Ui(e.substr(0, std::min(e.size(), kListEntryNameWidth))).trimmed(), Ui(EntryFileName(e)));
+  for (const DriverListItem& e : DriverListUtf8(driverDir_, "fdr", kFieldListTypeWord))
+    lists_->addItem(Shown(e.name).trimmed(), Shown(e.file));
   if (!select.empty()) {
-    const QString name = Ui(ReadHeader(DriverFile(driverDir_, select), kFieldListTypeWord));
+    const QString name = Shown(DriverTextUtf8(ReadHeader(DriverFile(driverDir_, select), kFieldListTypeWord)));
     for (int i = 0; i < lists_->count(); ++i)
       if (lists_->itemText(i).startsWith(name, Qt::CaseInsensitive)) {
         lists_->setCurrentIndex(i);
@@ -166,15 +165,15 @@ void ExportDialog::editFieldList(bool isNew) {
   std::string name, file;
   if (!isNew) {
     if (lists_->currentIndex() < 0) return;
-    name = Card(lists_->currentText()).substr(0, 40);
-    file = Card(lists_->currentData().toString());
+    name = Stored(lists_->currentText()).substr(0, 40);
+    file = Stored(lists_->currentData().toString());
   }
   FieldListDialog editor(iniPath_, driverDir_, name, file, isNew, labels_, services_, this);
   if (editor.exec() == QDialog::Accepted) fillFieldLists(ReadExportChoice(iniPath_).listFile);
 }
 
 void ExportDialog::accept() {
-  const std::string formatFile = formats_->currentIndex() >= 0 ? Card(formats_->currentData().toString()) : "";
+  const std::string formatFile = formats_->currentIndex() >= 0 ? Stored(formats_->currentData().toString()) : "";
   const std::string target = CompleteTargetPath(target_->text().toStdString(), startDirectory_, formatFile);
   std::error_code ec;
   if (!std::filesystem::is_directory(std::filesystem::path(target).parent_path(), ec)) {
@@ -188,7 +187,7 @@ void ExportDialog::accept() {
   ExportChoice c;
   c.target = target;
   c.formatFile = formatFile;
-  c.listFile = lists_->currentIndex() >= 0 ? Card(lists_->currentData().toString()) : "";
+  c.listFile = lists_->currentIndex() >= 0 ? Stored(lists_->currentData().toString()) : "";
   c.source = source_->checkedId() >= 1 ? source_->checkedId() : 1;
   c.oem = oem_->isChecked();
   for (int g = 0; g < kGroups; ++g) c.groups[g] = groups_[g]->isChecked();
@@ -246,14 +245,14 @@ FieldListDialog::FieldListDialog(std::string iniPath, std::string driverDir, con
   connect(right, &QPushButton::clicked, this, [this] { Move(available_, chosen_); });
   connect(left, &QPushButton::clicked, this, [this] { Move(chosen_, available_); });
 
-  for (const std::string& label : labels_.fields) available_->addItem(Ui(label));
+  for (int f = 1; f <= kOrdinaryFields; ++f) available_->addItem(Shown(labels_.FieldUtf8(f)));
   if (!isNew) {
-    file_->setText(Ui(fileName));
-    name_->setText(Ui(listName).trimmed());
+    file_->setText(Shown(DriverTextUtf8(fileName)));
+    name_->setText(Shown(DriverTextUtf8(listName)).trimmed());
     FieldList list = ReadFieldListForEditing(DriverFile(driverDir_, fileName));
     for (uint8_t f : list.fields) {
       if (f < 1 || f > kOrdinaryFields) continue;
-      auto items = available_->findItems(Ui(labels_.fields[f - 1]), Qt::MatchExactly);
+      auto items = available_->findItems(Shown(labels_.FieldUtf8(f)), Qt::MatchExactly);
       if (items.isEmpty()) continue;
       chosen_->addItem(available_->takeItem(available_->row(items.first())));
     }
@@ -279,22 +278,18 @@ void FieldListDialog::accept() {
     return;
   }
   // The name stays a plain name inside the DRIVER directory.
-  std::string file = FieldListFileName(Card(file_->text().trimmed()));
+  std::string file = FieldListFileName(Stored(file_->text().trimmed()));
   file = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
   FieldList list;
-  list.name = Card(name_->text());
+  list.name = Stored(name_->text());
   for (int k = 0; k < chosen_->count() && k < kOrdinaryFields; ++k) {
-    const std::string text = Card(chosen_->item(k)->text());
-    for (int f = kOrdinaryFields; f >= 1; --f)
-      if (labels_.fields[f - 1] == text) {
-        list.fields[k] = static_cast<uint8_t>(f);
-        break;
-      }
+    if (const int f = labels_.FieldOfLabelUtf8(chosen_->item(k)->text().toStdString()))
+      list.fields[k] = static_cast<uint8_t>(f);
   }
   list.yesNo = yesNo_->isChecked();
   if (!WriteFieldList(driverDir_ + "/" + file, list)) {
     if (services_.ask)
-      services_.ask("Die Feldliste kann nicht gespeichert werden:\r" + base::Cp1252ToUtf8(file), "", "Ok", "");
+      services_.ask("Die Feldliste kann nicht gespeichert werden:\r" + DriverTextUtf8(file), "", "Ok", "");
     return;
   }
   platform::profile::WriteString(iniPath_, kExportSection, kFieldListKey, file);
@@ -310,7 +305,7 @@ ImportDialog::ImportDialog(std::string iniPath, CardLabels labels, DialogService
       labels_(std::move(labels)),
       services_(std::move(services)),
       run_(std::move(run)),
-      targetNames_(TargetNames(labels_)) {
+      targetNames_(TargetNamesUtf8(labels_)) {
   setObjectName(QStringLiteral("DLG_IMPORT"));
   setWindowTitle(QStringLiteral("Import"));
   file_ = Id(new QLineEdit, 100);
@@ -356,7 +351,7 @@ ImportDialog::ImportDialog(std::string iniPath, CardLabels labels, DialogService
 
   file_->setText(QString::fromStdString(
       platform::profile::GetString(iniPath_, kImportSection, "Dateiname", "", 256)));
-  for (const std::string& t : targetNames_) targets_->addItem(Ui(t));
+  for (const std::string& t : targetNames_) targets_->addItem(Shown(t));
 }
 
 void ImportDialog::loadFields() {
@@ -365,7 +360,7 @@ void ImportDialog::loadFields() {
   sources_->clear();
   links_->clear();
   targets_->clear();
-  for (const std::string& t : targetNames_) targets_->addItem(Ui(t));
+  for (const std::string& t : targetNames_) targets_->addItem(Shown(t));
   const std::string path = file_->text().trimmed().toStdString();
   platform::profile::WriteString(iniPath_, kImportSection, "Dateiname", path);
   if (path.empty()) {
@@ -378,7 +373,7 @@ void ImportDialog::loadFields() {
     source_ = ImportSource();
     return;
   }
-  for (const std::string& name : source_.names) sources_->addItem(Ui(name));
+  for (const std::string& name : source_.NamesUtf8()) sources_->addItem(Shown(name));
   sources_->setFocus();
   if (sources_->count()) sources_->setCurrentRow(0);
   if (targets_->count()) targets_->setCurrentRow(0);
@@ -395,7 +390,7 @@ void ImportDialog::connectSelected() {
   const int m = sources_->currentRow() + 1;
   const QString target = targets_->currentItem()->text();
   for (size_t t = 0; t < targetNames_.size(); ++t)
-    if (Ui(targetNames_[t]) == target) connections_[t] = m;
+    if (Shown(targetNames_[t]) == target) connections_[t] = m;
   links_->addItem(sources_->currentItem()->text() + QStringLiteral(" -> ") + target);
   delete targets_->takeItem(targets_->currentRow());
   if (targets_->count()) targets_->setCurrentRow(0);

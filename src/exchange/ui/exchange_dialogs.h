@@ -86,7 +86,7 @@ class ImportDialog : public QDialog {
   CardLabels labels_;
   DialogServices services_;
   std::function<bool(const ImportPlan&, long cards, bool changesAccepted)> run_;
-  std::vector<std::string> targetNames_;
+  std::vector<std::string> targetNames_;  // UTF-8
   ImportSource source_;
   Connections connections_{};
   QLineEdit* file_;
