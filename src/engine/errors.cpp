@@ -183,6 +183,8 @@ std::string TakeDbErrorText() {
   return t;
 }
 
+std::string TakeDbErrorTextUtf8() { return base::Cp850ToUtf8(TakeDbErrorText()); }
+
 std::string DbErrorCodeTextUtf8(int code) {
   for (const auto& ct : kCodeTexts)
     if (code >= ct.from && code <= ct.to) return ct.text;

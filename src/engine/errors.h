@@ -32,6 +32,8 @@ void InstallErrorHook(std::function<void()> hook);
 
 // Returns DbErrorText and clears it.
 std::string TakeDbErrorText();
+// The same converted for the program's windows and terminal (UTF-8).
+std::string TakeDbErrorTextUtf8();
 
 // The German text of a code (code page 850 bytes, trailing blanks kept);
 // "Unbekannter Fehler" for codes not in the table.

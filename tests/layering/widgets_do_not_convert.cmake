@@ -4,8 +4,10 @@
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not set")
 endif()
-set(widget_folders
-    cardfile/ui folders/ui phone/ui exchange/ui carddav/ui shell/widgets install/widgets app)
+# Every ui folder (a new one is covered as it appears), the shell's and the installer's
+# widgets, and the composition root.
+file(GLOB ui_folders RELATIVE ${SOURCE_DIR} LIST_DIRECTORIES true ${SOURCE_DIR}/*/ui)
+set(widget_folders ${ui_folders} shell/widgets install/widgets app)
 set(offenders "")
 foreach(folder ${widget_folders})
   if(NOT IS_DIRECTORY ${SOURCE_DIR}/${folder})

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/charset.h"
+#include "base/storable_text.h"
 
 namespace print {
 
@@ -89,6 +90,6 @@ std::string NumericDate(int year, int month, int day) {
   return buf;
 }
 
-bool FitsCp1252(const std::string& utf8) { return base::Cp1252ToUtf8(base::Utf8ToCp1252(utf8)) == utf8; }
+bool FitsCp1252(const std::string& utf8) { return base::FitsCp1252(utf8); }
 
 }  // namespace print

@@ -1,5 +1,7 @@
 #include "print/core/print_format.h"
 
+#include "base/charset.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -433,5 +435,8 @@ int MoveLine(PrintFormat& f, GridAxis axis, int index, int pos) {
   }
   return lines[index];
 }
+
+std::string PrintTextUtf8(const std::string& stored) { return base::Cp1252ToUtf8(stored); }
+std::string PrintTextStored(std::string_view utf8) { return base::Utf8ToCp1252(utf8); }
 
 }  // namespace print

@@ -216,4 +216,9 @@ int LineAt(const PrintFormat& format, GridAxis axis, int pos);
 // the position the line now has; a line with no room between its neighbours stays where it is.
 int MoveLine(PrintFormat& format, GridAxis axis, int index, int pos);
 
+// Formats, their file names, their objects' texts and the field labels they name are
+// Windows-1252 as stored; the designer, the preview and the painter take them in UTF-8.
+std::string PrintTextUtf8(const std::string& stored);
+std::string PrintTextStored(std::string_view utf8);
+
 }  // namespace print

@@ -17,7 +17,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "base/charset.h"
 #include "platform/file_bytes.h"
 #include "platform/profile.h"
 #include "platform/prompt_service.h"

@@ -115,7 +115,7 @@ void PagePicture::paintEvent(QPaintEvent*) {
     painter.drawLine(0, format_.rowPositions[r], format_.deviceWidth, format_.rowPositions[r]);
   for (PrintObject& o : format_.objects) {
     painter.setFont(FontFor(painter, format_, o.font));
-    QString text = FromCp1252(o.text);
+    QString text = ShownPrintText(o.text);
     QRect measured = painter.boundingRect(QRect(o.left, o.top, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, text);
     o.right = measured.right() + 1;
     o.bottom = measured.bottom() + 1;

@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "cardfile/core/controller.h"
-#include "base/charset.h"
 #include "engine/errors.h"
 #include "base/os.h"
 #include "print/ui/print_render.h"
@@ -171,7 +170,7 @@ int RunPrintCommand(const std::vector<std::string>& args) {
   host.screenWidth = 640;
   cardfile::CardFileController controller(host);
   if (!controller.Open(cardFile, false)) {
-    std::string why = base::Cp850ToUtf8(engine::TakeDbErrorText());
+    std::string why = engine::TakeDbErrorTextUtf8();
     return Fail("Die Kartei kann nicht geöffnet werden: " + cardFile + (why.empty() ? "" : " (" + why + ")"));
   }
   controller.ShowAll();
@@ -180,7 +179,7 @@ int RunPrintCommand(const std::vector<std::string>& args) {
     controller.Destroy();
     return Fail("Keine solche Gruppe: " + r.group + " (1 bis 10 oder ein Gruppenname der Kartei)", 2);
   }
-  for (const std::string& label : controller.FieldLabels()) letter.labels.push_back(base::Cp1252ToUtf8(label));
+  letter.labels = controller.FieldLabelsUtf8();
   // The cards in the order of the list; only the chosen rows are counted out, printing all of
   // them reads the list as it stands.
   std::vector<int> chosenRows;

@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "base/charset.h"
 #include "platform/qt_font.h"
 #include "print/ui/print_render.h"
 #include "resources/strings.h"
@@ -66,7 +65,7 @@ void AddHelpButton(QDialogButtonBox* box, QDialog* dialog, const std::function<v
   });
 }
 
-QString Labelled(const std::string& cp1252) { return FromCp1252(cp1252); }
+QString Labelled(const std::string& cp1252) { return ShownPrintText(cp1252); }
 
 // Fonts for a format are chosen on a scale of 5 units a millimetre: placing an object turns
 // them into device units by device width ÷ (5 × page width in mm), whatever the printer's
@@ -127,7 +126,7 @@ NewFormatInput NewFormatDialog::input() const {
   NewFormatInput in;
   in.pageHeight = fields_[0]->text().trimmed().toStdString();
   in.pageWidth = fields_[1]->text().trimmed().toStdString();
-  in.name = base::Utf8ToCp1252(fields_[2]->text().trimmed().toStdString());
+  in.name = PrintTextStored(fields_[2]->text().trimmed().toStdString());
   in.columns = fields_[3]->text().trimmed().toStdString();
   in.rows = fields_[4]->text().trimmed().toStdString();
   return in;
@@ -179,10 +178,10 @@ TextObjectDialog::TextObjectDialog(PrintObject& object, const PrintFormat& forma
 void TextObjectDialog::accept() {
   std::string text;
   if (fields_) {
-    text = fields_->currentIndex() >= 0 ? base::Utf8ToCp1252(fields_->currentText().toStdString()) : std::string();
+    text = fields_->currentIndex() >= 0 ? PrintTextStored(fields_->currentText().toStdString()) : std::string();
     if (!text.empty()) object_.dataField = static_cast<uint16_t>(fields_->currentIndex() + 1);
   } else {
-    text = base::Utf8ToCp1252(text_->text().toStdString());
+    text = PrintTextStored(text_->text().toStdString());
   }
   if (!text.empty()) object_.text = text;  // an empty text leaves the old one
   object_.font = font_;
@@ -197,7 +196,7 @@ FormatDesigner::FormatDesigner(PrintFormat& format, const std::string& fileName,
     : QDialog(parent), format_(format), labels_(labels), dpi_(dpi) {
   setObjectName(QStringLiteral("DLG_FORMAT"));
   setWindowTitle(QStringLiteral("%1 (%2 x %3)")
-                     .arg(FromCp1252(fileName))
+                     .arg(ShownPrintText(fileName))
                      .arg(format.pageWidthMm)
                      .arg(format.pageHeightMm));
   fields_ = new QComboBox(this);
@@ -260,7 +259,7 @@ FormatDesigner::FormatDesigner(PrintFormat& format, const std::string& fileName,
   picture_->askText = []() -> std::optional<std::string> {
     std::string text;
     if (!platform::Prompts().enterText("Drucktext", "", 161, &text)) return std::nullopt;
-    return base::Utf8ToCp1252(text);
+    return PrintTextStored(text);
   };
   picture_->onCell = [this](int row, int column) {
     if (row_->text() != QString::number(row)) row_->setText(QString::number(row));
@@ -306,7 +305,7 @@ PreviewDialog::PreviewDialog(PrintFormat& format, const std::string& fileName, P
                              QWidget* parent, const PrintOptions& options)
     : QDialog(parent) {
   setObjectName(QStringLiteral("DLG_ANSEHEN"));
-  setWindowTitle(FromCp1252(fileName));
+  setWindowTitle(ShownPrintText(fileName));
   picture_ = new PagePicture(format, false, this);
   picture_->fetch = std::move(fetch);
   picture_->options = options;
@@ -379,15 +378,15 @@ void PrintFormatsDialog::showExtraButtons() {
 
 void PrintFormatsDialog::fill(const std::string& select) {
   list_->clear();
-  for (const std::string& name : manager_.Names()) list_->addItem(FromCp1252(name));
+  for (const std::string& name : manager_.Names()) list_->addItem(ShownPrintText(name));
   QList<QListWidgetItem*> found = select.empty() ? QList<QListWidgetItem*>()
-                                                 : list_->findItems(FromCp1252(select), Qt::MatchFixedString);
+                                                 : list_->findItems(ShownPrintText(select), Qt::MatchFixedString);
   list_->setCurrentRow(found.isEmpty() ? 0 : list_->row(found.first()));
 }
 
 std::string PrintFormatsDialog::chosen() const {
   QListWidgetItem* item = list_->currentItem();
-  return item ? base::Utf8ToCp1252(item->text().left(20).toStdString()) : std::string();
+  return item ? PrintTextStored(item->text().left(20).toStdString()) : std::string();
 }
 
 void PrintFormatsDialog::newFormat() {

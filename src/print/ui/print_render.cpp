@@ -8,7 +8,6 @@
 #include <QPrinter>
 #include <cmath>
 
-#include "base/charset.h"
 #include "platform/qt_font.h"
 
 namespace print::ui {
@@ -22,7 +21,7 @@ QByteArray KeyOf(const LogFont& font) {
 
 }  // namespace
 
-QString FromCp1252(const std::string& text) { return QString::fromStdString(base::Cp1252ToUtf8(text)); }
+QString ShownPrintText(const std::string& text) { return QString::fromStdString(PrintTextUtf8(text)); }
 
 void MapFormatPage(QPainter& painter, const PrintFormat& format) {
   QPaintDevice* device = painter.device();
@@ -63,7 +62,7 @@ void DrawPrintedText(QPainter& painter, const PrintFormat& format, const PrintOb
   painter.setBackgroundMode(Qt::TransparentMode);
   const int x = object.left + xOffset;
   const int room = textRight > 0 ? textRight - object.left : 0;
-  const QString all = FromCp1252(text);
+  const QString all = ShownPrintText(text);
   if (!all.contains('\n') && room <= 0) {
     const int far = 1 << 20;
     painter.drawText(QRect(x, object.top + yOffset, far, far), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, all);

@@ -20,7 +20,8 @@ class QPrinter;
 
 namespace print::ui {
 
-QString FromCp1252(const std::string& text);
+// A stored print text (Windows-1252) as the painter and the designer show it.
+QString ShownPrintText(const std::string& text);
 
 // Maps the format's device page onto the painter's whole device.
 void MapFormatPage(QPainter& painter, const PrintFormat& format);

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QPrinter>
 
-#include "base/charset.h"
 #include "print/ui/letter_render.h"
 #include "print/ui/print_render.h"
 
@@ -40,7 +39,7 @@ std::string CheckLabels(const LabelRequest& r) {
 std::string CheckEnvelopes(const EnvelopeRequest& r) {
   if (!FitsCp1252(r.sender))
     return "Die Absenderzeile enthält Zeichen, die Korven nicht drucken kann (nur Zeichen aus Windows-1252).";
-  if (base::Utf8ToCp1252(r.sender).size() > kMaxObjectText)
+  if (PrintTextStored(r.sender).size() > kMaxObjectText)
     return "Die Absenderzeile ist zu lang (höchstens " + std::to_string(kMaxObjectText) + " Zeichen).";
   return {};
 }
@@ -57,7 +56,7 @@ std::string CheckLetters(const LetterSettings& s) {
 }
 
 PrintFormat LabelPrintFormat(const LabelRequest& r) { return LabelFormat(r.sheet); }
-PrintFormat EnvelopePrintFormat(const EnvelopeRequest& r) { return EnvelopeFormat(r.size, base::Utf8ToCp1252(r.sender)); }
+PrintFormat EnvelopePrintFormat(const EnvelopeRequest& r) { return EnvelopeFormat(r.size, PrintTextStored(r.sender)); }
 
 namespace {
 

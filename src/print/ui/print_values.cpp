@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "base/charset.h"
-
 namespace print::ui {
 
 std::vector<int> ListedRows(const cardfile::Collection& list, bool markedOnly) {
@@ -65,7 +63,7 @@ CardsToPrint ChooseCards(cardfile::CardFileController& window, CardChoice choice
     case CardChoice::kAllCards: out.description = "alle Karten (" + Cards(out.count) + ")"; break;
     case CardChoice::kMarked: out.description = "markierte Karten (" + Cards(out.count) + ")"; break;
     default: {
-      std::string name = group >= 1 && group <= 10 ? base::Cp1252ToUtf8(window.Settings().GroupName(group)) : "";
+      std::string name = group >= 1 && group <= 10 ? window.Settings().GroupNameUtf8(group) : "";
       out.description = "Gruppe " + (name.empty() ? std::to_string(group) : name) + " (" + Cards(out.count) + ")";
       break;
     }
@@ -81,9 +79,8 @@ bool GroupByName(cardfile::CardFileController& window, const std::string& name, 
     *group = static_cast<int>(n);
     return true;
   }
-  const std::string wanted = base::Utf8ToCp1252(name);
   for (int g = 1; g <= 10; ++g) {
-    if (!wanted.empty() && window.Settings().GroupName(g) == wanted) {
+    if (!name.empty() && window.Settings().GroupNameUtf8(g) == name) {
       *group = g;
       return true;
     }

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
-#include "base/charset.h"
 #include "cardfile/core/record_form.h"
 #include "cardfile/ui/card_file_window.h"
 #include "cardfile/ui/record_form_dialog.h"
@@ -26,8 +25,8 @@ std::string IniPath() { return platform::WindowsDirectoryFile("KORVEN.INI"); }
 // What the labels, envelopes and letters take from a card-file window.
 CardSource SourceOf(cardfile::CardFileController& controller) {
   CardSource source;
-  for (int g = 1; g <= 10; ++g) source.groupNames.push_back(base::Cp1252ToUtf8(controller.Settings().GroupName(g)));
-  for (const std::string& label : controller.FieldLabels()) source.labels.push_back(base::Cp1252ToUtf8(label));
+  for (int g = 1; g <= 10; ++g) source.groupNames.push_back(controller.Settings().GroupNameUtf8(g));
+  source.labels = controller.FieldLabelsUtf8();
   source.cards = [&controller](CardChoice choice, int group) { return ChooseCards(controller, choice, group); };
   source.listCount = controller.List().Count();
   return source;
