@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   print::PrintJob job(format, 1000, format.deviceHeight);
   print::DataFieldValues values;
   job.PrintPage(job.PageCount(), [&](int, print::DataFieldValues* v) { *v = values; return true; },
-                [](const print::PrintObject&, const std::string&, int) {});
+                [](const print::PrintObject&, const std::string&, int, int) {});
   print::Cell cell = print::CellAt(format, format.deviceWidth / 2, format.deviceHeight / 2);
   print::MoveObjectTo(format, print::FirstObjectIn(format, cell), cell);
   print::MoveLine(format, print::GridAxis::kRows, format.RowCount(), 1 << 20);

@@ -17,9 +17,10 @@ build=(build-essential cmake ninja-build pkg-config
        fonts-dejavu-core qt6-translations-l10n)
 # What the tests start or read the results with: a session bus and gdbus, an X server for the
 # sibling windows, PDF text, desktop entries, and the independent readers of what Korven writes
-# (dbfread, LibreOffice, the calendar reader).
+# (dbfread, LibreOffice Calc for tables and Writer for the letters, the calendar reader).
 test=(dbus libglib2.0-bin xvfb poppler-utils desktop-file-utils
-      python3 python3-dbfread python3-icalendar libreoffice-calc-nogui libreoffice-base-drivers)
+      python3 python3-dbfread python3-icalendar libreoffice-calc-nogui libreoffice-writer-nogui
+      libreoffice-base-drivers)
 fuzz=(clang libfuzzer-14-dev)
 bench=(sqlite3 bc)
 desktop=(xvfb xauth x11-apps imagemagick xdotool dbus-x11 socat)

@@ -22,12 +22,16 @@ inline constexpr int kHelpFieldList = 139;        // "Format Feldliste"
 inline constexpr int kHelpDuplicates = 150;       // "Dubletten"
 inline constexpr int kHelpMerge = 151;            // "Karten zusammenführen"
 inline constexpr int kHelpBirthdays = 190;        // "Geburtstage"
+inline constexpr int kHelpLabels = 160;           // "Etiketten"
+inline constexpr int kHelpEnvelopes = 161;        // "Umschläge"
+inline constexpr int kHelpLetters = 162;          // "Briefe"
 
 // Every context the program opens; a test checks the help file against it.
 inline constexpr int kHelpContexts[] = {
     kHelpIndex,  kHelpKeys,      kHelpFormatDesigner, kHelpNewFormat,    kHelpExport,   kHelpSearch,
     kHelpFolderOptions, kHelpTelephone, kHelpFunctions, kHelpGroupNames, kHelpFieldLabels, kHelpCommands,
     kHelpImport, kHelpFieldList, kHelpDuplicates, kHelpMerge, kHelpBirthdays,
+    kHelpLabels, kHelpEnvelopes, kHelpLetters,
 };
 
 }  // namespace resources

@@ -131,8 +131,9 @@ TEST_F(CardFileSearch, ContinueBeforeAnySearchSays2026) {
   EXPECT_EQ(host_.asked().size(), 2u);
 }
 
-// Marking the hits writes them and leaves the list as it was; unmarking clears them again.
-TEST_F(CardFileSearch, MarkAndUnmarkLeaveTheListAlone) {
+// Marking the hits writes them and keeps the list's rows and title, its rows showing the new
+// marks; unmarking clears them again.
+TEST_F(CardFileSearch, MarkAndUnmarkKeepTheListAndShowTheMarks) {
   auto& w = Open({{"A", {2}}, {"B", {}}, {"C", {2}}});
   w.ShowAll();
   ASSERT_EQ(w.List().Count(), 3);
@@ -141,7 +142,9 @@ TEST_F(CardFileSearch, MarkAndUnmarkLeaveTheListAlone) {
   EXPECT_FALSE(MarkedOnDisk(2));
   EXPECT_TRUE(MarkedOnDisk(3));
   EXPECT_EQ(w.List().Count(), 3);
-  for (int row = 0; row < 3; ++row) EXPECT_FALSE(w.List().At(row).marked);
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(w.List().At(row).marked, w.List().At(row).record != 2) << row;
+  EXPECT_EQ(host_.listTitle, "Alle Datens\xC3\xA4tze");
   EXPECT_TRUE(host_.asked().empty());
   // The marked cards are what a mark search finds; then unmark them all.
   Run(SearchType::kMarked, SearchAction::kNewCollection);
@@ -151,6 +154,8 @@ TEST_F(CardFileSearch, MarkAndUnmarkLeaveTheListAlone) {
   EXPECT_FALSE(MarkedOnDisk(1));
   EXPECT_FALSE(MarkedOnDisk(3));
   EXPECT_EQ(ListedRecords(), (std::vector<int>{1, 3}));
+  for (int row = 0; row < 2; ++row) EXPECT_FALSE(w.List().At(row).marked) << row;
+  EXPECT_EQ(host_.listTitle, "Markierte Datens\xC3\xA4tze");
 }
 
 // Showing each hit: the form sees every hit in turn and 2022 ends the run; a cancel ends it at

@@ -1,4 +1,5 @@
 #include "print/core/print_format.h"
+#include "print/core/address.h"
 
 #include <gtest/gtest.h>
 
@@ -295,14 +296,37 @@ TEST(PrintFormatModel, PlacesObjectsWithTheirColoursAndScaledFont) {
   EXPECT_EQ(PlaceObject(f, 1, 1, std::string(200, 'x'), 0).text.size(), 160u);
 }
 
-TEST(PrintFormatModel, BlockHeightCountsTheTallestFontOfEachRow) {
+TEST(PrintFormatModel, BlockHeightCountsTheTallestLineOfEachRow) {
   PrintFormat f = CreateFormat(210, 297, 2, 3, Printer300());  // rows 100 apart
   EXPECT_EQ(BlockHeight(f), 100 + 100 + 1);
-  PlaceObject(f, 1, 3, "Ort", 0).font.height = 50;
+  PlaceObject(f, 1, 3, "Ort", 0).font.height = 50;  // a cell height is the line's height
   EXPECT_EQ(BlockHeight(f), 100 + 100 + 50);
   PlaceObject(f, 2, 1, "Gross", 0).font.height = 140;
-  PlaceObject(f, 1, 2, "Klein", 0).font.height = -300;  // a character height counts as negative
   EXPECT_EQ(BlockHeight(f), 140 + 100 + 50);
+  // A character height takes its line spacing, here the estimate of 1.17 × 300.
+  PlaceObject(f, 1, 2, "Klein", 0).font.height = -300;
+  EXPECT_EQ(BlockHeight(f), 140 + 351 + 50);
+  // The program measures lines with the face; the address block counts six of them.
+  EXPECT_EQ(BlockHeight(f, [](const LogFont& font) { return font.height < 0 ? -font.height + 7 : font.height; }),
+            140 + 307 + 50);
+  PlaceObject(f, 2, 3, "Anschrift", kAddressField).font.height = -20;
+  EXPECT_EQ(BlockHeight(f), 140 + 351 + 6 * 24);
+}
+
+TEST(PrintFormatModel, AnObjectWithoutAFontSizePrintsReadablyAndTheLastRowKeepsItsLine) {
+  // The designer's new format: default font never chosen, rows 100 units apart at 300 dpi.
+  PrintFormat f = CreateFormat(210, 297, 2, 3, Printer300());
+  PrintObject& placed = PlaceObject(f, 1, 3, "PLZ", 5);
+  EXPECT_EQ(placed.font.height, -39) << "10 points: 3300 units for 297 mm";
+  EXPECT_EQ(placed.fontSize, 10);
+  // A stored object of height 0 prints at the same size, and the file keeps its 0.
+  PrintObject old = placed;
+  old.font.height = 0;
+  f.objects.push_back(old);
+  EXPECT_EQ(PrintedFont(old.font, f).height, -39);
+  EXPECT_EQ(f.objects.back().font.height, 0);
+  // Row 3 is the last: its line takes 1.17 × 39 units, not 1, so the next record starts below it.
+  EXPECT_EQ(BlockHeight(f), 100 + 100 + 46);
 }
 
 TEST(PrintFormatModel, CellsAndObjectsInThem) {
@@ -378,7 +402,7 @@ TEST(PrintFormatModel, FittingToAFinerPrinterKeepsTheLayoutOnPaper) {
   EXPECT_EQ(f.objects[0].top, 200);
   EXPECT_EQ(f.objects[0].font.height, -160);
   EXPECT_EQ(f.defaultFont.height, -17) << "the default font is scaled when it is given to an object";
-  EXPECT_EQ(BlockHeight(f), 200 + 1) << "a character height counts as negative";
+  EXPECT_EQ(BlockHeight(f), 200 + 188) << "the last row takes its line: 1.17 × 160";
 
   PrintFormat same = f;
   FitToDevice(same, 9920, 14032);

@@ -9,8 +9,8 @@ namespace {
 // a page of 505 holds 5 records.
 PrintFormat FiveToAPage() {
   PrintFormat f = CreateFormat(210, 297, 2, 2, {1000, 1400, 50, 40, 10});
-  PlaceObject(f, 1, 1, "Name", 9);
-  PlaceObject(f, 2, 2, "Tel.", 0);
+  PlaceObject(f, 1, 1, "Name", 9).font.height = 1;
+  PlaceObject(f, 2, 2, "Tel.", 0).font.height = 1;  // a line of 1 unit
   return f;
 }
 
@@ -45,8 +45,8 @@ TEST(PrintJobPages, PrintsEachRecordAtItsBlockAndSkipsRecordsTheListLost) {
     (*values)[9] = "Name" + std::to_string(position) + "   ";
     return true;
   };
-  auto draw = [&](const PrintObject& o, const std::string& text, int yOffset) {
-    drawn.push_back(text + "@" + std::to_string(o.left) + "," + std::to_string(o.top + yOffset));
+  auto draw = [&](const PrintObject& o, const std::string& text, int xOffset, int yOffset) {
+    drawn.push_back(text + "@" + std::to_string(o.left + xOffset) + "," + std::to_string(o.top + yOffset));
   };
   job.PrintPage(2, fetch, draw);
   EXPECT_EQ(drawn, (std::vector<std::string>{"Name5@0,0", "Tel.@500,100", "Name7@0,202", "Tel.@500,302",
@@ -62,11 +62,18 @@ TEST(PrintJobPages, PrintedTextDropsTrailingBlanksButKeepsTwoCharacters) {
   struct { std::string in, out; } cases[] = {
       {"Meier   ", "Meier"}, {"A   ", "A "}, {"   ", "  "}, {" ", " "}, {"", ""}, {"a b ", "a b"},
   };
+  field.dataField = 17;
   for (const auto& c : cases) {
     text.text = c.in;
-    values[18] = c.in;
+    values[17] = c.in;
     EXPECT_EQ(PrintedText(text, values), c.out) << "[" << c.in << "]";
     EXPECT_EQ(PrintedText(field, values), c.out) << "[" << c.in << "]";
+  }
+  // An empty birthday is the blank date picture: nothing is printed for it.
+  field.dataField = 18;
+  for (const char* empty : {"  .  .  ", "  .  .", "", "   "}) {
+    values[18] = empty;
+    EXPECT_EQ(PrintedText(field, values), "") << "[" << empty << "]";
   }
   field.text = "DATUM";
   values[18] = "17.03.95";

@@ -71,9 +71,13 @@ void CardFileController::RunSearch(bool continued) {
   // The run lets events in (a key press stops it); nothing from outside runs into it.
   platform::WorkScope run;
   WaitCursor wait(host_);
-  SetTitle(SearchListTitle(search_.type));
   const SearchAction action = search_.action;
   const bool collects = action == SearchAction::kNewCollection || action == SearchAction::kAddToCollection;
+  const bool marks = action == SearchAction::kMark || action == SearchAction::kUnmark;
+  // Marking the hits leaves the list as it was, and so its title.
+  if (!marks) SetTitle(SearchListTitle(search_.type));
+  // The cards whose mark the run changed, so the list shows their marks afterwards.
+  std::vector<int32_t> remarked;
   // A card found again is not listed twice when the hits are added to the collection: one bit
   // per record of the table, so a full list costs an eighth of a byte per card here.
   std::vector<bool> listed;
@@ -137,7 +141,7 @@ void CardFileController::RunSearch(bool continued) {
         const bool on = action == SearchAction::kMark;
         if (card.Markieren != on) {
           card.Markieren = on;
-          cards_.Write(record, card);
+          if (cards_.Write(record, card)) remarked.push_back(record);
         }
         break;
       }
@@ -151,7 +155,14 @@ void CardFileController::RunSearch(bool continued) {
   // A search that found nothing more at all stands at the end: continuing it finds nothing.
   searchResume_ = (!found && !stopped && after == 0) ? -1 : after;
   if (collects) list_.EndFill(SortPause());
-  if (action == SearchAction::kMark || action == SearchAction::kUnmark) session_.CommitWork();
+  if (marks) {
+    session_.CommitWork();
+    // One pass over the list, however many cards were marked.
+    std::sort(remarked.begin(), remarked.end());
+    const bool on = action == SearchAction::kMark;
+    for (int row = 0; row < list_.Count() && !remarked.empty(); ++row)
+      if (std::binary_search(remarked.begin(), remarked.end(), list_.At(row).record)) list_.SetMarked(row, on);
+  }
   if (!found && !stopped && action == SearchAction::kShowEach) platform::Prompts().ask(Text(resources::kMsgNoMoreKeyword), "Ok", "", "");
   host_.EnableTool(CardTool::kSearchNext, true);
   ShowStatus();

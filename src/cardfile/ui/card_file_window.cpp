@@ -19,9 +19,9 @@
 namespace cardfile::ui {
 namespace {
 
-CardFileWidget::FormOpenedHook& FormOpened() {
-  static CardFileWidget::FormOpenedHook hook;
-  return hook;
+std::vector<CardFileWidget::FormOpenedHook>& FormOpened() {
+  static std::vector<CardFileWidget::FormOpenedHook> hooks;
+  return hooks;
 }
 
 const QColor kListBackground(192, 192, 192);
@@ -160,11 +160,17 @@ bool CardFileWidget::runForm(FormState& state) {
   };
   RecordFormDialog dialog(state, controller_.Settings(), std::move(actions), window());
   form = &dialog;
-  if (FormOpened()) FormOpened()(*this, dialog);
+  for (const FormOpenedHook& hook : FormOpened())
+    if (hook) hook(*this, dialog);
   return dialog.exec() == QDialog::Accepted;
 }
 
-void CardFileWidget::setFormOpenedHook(FormOpenedHook hook) { FormOpened() = std::move(hook); }
+void CardFileWidget::setFormOpenedHook(FormOpenedHook hook) {
+  FormOpened().clear();
+  addFormOpenedHook(std::move(hook));
+}
+
+void CardFileWidget::addFormOpenedHook(FormOpenedHook hook) { FormOpened().push_back(std::move(hook)); }
 
 CardFileWidget::~CardFileWidget() {
   model_->disconnect(this);

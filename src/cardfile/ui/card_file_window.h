@@ -96,9 +96,11 @@ class CardFileWidget : public QWidget, public shell::CardFileWindow {
   void searchWithKeyword(const QString& keyword);
 
   // Called with each record form of every card-file window as it opens, before it is shown
-  // (the folder spines go onto its area "folderSpines"); set once by the program.
+  // (the folder spines go onto its area "folderSpines", printing adds its letter button); the
+  // program adds one for each feature, set replaces them all.
   using FormOpenedHook = std::function<void(CardFileWidget& window, RecordFormDialog& form)>;
   static void setFormOpenedHook(FormOpenedHook hook);
+  static void addFormOpenedHook(FormOpenedHook hook);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

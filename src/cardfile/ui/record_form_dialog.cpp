@@ -207,6 +207,7 @@ RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& set
   bottom->addSpacing(16);
   bottom->addWidget(memo);
   bottom->addWidget(calendar);
+  commands_ = bottom;
   bottom->addStretch(1);
   bottom->addWidget(buttons);
 
@@ -229,6 +230,13 @@ RecordFormDialog::RecordFormDialog(FormState& state, const CardFileSettings& set
 QLineEdit* RecordFormDialog::edit(int id) const {
   int i = id - kFirstFormEdit;
   return i >= 0 && i < kFormEdits ? edits_[static_cast<size_t>(i)] : nullptr;
+}
+
+void RecordFormDialog::addCommandButton(QPushButton* button) {
+  button->setParent(this);
+  button->setAutoDefault(false);
+  // After the buttons already there, before the stretch that keeps OK and Cancel right.
+  commands_->insertWidget(commands_->count() - 2, button);
 }
 
 void RecordFormDialog::takeData() {

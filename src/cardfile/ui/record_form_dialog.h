@@ -14,6 +14,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,6 +44,9 @@ class RecordFormDialog : public QDialog {
   QLineEdit* edit(int id) const;
   QWidget* folderSpines() const { return spines_; }
 
+  // A button of another feature beside Memo and Kalender (printing's "Brief…").
+  void addCommandButton(QPushButton* button);
+
   // Controls → state.data and state.data → controls.
   void takeData();
   void showData();
@@ -69,6 +73,7 @@ class RecordFormDialog : public QDialog {
   QPushButton* first_ = nullptr;
   QPushButton* last_ = nullptr;
   QWidget* spines_ = nullptr;
+  QHBoxLayout* commands_ = nullptr;
 };
 
 }  // namespace cardfile::ui

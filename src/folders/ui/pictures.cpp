@@ -62,13 +62,15 @@ void DrawSpine(QPainter& p, int folder, const QString& caption, bool pressed, bo
   // Finger hole.
   p.setBrush(cover.darker(200));
   p.drawEllipse(QPointF(20, 108), 4.5, 4.5);
-  // The caption runs down the label, its letters' tops to the right, from (27, 35).
-  p.setClipRect(label.adjusted(1, 1, -1, -1));
+  // The caption runs down the label, its letters' tops to the right, from y = 35. Its line is
+  // centred across the whole label, so the dots of capital umlauts stay inside it.
+  const QRectF inside = label.adjusted(1, 1, -1, -1);
+  p.setClipRect(inside);
   p.setFont(SpineFont());
   p.setPen(Qt::black);
-  p.translate(27, 35);
+  p.translate(inside.right(), 35);
   p.rotate(90);
-  p.drawText(QRectF(0, 0, 66, 12), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+  p.drawText(QRectF(0, 0, 66, inside.width()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
   p.restore();
   if (focused) {
     p.save();

@@ -85,7 +85,7 @@ void FillFolderSpines(QWidget* area, cardfile::CardFileController& cardFile, std
 void WireFolders(shell::MainWindow& main) {
   SetHelp([&main](int context) { main.showHelp(context); });
   // Every record form gets the four spines of the card it shows.
-  cardfile::ui::CardFileWidget::setFormOpenedHook([](cardfile::ui::CardFileWidget& window, cardfile::ui::RecordFormDialog& form) {
+  cardfile::ui::CardFileWidget::addFormOpenedHook([](cardfile::ui::CardFileWidget& window, cardfile::ui::RecordFormDialog& form) {
     QWidget* area = form.folderSpines();
     if (!area) return;
     cardfile::CardFileController& cardFile = window.controller();

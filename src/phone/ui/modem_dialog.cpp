@@ -74,10 +74,14 @@ ModemDialog::ModemDialog(ModemSettings& settings, std::string modemTypesPath, QW
   tone_ = new QRadioButton(QStringLiteral("&Tonwahl"));
   tone_->setObjectName(QString::number(kToneRadio));
   (c.pulse ? pulse_ : tone_)->setChecked(true);
-  connect(pulse_, &QRadioButton::clicked, this,
-          [this] { dial_->setText(Text(SwitchDialling(Bytes(dial_->text()), true))); });
-  connect(tone_, &QRadioButton::clicked, this,
-          [this] { dial_->setText(Text(SwitchDialling(Bytes(dial_->text()), false))); });
+  // On toggling, not on a click only: a screen reader's toggle action switches the dial
+  // command too.
+  connect(pulse_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) dial_->setText(Text(SwitchDialling(Bytes(dial_->text()), true)));
+  });
+  connect(tone_, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) dial_->setText(Text(SwitchDialling(Bytes(dial_->text()), false)));
+  });
 
   auto* form = new QFormLayout;
   auto row = [form](const char* label, QWidget* field) {

@@ -299,8 +299,13 @@ void TelephoneDialog::dialOnDesktop(ModemSettings& settings, const std::string& 
   std::string uri;
   const DesktopDialResult result = DialThroughDesktop(number, DialRules(settings), options_.openUri, &uri);
   const std::string text = DesktopDialText(result, number, uri);
-  if (result == DesktopDialResult::kHandedOver) status(text);
-  else platform::Prompts().ask(text, "Ok", "", "");
+  if (result == DesktopDialResult::kHandedOver) {
+    status(text);
+    return;
+  }
+  // The line no longer names the number handed over before, which was not this one.
+  status("Nicht gewählt: " + number);
+  platform::Prompts().ask(text, "Ok", "", "");
 }
 
 void TelephoneDialog::handsetChanged() { handset_->setLifted(telephone_.handsetLifted); }

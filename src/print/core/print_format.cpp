@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <limits>
 
 #include "base/os.h"
+#include "print/core/address.h"
 #include "platform/file_bytes.h"
 #include "platform/stream.h"
 
@@ -279,13 +281,34 @@ void SnapObjects(PrintFormat& f) {
   }
 }
 
-int BlockHeight(const PrintFormat& f) {
+LogFont PrintedFont(const LogFont& font, const PrintFormat& f) {
+  if (font.height != 0) return font;
+  LogFont readable = font;
+  // Points to units along the page's height: units per mm × 25.4 / 72.
+  double unitsPerPoint = f.pageHeightMm > 0 ? f.deviceHeight * 25.4 / (72.0 * f.pageHeightMm) : 1;
+  readable.height = ClampToInt16(-std::llround(kReadablePoints * unitsPerPoint));
+  if (readable.height == 0) readable.height = -1;
+  return readable;
+}
+
+int EstimatedLineHeight(const LogFont& font) {
+  if (font.height >= 0) return font.height;
+  return static_cast<int>(std::ceil(-font.height * 1.17));
+}
+
+int ObjectLines(const PrintObject& o) { return o.dataField == kAddressField ? kAddressLines : 1; }
+
+int BlockHeight(const PrintFormat& f, const LineHeightOf& lineHeight) {
   int rows = f.RowCount();
   int total = 0;
   for (int r = 1; r <= rows; ++r) {
     int height = r < rows ? f.rowPositions[r + 1] - f.rowPositions[r] : 1;
-    for (const PrintObject& o : f.objects)
-      if (o.row == r) height = std::max<int>(height, o.font.height);
+    for (const PrintObject& o : f.objects) {
+      if (o.row != r) continue;
+      LogFont font = PrintedFont(o.font, f);
+      int line = lineHeight ? lineHeight(font) : EstimatedLineHeight(font);
+      height = std::max(height, line * ObjectLines(o));
+    }
     total += height;
   }
   return total;
@@ -336,6 +359,10 @@ PrintObject& PlaceObject(PrintFormat& f, uint16_t column, uint16_t row, std::str
   o.flags = isField ? kOpaque : 0;
   o.font = ScaleFontToDevice(f.defaultFont, f);
   o.fontSize = f.defaultFontSize;
+  if (o.font.height == 0) {
+    o.font = PrintedFont(o.font, f);
+    o.fontSize = kReadablePoints;
+  }
   o.left = o.right = column < f.columnPositions.size() ? f.columnPositions[column] : 0;
   o.top = o.bottom = row < f.rowPositions.size() ? f.rowPositions[row] : 0;
   f.objects.push_back(std::move(o));

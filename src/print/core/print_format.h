@@ -45,6 +45,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,17 +156,33 @@ void FitToDevice(PrintFormat& format, uint16_t deviceWidth, uint16_t deviceHeigh
 // Puts every object at the grid point of its cell (left := column line, top := row line).
 void SnapObjects(PrintFormat& format);
 
+// An object's font as it prints: a font record of height 0 (a format made before the designer
+// gave new objects a size, or one whose default font was never chosen) prints at
+// kReadablePoints, the same in the designer, the preview and on paper.
+constexpr int kReadablePoints = 10;
+LogFont PrintedFont(const LogFont& font, const PrintFormat& format);
+
+// The height of one line of text in a font, in the format's units (the font as PrintedFont
+// gives it). The program measures it with the face's own metrics; without one a character
+// height counts 1.17 times (a face's usual line spacing) and a cell height as it is.
+using LineHeightOf = std::function<int(const LogFont& font)>;
+int EstimatedLineHeight(const LogFont& font);
+
+// The lines an object takes: the address block (data field 19) up to six, every other one.
+int ObjectLines(const PrintObject& object);
+
 // The height of one record block: each row counts with the distance to the next row line
-// (1 for the last row) or the tallest font among its objects (the LOGFONT height, signed),
-// whichever is larger.
-int BlockHeight(const PrintFormat& format);
+// (1 for the last row) or the tallest line among its objects (lines × line height), whichever
+// is larger.
+int BlockHeight(const PrintFormat& format, const LineHeightOf& lineHeight = {});
 
 // A font chosen on the screen's scale, made device-sized for this format: height and width
 // multiplied by device width ÷ (5 × page width in mm).
 LogFont ScaleFontToDevice(const LogFont& font, const PrintFormat& format);
 
 // A new object in a cell (1-based) with the format's default font, scaled to the device, and
-// its default font size, appended to the objects. Fixed texts are blue on transparent, data
+// its default font size, appended to the objects; a default font never chosen gives the new
+// object kReadablePoints instead (stored, so the file says what prints). Fixed texts are blue on transparent, data
 // fields (1 … 20) white on opaque blue.
 PrintObject& PlaceObject(PrintFormat& format, uint16_t column, uint16_t row, std::string text,
                          uint16_t dataField);

@@ -2,14 +2,14 @@
 // model and .PDR writer the designer uses, for an A4 page on a 300-dpi printer:
 //   ADRESSEN.PDR  an address list, one line per card: name, first name, street, postcode,
 //                 town, telephone
-//   ETIKETT.PDR   address labels of 70 × 37 mm (a 3 × 8 sheet): name, street, postcode and
-//                 town; the print job stacks one card a block down the page, so the cards
-//                 fill the sheet's left column, eight a page
+//   ETIKETT.PDR   address labels of 70 × 37 mm (a 3 × 8 sheet), 24 a page: the address
+//                 block (firm, person, department, street, postcode and town)
 #include <cstdio>
 #include <string>
 
 #include "base/charset.h"
 #include "print/core/print_format.h"
+#include "print/core/sheets.h"
 
 namespace {
 
@@ -45,19 +45,9 @@ PrintFormat AddressList() {
   return f;
 }
 
-PrintFormat LabelSheet() {
-  // 37.125 mm a label: 438 units; the block runs from the first row line to the last (+ 1).
-  PrintFormat f = CreateFormat(210, 297, 2, 4, {kA4Width, kA4Height, 50, 40, 10});
-  f.defaultFont = Font(-21);  // 50 units, about 12 points
-  f.defaultFontSize = 11;
-  SetLines(f, GridAxis::kRows, {60, 160, 260, 497});
-  SetLines(f, GridAxis::kColumns, {100, 300});
-  PlaceObject(f, 1, 1, "Name", 10);
-  PlaceObject(f, 1, 2, base::Utf8ToCp1252("Straße Nr."), 4);
-  PlaceObject(f, 1, 3, "PLZ", 5);
-  PlaceObject(f, 2, 3, "Ort", 6);
-  return f;
-}
+// A 3 × 8 sheet of 70 × 37 mm labels: each label the card's whole address block; the empty
+// second column marks the label's width, so the cards stand three side by side.
+PrintFormat Labels() { return LabelFormat(*FindLabelSheet("3x8", nullptr)); }
 
 }  // namespace
 
@@ -67,7 +57,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string message;
-  for (const auto& [name, format] : {std::pair{"ADRESSEN.PDR", AddressList()}, std::pair{"ETIKETT.PDR", LabelSheet()}}) {
+  for (const auto& [name, format] : {std::pair{"ADRESSEN.PDR", AddressList()}, std::pair{"ETIKETT.PDR", Labels()}}) {
     if (!SaveFormatFile(argv[1], name, format, &message)) {
       std::fprintf(stderr, "korven-sample-formats: %s\n", message.c_str());
       return 1;

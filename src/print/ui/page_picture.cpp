@@ -13,9 +13,9 @@ namespace {
 
 QColor FromColourRef(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-// Fonts in the format's units on a painter whose window is those units.
-QFont FontFor(const QPainter& painter, const LogFont& font) {
-  return platform::ToQFont(font, painter.device()->logicalDpiY());
+// Fonts in the format's units on a painter whose window is those units, sized as they print.
+QFont FontFor(const QPainter& painter, const PrintFormat& format, const LogFont& font) {
+  return PrintFont(PrintedFont(font, format), painter.device()->logicalDpiY());
 }
 
 }  // namespace
@@ -84,21 +84,28 @@ void PagePicture::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), Qt::white);
   painter.setPen(Qt::black);
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
-  MapFormatPage(painter, format_);
   if (!designer_) {
-    // The first page of the list: as many blocks as fit the page.
-    PrintJob job(format_, 0, format_.deviceHeight);
-    int perPage = std::max(format_.deviceHeight / job.BlockHeight(), 1);
-    for (int i = 0; i < perPage && fetch; ++i) {
-      DataFieldValues values;
-      if (!fetch(i, &values)) continue;
-      for (const PrintObject& o : format_.objects) {
-        std::string text = PrintedText(o, values);
-        if (!text.empty()) DrawPrintedText(painter, o, text, i * job.BlockHeight());
-      }
-    }
+    // The first page of the list, laid out as printing lays it out: the format's page on the
+    // part of the paper the printer prints on.
+    const QMarginsF& m = options.pageMarginsMm;
+    const double perMm = static_cast<double>(width()) / std::max<int>(format_.pageWidthMm, 1);
+    QRect printable = QRectF(m.left() * perMm, m.top() * perMm, width() - (m.left() + m.right()) * perMm,
+                             height() - (m.top() + m.bottom()) * perMm)
+                          .toRect();
+    painter.setViewport(printable);
+    painter.setWindow(0, 0, std::max<int>(format_.deviceWidth, 1), std::max<int>(format_.deviceHeight, 1));
+    if (!fetch) return;
+    PrintJob sizing = options.grid ? PrintJob(format_, 0, *options.grid)
+                                   : PrintJob(format_, 0, format_.deviceHeight, MeasuredLineHeight);
+    PrintJob job(format_, sizing.RecordsPerPage() - options.skipSlots, sizing.Grid());
+    job.SkipSlots(options.skipSlots);
+    const int textRight = job.Grid().textRight;
+    job.PrintPage(1, fetch, [&](const PrintObject& o, const std::string& text, int xOffset, int yOffset) {
+      DrawPrintedText(painter, format_, o, text, xOffset, yOffset, textRight);
+    });
     return;
   }
+  MapFormatPage(painter, format_);
   QPen grid(QColor(0x80, 0x80, 0x80));
   grid.setCosmetic(true);
   painter.setPen(grid);
@@ -107,7 +114,7 @@ void PagePicture::paintEvent(QPaintEvent*) {
   for (int r = 1; r <= format_.RowCount(); ++r)
     painter.drawLine(0, format_.rowPositions[r], format_.deviceWidth, format_.rowPositions[r]);
   for (PrintObject& o : format_.objects) {
-    painter.setFont(FontFor(painter, o.font));
+    painter.setFont(FontFor(painter, format_, o.font));
     QString text = FromCp1252(o.text);
     QRect measured = painter.boundingRect(QRect(o.left, o.top, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, text);
     o.right = measured.right() + 1;

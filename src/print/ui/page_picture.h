@@ -11,6 +11,7 @@
 #include <string>
 
 #include "print/core/print_job.h"
+#include "print/ui/print_render.h"
 
 namespace print::ui {
 
@@ -34,6 +35,8 @@ class PagePicture : public QWidget {
 
   // The preview's records: how many the list holds and how to fetch one.
   std::function<bool(int position, DataFieldValues* values)> fetch;
+  // The preview's grid and first free place, when not the format's own (label sheets).
+  PrintOptions options;
   // What the designer asks when a text is placed (nothing placed when it answers nothing),
   // and the data field to place (its label, its number 1 …).
   std::function<std::optional<std::string>()> askText;

@@ -1,7 +1,12 @@
 // Printing without the dialogs, for scripts and tests:
-//   korven --print FORMAT.PDR --pdf OUT.pdf CARDFILE [--marked]
-// runs the print job on all (or the marked) cards of the card file, in the order of its list,
-// writes the pages to a PDF and ends: no window, no hand-over to a running instance.
+//   korven --print FORMAT.PDR --pdf OUT.pdf CARDFILE [--marked | --group N]
+//   korven --print --labels SHEET [--start N] --pdf OUT.pdf CARDFILE …
+//   korven --print --envelope DL|C6|C5 [--sender LINE] --pdf OUT.pdf CARDFILE …
+//   korven --print --letter TEMPLATE [--sender LINE]… [--subject …] [--date …] [--closing …]
+//          --pdf OUT.pdf | --odt OUT.odt CARDFILE …
+// prints all (or the marked, or one group's) cards of the card file, in the order of its list,
+// to a PDF (letters also to an OpenDocument text) and ends: no window, no hand-over to a running
+// instance. "--print" may also be left out before --labels, --envelope and --letter.
 #pragma once
 
 #include <string>
@@ -9,7 +14,8 @@
 
 namespace print::ui {
 
-// True when the arguments ask for printing (they contain "--print").
+// True when the arguments ask for printing (they contain "--print", "--labels", "--envelope"
+// or "--letter").
 bool IsPrintCommand(int argc, char** argv);
 
 // Runs it; the exit code (0 done, 1 a file could not be read or written, 2 wrong arguments).

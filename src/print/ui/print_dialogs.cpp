@@ -75,6 +75,12 @@ constexpr int kFontDesignDpi = 127;
 
 }  // namespace
 
+bool AskPrinter(QPrinter& printer, QWidget* parent, const std::function<bool(QPrinter&)>& standIn) {
+  if (standIn) return standIn(printer);
+  QPrintDialog dialog(&printer, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
 PrinterMetrics MetricsOf(QPrinter& printer) {
   PrinterMetrics m;
   QRect page = printer.pageLayout().fullRectPixels(printer.resolution());
@@ -297,12 +303,13 @@ void FormatDesigner::showDefaultFont() {
 // ---- Ansicht ----
 
 PreviewDialog::PreviewDialog(PrintFormat& format, const std::string& fileName, PrintJob::FetchRecord fetch,
-                             QWidget* parent)
+                             QWidget* parent, const PrintOptions& options)
     : QDialog(parent) {
   setObjectName(QStringLiteral("DLG_ANSEHEN"));
   setWindowTitle(FromCp1252(fileName));
   picture_ = new PagePicture(format, false, this);
   picture_->fetch = std::move(fetch);
+  picture_->options = options;
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
   box->button(QDialogButtonBox::Ok)->setAccessibleName(QStringLiteral("OK"));
@@ -330,10 +337,15 @@ PrintFormatsDialog::PrintFormatsDialog(std::string driverDir, QPrinter& printer,
   buttons->addWidget(Button(this, 801, QStringLiteral("&Ändern"), QStringLiteral("Format ändern")));
   buttons->addWidget(Button(this, 802, QStringLiteral("&Löschen"), QStringLiteral("Format löschen")));
   buttons->addWidget(Button(this, 803, QStringLiteral("&Ansicht"), QStringLiteral("Druckvorschau")));
+  auto* more = new QHBoxLayout;
+  more->addWidget(Button(this, 804, QStringLiteral("&Etiketten..."), QStringLiteral("Etiketten drucken")));
+  more->addWidget(Button(this, 805, QStringLiteral("&Umschläge..."), QStringLiteral("Umschläge drucken")));
+  more->addWidget(Button(this, 806, QStringLiteral("B&riefe..."), QStringLiteral("Briefe schreiben")));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label);
   layout->addWidget(list_);
   layout->addLayout(buttons);
+  layout->addLayout(more);
   layout->addWidget(OkCancel(this, QStringLiteral("&Drucken")));
 
   connect(button(800), &QPushButton::clicked, this, &PrintFormatsDialog::newFormat);
@@ -341,6 +353,16 @@ PrintFormatsDialog::PrintFormatsDialog(std::string driverDir, QPrinter& printer,
   connect(button(802), &QPushButton::clicked, this, &PrintFormatsDialog::deleteFormat);
   connect(button(803), &QPushButton::clicked, this, &PrintFormatsDialog::previewFormat);
   connect(list_, &QListWidget::itemDoubleClicked, this, &PrintFormatsDialog::changeFormat);
+  connect(button(804), &QPushButton::clicked, this, [this] {
+    if (openLabels) openLabels(this);
+  });
+  connect(button(805), &QPushButton::clicked, this, [this] {
+    if (openEnvelopes) openEnvelopes(this);
+  });
+  connect(button(806), &QPushButton::clicked, this, [this] {
+    if (openLetters) openLetters(this);
+  });
+  showExtraButtons();
   disconnect(findChild<QDialogButtonBox*>(), &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(findChild<QDialogButtonBox*>(), &QDialogButtonBox::accepted, this, &PrintFormatsDialog::print);
   fill();
@@ -348,6 +370,12 @@ PrintFormatsDialog::PrintFormatsDialog(std::string driverDir, QPrinter& printer,
 }
 
 QPushButton* PrintFormatsDialog::button(int id) const { return findChild<QPushButton*>(QString::number(id)); }
+
+void PrintFormatsDialog::showExtraButtons() {
+  button(804)->setVisible(bool(openLabels));
+  button(805)->setVisible(bool(openEnvelopes));
+  button(806)->setVisible(bool(openLetters));
+}
 
 void PrintFormatsDialog::fill(const std::string& select) {
   list_->clear();
@@ -391,7 +419,12 @@ void PrintFormatsDialog::changeFormat() {
   if (runDesigner) {
     ok = runDesigner(format, name);
   } else {
-    FormatDesigner designer(format, name, source_.labels, kFontDesignDpi, this);
+    // Beyond the card's 18 fields a format may place the whole address block and the salutation.
+    std::vector<std::string> fields = source_.labels;
+    fields.resize(18);
+    fields.push_back("Anschrift");
+    fields.push_back("Briefanrede");
+    FormatDesigner designer(format, name, fields, kFontDesignDpi, this);
     designer.help = help;
     ok = designer.exec() == QDialog::Accepted;
   }
@@ -408,7 +441,9 @@ void PrintFormatsDialog::deleteFormat() {
 void PrintFormatsDialog::previewFormat() {
   std::string name = chosen();
   if (name.empty() || !manager_.Load(name)) return;
-  PreviewDialog dialog(*manager_.CurrentFormat(), name, source_.fetch, this);
+  PrintOptions options;
+  options.pageMarginsMm = PrintableMarginsMm(printer_, *manager_.CurrentFormat());
+  PreviewDialog dialog(*manager_.CurrentFormat(), name, source_.fetch, this, options);
   dialog.exec();
 }
 
@@ -419,14 +454,7 @@ void PrintFormatsDialog::print() {
   if (source_.recordCount <= 0) {
     platform::Prompts().ask(std::string(resources::StringText(resources::kMsgNothingToPrint)), "", "Ok", "");
   } else {
-    bool go;
-    if (runPrintDialog) {
-      go = runPrintDialog(printer_);
-    } else {
-      QPrintDialog dialog(&printer_, this);
-      go = dialog.exec() == QDialog::Accepted;
-    }
-    if (go) {
+    if (AskPrinter(printer_, this, runPrintDialog)) {
       QApplication::setOverrideCursor(Qt::WaitCursor);
       std::string message;
       bool printed = PrintRecords(printer_, *manager_.CurrentFormat(), source_.recordCount, source_.fetch, &message);

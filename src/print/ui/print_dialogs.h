@@ -10,6 +10,7 @@
 
 #include "print/ui/format_manager.h"
 #include "print/ui/page_picture.h"
+#include "print/ui/print_render.h"
 
 class QComboBox;
 class QLabel;
@@ -27,6 +28,9 @@ struct PrintSource {
   int recordCount = 0;              // entries of the list when printing starts
   PrintJob::FetchRecord fetch;
 };
+
+// The print dialog over a parent, or the test's stand-in for it when set: true to print.
+bool AskPrinter(QPrinter& printer, QWidget* parent, const std::function<bool(QPrinter&)>& standIn);
 
 // Device metrics of a printer for new formats.
 PrinterMetrics MetricsOf(QPrinter& printer);
@@ -89,7 +93,7 @@ class PreviewDialog : public QDialog {
   Q_OBJECT
  public:
   PreviewDialog(PrintFormat& format, const std::string& fileName, PrintJob::FetchRecord fetch,
-                QWidget* parent = nullptr);
+                QWidget* parent = nullptr, const PrintOptions& options = {});
   PagePicture* picture() const { return picture_; }
 
  private:
@@ -101,6 +105,8 @@ class PrintFormatsDialog : public QDialog {
  public:
   // `printer` is the program's printer (its set-up is kept); `help` opens the help window.
   PrintFormatsDialog(std::string driverDir, QPrinter& printer, PrintSource source, QWidget* parent = nullptr);
+  // Shows the buttons whose calls are set (call after setting them).
+  void showExtraButtons();
   QListWidget* list() const { return list_; }
   QPushButton* button(int id) const;
   FormatManager& manager() { return manager_; }
@@ -112,6 +118,9 @@ class PrintFormatsDialog : public QDialog {
   void print();
 
   std::function<void(int context)> help;
+  // Labels, envelopes and letters (buttons 804, 805, 806), opened by the program over this
+  // dialog; a button without its call is not shown.
+  std::function<void(QWidget* parent)> openLabels, openEnvelopes, openLetters;
   // Stand-ins for the modal windows this dialog opens, for tests; unset, the real ones run.
   std::function<bool(NewFormatInput*)> runNewFormat;
   std::function<bool(PrintFormat&, const std::string& fileName)> runDesigner;

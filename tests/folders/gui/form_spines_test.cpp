@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -14,6 +16,7 @@
 #include "folders/core/folder_table.h"
 #include "folders/ui/folder_spine.h"
 #include "folders/ui/folder_window.h"
+#include "folders/ui/pictures.h"
 #include "folders/ui/wiring.h"
 #include "main_window_fixture.h"
 #include "shell/core/commands.h"
@@ -88,4 +91,19 @@ TEST_F(FormSpines, TheFormsSpinesOpenTheFolderOfTheCardShown) {
   EXPECT_EQ(second, QStringList{"bert.pdf"});
 }
 
+}  // namespace
+
+namespace {
+QImage Spine(const QString& caption) {
+  QImage image(60, 120, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  folders::ui::DrawSpine(p, 1, caption, false, false, false);
+  return image;
+}
+
+// The dots of capital umlauts stand on the spine's label, not cut off at its edge.
+TEST(SpinePicture, CapitalUmlautsKeepTheirDots) {
+  EXPECT_NE(Spine(QString::fromUtf8("ÄÖÜ-Rechn")), Spine(QStringLiteral("AOU-Rechn")));
+}
 }  // namespace

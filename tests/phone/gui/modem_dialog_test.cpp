@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,6 +76,21 @@ TEST_F(ModemDialogTest, DialRouteDefaultsToTheDesktopWithoutAModemPort) {
   EXPECT_TRUE(child<QRadioButton>(d, 112)->isChecked());
   EXPECT_FALSE(child<QRadioButton>(d, 111)->accessibleName().isEmpty());
   d.reject();
+}
+
+// A screen reader toggles the radios through their accessible action, not by a click.
+TEST_F(ModemDialogTest, TheRadiosAccessibleToggleRewritesTheDialCommand) {
+  ModemDialog d(settings, types);
+  d.show();
+  QAccessibleInterface* tone = QAccessible::queryAccessibleInterface(child<QRadioButton>(d, 105));
+  ASSERT_NE(tone, nullptr);
+  ASSERT_NE(tone->actionInterface(), nullptr);
+  tone->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_TRUE(child<QRadioButton>(d, 105)->isChecked());
+  EXPECT_EQ(child<QLineEdit>(d, 103)->text(), QStringLiteral("AT DT "));
+  QAccessibleInterface* pulse = QAccessible::queryAccessibleInterface(child<QRadioButton>(d, 104));
+  pulse->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(child<QLineEdit>(d, 103)->text(), QStringLiteral("AT DP "));
 }
 
 TEST_F(ModemDialogTest, CancelChangesNothing) {

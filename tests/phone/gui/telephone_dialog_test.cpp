@@ -99,6 +99,7 @@ TEST_F(TelephoneDialogTest, DesktopRouteHandsTelUrisToTheDesktop) {
   EXPECT_EQ(handed.back(), "tel:+4971155");
   ASSERT_EQ(prompts.asked().size(), 1u);
   EXPECT_NE(prompts.asked()[0].text.find("kein Programm für Telefonnummern"), std::string::npos);
+  EXPECT_EQ(d->statusText(), QStringLiteral("Nicht gewählt: 0711 55"));
   QTest::qWait(100);
   EXPECT_EQ(modem.received(), "");
   d->accept();

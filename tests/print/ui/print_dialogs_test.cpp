@@ -7,12 +7,14 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QImage>
 #include <QTest>
 
 #include "base/charset.h"
 #include "print/ui/print_dialogs.h"
 #include "resources/strings.h"
 #include "platform/prompt_service.h"
+#include "pdf_words.h"
 #include "temp_dir.h"
 
 namespace print::ui {
@@ -238,6 +240,71 @@ TEST_F(PrintDialogs, DesignerPlacesAndDeletesThroughThePicture) {
       EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
     }
   }
+}
+
+// A new user's first format: made in the designer with the default font never chosen,
+// three fields in three rows. Its objects print at about 10 points, one record's last row stays
+// above the next record's first, and the preview puts the first row where the PDF has it.
+TEST_F(PrintDialogs, ANewFormatPrintsReadablyWithoutOverprintingAndThePreviewAgrees) {
+  PrintFormat f = CreateFormat(210, 297, 2, 3, MetricsOf(printer_));
+  ASSERT_EQ(f.defaultFont.height, 0);
+  PlaceObject(f, 1, 1, "Name", 10);
+  PlaceObject(f, 1, 2, "Straße", 4);
+  PlaceObject(f, 1, 3, "PLZ", 5);
+  std::string message;
+  ASSERT_TRUE(SaveFormatFile(Driver(), "NEU.PDR", f, &message));
+  std::vector<std::string> names = {"Löffler", "Frank", "Schäfer", "Krüger", "Öztürk", "Weiß"};
+  PrintSource source = Source(names);
+  source.fetch = [names](int position, DataFieldValues* values) {
+    if (position >= static_cast<int>(names.size())) return false;
+    (*values)[10] = base::Utf8ToCp1252(names[static_cast<size_t>(position)]);
+    (*values)[4] = base::Utf8ToCp1252("Hauptstraße");
+    (*values)[5] = std::to_string(28195 + position);
+    return true;
+  };
+  {
+    PrintFormatsDialog dialog(Driver(), printer_, source);
+    dialog.runPrintDialog = [&](QPrinter& p) {
+      p.setOutputFileName(QString::fromStdString(dir_.file("neu.pdf")));
+      return true;
+    };
+    dialog.print();
+  }
+  const std::vector<Page> pages = WordBoxes(dir_.file("neu.pdf"));
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].size(), 3 * names.size());
+  const double point = 25.4 / 72;
+  for (size_t k = 0; k < pages[0].size(); ++k) {
+    const Word& w = pages[0][k];
+    EXPECT_GT(w.y1 - w.y0, 9 * point) << Describe(w);  // a 10-point line
+    EXPECT_LT(w.y1 - w.y0, 14 * point) << Describe(w);
+    EXPECT_LT(w.x0, 20) << Describe(w) << ": one record under the other, none beside";
+    if (k + 1 < pages[0].size()) {
+      EXPECT_LE(w.y1, pages[0][k + 1].y0 + 0.01) << Describe(w) << " over the next line";
+    }
+  }
+  EXPECT_EQ(pages[0][0].text, "Löffler") << "no ligature in the text";
+
+  // The preview of the same format over the same cards: its first dark pixels stand where
+  // the PDF's first line does, relative to the page.
+  PrintFormat loaded;
+  ASSERT_TRUE(LoadFormatFile(Driver(), "NEU.PDR", &loaded, &message));
+  PrintOptions options;
+  options.pageMarginsMm = PrintableMarginsMm(printer_, loaded);
+  PreviewDialog preview(loaded, "NEU.PDR", source.fetch, nullptr, options);
+  preview.picture()->setRoom(QSize(840, 1188));  // large enough to see a line's first pixels
+  QImage image = preview.picture()->grab().toImage();
+  int firstInk = -1;
+  for (int y = 1; y < image.height() - 1 && firstInk < 0; ++y)
+    for (int x = 1; x < image.width() - 1; ++x)
+      if (qGray(image.pixel(x, y)) < 128) {
+        firstInk = y;
+        break;
+      }
+  ASSERT_GT(firstInk, 1) << "the first row is not cut at the top";
+  const double inPreview = static_cast<double>(firstInk) / image.height();
+  const double inPdf = pages[0][0].y0 / 297;
+  EXPECT_NEAR(inPreview, inPdf, 0.006) << "preview " << inPreview * 297 << " mm, PDF " << inPdf * 297 << " mm";
 }
 
 }  // namespace

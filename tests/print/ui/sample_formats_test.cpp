@@ -13,7 +13,7 @@ namespace {
 std::string ProgramDir() { return std::filesystem::path(KORVEN_PATH).parent_path().string(); }
 std::string Shipped() { return (std::filesystem::path(KORVEN_PATH).parent_path() / "DRIVER").string(); }
 
-TEST(SampleFormats, AddressListIsOneLinePerCardAndLabelsEightAPage) {
+TEST(SampleFormats, AddressListIsOneLinePerCardAndLabelsTwentyFourAPage) {
   std::string message;
   PrintFormat list;
   ASSERT_TRUE(LoadFormatFile(Shipped(), "ADRESSEN.PDR", &list, &message)) << message;
@@ -25,13 +25,15 @@ TEST(SampleFormats, AddressListIsOneLinePerCardAndLabelsEightAPage) {
 
   PrintFormat labels;
   ASSERT_TRUE(LoadFormatFile(Shipped(), "ETIKETT.PDR", &labels, &message)) << message;
-  PrintJob sheet(labels, 24, labels.deviceHeight);
-  EXPECT_EQ(sheet.BlockHeight(), 438);  // 37.1 mm at 300 dpi
-  EXPECT_EQ(sheet.RecordsPerPage(), 8);
-  EXPECT_EQ(sheet.PageCount(), 3);
-  std::vector<int> fields;
-  for (const PrintObject& o : labels.objects) fields.push_back(o.dataField);
-  EXPECT_EQ(fields, (std::vector<int>{10, 4, 5, 6}));
+  // A 3 × 8 sheet of 70 × 37 mm: three across, eight down, the whole address on each label.
+  PrintJob sheet(labels, 300, labels.deviceHeight);
+  EXPECT_EQ(sheet.BlockHeight(), 437);  // 37 mm at 300 dpi
+  EXPECT_EQ(sheet.Grid().across, 3);
+  EXPECT_EQ(sheet.Grid().pitchX, 827);  // 70 mm
+  EXPECT_EQ(sheet.RecordsPerPage(), 24);
+  EXPECT_EQ(sheet.PageCount(), 13);
+  ASSERT_EQ(labels.objects.size(), 1u);
+  EXPECT_EQ(labels.objects[0].dataField, kAddressField);
 }
 
 TEST(SampleFormats, ANewStartDirectoryGetsThemAndAnOldOneKeepsItsOwn) {
