@@ -134,8 +134,8 @@ DuplicateFacts FactsOf(const CardRecord& card, int32_t recNo, const phone::Numbe
     f.nameKey = Key({f.surnameCode, f.firstCode});
     f.foldedName = Key({Fold(surname), f.firstName});
   }
+  f.firm = Fold(card.DisplayText(kFieldFirm1));
   if (rules & kRuleNames) {
-    f.firm = Fold(card.DisplayText(kFieldFirm1));
     f.street = FoldedStreet(card);
     f.postcode = Fold(card.DisplayText(kFieldPostcode));
     f.town = Fold(card.DisplayText(kFieldTown));
@@ -149,9 +149,8 @@ DuplicateFacts FactsOf(const CardRecord& card, int32_t recNo, const phone::Numbe
     }
   }
   if (rules & kRuleCompany) {
-    std::string firm = Fold(card.DisplayText(kFieldFirm1));
-    if (!firm.empty()) {
-      f.companyKey = Key({firm, Fold(card.DisplayText(kFieldPostcode)), FoldedStreet(card)});
+    if (!f.firm.empty()) {
+      f.companyKey = Key({f.firm, Fold(card.DisplayText(kFieldPostcode)), FoldedStreet(card)});
     }
   }
   return f;
@@ -194,10 +193,13 @@ void Runs(std::vector<Keyed>& keyed, OnRun onRun) {
   }
 }
 
-// Two cards that name two different people: both have a surname, and the names do not sound
-// alike (an initial sounds like any first name).
+// Two cards that are not one person: both name someone, and the names do not sound alike (an
+// initial sounds like any first name); or one is a firm's own card (a firm, no one named) and
+// the other names someone, so one of its people.
 bool DifferentPeople(const DuplicateFacts& a, const DuplicateFacts& b) {
-  if (a.surnameCode.empty() || b.surnameCode.empty()) return false;
+  const bool namedA = !a.surnameCode.empty(), namedB = !b.surnameCode.empty();
+  if (namedA != namedB) return namedA ? !b.firm.empty() : !a.firm.empty();
+  if (!namedA) return false;
   if (a.surnameCode != b.surnameCode) return true;
   const bool initials = a.firstName.size() <= 1 || b.firstName.size() <= 1;
   return !initials && a.firstCode != b.firstCode;
