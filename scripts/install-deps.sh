@@ -14,13 +14,15 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 build=(build-essential cmake ninja-build pkg-config
        qt6-base-dev qt6-base-dev-tools libxcb1-dev qt6-serialport-dev libqt6svg6-dev qt6-svg-dev libgl-dev
        libgtest-dev libgmock-dev googletest libbenchmark-dev libsqlite3-dev
-       fonts-dejavu-core qt6-translations-l10n)
+       fonts-dejavu-core qt6-translations-l10n
+       libexpat1-dev qtkeychain-qt6-dev)
 # What the tests start or read the results with: a session bus and gdbus, an X server for the
 # sibling windows, PDF text, desktop entries, and the independent readers of what Korven writes
-# (dbfread, LibreOffice Calc for tables and Writer for the letters, the calendar reader).
+# (dbfread, LibreOffice Calc for tables and Writer for the letters, the calendar reader), and a
+# CardDAV server for the sync (radicale, with htpasswd for its user files).
 test=(dbus libglib2.0-bin xvfb poppler-utils desktop-file-utils
       python3 python3-dbfread python3-icalendar libreoffice-calc-nogui libreoffice-writer-nogui
-      libreoffice-base-drivers)
+      libreoffice-base-drivers radicale apache2-utils)
 fuzz=(clang libfuzzer-14-dev)
 bench=(sqlite3 bc)
 desktop=(xvfb xauth x11-apps imagemagick xdotool dbus-x11 socat)

@@ -16,6 +16,7 @@
 #include "base/charset.h"
 #include "engine/dates.h"
 #include "engine/errors.h"
+#include "carddav/ui/wiring.h"
 #include "exchange/ui/wiring.h"
 #include "folders/ui/wiring.h"
 #include "app/telephone_wiring.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
   phone::ui::WireTelephone(*window);
   folders::ui::WireFolders(*window);
   exchange::ui::WireExchange(*window);
+  carddav::ui::WireSync(*window);
   print::ui::WirePrinting(*window);
   cardfile::ui::WireBirthdays(*window);
   window->setUp();

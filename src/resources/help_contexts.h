@@ -25,13 +25,14 @@ inline constexpr int kHelpBirthdays = 190;        // "Geburtstage"
 inline constexpr int kHelpLabels = 160;           // "Etiketten"
 inline constexpr int kHelpEnvelopes = 161;        // "Umschläge"
 inline constexpr int kHelpLetters = 162;          // "Briefe"
+inline constexpr int kHelpSync = 191;             // "Synchronisieren"
 
 // Every context the program opens; a test checks the help file against it.
 inline constexpr int kHelpContexts[] = {
     kHelpIndex,  kHelpKeys,      kHelpFormatDesigner, kHelpNewFormat,    kHelpExport,   kHelpSearch,
     kHelpFolderOptions, kHelpTelephone, kHelpFunctions, kHelpGroupNames, kHelpFieldLabels, kHelpCommands,
     kHelpImport, kHelpFieldList, kHelpDuplicates, kHelpMerge, kHelpBirthdays,
-    kHelpLabels, kHelpEnvelopes, kHelpLetters,
+    kHelpLabels, kHelpEnvelopes, kHelpLetters, kHelpSync,
 };
 
 }  // namespace resources

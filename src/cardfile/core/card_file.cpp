@@ -328,7 +328,7 @@ bool CardFile::Write(int32_t record, const CardRecord& card) {
   return WriteCurrent();
 }
 
-std::optional<int32_t> CardFile::Append(const CardRecord& card) {
+std::optional<int32_t> CardFile::Append(const CardRecord& card, bool reuseDeleted) {
   if (!IsOpen()) {
     engine::ReportDbError(215, "Keine Kartei geöffnet [CardFile]");
     return std::nullopt;
@@ -339,15 +339,17 @@ std::optional<int32_t> CardFile::Append(const CardRecord& card) {
   const int order = engine::CurrentOrder();
   if (order != 1) engine::SET_ORDER_TO(1);
   if (run.failed()) return std::nullopt;
-  {
+  bool reuse = false;
+  if (reuseDeleted) {
     // "0" is a prefix of the deleted cards' keys, not a whole key.
     const bool exact = engine::ExactSeekOn();
     engine::SetExactSeek(false);
     engine::FIND("0");
     engine::SetExactSeek(exact);
+    reuse = !run.failed() && engine::Found() && !engine::dEOF() && Image().deleted;
   }
   std::optional<int32_t> stored;
-  if (!run.failed() && engine::Found() && !engine::dEOF() && Image().deleted) {
+  if (reuse) {
     const int32_t record = engine::RecNo();
     std::memcpy(&Image(), &card, sizeof(CardRecord));
     Image().deleted = false;

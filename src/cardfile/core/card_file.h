@@ -95,7 +95,9 @@ class CardFile {
   bool Write(int32_t record, const CardRecord& card);
   // Stores a new card: the first deleted record in .idl order is reused, else a record is
   // appended. The card is stored as not deleted. The record number, or nothing on failure.
-  std::optional<int32_t> Append(const CardRecord& card);
+  // reuseDeleted false: always appended, so every deleted card stays undeletable (the sync
+  // keeps the cards a server deleted that way).
+  std::optional<int32_t> Append(const CardRecord& card, bool reuseDeleted = true);
   bool SetDeleted(int32_t record, bool deleted);
 
   // The record the card table stands on, 0 at either end or while closed. Where a command

@@ -1,7 +1,9 @@
 #include "exchange/core/vcard.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <functional>
 
 #include "base/charset.h"
 #include "engine/dates.h"
@@ -220,6 +222,31 @@ std::vector<std::string> Components(const std::string& raw, char separator) {
 
 std::string At(const std::vector<std::string>& v, size_t i) { return i < v.size() ? v[i] : std::string(); }
 
+// Anrede and Titel of N's prefix component (unescaped): "Anrede,Titel" as Korven writes it;
+// a single prefix is a title when it looks like one ("Dr.", "Prof."), else a salutation.
+std::pair<std::string, std::string> SalutationAndTitle(const std::string& prefix) {
+  auto prefixes = Components(prefix, ',');
+  if (prefixes.size() >= 2) return {prefixes[0], prefixes[1]};
+  if (prefixes[0].empty()) return {};
+  bool title = prefixes[0].back() == '.' || Upper(prefixes[0]).rfind("DR", 0) == 0;
+  return title ? std::pair<std::string, std::string>{"", prefixes[0]} : std::pair<std::string, std::string>{prefixes[0], ""};
+}
+
+// The telephone field (13 … 17) a TEL property fills: by its types, and a second number of a
+// kind already taken goes to the other free field of its kind (voice or fax). 0: none is free,
+// or the number is empty.
+int TelField(const Property& p, const std::string& number, const std::function<bool(int)>& taken) {
+  if (number.empty()) return 0;
+  bool fax = HasParam(p, "FAX"), cell = HasParam(p, "CELL"), home = HasParam(p, "HOME");
+  int target = cell ? kFieldCarPhone : fax ? (home ? kFieldFax2 : kFieldFax1) : (home ? kFieldPhone2 : kFieldPhone1);
+  if (taken(target)) {
+    for (int alt : {kFieldPhone1, kFieldPhone2, kFieldCarPhone, kFieldFax1, kFieldFax2})
+      if (!taken(alt) && (fax == (alt == kFieldFax1 || alt == kFieldFax2))) return alt;
+    return 0;
+  }
+  return target;
+}
+
 }  // namespace
 
 bool VcardSplitter::Add(const std::string& line) {
@@ -278,15 +305,9 @@ std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& l
     if (p.name == "N") {
       set(kFieldSurname, At(parts, 0));
       set(kFieldFirstName, At(parts, 1));
-      auto prefixes = Components(At(parts, 3), ',');
-      if (prefixes.size() >= 2) {
-        set(kFieldSalutation, prefixes[0]);
-        set(kFieldTitle, prefixes[1]);
-      } else if (!prefixes[0].empty()) {
-        // A single prefix is a title when it looks like one ("Dr.", "Prof."), else a salutation.
-        bool title = prefixes[0].back() == '.' || Upper(prefixes[0]).rfind("DR", 0) == 0;
-        set(title ? kFieldTitle : kFieldSalutation, prefixes[0]);
-      }
+      const auto [salutation, title] = SalutationAndTitle(At(parts, 3));
+      if (!salutation.empty()) set(kFieldSalutation, salutation);
+      if (!title.empty()) set(kFieldTitle, title);
     } else if (p.name == "FN") {
       // FN alone names a firm or a person; only used when N gives nothing.
       if (value(kFieldSurname).empty() && value(kFieldFirstName).empty() && value(kFieldFirm1).empty())
@@ -329,17 +350,8 @@ std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& l
         extra(HasParam(p, "HOME") ? "Adresse privat" : HasParam(p, "WORK") ? "Adresse gesch\xC3\xA4" "ftlich" : "Adresse", line);
       }
     } else if (p.name == "TEL") {
-      bool fax = HasParam(p, "FAX"), cell = HasParam(p, "CELL"), home = HasParam(p, "HOME");
-      int target = cell ? kFieldCarPhone : fax ? (home ? kFieldFax2 : kFieldFax1) : (home ? kFieldPhone2 : kFieldPhone1);
-      // A second number of a kind already taken goes to the other free telephone field.
-      if (!value(target).empty()) {
-        for (int alt : {kFieldPhone1, kFieldPhone2, kFieldCarPhone, kFieldFax1, kFieldFax2})
-          if (value(alt).empty() && (fax == (alt == kFieldFax1 || alt == kFieldFax2))) {
-            target = alt;
-            break;
-          }
-      }
-      if (value(target).empty()) set(target, At(parts, 0));
+      const std::string number = At(parts, 0);
+      if (int target = TelField(p, number, [&](int f) { return !value(f).empty(); })) set(target, number);
     } else if (p.name == "BDAY") {
       std::string d = At(parts, 0);
       d.erase(std::remove(d.begin(), d.end(), '-'), d.end());
@@ -372,6 +384,251 @@ std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& l
     }
   }
   return cards;
+}
+
+}  // namespace exchange
+
+// ---- writing a changed card into the vCard a server holds ----
+
+namespace exchange {
+
+namespace {
+
+// A content line split at the first colon outside quotes: "NAME;PARAMS" and the raw value.
+std::pair<std::string, std::string> HeadAndValue(const std::string& line) {
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    else if (line[i] == ':' && !quoted) return {line.substr(0, i), line.substr(i + 1)};
+  }
+  return {line, std::string()};
+}
+
+// The raw (still escaped) components of a structured value.
+std::vector<std::string> RawComponents(const std::string& raw, char separator) {
+  std::vector<std::string> out(1);
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\\' && i + 1 < raw.size()) {
+      out.back() += raw.substr(i, 2);
+      ++i;
+    } else if (raw[i] == separator) {
+      out.emplace_back();
+    } else {
+      out.back() += raw[i];
+    }
+  }
+  return out;
+}
+
+std::string JoinComponents(const std::vector<std::string>& parts, char separator) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? std::string(1, separator) : "") + parts[i];
+  return out;
+}
+
+bool AllEmpty(const std::vector<std::string>& parts) {
+  return std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); });
+}
+
+// The content lines of the first vCard of a text, BEGIN and END left out.
+std::vector<std::string> CardLines(const std::string& text) {
+  std::vector<std::string> lines;
+  bool inCard = false;
+  for (const std::string& line : Unfold(text)) {
+    Property p = Parse(line);
+    if (p.name == "BEGIN" && Upper(p.value) == "VCARD") {
+      inCard = true;
+    } else if (p.name == "END" && Upper(p.value) == "VCARD") {
+      if (inCard) break;
+    } else if (inCard && !line.empty()) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The index of the first line with the property name, or -1.
+int FirstOf(const std::vector<std::string>& lines, const std::string& name) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (Parse(lines[i]).name == name) return static_cast<int>(i);
+  return -1;
+}
+
+// Which line gave each telephone field (Telefon 1 … Fax 2), as the reader assigns them; -1 for none.
+std::array<int, 5> TelLines(const std::vector<std::string>& lines) {
+  std::array<int, 5> from;
+  from.fill(-1);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Property p = Parse(lines[i]);
+    if (p.name != "TEL") continue;
+    const std::string number = At(Components(p.value, ';'), 0);
+    if (int f = TelField(p, number, [&](int field) { return from[static_cast<size_t>(field - kFieldPhone1)] >= 0; }))
+      from[static_cast<size_t>(f - kFieldPhone1)] = static_cast<int>(i);
+  }
+  return from;
+}
+
+// The address line the reader takes: the first one with a street, postcode or town.
+int AddressLine(const std::vector<std::string>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Property p = Parse(lines[i]);
+    if (p.name != "ADR") continue;
+    auto parts = Components(p.value, ';');
+    if (!At(parts, 2).empty() || !At(parts, 3).empty() || !At(parts, 5).empty()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// A line of a 2.1 vCard whose value is quoted-printable or in another character set: a value
+// written into it would be read back wrongly, so Korven's line takes its place whole.
+bool EncodedLine(const std::string& line) {
+  for (const std::string& param : Parse(line).params)
+    if (param == "QUOTED-PRINTABLE" || param == "ENCODING=QUOTED-PRINTABLE" || param.rfind("CHARSET=", 0) == 0) return true;
+  return false;
+}
+
+// The server's line with Korven's value, or Korven's line whole where the server's is encoded.
+std::string WithValue(const std::string& theirs, const std::string& mine) {
+  if (EncodedLine(theirs)) return mine;
+  return HeadAndValue(theirs).first + ":" + HeadAndValue(mine).second;
+}
+
+// Replaces the components `which` of the structured value of line `index` in `lines` with
+// those of Korven's line (absent: empty); the line goes when nothing is left in it. Without
+// such a line on the server, Korven's line is added.
+void MergeComponents(std::vector<std::string>& lines, int index, const std::string* korven,
+                     std::initializer_list<size_t> which, std::vector<std::string>& added,
+                     const std::function<bool(size_t, const std::string&, const std::string&)>& sameComponent =
+                         [](size_t, const std::string& a, const std::string& b) {
+                           return At(Components(a, '\x01'), 0) == At(Components(b, '\x01'), 0);
+                         }) {
+  if (index < 0) {
+    if (korven) added.push_back(*korven);
+    return;
+  }
+  if (EncodedLine(lines[static_cast<size_t>(index)])) {
+    lines[static_cast<size_t>(index)] = korven ? *korven : std::string();
+    return;
+  }
+  auto [head, value] = HeadAndValue(lines[static_cast<size_t>(index)]);
+  std::vector<std::string> parts = RawComponents(value, ';');
+  std::vector<std::string> mine = korven ? RawComponents(HeadAndValue(*korven).second, ';') : std::vector<std::string>{};
+  for (size_t i : which) {
+    if (parts.size() <= i) parts.resize(i + 1);
+    // A component that reads the same stays as the server wrote it.
+    if (sameComponent(i, parts[i], At(mine, i))) continue;
+    parts[i] = At(mine, i);
+  }
+  while (parts.size() > 1 && parts.back().empty()) parts.pop_back();
+  if (AllEmpty(parts)) lines[static_cast<size_t>(index)].clear();
+  else lines[static_cast<size_t>(index)] = head + ":" + JoinComponents(parts, ';');
+}
+
+}  // namespace
+
+std::string VcardUid(const std::string& text) {
+  for (const std::string& line : CardLines(text)) {
+    Property p = Parse(line);
+    if (p.name == "UID") return p.value;
+  }
+  return {};
+}
+
+std::string VcardWithUid(const std::string& vcard, const std::string& uid) {
+  std::vector<std::string> lines = CardLines(vcard);
+  std::string out = "BEGIN:VCARD\r\n";
+  bool placed = false;
+  for (const std::string& line : lines) {
+    const std::string name = Parse(line).name;
+    if (name == "UID") continue;
+    PutLine(out, line);
+    if (name == "VERSION" && !placed) {
+      PutLine(out, "UID:" + uid);
+      placed = true;
+    }
+  }
+  if (!placed) PutLine(out, "UID:" + uid);
+  return out + "END:VCARD\r\n";
+}
+
+std::string MergeVcard(const std::string& server, const std::string& korven, uint32_t changedParts,
+                       const CardLabels& labels) {
+  std::vector<std::string> lines = CardLines(server);
+  const std::vector<std::string> mine = CardLines(korven);
+  std::vector<std::string> added;
+  auto mineOf = [&](const std::string& name) -> const std::string* {
+    int i = FirstOf(mine, name);
+    return i < 0 ? nullptr : &mine[static_cast<size_t>(i)];
+  };
+  // A property Korven writes once: the server's lines of that name give way to Korven's.
+  auto replaceAll = [&](const std::string& name) {
+    for (std::string& line : lines)
+      if (!line.empty() && Parse(line).name == name) line.clear();
+    for (const std::string& line : mine)
+      if (Parse(line).name == name) added.push_back(line);
+  };
+  auto changed = [&](uint32_t part) { return (changedParts & part) != 0; };
+
+  if (changed(kVcardName)) {
+    MergeComponents(lines, FirstOf(lines, "N"), mineOf("N"), {0, 1, 3}, added,
+                    [](size_t i, const std::string& a, const std::string& b) {
+                      auto plain = [](const std::string& raw) { return At(Components(raw, '\x01'), 0); };
+                      if (i == 3) return SalutationAndTitle(plain(a)) == SalutationAndTitle(plain(b));
+                      return plain(a) == plain(b);
+                    });
+    // The display name follows the name; the server's other forms of it (ALTID) stay.
+    int fn = FirstOf(lines, "FN");
+    if (const std::string* mineFn = mineOf("FN"); fn >= 0 && mineFn)
+      lines[static_cast<size_t>(fn)] = WithValue(lines[static_cast<size_t>(fn)], *mineFn);
+    else if (mineFn)
+      added.push_back(*mineFn);
+  }
+  if (changed(kVcardOrg)) MergeComponents(lines, FirstOf(lines, "ORG"), mineOf("ORG"), {0, 1}, added);
+  if (changed(kVcardAddress)) MergeComponents(lines, AddressLine(lines), mineOf("ADR"), {2, 3, 5}, added);
+  {
+    const std::array<int, 5> theirs = TelLines(lines), ours = TelLines(mine);
+    for (int f = kFieldPhone1; f <= kFieldFax2; ++f) {
+      if (!changed(VcardPhonePart(f))) continue;
+      const int t = theirs[static_cast<size_t>(f - kFieldPhone1)], o = ours[static_cast<size_t>(f - kFieldPhone1)];
+      if (t >= 0 && o >= 0)
+        lines[static_cast<size_t>(t)] = WithValue(lines[static_cast<size_t>(t)], mine[static_cast<size_t>(o)]);
+      else if (t >= 0)
+        lines[static_cast<size_t>(t)].clear();
+      else if (o >= 0)
+        added.push_back(mine[static_cast<size_t>(o)]);
+    }
+  }
+  if (changed(kVcardGroups)) {
+    // Categories that name no group of this card file stay beside the groups.
+    std::string kept;
+    for (std::string& line : lines) {
+      if (line.empty() || Parse(line).name != "CATEGORIES") continue;
+      for (const std::string& raw : RawComponents(HeadAndValue(line).second, ',')) {
+        const std::string name = base::Utf8ToCp1252(At(Components(raw, ','), 0));
+        bool group = false;
+        for (int g = 1; g <= kGroups; ++g)
+          if (!name.empty() && Trim(labels.groups[g - 1]) == Trim(name)) group = true;
+        if (!group && !raw.empty()) kept += (kept.empty() ? "" : ",") + raw;
+      }
+      line.clear();
+    }
+    std::string categories;
+    if (const std::string* m = mineOf("CATEGORIES")) categories = HeadAndValue(*m).second;
+    if (!kept.empty()) categories += (categories.empty() ? "" : ",") + kept;
+    if (!categories.empty()) added.push_back("CATEGORIES:" + categories);
+  }
+  const std::pair<uint32_t, const char*> single[] = {
+      {kVcardFirm2, "X-KORVEN-FIRMA2"}, {kVcardInfo, "X-KORVEN-INFO"},         {kVcardCustomer, "X-KORVEN-KNDNR"},
+      {kVcardBirthday, "BDAY"},         {kVcardNote, "NOTE"},                   {kVcardRemind, "X-KORVEN-ERINNERN"},
+      {kVcardMarked, "X-KORVEN-MARKIERT"}, {kVcardBusiness, "X-KORVEN-GESCHAEFT"}, {kVcardPrivate, "X-KORVEN-PRIVAT"}};
+  for (const auto& [part, name] : single)
+    if (changed(part)) replaceAll(name);
+
+  std::string out = "BEGIN:VCARD\r\n";
+  for (const std::string& line : lines)
+    if (!line.empty()) PutLine(out, line);
+  for (const std::string& line : added) PutLine(out, line);
+  return out + "END:VCARD\r\n";
 }
 
 }  // namespace exchange

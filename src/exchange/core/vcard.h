@@ -12,6 +12,7 @@
 // Read back, a vCard gives one value per import target (see import.h), UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,5 +49,35 @@ class VcardSplitter {
 
 // Every vCard of a file's text (UTF-8; a 2.1 file's quoted-printable values decoded).
 std::vector<VcardValues> ReadVcards(const std::string& text, const CardLabels& labels);
+
+// The parts of a card a vCard carries, for writing a card that changed here into the vCard a
+// server holds: only the parts named replace what the server has, and every property the card
+// file has no field for (e-mail, photo, further numbers and addresses, other name parts) stays.
+enum VcardPart : uint32_t {
+  kVcardName = 1u << 0,      // N (Anrede, Titel, Vorname, Name) and FN
+  kVcardOrg = 1u << 1,       // ORG: Firma 1, Abteilung
+  kVcardFirm2 = 1u << 2,     // Firma 2
+  kVcardAddress = 1u << 3,   // the first ADR: Straße, PLZ, Ort
+  kVcardInfo = 1u << 4,      // Info
+  kVcardCustomer = 1u << 5,  // Kundennr.
+  kVcardBirthday = 1u << 6,
+  kVcardGroups = 1u << 7,  // CATEGORIES that name groups
+  kVcardNote = 1u << 8,    // the memo
+  kVcardRemind = 1u << 9,
+  kVcardMarked = 1u << 10,
+  kVcardBusiness = 1u << 11,
+  kVcardPrivate = 1u << 12,
+  // bits 13 … 17: the telephone fields 13 … 17
+};
+constexpr uint32_t VcardPhonePart(int field) { return 1u << field; }
+
+// The server's vCard with the changed parts of Korven's vCard of the card (VcardOfCard) put
+// into it. Properties, parameters and structured components Korven does not write stay.
+std::string MergeVcard(const std::string& server, const std::string& korven, uint32_t changedParts,
+                       const CardLabels& labels);
+// The UID of a vCard (raw value), empty when it has none.
+std::string VcardUid(const std::string& text);
+// The vCard with its UID set (after VERSION).
+std::string VcardWithUid(const std::string& vcard, const std::string& uid);
 
 }  // namespace exchange

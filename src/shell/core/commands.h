@@ -13,6 +13,7 @@ enum Command : int {
   CM_IMPORT = 106,
   CM_PACK_MEMOS = 107,
   CM_PRINT = 108,
+  CM_SYNC = 109,  // Datei › Synchronisieren (a CardDAV address book)
   CM_PRINTER_SETUP = 110,
   CM_EXIT = 111,
   CM_MODEM_SETUP = 180,

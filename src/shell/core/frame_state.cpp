@@ -13,6 +13,7 @@ std::vector<std::pair<int, bool>> MenuEnabling(int position, const ListState& s)
   switch (position) {
     case 0:
       for (int id = CM_SAVE; id <= CM_PRINT; ++id) items.emplace_back(id, s.active);
+      items.emplace_back(CM_SYNC, s.active);
       break;
     case 1: {
       if (!s.active) {
@@ -48,6 +49,7 @@ std::vector<std::pair<int, bool>> MenuEnabling(int position, const ListState& s)
 
 bool CommandEnabled(int command, const ListState& state) {
   int position = command >= CM_SAVE && command <= CM_PRINT            ? 0
+                 : command == CM_SYNC                                 ? 0
                  : command >= CM_CUT && command <= CM_UNDELETE        ? 1
                  : command >= CM_FONT && command <= CM_SECOND_RANK    ? 2
                  : command >= CM_SEARCH && command <= CM_SHOW_DELETED ? 3

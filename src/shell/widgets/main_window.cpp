@@ -171,6 +171,7 @@ void MainWindow::buildMenu() {
                   {0, nullptr},
                   {CM_EXPORT, "&Export"},
                   {CM_IMPORT, "&Import"},
+                  {CM_SYNC, "S&ynchronisieren..."},
                   {CM_PACK_MEMOS, "&Memos packen"},
                   {0, nullptr},
                   {CM_PRINT, "&Drucken..."}});

@@ -1,4 +1,5 @@
 #include "tools/korvendb/commands.h"
+#include "tools/korvendb/sync_command.h"
 
 #include <algorithm>
 #include <ctime>
@@ -866,6 +867,7 @@ const Command kCommands[] = {
                   "                        Geburtstage der nächsten N Tage (14): Datum, Alter, Satznummer, Name;\n"
                   "                        --ics: alle Geburtstage als Kalenderdatei (iCalendar)",
      1, 7, CmdBirthdays},
+    {"sync", kSyncUsage, 1, 8, SyncCommand},
 };
 
 // The overview goes to stderr after a wrong call and to stdout when it was asked for.

@@ -27,11 +27,12 @@ TEST(MenuEnabling, WithoutACardFileEditSettingsAndSearchAreGrayed) {
   EXPECT_EQ(Enabled(1, none).size(), 9u);
   EXPECT_EQ(Enabled(2, none).size(), 7u);
   EXPECT_EQ(Enabled(3, none).size(), 7u);  // 401 … 405, the birthdays (406) and the duplicate search (407)
-  EXPECT_EQ(Enabled(0, none).size(), 6u);  // 103 … 108; New, Open, setup and exit stay
+  EXPECT_EQ(Enabled(0, none).size(), 7u);  // 103 … 108 and the sync (109); New, Open, setup and exit stay
   EXPECT_TRUE(CommandEnabled(CM_OPEN, none));
   EXPECT_TRUE(CommandEnabled(CM_NEW_RECORD, none));
   EXPECT_FALSE(CommandEnabled(CM_DELETE, none));
   EXPECT_FALSE(CommandEnabled(CM_BIRTHDAYS, none));
+  EXPECT_FALSE(CommandEnabled(CM_SYNC, none));
 }
 
 TEST(MenuEnabling, EditMenuFollowsSelectionDeletedViewAndClipboard) {
