@@ -1,8 +1,12 @@
 #include "shell/widgets/cp1252_input.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolTip>
+#include <algorithm>
 
 #include "base/charset.h"
 
@@ -48,6 +52,52 @@ QValidator::State Cp1252Validator::validate(QString& input, int& position) const
   return Acceptable;
 }
 
-void RefuseUnstorable(QLineEdit* edit) { edit->setValidator(new Cp1252Validator(edit)); }
+namespace {
+
+// A paste longer than the room left in a line edit would be cut short by the edit itself, without
+// a word: the guard inserts what fits and says how much was left out.
+class PasteGuard : public QObject {
+ public:
+  explicit PasteGuard(QLineEdit* edit) : QObject(edit), edit_(edit) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != edit_ || edit_->isReadOnly()) return false;
+    QString pasted;
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+      pasted = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    } else {
+      return false;
+    }
+    QString leftOut;
+    QString storable = StorablePart(pasted.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' ')), &leftOut);
+    const qsizetype room = edit_->maxLength() - (edit_->text().size() - edit_->selectedText().size());
+    if (storable.size() <= room) return false;  // the edit and its validator take it whole
+    const qsizetype cut = storable.size() - std::max<qsizetype>(room, 0);
+    storable.truncate(std::max<qsizetype>(room, 0));
+    edit_->insert(storable);
+    TellCutOff(edit_, cut, leftOut);
+    return true;
+  }
+
+ private:
+  QLineEdit* edit_;
+};
+
+}  // namespace
+
+void TellCutOff(QWidget* widget, qsizetype characters, const QString& unstorable) {
+  QApplication::beep();
+  QString note = QStringLiteral("Das Feld ist voll: %1 Zeichen wurden nicht eingefügt.").arg(characters);
+  if (!unstorable.isEmpty())
+    note += QStringLiteral(" Nicht übernommen, die Kartei kann diese Zeichen nicht speichern: ") + unstorable;
+  if (widget && widget->isVisible()) QToolTip::showText(widget->mapToGlobal(QPoint(0, widget->height())), note, widget);
+  if (widget) widget->setProperty("leftOutNote", note);
+}
+
+void RefuseUnstorable(QLineEdit* edit) {
+  edit->setValidator(new Cp1252Validator(edit));
+  edit->installEventFilter(new PasteGuard(edit));
+}
 
 }  // namespace shell

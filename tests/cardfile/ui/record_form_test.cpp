@@ -5,6 +5,8 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -212,6 +214,22 @@ TEST_F(RecordFormUi, EditsOfStoredTextsLeaveOutWhatTheCardFileCannotHold) {
     else
       EXPECT_TRUE(note.isEmpty()) << c.typed;
   }
+  // A paste longer than the room left goes in as far as it fits, and says how much was left out.
+  edit.clear();
+  edit.setMaxLength(8);
+  edit.setText(QStringLiteral("Ab"));
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("Müller-Łüdenscheid"));
+  QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit.text(), QString::fromUtf8("AbMüller"));
+  EXPECT_EQ(edit.property("leftOutNote").toString(),
+            QString::fromUtf8("Das Feld ist voll: 11 Zeichen wurden nicht eingefügt. Nicht übernommen, die Kartei kann "
+                              "diese Zeichen nicht speichern: Ł"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("xy"));
+  edit.setProperty("leftOutNote", QVariant());
+  edit.setText(QStringLiteral("Ab"));
+  QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);  // fits: pasted as always
+  EXPECT_EQ(edit.text(), QStringLiteral("Abxy"));
+  EXPECT_FALSE(edit.property("leftOutNote").isValid());
   // The record form's edits and the settings dialogs' edits are such edits.
   cardfile::FormState state;
   RecordFormDialog form(state, cardfile::MakeDefaultSettings(640), {});
