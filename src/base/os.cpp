@@ -161,17 +161,14 @@ class PageCache {
   // reaches them, when they grow past kHoldLimit, and at Sync, Truncate, Close or the end of the
   // hold. A bulk append counts only after its Sync, so a killed process loses nothing that
   // counted; otherwise every write goes straight to the file.
-  void Hold(int fd) {
-    ++holders_;
-    holderFd_ = fd;
-  }
-  int Release() {
+  void Hold(int fd) { holders_.push_back(fd); }
+  int Release(int fd) {
     int rc = Flush();
-    if (--holders_ == 0) holderFd_ = -1;
+    holders_.erase(std::find(holders_.begin(), holders_.end(), fd));
     return rc;
   }
   int Write(int fd, uint64_t offset, const char* p, size_t n) {
-    if (holders_ > 0 && n < kHoldLimit) {
+    if (!holders_.empty() && n < kHoldLimit) {
       if (int rc = HoldWrite(offset, p, n)) return rc;
       Wrote(offset, p, n);
       return heldBytes_ > kHoldLimit ? Flush() : kOk;
@@ -185,11 +182,14 @@ class PageCache {
     return kOk;
   }
   int Flush() {
+    if (held_.empty()) return kOk;
+    // Any handle that holds writes may hand them over: they are the file's, not the handle's.
+    const int fd = holders_.back();
     for (size_t i = 0; i < held_.size(); ++i) {
-      if (int rc = RawWrite(holderFd_, held_[i].at, held_[i].bytes.data(), held_[i].bytes.size())) {
+      if (int rc = RawWrite(fd, held_[i].at, held_[i].bytes.data(), held_[i].bytes.size())) {
         held_.clear();
         heldBytes_ = 0;
-        Unknown(holderFd_);
+        Unknown(fd);
         return rc;
       }
     }
@@ -252,8 +252,7 @@ class PageCache {
 
   std::vector<HeldRange> held_;
   size_t heldBytes_ = 0;
-  int holders_ = 0;
-  int holderFd_ = -1;
+  std::vector<int> holders_;  // the descriptors of the handles that hold writes
 
   struct Page {
     std::unique_ptr<char[]> data;
@@ -394,7 +393,7 @@ class PosixFile : public File {
       cache_->Hold(fd_);
       return kOk;
     }
-    return cache_->Release();
+    return cache_->Release(fd_);
   }
   int Size(uint64_t* size) override {
     if (fd_ < 0) return kInvalidHandle;
@@ -421,7 +420,7 @@ class PosixFile : public File {
   }
   int Close() override {
     if (fd_ < 0) return kOk;
-    const int held = holding_ ? cache_->Release() : cache_->Flush();
+    const int held = holding_ ? cache_->Release(fd_) : cache_->Flush();
     holding_ = false;
     int rc = close(fd_) == 0 ? held : DosCodeFromErrno(errno);
     fd_ = -1;

@@ -91,6 +91,7 @@ const Card kCards[] = {
     // Colleagues at one firm's switchboard: one firm, not one person.
     /* 16 */ {"Autohaus Beck", "Ring 9", "50667", "K\xF6ln", "Klaus", "Berger", "0221 4711", "", false},
     /* 17 */ {"Autohaus Beck", "Ring 9", "50667", "K\xF6ln", "Maria", "Lorenz", "0221 4711", "", false},
+    /* 18 */ {"Autohaus Beck", "Ring 9", "50667", "K\xF6ln", "", "", "0221 4711", "", false},  // the firm's own card
 };
 
 class DuplicateScanTest : public EngineTest {
@@ -122,7 +123,7 @@ class DuplicateScanTest : public EngineTest {
 TEST_F(DuplicateScanTest, GroupsWithTheirReasons) {
   std::vector<DuplicateFacts> facts;
   ASSERT_TRUE(ReadDuplicateFacts(path_, phone::NumberRules{"49", "0711"}, kAllDuplicateRules, &facts));
-  ASSERT_EQ(facts.size(), 16u);  // the deleted card is not read
+  ASSERT_EQ(facts.size(), 17u);  // the deleted card is not read
   std::vector<DuplicateGroup> groups = FindDuplicates(facts, kAllDuplicateRules);
   struct Expected {
     DuplicateRule rule;

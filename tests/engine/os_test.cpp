@@ -228,8 +228,14 @@ TEST_F(OsTest, HeldWritesAreSeenByEveryHandleAndReachTheFileInOrder) {
   ASSERT_EQ(a->HoldWrites(false), kOk);
   ASSERT_EQ(a->WriteAt(0, "head", 4), kOk);
   EXPECT_EQ(ReadFileBytes(dir_.file("h.dat")).substr(0, 4), "head");
+  // Two handles hold; the one left after the other closed still hands the writes over.
+  ASSERT_EQ(a->HoldWrites(true), kOk);
+  ASSERT_EQ(b->HoldWrites(true), kOk);
+  ASSERT_EQ(a->WriteAt(4012, "more", 4), kOk);
   a->Close();
-  b->Close();
+  ASSERT_EQ(b->WriteAt(4016, "end!", 4), kOk);
+  EXPECT_EQ(b->Close(), kOk);
+  EXPECT_EQ(ReadFileBytes(dir_.file("h.dat")).substr(4008), "tailmoreend!");
 }
 
 TEST(Charset, Utf8ToCp1252ExactlySaysWhetherTheTextCameOverWhole) {

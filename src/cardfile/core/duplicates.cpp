@@ -134,8 +134,8 @@ DuplicateFacts FactsOf(const CardRecord& card, int32_t recNo, const phone::Numbe
     f.nameKey = Key({f.surnameCode, f.firstCode});
     f.foldedName = Key({Fold(surname), f.firstName});
   }
+  f.firm = Fold(card.DisplayText(kFieldFirm1));
   if (rules & kRuleNames) {
-    f.firm = Fold(card.DisplayText(kFieldFirm1));
     f.street = FoldedStreet(card);
     f.postcode = Fold(card.DisplayText(kFieldPostcode));
     f.town = Fold(card.DisplayText(kFieldTown));
@@ -149,9 +149,8 @@ DuplicateFacts FactsOf(const CardRecord& card, int32_t recNo, const phone::Numbe
     }
   }
   if (rules & kRuleCompany) {
-    std::string firm = Fold(card.DisplayText(kFieldFirm1));
-    if (!firm.empty()) {
-      f.companyKey = Key({firm, Fold(card.DisplayText(kFieldPostcode)), FoldedStreet(card)});
+    if (!f.firm.empty()) {
+      f.companyKey = Key({f.firm, Fold(card.DisplayText(kFieldPostcode)), FoldedStreet(card)});
     }
   }
   return f;
@@ -194,10 +193,13 @@ void Runs(std::vector<Keyed>& keyed, OnRun onRun) {
   }
 }
 
-// Two cards that name two different people: both have a surname, and the names do not sound
-// alike (an initial sounds like any first name).
+// Two cards that are not one person: both name someone, and the names do not sound alike (an
+// initial sounds like any first name); or one is a firm's own card (a firm, no one named) and
+// the other names someone, so one of its people.
 bool DifferentPeople(const DuplicateFacts& a, const DuplicateFacts& b) {
-  if (a.surnameCode.empty() || b.surnameCode.empty()) return false;
+  const bool namedA = !a.surnameCode.empty(), namedB = !b.surnameCode.empty();
+  if (namedA != namedB) return namedA ? !b.firm.empty() : !a.firm.empty();
+  if (!namedA) return false;
   if (a.surnameCode != b.surnameCode) return true;
   const bool initials = a.firstName.size() <= 1 || b.firstName.size() <= 1;
   return !initials && a.firstCode != b.firstCode;
@@ -210,26 +212,35 @@ std::string SharedPhone(const DuplicateFacts& a, const DuplicateFacts& b) {
   return {};
 }
 
-// What two cards whose names sound alike share besides (empty: nothing, so no pair). The same
-// first name counts only together with the same town or postcode: a Hans Meier in Hamburg is
-// not the one in Stuttgart.
-std::string FurtherFact(const DuplicateFacts& a, const DuplicateFacts& b) {
+// The reasons, made once: a scan weighs many pairs and names only the few it keeps.
+const std::string kSameName = "gleicher Name";
+const std::string kSoundAlike = "ähnlich klingender Name";
+const std::string kSameTown = "gleicher Ort", kSamePostcode = "gleiche PLZ";
+const std::string kFirstAndTown = "gleicher Vorname und Ort", kFirstAndPostcode = "gleicher Vorname und PLZ";
+const std::string kSameStreet = "gleiche Straße", kSameFirm = "gleiche Firma", kSameBirthday = "gleicher Geburtstag";
+const std::string kSameCompany = "gleiche Firma, PLZ und Straße";
+
+// What two cards whose names sound alike share besides (nullptr: nothing, so no pair); a
+// shared number is written into *phone. The same first name counts only together with the
+// same town or postcode: a Hans Meier in Hamburg is not the one in Stuttgart.
+const std::string* FurtherFact(const DuplicateFacts& a, const DuplicateFacts& b, std::string* phone) {
   auto same = [](const std::string& x, const std::string& y) { return !x.empty() && x == y; };
   if (same(a.firstName, b.firstName)) {
     // "gleicher Name" says the first name already.
-    const std::string first = a.foldedName == b.foldedName ? "" : "gleicher Vorname und ";
-    if (same(a.town, b.town)) return first + (first.empty() ? "gleicher Ort" : "Ort");
-    if (same(a.postcode, b.postcode)) return first + (first.empty() ? "gleiche PLZ" : "PLZ");
+    const bool sameName = a.foldedName == b.foldedName;
+    if (same(a.town, b.town)) return sameName ? &kSameTown : &kFirstAndTown;
+    if (same(a.postcode, b.postcode)) return sameName ? &kSamePostcode : &kFirstAndPostcode;
   }
-  if (same(a.street, b.street)) return "gleiche Straße";
-  if (std::string phone = SharedPhone(a, b); !phone.empty()) return "gleiche Telefonnummer " + phone;
-  if (same(a.firm, b.firm)) return "gleiche Firma";
-  if (same(a.birthday, b.birthday)) return "gleicher Geburtstag";
-  return {};
+  if (same(a.street, b.street)) return &kSameStreet;
+  if (std::string shared = SharedPhone(a, b); !shared.empty()) {
+    *phone = "gleiche Telefonnummer " + shared;
+    return phone;
+  }
+  if (same(a.firm, b.firm)) return &kSameFirm;
+  if (same(a.birthday, b.birthday)) return &kSameBirthday;
+  return nullptr;
 }
 
-const char kSameName[] = "gleicher Name";
-const char kSoundAlike[] = "ähnlich klingender Name";
 
 // The groups as the pairs join them: a card in two pairs joins their groups.
 class PairGroups {
@@ -310,28 +321,25 @@ std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& ca
   auto goOn = [&] { return !ruleDone || ruleDone(); };
   std::vector<Keyed> keyed;
   keyed.reserve(cards.size());
-  // Every pair of a run that the test lets through.
+  // Every pair of a run that the test lets through (its reason; nullptr: no pair).
   auto pairUp = [&](const std::vector<size_t>& members, DuplicateRule rule, auto reasonOf) {
     for (size_t i = 0; i < members.size(); ++i)
-      for (size_t j = i + 1; j < members.size(); ++j) {
-        const std::string reason = reasonOf(cards[members[i]], cards[members[j]]);
-        if (!reason.empty()) pairs.Add(members[i], members[j], rule, reason);
-      }
+      for (size_t j = i + 1; j < members.size(); ++j)
+        if (const std::string* reason = reasonOf(members[i], members[j])) pairs.Add(members[i], members[j], rule, *reason);
   };
   if (rules & kRuleNames) {
     for (size_t i = 0; i < cards.size(); ++i)
       if (!cards[i].nameKey.empty()) keyed.emplace_back(cards[i].nameKey, cards[i].recNo, i);
+    std::string phone;
     Runs(keyed, [&](std::string_view key, const std::vector<size_t>& members) {
       std::string code(key);
       std::replace(code.begin(), code.end(), '\x1F', ' ');
       while (!code.empty() && code.back() == ' ') code.pop_back();
-      const std::string soundAlike = std::string(kSoundAlike) + " (Kölner Phonetik " + code + ")";
+      const std::string soundAlike = kSoundAlike + " (Kölner Phonetik " + code + ")";
       // The name's reason and the further fact's, each noted once for the group.
-      pairUp(members, kRuleNames, [&](const DuplicateFacts& a, const DuplicateFacts& b) {
-        const std::string further = FurtherFact(a, b);
-        if (further.empty()) return std::string();
-        size_t ia = static_cast<size_t>(&a - cards.data()), ib = static_cast<size_t>(&b - cards.data());
-        pairs.Add(ia, ib, kRuleNames, a.foldedName == b.foldedName ? std::string(kSameName) : soundAlike);
+      pairUp(members, kRuleNames, [&](size_t a, size_t b) {
+        const std::string* further = FurtherFact(cards[a], cards[b], &phone);
+        if (further) pairs.Add(a, b, kRuleNames, cards[a].foldedName == cards[b].foldedName ? kSameName : soundAlike);
         return further;
       });
     });
@@ -343,9 +351,8 @@ std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& ca
       for (const std::string& p : cards[i].phones) keyed.emplace_back(p, cards[i].recNo, i);
     Runs(keyed, [&](std::string_view key, const std::vector<size_t>& members) {
       const std::string reason = "gleiche Telefonnummer " + std::string(key);
-      pairUp(members, kRulePhones, [&](const DuplicateFacts& a, const DuplicateFacts& b) {
-        return DifferentPeople(a, b) ? std::string() : reason;
-      });
+      pairUp(members, kRulePhones,
+             [&](size_t a, size_t b) { return DifferentPeople(cards[a], cards[b]) ? nullptr : &reason; });
     });
     if (!goOn()) return pairs.Groups(cards);
   }
@@ -354,9 +361,8 @@ std::vector<DuplicateGroup> FindDuplicates(const std::vector<DuplicateFacts>& ca
     for (size_t i = 0; i < cards.size(); ++i)
       if (!cards[i].companyKey.empty()) keyed.emplace_back(cards[i].companyKey, cards[i].recNo, i);
     Runs(keyed, [&](std::string_view, const std::vector<size_t>& members) {
-      pairUp(members, kRuleCompany, [&](const DuplicateFacts& a, const DuplicateFacts& b) {
-        return DifferentPeople(a, b) ? std::string() : std::string("gleiche Firma, PLZ und Straße");
-      });
+      pairUp(members, kRuleCompany,
+             [&](size_t a, size_t b) { return DifferentPeople(cards[a], cards[b]) ? nullptr : &kSameCompany; });
     });
     goOn();
   }

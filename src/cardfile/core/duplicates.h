@@ -11,8 +11,8 @@
 //   phones   each telephone, fax and car telephone number (Feld13 … Feld17), normalised
 //   company  Fold of Firma 1 (Feld1), postcode (Feld5) and street (Feld4), "Straße" as "Str."
 // Two cards of two different named people (colleagues at one firm's switchboard, a family at
-// one home number) are never one pair under phones or company: they are one firm, not one
-// person. The pairs of all rules are joined into groups: every pair is in one group, which
+// one home number), or a firm's own card and one of its people, are never one pair under
+// phones or company: they are one firm, not one person. The pairs of all rules are joined into groups: every pair is in one group, which
 // gives all its reasons.
 #pragma once
 
@@ -50,7 +50,7 @@ struct DuplicateFacts {
   std::vector<std::string> phones;  // normalised, each once
   std::string companyKey;  // empty: no firm
   // The further facts two sound-alike names must share one of (Fold of each; empty: none).
-  std::string firm, street, postcode, town, birthday;
+  std::string firm, street, postcode, town, birthday;  // the firm for every rule
 };
 
 DuplicateFacts FactsOf(const CardRecord& card, int32_t recNo, const phone::NumberRules& numbers,

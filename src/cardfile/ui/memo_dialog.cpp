@@ -142,6 +142,7 @@ void MemoDialog::keepWithinLimit() {
     const QString note = QStringLiteral("Das Memo ist voll: %1 Zeichen wurden nicht eingefügt.").arg(cut);
     QToolTip::showText(edit_->mapToGlobal(QPoint(0, edit_->height())), note, edit_);
     edit_->setProperty("leftOutNote", note);
+    edit_->setAccessibleDescription(note);
   }
 }
 

@@ -17,6 +17,8 @@ QString StorablePart(const QString& text, QString* leftOut);
 
 // Beeps and shows the note on what was left out beside the widget.
 void TellLeftOut(QWidget* widget, const QString& what);
+// Beeps and names how many characters of a paste found no room (and which could not be stored).
+void TellCutOff(QWidget* widget, qsizetype characters, const QString& unstorable = {});
 
 // The validator of a line edit holding a stored text.
 class Cp1252Validator : public QValidator {
@@ -28,7 +30,8 @@ class Cp1252Validator : public QValidator {
   QLineEdit* edit_;
 };
 
-// Gives a line edit the validator.
+// Gives a line edit the validator, and a paste too long for the room left goes in as far as it
+// fits and says how much was left out.
 void RefuseUnstorable(QLineEdit* edit);
 
 }  // namespace shell

@@ -5,7 +5,11 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -212,6 +216,45 @@ TEST_F(RecordFormUi, EditsOfStoredTextsLeaveOutWhatTheCardFileCannotHold) {
     else
       EXPECT_TRUE(note.isEmpty()) << c.typed;
   }
+  // A paste longer than the room left goes in as far as it fits, and says how much was left out.
+  edit.clear();
+  edit.setMaxLength(8);
+  edit.setText(QStringLiteral("Ab"));
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("Müller-Łüdenscheid"));
+  QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit.text(), QString::fromUtf8("AbMüller"));
+  EXPECT_EQ(edit.property("leftOutNote").toString(),
+            QString::fromUtf8("Das Feld ist voll: 11 Zeichen wurden nicht eingefügt. Nicht übernommen, die Kartei kann "
+                              "diese Zeichen nicht speichern: Ł"));
+  // A screen reader hears it too: the note is the edit's description.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&edit)->text(QAccessible::Description),
+            edit.property("leftOutNote").toString());
+  // The context menu's "Einfügen" goes the same way.
+  edit.setText(QStringLiteral("Ab"));
+  edit.setProperty("leftOutNote", QVariant());
+  QGuiApplication::clipboard()->setText(QStringLiteral("0123456789"));
+  QTimer::singleShot(0, [] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : menu->actions())
+        if (a->text().startsWith(QLineEdit::tr("&Paste"))) {
+          menu->setActiveAction(a);
+          QTest::keyClick(menu, Qt::Key_Return);
+          return;
+        }
+      menu->close();
+    }
+  });
+  QContextMenuEvent menuAsked(QContextMenuEvent::Keyboard, QPoint(1, 1), edit.mapToGlobal(QPoint(1, 1)));
+  QApplication::sendEvent(&edit, &menuAsked);
+  EXPECT_EQ(edit.text(), QStringLiteral("Ab012345"));
+  EXPECT_EQ(edit.property("leftOutNote").toString(),
+            QStringLiteral("Das Feld ist voll: 4 Zeichen wurden nicht eingefügt."));
+  QGuiApplication::clipboard()->setText(QStringLiteral("xy"));
+  edit.setProperty("leftOutNote", QVariant());
+  edit.setText(QStringLiteral("Ab"));
+  QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);  // fits: pasted as always
+  EXPECT_EQ(edit.text(), QStringLiteral("Abxy"));
+  EXPECT_FALSE(edit.property("leftOutNote").isValid());
   // The record form's edits and the settings dialogs' edits are such edits.
   cardfile::FormState state;
   RecordFormDialog form(state, cardfile::MakeDefaultSettings(640), {});
