@@ -167,7 +167,7 @@ class CardFileController {
   bool FolderEntriesDeleted(int32_t owner, bool deleted);
   void ReportFolderEntriesFailed(const std::vector<int32_t>& records);
   std::vector<int> AffectedRows() const;
-  std::array<std::string, kGroupCount> GroupNames() const;
+  std::array<std::string, kGroupCount> GroupNames() const;  // UTF-8, as the dialogs show them
   // The index switches changed from old to the settings' switches: rebuild and order, as the index dialog does.
   void ApplyIndexSwitches(const std::array<uint8_t, kIndexCount>& old);
   // Writes the record of every selected row, from the last row to the first, and removes the
