@@ -1,6 +1,7 @@
 #include "shell/core/font_chooser.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <cstdio>
 
@@ -53,6 +54,13 @@ FontChooser::FontChooser(const FontSource& source, const LogFont& font, int16_t&
     }
   FillSizes();
   auto offered = std::find(sizes_.begin(), sizes_.end(), static_cast<int>(size));
+  if (offered == sizes_.end() && !sizes_.empty()) {
+    // The size kept with the settings is not offered (7 until one is chosen): the dialog opens
+    // on the size offered nearest to the one the font really draws at.
+    if (const int points = source_.PointsDrawnFor(working_); points > 0)
+      offered = std::min_element(sizes_.begin(), sizes_.end(),
+                                 [points](int a, int b) { return std::abs(a - points) < std::abs(b - points); });
+  }
   TakeSize(offered == sizes_.end() ? 0 : static_cast<int>(offered - sizes_.begin()));
 }
 

@@ -34,6 +34,8 @@ class FontSource {
   virtual int InternalLeading(const std::string& face, int characterHeight) const = 0;
   // The face a stored name really draws with: the device's own font for "System".
   virtual std::string FaceDrawnFor(const std::string& stored) const { return stored; }
+  // The size in points a font record draws at on this device; 0 when the device cannot tell.
+  virtual int PointsDrawnFor(const LogFont& font) const { return 0; }
 };
 
 constexpr int kStandardSizes[] = {6, 8, 10, 12, 14, 18, 24, 30, 36, 48};

@@ -45,6 +45,11 @@ std::vector<std::string> QtFontSource::Faces() const {
   return faces;
 }
 
+int QtFontSource::PointsDrawnFor(const LogFont& font) const {
+  if (font.height == 0 || dpi_ <= 0) return 0;
+  return static_cast<int>(std::lround(platform::CharacterHeight(font) * 72.0 / dpi_));
+}
+
 std::string QtFontSource::FaceDrawnFor(const std::string& stored) const {
   return stored == platform::kSystemFace ? QFontInfo(QGuiApplication::font()).family().toStdString() : stored;
 }

@@ -24,6 +24,7 @@ class QtFontSource : public FontSource {
   std::vector<RasterFont> RasterFonts(const std::string& face) const override;
   int InternalLeading(const std::string& face, int characterHeight) const override;
   std::string FaceDrawnFor(const std::string& stored) const override;
+  int PointsDrawnFor(const LogFont& font) const override;
 
  private:
   int dpi_;

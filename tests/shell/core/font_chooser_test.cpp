@@ -42,12 +42,20 @@ TEST(FontChooser, ListsEachFaceOnceSorted) {
 TEST(FontChooser, OpensOnTheFaceAStoredNameDrawsWith) {
   struct DesktopFonts : FakeFonts {
     std::string FaceDrawnFor(const std::string& stored) const override { return stored == "System" ? "Roman" : stored; }
+    int PointsDrawnFor(const LogFont& font) const override { return font.height / 2; }
   } fonts;
   int16_t size = 0;
   FontChooser system(fonts, Font("System", 0, 0), size);
   EXPECT_EQ(system.Faces()[static_cast<size_t>(system.FaceIndex())], "Roman");
-  FontChooser arial(fonts, Font("Arial", 0, 0), size);
+  // A kept size that is not offered (7 until one is chosen): the offered size nearest to the one
+  // drawn; a chosen size stays.
+  int16_t neverChosen = 7;
+  FontChooser arial(fonts, Font("Arial", 24, 0), neverChosen);
   EXPECT_EQ(arial.Faces()[static_cast<size_t>(arial.FaceIndex())], "Arial");
+  EXPECT_EQ(arial.CurrentSize(), 12);
+  int16_t chosen = 8;
+  FontChooser kept(fonts, Font("Arial", 23, 0), chosen);
+  EXPECT_EQ(kept.CurrentSize(), 8);
 }
 
 TEST(FontChooser, OffersStandardSizesForScalableAndOwnSizesForRasterFaces) {
