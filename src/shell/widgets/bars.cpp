@@ -166,6 +166,13 @@ std::array<int, 4> StatusLineWidget::areaPositions() const {
   int title = fm.horizontalAdvance(QStringLiteral("Gelöschte Datensätze")) + 16;
   x[1] = std::max(x[1], x[0] + selected);
   x[2] = std::max(x[2], x[1] + count);
+  // A longer title ("Geburtstage der nächsten 14 Tage") widens its area, as far as half the line,
+  // so it is not cut; the hint takes what is left.
+  if (frame_) {
+    const std::string& shown = frame_->status().listTitle;
+    const int wanted = fm.horizontalAdvance(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()))) + 16;
+    title = std::max(title, std::min(wanted, width() / 2 - x[2]));
+  }
   x[3] = std::max(x[3], x[2] + title);
   return x;
 }

@@ -120,6 +120,13 @@ TEST_F(MainWindowTest, FrameHasItsTitleMenusAndBars) {
   auto x = w.statusLine()->areaPositions();
   EXPECT_EQ(x[0], 2);
   EXPECT_TRUE(x[0] < x[1] && x[1] < x[2] && x[2] < x[3]);
+  // A long list title widens its area so it is not cut, up to half the line.
+  const std::string title = "Geburtstage der n\xC3\xA4chsten 14 Tage";
+  w.frame().showListTitle(title);
+  x = w.statusLine()->areaPositions();
+  const int needed = w.statusLine()->fontMetrics().horizontalAdvance(QString::fromStdString(title));
+  EXPECT_GE(x[3] - x[2], std::min(needed, w.statusLine()->width() / 2 - x[2]));
+  EXPECT_LE(x[3], std::max(w.statusLine()->width() / 2, 282));
 }
 
 TEST_F(MainWindowTest, WithoutACardFileEditSettingsAndSearchAreGrayed) {
