@@ -19,10 +19,11 @@ build=(build-essential cmake ninja-build pkg-config
 # What the tests start or read the results with: a session bus and gdbus, an X server for the
 # sibling windows, PDF text, desktop entries, and the independent readers of what Korven writes
 # (dbfread, LibreOffice Calc for tables and Writer for the letters, the calendar reader), and a
-# CardDAV server for the sync (radicale, with htpasswd for its user files).
+# CardDAV server for the sync (radicale, with htpasswd for its user files, openssl for its test
+# certificate), and unzip to read the letters' ODT.
 test=(dbus libglib2.0-bin xvfb poppler-utils desktop-file-utils
       python3 python3-dbfread python3-icalendar libreoffice-calc-nogui libreoffice-writer-nogui
-      libreoffice-base-drivers radicale apache2-utils)
+      libreoffice-base-drivers radicale apache2-utils openssl unzip)
 fuzz=(clang libfuzzer-14-dev)
 bench=(sqlite3 bc)
 desktop=(xvfb xauth x11-apps imagemagick xdotool dbus-x11 socat)

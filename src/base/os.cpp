@@ -165,9 +165,11 @@ class PageCache {
   int Release(int fd) {
     int rc = Flush();
     holders_.erase(std::find(holders_.begin(), holders_.end(), fd));
+    if (holders_.empty()) failed_ = kOk;
     return rc;
   }
   int Write(int fd, uint64_t offset, const char* p, size_t n) {
+    if (failed_) return failed_;
     if (!holders_.empty() && n < kHoldLimit) {
       if (int rc = HoldWrite(offset, p, n)) return rc;
       Wrote(offset, p, n);
@@ -182,6 +184,9 @@ class PageCache {
     return kOk;
   }
   int Flush() {
+    // A flush that failed, whoever asked for it, fails every later write, flush and sync of the
+    // hold: the run must not count once held bytes are lost.
+    if (failed_) return failed_;
     if (held_.empty()) return kOk;
     // Any handle that holds writes may hand them over: they are the file's, not the handle's.
     const int fd = holders_.back();
@@ -190,6 +195,7 @@ class PageCache {
         held_.clear();
         heldBytes_ = 0;
         Unknown(fd);
+        failed_ = rc;
         return rc;
       }
     }
@@ -252,6 +258,7 @@ class PageCache {
 
   std::vector<HeldRange> held_;
   size_t heldBytes_ = 0;
+  int failed_ = kOk;  // the first failed flush of the hold under way
   std::vector<int> holders_;  // the descriptors of the handles that hold writes
 
   struct Page {

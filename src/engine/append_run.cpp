@@ -185,6 +185,15 @@ bool EndAppendRun() {
   WorkArea* wa = CurrentWorkArea();
   if (!wa) return false;
   wa->holdCommits = false;
+  // The memo first, the table last: once the header counts the run's cards, their memos are on
+  // the disk.
+  if (wa->memo && wa->memo->file) {
+    int rc = wa->memo->file->Sync();
+    if (rc != base::os::kOk) {
+      ReportDbError(rc, MemoFileName(wa->table.fileName) + " [EndAppendRun]");
+      return false;
+    }
+  }
   CommitArea();
   if (DbErrorCode) return false;
   // Only now the run's first record gives up the end mark it carried.
@@ -216,6 +225,15 @@ bool EndAppendRun() {
     ReportDbError(rc, name + " [EndAppendRun]");
     return false;
   }
+  return true;
+}
+
+bool InterruptedAppendCount(const std::string& tableName, uint32_t* records) {
+  RunRecord r;
+  if (!base::os::CurrentEnv()->Exists(AppendRunRecordName(tableName)) ||
+      !ReadRecord(AppendRunRecordName(tableName), &r))
+    return false;
+  *records = r.records;
   return true;
 }
 

@@ -168,6 +168,16 @@ bool ApplyNewNumbers(DbfTable& t, const std::vector<NewNumber>& numbers) {
 
 }  // namespace
 
+bool PackInterrupted(const DbfTable& t) {
+  if (!t.hasMemo) return false;
+  const std::string recordName = PackRecordName(MemoFileName(t.fileName));
+  if (!base::os::CurrentEnv()->Exists(recordName)) return false;
+  std::vector<NewNumber> numbers;
+  int rc = base::os::kOk;
+  // A record that cannot be read whole stopped before the swap: the files are as they were.
+  return ReadPackRecord(recordName, &numbers, &rc) || rc != base::os::kOk;
+}
+
 void FinishInterruptedPack(DbfTable& t) {
   if (!t.hasMemo || !t.file) return;
   const std::string memoName = MemoFileName(t.fileName);

@@ -45,6 +45,9 @@ void PackMemoFile();
 // Called when a table with a memo file is opened, before its memo file is opened.
 struct DbfTable;
 void FinishInterruptedPack(DbfTable& table);
+// Whether a pack was interrupted after it swapped the memo file, so the table's memo numbers do
+// not fit the memo file until FinishInterruptedPack has run.
+bool PackInterrupted(const DbfTable& table);
 
 // Lower-level forms on an explicit memo file, used by the work-area forms above and by tools.
 bool ReadMemoFrom(MemoFile& memo, int32_t block, char* buffer, uint16_t bufferSize, uint16_t wrapWidth,

@@ -185,16 +185,28 @@ bool OpenArea(int n, const std::string& fileName, const std::string& alias, void
   if (!Step([&] { OpenDbf(wa->table); }) || wa->table.state == DbfState::Closed) return false;
   // An append run this process was killed in: put back while the table is held here (another
   // process running the append would have kept us out), then read the header again. An area
-  // that only reads leaves that to the next writer: the header's count never named those records.
+  // that only reads leaves the files to the next writer and reads them as that writer will
+  // find them: with the count the run noted before it began.
   if (!readOnly && base::os::CurrentEnv()->Exists(AppendRunRecordName(fileName))) {
     const bool finished = Step([&] { FinishInterruptedAppend(fileName); });
     CloseDbf(wa->table);
     if (!finished || !Step([&] { OpenDbf(wa->table); }) || wa->table.state == DbfState::Closed) return false;
   }
+  uint32_t before = 0;
+  if (readOnly && InterruptedAppendCount(fileName, &before) && int64_t{before} < wa->table.recordCount)
+    wa->table.recordCount = static_cast<int32_t>(before);
 
   auto fail = [&] { CloseDbf(wa->table); };
   if (wa->table.hasMemo && !readOnly && !Step([&] { FinishInterruptedPack(wa->table); })) {
     fail();
+    return false;
+  }
+  // A pack stopped half-way leaves memo numbers that only a writer can set right.
+  if (wa->table.hasMemo && readOnly && PackInterrupted(wa->table)) {
+    fail();
+    ReportDbError(base::os::kAccessDenied, "Das Packen der Memodatei von " + fileName +
+                                               " wurde unterbrochen; die Kartei muss einmal zum Schreiben "
+                                               "geöffnet werden. [OpenDbf]");
     return false;
   }
   wa->alias = alias;

@@ -135,6 +135,9 @@ void NoteAppendRunRecord(WorkArea& wa, int32_t n);
 void AbandonAppendRun(const std::string& tableName);
 std::string AppendRunRecordName(const std::string& tableName);
 void FinishInterruptedAppend(const std::string& tableName);
+// The count a killed run noted before it began (what FinishInterruptedAppend cuts back to);
+// false when no run was interrupted. An area that only reads takes that count.
+bool InterruptedAppendCount(const std::string& tableName, uint32_t* records);
 void SetHideDeleted(bool on);
 bool HideDeletedOn();
 

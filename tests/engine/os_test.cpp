@@ -238,6 +238,22 @@ TEST_F(OsTest, HeldWritesAreSeenByEveryHandleAndReachTheFileInOrder) {
   EXPECT_EQ(ReadFileBytes(dir_.file("h.dat")).substr(4008), "tailmoreend!");
 }
 
+// Held writes that fail to reach the file when another handle asks for them (a full disk) fail
+// the hold's own sync too, so a bulk append never counts with bytes lost.
+TEST_F(OsTest, AHeldWriteThatFailedFailsTheHoldsSync) {
+  std::unique_ptr<File> a, b;
+  if (CurrentEnv()->Open("/dev/full", OpenMode::kReadWrite, &a) != kOk ||
+      CurrentEnv()->Open("/dev/full", OpenMode::kReadWrite, &b) != kOk)
+    GTEST_SKIP() << "/dev/full cannot be opened here";
+  ASSERT_EQ(a->HoldWrites(true), kOk);
+  ASSERT_EQ(a->WriteAt(0, "rec;", 4), kOk);  // held
+  EXPECT_NE(b->Close(), kOk);                // b hands the held bytes over: the disk is full
+  EXPECT_NE(a->WriteAt(4, "rec;", 4), kOk);
+  EXPECT_NE(a->Sync(), kOk);
+  a->HoldWrites(false);
+  a->Close();
+}
+
 TEST(Charset, Utf8ToCp1252ExactlySaysWhetherTheTextCameOverWhole) {
   struct Case {
     std::string utf8;

@@ -846,7 +846,7 @@ TEST_F(ExchangeTest, ExportOnAFullDiskRemovesItsTarget) {
   }
 }
 
-// The dates of the sample, typed without leading zeros in a semicolon file: refused and
+// Dates other programs write, typed without leading zeros in a semicolon file: refused and
 // listed without --cut, stored as the days they name with it, and another dBase reader reads
 // the whole card file afterwards.
 TEST_F(ExchangeTest, KorvendbStoresForeignDatesAsTheDaysTheyName) {

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QToolTip>
 #include <algorithm>
 #include <memory>
@@ -70,7 +69,9 @@ class PasteGuard : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != edit_ || edit_->isReadOnly()) return false;
+    // Only an edit of stored text: the date edits' digits have their own validator.
+    if (watched != edit_ || edit_->isReadOnly() || !dynamic_cast<const Cp1252Validator*>(edit_->validator()))
+      return false;
     switch (event->type()) {
       case QEvent::KeyPress:
         return static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) && pasteIfTooLong(QClipboard::Clipboard);
@@ -78,16 +79,17 @@ class PasteGuard : public QObject {
         return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
                QGuiApplication::clipboard()->supportsSelection() && pasteIfTooLong(QClipboard::Selection);
       case QEvent::ContextMenu: {
-        // The edit's own menu pastes as far as the room goes; afterwards the user is told what
-        // did not fit. Its paste item carries the edit's own translated text.
-        const qsizetype room = roomLeft();
+        // The edit's own menu, its paste item (which carries the edit's own translated text)
+        // taken through the guard too.
         std::unique_ptr<QMenu> menu(edit_->createStandardContextMenu());
-        QPointer<QAction> chosen = menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
-        if (chosen && chosen->text().startsWith(QLineEdit::tr("&Paste"))) {
-          QString leftOut;
-          const qsizetype storable = storableText(QClipboard::Clipboard, &leftOut).size();
-          if (storable > room) TellCutOff(edit_, storable - room, leftOut);
+        for (QAction* a : menu->actions()) {
+          if (!a->text().startsWith(QLineEdit::tr("&Paste"))) continue;
+          QObject::disconnect(a, &QAction::triggered, edit_, nullptr);
+          connect(a, &QAction::triggered, this, [this] {
+            if (!pasteIfTooLong(QClipboard::Clipboard)) edit_->paste();
+          });
         }
+        menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
       }
       default: return false;
@@ -98,21 +100,22 @@ class PasteGuard : public QObject {
   qsizetype roomLeft() const {
     return std::max<qsizetype>(edit_->maxLength() - (edit_->text().size() - edit_->selectedText().size()), 0);
   }
-  // What of the clipboard a paste would keep: one line, without what the card file cannot hold.
-  static QString storableText(QClipboard::Mode mode, QString* leftOut) {
-    QString pasted = QGuiApplication::clipboard()->text(mode);
-    return StorablePart(pasted.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' ')), leftOut);
-  }
-  // False when the paste fits: the edit and its validator take it as always.
+  // False when the edit takes the paste whole: it and its validator paste as always. Otherwise
+  // the edit would cut the clipboard's text before its validator leaves out what the card file
+  // cannot hold, so the guard pastes: the storable part as far as it fits, and says what not.
   bool pasteIfTooLong(QClipboard::Mode mode) {
-    QString leftOut;
-    QString storable = storableText(mode, &leftOut);
+    QString pasted = QGuiApplication::clipboard()->text(mode).remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const qsizetype room = roomLeft();
-    if (storable.size() <= room) return false;
-    const qsizetype cut = storable.size() - room;
-    storable.truncate(room);
+    if (pasted.size() <= room) return false;
+    QString leftOut;
+    QString storable = StorablePart(pasted, &leftOut);
+    const qsizetype cut = std::max<qsizetype>(storable.size() - room, 0);
+    storable.truncate(std::min(storable.size(), room));
     edit_->insert(storable);
-    TellCutOff(edit_, cut, leftOut);
+    if (cut > 0)
+      TellCutOff(edit_, cut, leftOut);
+    else if (!leftOut.isEmpty())
+      TellLeftOut(edit_, leftOut);
     return true;
   }
 

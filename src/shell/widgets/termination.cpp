@@ -64,8 +64,12 @@ void TerminationClose::begin() {
 // One modal window after the other is cancelled, the innermost first; once no command holds
 // the gate any more, the frame closes.
 void TerminationClose::step() {
-  if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-    dialog->reject();
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    // A dialog is cancelled; another modal window (the help above a dialog) is closed.
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
     return;
   }
   if (platform::GateClosed()) return;  // a walk or a command still unwinding

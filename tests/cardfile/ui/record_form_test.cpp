@@ -37,6 +37,7 @@
 #include "unnamed_controls.h"
 #include "shell/core/commands.h"
 #include "shell/widgets/cp1252_input.h"
+#include "shell/widgets/help_window.h"
 #include "shell/widgets/main_window.h"
 #include "shell/widgets/termination.h"
 #include "temp_dir.h"
@@ -229,6 +230,14 @@ TEST_F(RecordFormUi, EditsOfStoredTextsLeaveOutWhatTheCardFileCannotHold) {
   // A screen reader hears it too: the note is the edit's description.
   EXPECT_EQ(QAccessible::queryAccessibleInterface(&edit)->text(QAccessible::Description),
             edit.property("leftOutNote").toString());
+  // A text the card file cannot hold wholly is not cut by the edit before its characters are
+  // left out: the storable part goes in as far as it fits.
+  edit.setText(QStringLiteral("Ab"));
+  edit.setProperty("leftOutNote", QVariant());
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("→→→abcdef"));
+  QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit.text(), QStringLiteral("Ababcdef"));
+  EXPECT_TRUE(edit.property("leftOutNote").toString().endsWith(QString::fromUtf8("→ → →")));
   // The context menu's "Einfügen" goes the same way.
   edit.setText(QStringLiteral("Ab"));
   edit.setProperty("leftOutNote", QVariant());
@@ -364,6 +373,22 @@ TEST_F(RecordFormUi, TheEndOfTheSessionCancelsTheFormAndClosesAsBeendenDoes) {
   check.ShowAll();
   EXPECT_EQ(check.List().Count(), 1);
   check.Destroy();
+}
+
+// The help asked from the form stands modal above it; the end of the session closes it too.
+TEST_F(RecordFormUi, TheEndOfTheSessionClosesTheHelpAboveTheForm) {
+  NewCardFile("hilfe.dbf", {"Anna"});
+  new shell::TerminationClose(*main_);
+  bool helpAbove = false;
+  QTimer::singleShot(0, [&] {
+    main_->showHelp(101);
+    helpAbove = QApplication::activeModalWidget() == main_->helpWindow();
+    ::raise(SIGTERM);
+  });
+  main_->frame().command(shell::CM_NEW_RECORD);
+  EXPECT_TRUE(helpAbove);
+  for (int i = 0; i < 100 && main_->isVisible(); ++i) QTest::qWait(20);
+  EXPECT_FALSE(main_->isVisible());
 }
 
 }  // namespace
