@@ -24,7 +24,7 @@ build=(build-essential cmake ninja-build pkg-config
 test=(dbus libglib2.0-bin xvfb poppler-utils desktop-file-utils
       python3 python3-dbfread python3-icalendar libreoffice-calc-nogui libreoffice-writer-nogui
       libreoffice-base-drivers radicale apache2-utils openssl unzip)
-fuzz=(clang libfuzzer-14-dev)
+fuzz=(clang libfuzzer-14-dev libclang-rt-14-dev)
 bench=(sqlite3 bc)
 desktop=(xvfb xauth x11-apps imagemagick xdotool dbus-x11 socat)
 

@@ -9,6 +9,7 @@
 #include "carddav/core/dav_protocol.h"
 #include "carddav/core/dav_sync.h"
 #include "carddav/core/sync_state.h"
+#include "carddav/net/qt_transport.h"
 #include "base/charset.h"
 #include "exchange/core/vcard.h"
 #include "temp_dir.h"
@@ -276,3 +277,56 @@ TEST(SyncRun, AnAnswerThatIsNoMultistatusChangesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("adressen.sync")));
   EXPECT_EQ(server.asked.size(), 1u);
 }
+
+// A changed card the server then does not hand over (no address data) is neither deleted here nor
+// taken for deleted there: it stays as it was, and the next run asks from the old token.
+TEST(SyncRun, ACardTheServerDoesNotHandOverStaysAsItWas) {
+  TempDir dir;
+  const std::string book = "/anna/b";
+  const std::string vcard = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Eins;Anna\r\nEND:VCARD\r\n";
+  ScriptedServer server;
+  server.answers = {Multistatus207(Member(book + "/1.vcf", "\"1\"") + "<d:sync-token>t1</d:sync-token>"),
+                    Multistatus207(Member(book + "/1.vcf", "\"1\"", vcard))};
+  MemoryCards cards;
+  carddav::SyncOptions options;
+  options.url = "http://127.0.0.1:1/anna/b/";
+  const std::string statePath = dir.file("adressen.sync");
+  ASSERT_TRUE(carddav::RunSync(cards, server, statePath, options).ok);
+  ASSERT_EQ(cards.cards.size(), 1u);
+  server.answers = {Multistatus207(Member(book + "/1.vcf", "\"2\"") + "<d:sync-token>t2</d:sync-token>"),
+                    Multistatus207(Member(book + "/1.vcf", "\"2\""))};
+  carddav::SyncReport r = carddav::RunSync(cards, server, statePath, options);
+  EXPECT_TRUE(r.ok) << r.message;
+  ASSERT_EQ(cards.cards.size(), 1u);
+  EXPECT_FALSE(cards.cards[0].first) << "not deleted here";
+  EXPECT_EQ(cards.cards[0].second.fields[9], "Eins");
+  EXPECT_EQ(r.deleted, 0);
+  SyncState state;
+  std::string message;
+  ASSERT_TRUE(ReadSyncState(statePath, &state, &message));
+  EXPECT_EQ(state.token, "t1");
+  ASSERT_EQ(state.entries.size(), 1u);
+  EXPECT_EQ(state.entries[0].etag, "\"1\"");
+}
+
+namespace {
+// Which addresses the sync speaks to: https anywhere, http only on this machine, and never an
+// address that carries a user and password (it would be kept with the card file and shown).
+TEST(SyncAddress, HttpsOrThisMachineAndNoPasswordInTheAddress) {
+  struct Case {
+    const char* url;
+    bool safe;
+  } cases[] = {
+      {"https://dav.example.org/anna/adressen/", true},
+      {"http://127.0.0.1:5232/anna/adressen/", true},
+      {"http://dav.example.org/anna/adressen/", false},
+      {"https://anna:geheim@dav.example.org/anna/adressen/", false},
+      {"ftp://dav.example.org/", false},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_EQ(carddav::UrlIsSafe(c.url, &why), c.safe) << c.url;
+    EXPECT_EQ(why.find("geheim"), std::string::npos) << c.url;
+  }
+}
+}  // namespace

@@ -203,6 +203,9 @@ class Run {
   std::vector<LocalCard> local_;
   std::map<std::string, Fetched> fetched_;  // by path
   std::set<std::string> gone_;              // paths the multiget found missing
+  // Paths whose card the server did not hand over readably: they stay as they were, here and
+  // there, and the token is kept so that the next run asks again.
+  std::set<std::string> unread_;
 
   std::vector<LocalState> states_;
   std::multimap<std::string, int32_t> unmapped_;  // live cards no entry holds, by fingerprint
@@ -370,8 +373,12 @@ bool Run::FetchAll(const std::vector<std::string>& hrefs) {
     for (const DavResource& res : ms.resources) {
       const std::string path = HrefPath(res.href);
       answered.insert(path);
-      if (res.status == 404 || res.status == 410 || res.addressData.empty()) {
+      if (res.status == 404 || res.status == 410) {
         gone_.insert(path);
+        continue;
+      }
+      if (res.addressData.empty()) {
+        unread_.insert(path);
         continue;
       }
       Fetched f;
@@ -383,13 +390,13 @@ bool Run::FetchAll(const std::vector<std::string>& hrefs) {
       ++report_.cardsReceived;
       if (!f.card.ok) {
         report_.notes.push_back("Keine vCard unter " + f.href + "; sie bleibt auf dem Server und wird nicht übernommen");
-        gone_.insert(path);
+        unread_.insert(path);
         continue;
       }
       fetched_[path] = std::move(f);
     }
     for (const std::string& h : part)
-      if (!answered.count(HrefPath(h))) gone_.insert(HrefPath(h));
+      if (!answered.count(HrefPath(h))) unread_.insert(HrefPath(h));
   }
   return true;
 }
@@ -518,6 +525,8 @@ void Run::DecideEntry(size_t i) {
   std::string etag;
   const bool there = ServerHas(e, &etag);
   const std::string path = HrefPath(e.href);
+  // Asked for but not handed over readably: neither deleted there nor changed; as it was.
+  if (unread_.count(path)) return;
   auto f = fetched_.find(path);
   const Fetched* got = f == fetched_.end() ? nullptr : &f->second;
   const LocalCard* here = Local(e.record);
@@ -769,6 +778,7 @@ bool Run::Execute() {
     return false;
   }
   // A card refused because it changed meanwhile is listed again from the old token.
+  if (!unread_.empty()) allThrough = false;
   if (allThrough && !listing_.token.empty() && (!puts_.empty() || !remoteDeletes_.empty())) AdvanceToken();
   return SaveState(allThrough);
 }

@@ -43,6 +43,12 @@ bool IsThisMachine(const QString& host) {
 
 bool UrlIsSafe(const std::string& url, std::string* why) {
   const QUrl u(QString::fromStdString(url));
+  // A password in the address would be kept with the card file and shown in messages.
+  if (!u.userInfo().isEmpty()) {
+    *why = "Benutzer und Kennwort gehören nicht in die Adresse; bitte den Benutzer und das Kennwort in "
+           "ihren eigenen Feldern angeben";
+    return false;
+  }
   if (!u.isValid() || u.host().isEmpty()) {
     *why = "Keine gültige Adresse: " + url;
     return false;

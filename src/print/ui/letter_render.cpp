@@ -11,10 +11,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QBuffer>
 #include <QTextDocumentWriter>
 #include <QTextLayout>
 #include <vector>
 
+#include "platform/file_bytes.h"
 #include "print/core/sheets.h"
 
 namespace print::ui {
@@ -283,8 +285,13 @@ bool WriteLettersOdt(const QString& fileName, int count, const LetterAt& letterA
       firstText = false;
     }
   }
-  QTextDocumentWriter writer(fileName, "ODF");
-  if (!writer.write(&doc) || !QFileInfo(fileName).isFile()) {
+  // Written whole into memory first, then put in place through a temporary file: a full disk or
+  // a kill never leaves a broken document where the user's earlier one stood.
+  QBuffer bytes;
+  bytes.open(QIODevice::WriteOnly);
+  QTextDocumentWriter writer(&bytes, "ODF");
+  if (!writer.write(&doc) ||
+      platform::WriteFileBytesSafely(fileName.toStdString(), bytes.data().toStdString()) != 0) {
     *message = "Die Datei " + fileName.toStdString() + " kann nicht geschrieben werden.";
     return false;
   }
