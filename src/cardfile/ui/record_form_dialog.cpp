@@ -233,8 +233,12 @@ QLineEdit* RecordFormDialog::edit(int id) const {
 void RecordFormDialog::addCommandButton(QPushButton* button) {
   button->setParent(this);
   button->setAutoDefault(false);
-  // After the buttons already there, before the stretch that keeps OK and Cancel right.
-  commands_->insertWidget(commands_->count() - 2, button);
+  // After the buttons already there, before the stretch that keeps OK and Cancel right; the Tab
+  // key reaches it there too, not after OK and Abbrechen.
+  const int at = commands_->count() - 2;
+  commands_->insertWidget(at, button);
+  if (QLayoutItem* item = at > 0 ? commands_->itemAt(at - 1) : nullptr)
+    if (QWidget* before = item->widget()) QWidget::setTabOrder(before, button);
 }
 
 void RecordFormDialog::takeData() {

@@ -27,12 +27,12 @@ class RecordFormDialog : public QDialog {
   Q_OBJECT
  public:
   struct Actions {
-    std::function<int64_t(FormStep step)> navigate;  // message 1950 to the card-file window
+    std::function<int64_t(FormStep step)> navigate;  // a step to another card of the list
     // The birthday rule and message 2036; completed() shows the completed date before asking.
     std::function<bool(FormData& data, const std::function<void()>& completed)> confirmOk;
     std::function<bool()> openMemo;                  // the memo sheet; true when it wrote
-    std::function<void()> runCalendar;               // message 1954 (the planner)
-    std::function<void(int field)> dial;             // message 1972 for phone field 1 … 5
+    std::function<void()> runCalendar;               // the appointment planner
+    std::function<void(int field)> dial;             // dials phone field 1 … 5
   };
 
   RecordFormDialog(FormState& state, const CardFileSettings& settings, Actions actions, QWidget* parent = nullptr);

@@ -10,15 +10,23 @@ namespace print::ui {
 
 namespace {
 
-// The cards that can still be read, by position: letters are made one at a time.
-std::vector<DataFieldValues> Readable(const CardsToPrint& cards) {
-  std::vector<DataFieldValues> out;
-  out.reserve(static_cast<size_t>(cards.count));
+// The cards' texts, by position: letters are made one at a time. A card that cannot be read
+// stops the run before anything is written: a document short of letters is not told apart from
+// a whole one.
+bool Readable(const CardsToPrint& cards, std::vector<DataFieldValues>* out, std::string* message) {
+  out->reserve(static_cast<size_t>(cards.count));
+  int unread = 0;
   for (int i = 0; i < cards.count; ++i) {
     DataFieldValues values;
-    if (cards.fetch(i, &values)) out.push_back(std::move(values));
+    if (cards.fetch(i, &values))
+      out->push_back(std::move(values));
+    else
+      ++unread;
   }
-  return out;
+  if (unread == 0) return true;
+  *message = std::to_string(unread) + " von " + std::to_string(cards.count) +
+             " Karten konnten nicht gelesen werden; es wurden keine Briefe erzeugt.";
+  return false;
 }
 
 }  // namespace
@@ -92,7 +100,8 @@ bool PrintLettersTo(QPrinter& printer, const LetterSettings& s, const CardsToPri
     *message = wrong;
     return false;
   }
-  const std::vector<DataFieldValues> cardTexts = Readable(cards);
+  std::vector<DataFieldValues> cardTexts;
+  if (!Readable(cards, &cardTexts, message)) return false;
   KeepPageLayout keep(printer);
   return PrintLetters(printer, static_cast<int>(cardTexts.size()),
                       [&](int i) { return MakeLetter(cardTexts[static_cast<size_t>(i)], s); }, message);
@@ -103,7 +112,8 @@ bool WriteLettersTo(const QString& odtFile, const LetterSettings& s, const Cards
     *message = wrong;
     return false;
   }
-  const std::vector<DataFieldValues> cardTexts = Readable(cards);
+  std::vector<DataFieldValues> cardTexts;
+  if (!Readable(cards, &cardTexts, message)) return false;
   return WriteLettersOdt(odtFile, static_cast<int>(cardTexts.size()),
                          [&](int i) { return MakeLetter(cardTexts[static_cast<size_t>(i)], s); }, message);
 }

@@ -50,12 +50,18 @@ TEST_F(FormLetter, TheLetterTakesTheFormsTypedValuesAndLeavesTheCardAlone) {
   std::ofstream(dir_.file("vorlage.txt")) << "Betreff: Für «Vorname»\n\nHallo.\n";
   prompts_.queue(dir_.file("brief.odt"));  // the file chooser of "Als ODT speichern…"
 
-  bool hadButton = false, hadDialog = false;
+  bool hadButton = false, hadDialog = false, tabBeforeOk = false;
   QTimer::singleShot(0, [&] {
     auto* form = qobject_cast<RecordFormDialog*>(QApplication::activeModalWidget());
     if (!form) return;
     auto* letter = form->findChild<QPushButton*>("letterTab");
     hadButton = letter != nullptr;
+    // Tab reaches it beside the form's other command buttons, before OK.
+    QWidget* ok = form->findChild<QPushButton*>("1");
+    for (QWidget* w = form->nextInFocusChain(); letter && ok && w && w != form; w = w->nextInFocusChain()) {
+      if (w == ok) break;
+      if (w == letter) tabBeforeOk = true;
+    }
     form->edit(108)->setText("Dr.");      // Titel
     form->edit(109)->setText("Ute");      // Vorname
     form->edit(110)->setText("Adlerin");  // Name, typed but not stored
@@ -71,6 +77,7 @@ TEST_F(FormLetter, TheLetterTakesTheFormsTypedValuesAndLeavesTheCardAlone) {
   });
   w->controller().Forms().EditRow(0);
   EXPECT_TRUE(hadButton);
+  EXPECT_TRUE(tabBeforeOk);
   EXPECT_TRUE(hadDialog);
   ASSERT_TRUE(std::filesystem::exists(dir_.file("brief.odt")));
   print::ui::Ran content =
